@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Orvo_Tunedeck_Extension/dsp/OrvoTunedeckDSPKernelAdapter.h"
+#include "platform/audiounit/AUParameterTree.h"
+
+// Builds and owns the audio unit's parameter tree: 165 parameters in eleven groups (TunedeckParameterLayout), at
+// addresses 1001 to 1005 and 1016 to 1175. The tree keeps no values of its own: every write lands in the kernel
+// adapter's parameter store and every read comes from it.
+//
+// Thread contract: construct on the thread that creates the audio unit, before the tree is shared. The tree's
+// values may then be read and written from any thread except the render thread (see AUParameterTree).
+class OrvoTunedeck_Parameters {
+public:
+    // Builds the tree over adapter, pushes every build value into the adapter's store and installs the tree's value
+    // observer, value provider and display-text callback (each holding the adapter).
+    explicit OrvoTunedeck_Parameters(std::shared_ptr<OrvoTunedeckDSPKernelAdapter> adapter);
+    OrvoTunedeck_Parameters(const OrvoTunedeck_Parameters&) = delete;
+    OrvoTunedeck_Parameters& operator=(const OrvoTunedeck_Parameters&) = delete;
+
+    std::shared_ptr<AUParameterTree> parameterTree;
+    // The eleven groups in build order: global first, then the channel groups.
+    std::vector<std::shared_ptr<AUParameterGroup>> groups;
+
+private:
+    void buildTree();
+};
