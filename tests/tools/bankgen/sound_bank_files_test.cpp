@@ -50,30 +50,31 @@ const LoadedBank& loadedBank(std::map<std::string, std::unique_ptr<LoadedBank>>&
 
 TEST(GeneratedBanks, EveryFileLoadsWithTheMelodicProgramsAndTheStandardKit)
 {
-    const bankgen::ProgramSet& set = bankgen_test::programSet();
     for (const bankgen::BankFile& file : bankgen::kBankFiles) {
         SCOPED_TRACE(std::string(file.fileName));
+        const bankgen::ProgramSet& set = bankgen_test::programSet(file);
         LoadedBank loaded(file);
         ASSERT_EQ(loaded.result, 0);
         for (unsigned program = 0; program < 128; ++program) {
             korvel_defpreset_t* preset = loaded.preset(0, program);
             ASSERT_NE(preset, nullptr) << "program " << program;
-            EXPECT_EQ(bankgen_test::sampleNames(bankgen_test::instrumentOf(preset)),
-                      bankgen_test::sampleNames(set.melodic[program]))
+            EXPECT_EQ(bankgen_test::sampleNames(preset),
+                      bankgen_test::sampleNames(set, set.melodic[program]))
                 << "program " << program;
         }
         korvel_defpreset_t* kit = loaded.preset(kKitBank, 0);
         ASSERT_NE(kit, nullptr);
-        EXPECT_EQ(bankgen_test::sampleNames(bankgen_test::instrumentOf(kit)), bankgen_test::sampleNames(set.drums));
+        EXPECT_EQ(bankgen_test::sampleNames(kit),
+                  bankgen_test::sampleNames(set, set.kits.front().instrument));
     }
 }
 
 // Every catalogue row of each sound set selects a preset of the set's bank: the one at its own bank and program,
-// or by the usual fallback bank 0 with the same program (melodic) or kit 0 (kits). Melodic rows play the sound of
-// their program number, kit rows the drum kit. Each bank is laid out for its table, so no row needs the fallback.
+// or by the usual fallback bank 0 with the same program (melodic) or kit 0 (kits). Melodic rows play their program,
+// variation rows their own voicing of it, kit rows the kit of their program. Each bank is laid out for its table,
+// so no row needs the fallback.
 TEST(GeneratedBanks, EveryCatalogueRowOfASoundSetFindsItsPreset)
 {
-    const bankgen::ProgramSet& set = bankgen_test::programSet();
     std::map<std::string, std::unique_ptr<LoadedBank>> banks;
     for (const char* code : {"00", "01", "02", "06", "07", "09", "05"}) {
         SoundSetChoice choice = soundSetForCode(code);
@@ -81,6 +82,7 @@ TEST(GeneratedBanks, EveryCatalogueRowOfASoundSetFindsItsPreset)
         SCOPED_TRACE(std::string("sound set ") + code + ", " + fileName);
         const LoadedBank& loaded = loadedBank(banks, fileName);
         ASSERT_EQ(loaded.result, 0);
+        const bankgen::ProgramSet& set = bankgen_test::programSet(*bankgen_test::bankFile(fileName));
         Soundfontprograms catalogue;
         loadProgramTable(catalogue, choice.table);
         int fallbacks = 0;
@@ -94,8 +96,9 @@ TEST(GeneratedBanks, EveryCatalogueRowOfASoundSetFindsItsPreset)
                 preset = kit ? loaded.preset(kKitBank, 0) : loaded.preset(0, row.number);
             }
             ASSERT_NE(preset, nullptr);
-            EXPECT_EQ(bankgen_test::sampleNames(bankgen_test::instrumentOf(preset)),
-                      bankgen_test::sampleNames(kit ? set.drums : set.melodic[row.number]));
+            EXPECT_EQ(bankgen_test::sampleNames(preset),
+                      bankgen_test::sampleNames(set, set.instrumentFor(kit ? kKitBank : 128u * row.bankMsb + row.bankLsb,
+                                                                        row.number)));
         }
         EXPECT_EQ(fallbacks, 0);
     }
@@ -103,10 +106,63 @@ TEST(GeneratedBanks, EveryCatalogueRowOfASoundSetFindsItsPreset)
 
 TEST(GeneratedBanks, AreTheSameBytesOnEveryRun)
 {
-    bankgen::ProgramSet again = bankgen::buildProgramSet();
     for (const bankgen::BankFile& file : bankgen::kBankFiles) {
-        EXPECT_EQ(bankgen::bankFileBytes(bankgen_test::programSet(), file), bankgen::bankFileBytes(again, file))
+        EXPECT_EQ(bankgen::bankFileBytes(bankgen_test::programSet(file), file),
+                  bankgen::bankFileBytes(bankgen::buildProgramSet(file), file))
             << file.fileName;
+    }
+}
+
+// The sets are voiced apart down to their samples: no two files share their bytes, and no two sets the points of a
+// program's middle sample.
+TEST(GeneratedBanks, NoTwoSetsShareTheirFileOrTheirSamples)
+{
+    for (std::size_t a = 0; a < bankgen::kBankFiles.size(); ++a) {
+        for (std::size_t b = a + 1; b < bankgen::kBankFiles.size(); ++b) {
+            const bankgen::BankFile& first = bankgen::kBankFiles[a];
+            const bankgen::BankFile& second = bankgen::kBankFiles[b];
+            SCOPED_TRACE(std::string(first.fileName) + " and " + std::string(second.fileName));
+            EXPECT_NE(bankgen::bankFileBytes(bankgen_test::programSet(first), first),
+                      bankgen::bankFileBytes(bankgen_test::programSet(second), second));
+            for (unsigned program : {0u, 24u, 48u, 73u}) {
+                const bankgen::ProgramSet& x = bankgen_test::programSet(first);
+                const bankgen::ProgramSet& y = bankgen_test::programSet(second);
+                EXPECT_NE(x.samples[x.melodic[program].regions[1].sample].points,
+                          y.samples[y.melodic[program].regions[1].sample].points)
+                    << "program " << program;
+            }
+        }
+    }
+}
+
+// A variation tone plays the samples of its program, voiced its own way: its zones are not the program's.
+TEST(GeneratedBanks, EveryVariationToneDiffersFromItsProgram)
+{
+    for (const bankgen::BankFile& file : bankgen::kBankFiles) {
+        SCOPED_TRACE(std::string(file.fileName));
+        const bankgen::ProgramSet& set = bankgen_test::programSet(file);
+        std::size_t expected = 0;
+        for (const bankgen::PresetSlot& slot : bankgen::presetLayout(file.table)) {
+            expected += !slot.drums && slot.bank != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(set.variations.size(), expected);
+        for (const bankgen::PlacedVariation& variation : set.variations) {
+            SCOPED_TRACE(variation.instrument.name);
+            const bankgen::GeneratedInstrument& base = set.melodic[variation.program];
+            EXPECT_EQ(bankgen_test::sampleNames(set, variation.instrument).front(),
+                      bankgen_test::sampleNames(set, base).front());
+            bool differs = variation.instrument.regions.size() != base.regions.size();
+            for (std::size_t i = 0; !differs && i < base.regions.size(); ++i) {
+                const bankgen::Region& v = variation.instrument.regions[i];
+                const bankgen::Region& b = base.regions[i];
+                differs = v.fineTune != b.fineTune || v.filter.cutoffCents != b.filter.cutoffCents ||
+                          v.filter.envelopeToCutoffCents != b.filter.envelopeToCutoffCents ||
+                          v.envelope.attackTimecents != b.envelope.attackTimecents ||
+                          v.envelope.decayTimecents != b.envelope.decayTimecents ||
+                          v.envelope.sustainCentibels != b.envelope.sustainCentibels;
+            }
+            EXPECT_TRUE(differs);
+        }
     }
 }
 
