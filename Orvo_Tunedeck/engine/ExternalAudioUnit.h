@@ -21,12 +21,19 @@ public:
 
     // The result of the last registry search.
     std::vector<AudioComponent> _availableAudioUnits;
+    // The description given to the last create(); all zero before.
+    AudioComponentDescription componentDescription{};
     // The instantiated unit; the target of every MIDI message the application sends. nullptr until instantiated.
     std::shared_ptr<AUAudioUnit> audioUnit0;
 
     // Searches the registry on the calling thread and instantiates the first match; the delegate's onFoundComponent
     // follows on the main queue. Nothing matching (or a failing instantiation) is a log line and no delegate call.
     void createAsync(const AudioComponentDescription& description, const std::string& contextName);
+
+    // Makes the unit of description at once, on the calling thread, without a registry search for a list: effects
+    // ('aufx', 'aumf'), generators ('augn') and instruments ('aumu', 'aumi'); any other type is refused with a log
+    // line. Then as after an instantiation: MIDI output handler, attached, parameters read, delegate told.
+    void create(const AudioComponentDescription& description, const std::string& contextName);
 
     // The unit's MIDI output: drops empty messages and those starting with a data byte, forwards the rest to the
     // delegate (a warning without one). Returns 0. Render thread.
@@ -39,6 +46,11 @@ public:
 private:
     void search(const AudioComponentDescription& description);
     void onInstantiated(std::shared_ptr<AUAudioUnit> unit, foundation::OSStatus status);
+    // Makes node the held one (dropping a node held before) and names its unit with the context name.
+    void hold(std::shared_ptr<audioengine::UnitNode> node);
+    // What follows every new unit: its MIDI output handled when it has one, attached, parameters read, delegate
+    // told.
+    void adopt();
 
     AudioComponentRegistry& registry_;
 };
