@@ -1,0 +1,131 @@
+#include "tools/korvelshell/SongRender.h"
+
+#include "sampler/src/korvel_midi_event.h"
+#include "sampler/src/korvel_player.h"
+#include "sampler/src/korvel_synth_midi.h"
+#include "sampler/src/korvel_voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace korvelshell {
+
+namespace {
+
+constexpr double DEFAULT_TEMPO_USEC = 500000.0; // 120 quarter notes a minute until the file says otherwise
+constexpr long TAIL_CHUNK_FRAMES = 4096;
+constexpr float QUIET_PEAK = 1.0f / 32768.0f; // below the last bit of the 16-bit file
+
+struct PlayerDeleter {
+    void operator()(korvel_player_t* player) const { delete_korvel_player(player); }
+};
+
+// Every event of every track, by tick; events at one tick keep the order of their tracks and of the file.
+std::vector<const korvel_midi_event_t*> eventsByTick(korvel_player_t* player)
+{
+    std::vector<const korvel_midi_event_t*> events;
+    for (int t = 0; t < player->ntracks; t++) {
+        for (const korvel_midi_event_t* e = player->track[t]->first; e != nullptr; e = e->next) {
+            events.push_back(e);
+        }
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const korvel_midi_event_t* a, const korvel_midi_event_t* b) { return a->time < b->time; });
+    return events;
+}
+
+// Pressure has no call of its own in the synthesizer: the channel keeps the value and the voices follow it.
+void pressure(korvel_synth_t* synth, const korvel_midi_event_t& e)
+{
+    if (e.channel >= synth->midi_channels) {
+        return;
+    }
+    korvel_channel_t* channel = synth->channel[e.channel];
+    if (e.type == 0xD0) {
+        channel->channel_pressure = static_cast<short>(e.param1);
+        korvel_synth_modulate_voices(synth, e.channel, 0, KORVEL_MOD_CHANNELPRESSURE);
+    } else {
+        channel->key_pressure = static_cast<short>(e.param2);
+        korvel_synth_modulate_voices(synth, e.channel, 0, KORVEL_MOD_KEYPRESSURE);
+    }
+}
+
+void send(korvel_synth_t* synth, const korvel_midi_event_t& e)
+{
+    if (e.type == 0xA0 || e.type == 0xD0) {
+        pressure(synth, e);
+        return;
+    }
+    if (e.type == KORVEL_MIDI_SYSEX) {
+        // The file keeps the closing 0xF7 of the message; the synthesizer takes the bytes between.
+        const int len = static_cast<int>(e.data_len) - (e.data_len > 0 && e.data[e.data_len - 1] == 0xF7 ? 1 : 0);
+        korvel_synth_sysex(synth, e.data, len);
+        return;
+    }
+    if (e.type < 0x80 || e.type > 0xE0) {
+        return;
+    }
+    korvel_midi_message_t message{};
+    message.type = e.type;
+    message.channel = e.channel;
+    message.status = static_cast<unsigned char>(e.type | e.channel);
+    message.param1 = e.param1;
+    message.param2 = e.param2;
+    korvel_synth_handle_midi_event(synth, &message);
+}
+
+bool anyVoicePlaying(const korvel_synth_t* synth)
+{
+    for (int i = 0; i < synth->nvoice; i++) {
+        if (korvel_voice_is_playing(synth->voice[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string& path, std::string& error)
+{
+    std::unique_ptr<korvel_player_t, PlayerDeleter> player(new_korvel_player(synth));
+    if (player == nullptr || korvel_player_load(player.get(), path.c_str()) != 0) {
+        error = "cannot read the MIDI file '" + path + "'";
+        return false;
+    }
+    const double ticksPerQuarter = player->division > 0 ? player->division : 96.0;
+    double tempoUsec = DEFAULT_TEMPO_USEC;
+    double seconds = 0.0;
+    uint32_t tick = 0;
+    long frame = 0;
+    for (const korvel_midi_event_t* e : eventsByTick(player.get())) {
+        seconds += (e->time - tick) * tempoUsec / 1e6 / ticksPerQuarter;
+        tick = e->time;
+        const long due = std::lround(seconds * render.sampleRate());
+        if (due > frame && !render.render(due - frame)) {
+            error = render.error();
+            return false;
+        }
+        frame = std::max(frame, due);
+        if (e->type == KORVEL_MIDI_TEMPO) {
+            tempoUsec = e->param1 > 0 ? e->param1 : DEFAULT_TEMPO_USEC;
+        } else {
+            send(synth, *e);
+        }
+    }
+    const long maxTail = std::lround(MAX_TAIL_SECONDS * render.sampleRate());
+    for (long tail = 0; tail < maxTail; tail += TAIL_CHUNK_FRAMES) {
+        if (!render.render(TAIL_CHUNK_FRAMES)) {
+            error = render.error();
+            return false;
+        }
+        if (render.lastPeak() < QUIET_PEAK && !anyVoicePlaying(synth)) {
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace korvelshell
