@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
 namespace korvelshell {
 
@@ -14,8 +16,13 @@ constexpr int CHUNK_FRAMES = 1024;
 } // namespace
 
 OfflineRender::OfflineRender(korvel_synth_t* synth)
-    : synth_(synth), rate_(synth->sample_rate), interleaved_(2 * CHUNK_FRAMES)
+    : synth_(synth), rate_(synth->sample_rate), left_(CHUNK_FRAMES), right_(CHUNK_FRAMES),
+      interleaved_(2 * CHUNK_FRAMES)
 {
+    audioengine::PeakLimiterSettings settings;
+    settings.ceilingDecibels = CEILING_DECIBELS;
+    limiter_.prepare(rate_, settings.attackSeconds);
+    limiter_.configure(settings);
 }
 
 OfflineRender::~OfflineRender()
@@ -29,12 +36,34 @@ bool OfflineRender::open(const std::string& path)
     info.samplerate = static_cast<int>(rate_);
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+    partial_ = path + ".partial-" + std::to_string(::getpid());
+    file_ = sf_open(partial_.c_str(), SFM_WRITE, &info);
     if (file_ == nullptr) {
         error_ = sf_strerror(nullptr);
         return false;
     }
+    // The limiter keeps every point below full scale; clipping stays the conversion's rule all the same.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    path_ = path;
+    delayLeft_ = limiter_.latencyFrames();
+    return true;
+}
+
+bool OfflineRender::write(int frames)
+{
+    limiter_.process(left_.data(), right_.data(), static_cast<uint32_t>(frames));
+    const int skipped = static_cast<int>(std::min<long>(delayLeft_, frames));
+    delayLeft_ -= skipped;
+    const int kept = frames - skipped;
+    for (int i = 0; i < kept; i++) {
+        interleaved_[static_cast<size_t>(2 * i)] = left_[static_cast<size_t>(skipped + i)];
+        interleaved_[static_cast<size_t>(2 * i + 1)] = right_[static_cast<size_t>(skipped + i)];
+    }
+    if (kept > 0 && sf_writef_float(file_, interleaved_.data(), kept) != kept) {
+        error_ = sf_strerror(file_);
+        return false;
+    }
+    written_ += kept;
     return true;
 }
 
@@ -43,16 +72,15 @@ bool OfflineRender::render(long frames)
     peak_ = 0.0f;
     while (frames > 0) {
         const int chunk = static_cast<int>(std::min<long>(frames, CHUNK_FRAMES));
-        korvel_synth_write_float(synth_, chunk, interleaved_.data(), 0, 2, interleaved_.data(), 1, 2);
-        for (int i = 0; i < 2 * chunk; i++) {
-            peak_ = std::max(peak_, std::fabs(interleaved_[static_cast<size_t>(i)]));
+        korvel_synth_write_float(synth_, chunk, left_.data(), 0, 1, right_.data(), 0, 1);
+        for (int i = 0; i < chunk; i++) {
+            peak_ = std::max({peak_, std::fabs(left_[static_cast<size_t>(i)]), std::fabs(right_[static_cast<size_t>(i)])});
         }
         if (file_ != nullptr) {
-            if (sf_writef_float(file_, interleaved_.data(), chunk) != chunk) {
-                error_ = sf_strerror(file_);
+            if (!write(chunk)) {
                 return false;
             }
-            written_ += chunk;
+            rendered_ += chunk;
         }
         frames -= chunk;
     }
@@ -64,9 +92,31 @@ bool OfflineRender::close()
     if (file_ == nullptr) {
         return true;
     }
-    const bool closed = sf_close(file_) == 0;
+    bool complete = true;
+    // The look-ahead still holds the last frames: silence pushes them out.
+    while (complete && written_ < rendered_) {
+        const int chunk = static_cast<int>(std::min<long>(rendered_ - written_ + delayLeft_, CHUNK_FRAMES));
+        std::fill_n(left_.begin(), chunk, 0.0f);
+        std::fill_n(right_.begin(), chunk, 0.0f);
+        complete = write(chunk);
+    }
+    complete = sf_close(file_) == 0 && complete;
     file_ = nullptr;
-    return closed;
+    if (complete && std::rename(partial_.c_str(), path_.c_str()) == 0) {
+        return true;
+    }
+    std::remove(partial_.c_str());
+    return false;
+}
+
+void OfflineRender::discard()
+{
+    if (file_ == nullptr) {
+        return;
+    }
+    sf_close(file_);
+    file_ = nullptr;
+    std::remove(partial_.c_str());
 }
 
 } // namespace korvelshell
