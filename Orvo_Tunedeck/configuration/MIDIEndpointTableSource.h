@@ -1,12 +1,14 @@
 #pragma once
 // A MIDI table's rows on screen: an endpoint's name and a switch showing whether it is on; flipping the switch goes
-// to the table's model. A tap on a selectable (destination) row reloads the table; other rows take no highlight.
+// to the table's model. A tap on a selectable (destination) row reloads the table; other rows take no highlight and
+// no focus.
 // Used by the configuration screen and by the two single-table MIDI screens.
 //
 // Threads: the main queue only.
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "Orvo_Tunedeck/configuration/MIDIEndpointTables.h"
 #include "Orvo_Tunedeck/configuration/SwitchCell.h"
@@ -18,9 +20,23 @@ public:
     MIDIEndpointTableSource(Table& model, std::string identifier, std::string title, bool selectable)
         : model_(model), identifier_(std::move(identifier)), title_(std::move(title)), selectable_(selectable) {}
 
+    // Makes this the table's data source and delegate, and the table the one refresh reloads.
+    void setup(ui::TableView& table) {
+        table_ = &table;
+        table.dataSource = this;
+        table.delegate = this;
+    }
+    // The destinations' table lists its rows anew; the sources' refresh does nothing.
+    void refresh() {
+        if constexpr (std::is_same_v<Table, MIDIDestinationsTable>) {
+            if (table_ != nullptr) table_->reloadData();
+        }
+    }
+
     int numberOfRows(ui::TableView&, int) override { return static_cast<int>(model_.numberOfRows()); }
     std::string titleForHeader(ui::TableView&, int) override { return title_; }
     bool shouldHighlightRow(ui::TableView&, ui::IndexPath) override { return selectable_; }
+    bool canFocusRow(ui::TableView&, ui::IndexPath) override { return selectable_; }
     void didSelectRow(ui::TableView& table, ui::IndexPath) override {
         if (selectable_) table.reloadData();
     }
@@ -46,6 +62,7 @@ private:
     std::string identifier_;
     std::string title_;
     bool selectable_;
+    ui::TableView* table_ = nullptr;  // not owned; the screen's
 };
 
 // The sources' and destinations' rows as every screen shows them.
