@@ -473,23 +473,28 @@ TEST(KorvelShellProgram, ANoteWhoseNoteOffSharesItsTickEndsAtOnce)
     }
 }
 
-// Each song played with one of the product's banks is silent a second after its last note should have ended.
-TEST(KorvelShellProgram, EverySongCaseEndsInSilence)
+// Each song played with one of the product's banks is silent a second after its last note should have ended (one
+// entry per song, so that each stays short).
+class KorvelShellSongCase : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(KorvelShellSongCase, EndsInSilence)
 {
-    for (const sequencetest::SongCase& song : sequencetest::songCases()) {
-        SCOPED_TRACE(song.name);
-        const std::string midi = sf2::scratch_path("case.mid");
-        ASSERT_EQ(runCommand("csvmidi " + writeFile("case.csv", song.csv) + " " + midi).status, 0);
-        const std::string wav = sf2::scratch_path("case.wav");
-        ASSERT_EQ(runCommand(program("-o " + wav + " " + std::string(PRODUCT_BANK) + " " + midi)).status, 0);
-        SF_INFO info{};
-        const std::vector<float> frames = readWav(wav, info);
-        const auto quietFrom = static_cast<size_t>((song.lastNoteEndSeconds + 1.0) * info.samplerate);
-        ASSERT_GT(frames.size(), 2 * static_cast<size_t>(song.lastNoteEndSeconds * info.samplerate));
-        float peak = 0.0f;
-        for (size_t i = 2 * quietFrom; i < frames.size(); i++) {
-            peak = std::max(peak, std::fabs(frames[i]));
-        }
-        EXPECT_LT(peak, 1e-4f);
+    const sequencetest::SongCase& song = sequencetest::songCases()[GetParam()];
+    SCOPED_TRACE(song.name);
+    const std::string midi = sf2::scratch_path("case.mid");
+    ASSERT_EQ(runCommand("csvmidi " + writeFile("case.csv", song.csv) + " " + midi).status, 0);
+    const std::string wav = sf2::scratch_path("case.wav");
+    ASSERT_EQ(runCommand(program("-o " + wav + " " + std::string(PRODUCT_BANK) + " " + midi)).status, 0);
+    SF_INFO info{};
+    const std::vector<float> frames = readWav(wav, info);
+    const auto quietFrom = static_cast<size_t>((song.lastNoteEndSeconds + 1.0) * info.samplerate);
+    ASSERT_GT(frames.size(), 2 * static_cast<size_t>(song.lastNoteEndSeconds * info.samplerate));
+    float peak = 0.0f;
+    for (size_t i = 2 * quietFrom; i < frames.size(); i++) {
+        peak = std::max(peak, std::fabs(frames[i]));
     }
+    EXPECT_LT(peak, 1e-4f);
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySongCase, KorvelShellSongCase,
+                         ::testing::Range<size_t>(0, sequencetest::songCases().size()));

@@ -16,6 +16,8 @@ struct SongCase {
   std::vector<std::string> messages;
   // When the last note should have stopped sounding (its note-off, or the pedal's release), in seconds.
   double lastNoteEndSeconds;
+  // Whether the song is heard at all (a note of length 0 is over before it sounds).
+  bool heard = true;
 };
 
 const std::vector<SongCase>& songCases();
