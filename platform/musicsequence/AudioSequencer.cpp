@@ -212,12 +212,15 @@ void AudioSequencer::stop() {
   // Every unit gets the channels its tracks use released and silenced, held pedals included, so that nothing of
   // this song rings on into the next one.
   std::vector<std::uint16_t> channels(routing->blocks.size(), 0);
-  for (const auto& message : song->messages)
-    if (message.track < channels.size()) channels[message.track] |= static_cast<std::uint16_t>(1u << (message.bytes[0] & 0x0F));
+  for (const auto& message : song->messages) {
+    if (message.track < channels.size())
+      channels[message.track] |= static_cast<std::uint16_t>(1u << (message.bytes[0] & 0x0F));
+  }
   const auto now = static_cast<AUEventSampleTime>(engine_.sampleTime());
   for (std::size_t t = 0; t < routing->blocks.size(); ++t) {
     if (!routing->blocks[t]) continue;
-    for (const auto& bytes : musicsequence::releaseMessages(channels[t], true)) routing->blocks[t](now, 0, 3, bytes.data());
+    for (const auto& bytes : musicsequence::releaseMessages(channels[t], true))
+      routing->blocks[t](now, 0, 3, bytes.data());
   }
 }
 

@@ -461,7 +461,8 @@ TEST(KorvelShellProgram, ANoteWhoseNoteOffSharesItsTickEndsAtOnce)
         }
         return 10.0 * std::log10(sum / (2 * 12000) + 1e-20);
     };
-    for (const Case& c : {Case{"a looped melodic note", 0, 60, true}, Case{"a note-off from another track", 0, 60, false}}) {
+    for (const Case& c :
+         {Case{"a looped melodic note", 0, 60, true}, Case{"a note-off from another track", 0, 60, false}}) {
         SCOPED_TRACE(c.name);
         const double held = render(c, nullptr);
         EXPECT_GT(held, -60.0) << "the held note is heard";
