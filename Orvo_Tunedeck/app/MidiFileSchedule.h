@@ -1,7 +1,7 @@
 #pragma once
-// A standard MIDI file as the offline renderer plays it: every channel message and system-exclusive message of the
-// file with the frame at which it sounds, at a given sample rate, in time order (notes become a note-on and a
-// note-off with velocity 0).
+// A standard MIDI file as the offline renderer plays it: the song's schedule (musicsequence::scheduleSong: every
+// note, channel and system-exclusive message in the order every player of ours sends them, and the song's end,
+// which releases every note and pedal) with the frame of each message at a given sample rate.
 //
 // Threads: any thread except the render thread.
 
@@ -18,7 +18,7 @@ struct ScheduledMessage {
 
 struct MidiFileSchedule {
     std::vector<ScheduledMessage> messages;
-    // The frame of the file's last event (0 for a file without events).
+    // The frame of the song's end (0 for a file without messages).
     int64_t endFrame = 0;
 };
 

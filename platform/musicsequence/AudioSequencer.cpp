@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/audiounit/MIDIMessageLength.h"
-#include "platform/musicsequence/MusicEventIterator.h"
 #include "platform/musicsequence/MusicSequenceFile.h"
 #include "platform/musicsequence/MusicTrack.h"
+#include "platform/musicsequence/SongSchedule.h"
 
 namespace musicsequence {
 
@@ -16,30 +15,16 @@ namespace musicsequence {
 struct SequencerSongData {
   struct Message {
     double beat;
+    std::uint32_t track;
     std::uint8_t length;
     std::uint8_t bytes[3];
   };
-  struct TempoPoint {
-    double beat;
-    double bpm;
-    double seconds;  // song time at beat
-  };
 
-  std::vector<std::vector<Message>> tracks;  // each ordered by beat
-  std::vector<TempoPoint> tempo;             // ordered by beat; the first at beat 0
+  std::vector<Message> messages;  // every track's, in the song's order (SongSchedule)
+  SongTempoMap tempo;
 
-  double secondsAt(double beat) const {
-    auto point = std::upper_bound(tempo.begin(), tempo.end(), beat,
-                                  [](double b, const TempoPoint& p) { return b < p.beat; });
-    const TempoPoint& at = *(point == tempo.begin() ? point : point - 1);
-    return at.seconds + (beat - at.beat) * 60.0 / at.bpm;
-  }
-  double beatAt(double seconds) const {
-    auto point = std::upper_bound(tempo.begin(), tempo.end(), seconds,
-                                  [](double s, const TempoPoint& p) { return s < p.seconds; });
-    const TempoPoint& at = *(point == tempo.begin() ? point : point - 1);
-    return at.beat + (seconds - at.seconds) * at.bpm / 60.0;
-  }
+  double secondsAt(double beat) const { return tempo.secondsAt(beat); }
+  double beatAt(double seconds) const { return tempo.beatsAt(seconds); }
 };
 
 // Where each track's messages go; never changed once built.
@@ -68,19 +53,14 @@ struct SequencerCore {
     const double fromSeconds = current->secondsAt(from);
     const double to = current->beatAt(fromSeconds + cycle.frames / cycle.sampleRate * speed);
     if (paths != nullptr) {
-      const std::size_t count = std::min(current->tracks.size(), paths->blocks.size());
-      for (std::size_t t = 0; t < count; ++t) {
-        const auto& block = paths->blocks[t];
-        if (!block) continue;
-        const auto& messages = current->tracks[t];
-        auto message = std::lower_bound(messages.begin(), messages.end(), from,
-                                         [](const SequencerSongData::Message& m, double b) { return m.beat < b; });
-        for (; message != messages.end() && message->beat < to; ++message) {
-          const double offset = (current->secondsAt(message->beat) - fromSeconds) / speed * cycle.sampleRate;
-          const auto frame = std::clamp<std::int64_t>(std::llround(offset), 0,
-                                                      std::int64_t{cycle.frames} - 1);
-          block(cycle.sampleTime + frame, 0, message->length, message->bytes);
-        }
+      const auto& messages = current->messages;
+      auto message = std::lower_bound(messages.begin(), messages.end(), from,
+                                       [](const SequencerSongData::Message& m, double b) { return m.beat < b; });
+      for (; message != messages.end() && message->beat < to; ++message) {
+        if (message->track >= paths->blocks.size() || !paths->blocks[message->track]) continue;
+        const double offset = (current->secondsAt(message->beat) - fromSeconds) / speed * cycle.sampleRate;
+        const auto frame = std::clamp<std::int64_t>(std::llround(offset), 0, std::int64_t{cycle.frames} - 1);
+        paths->blocks[message->track](cycle.sampleTime + frame, 0, message->length, message->bytes);
       }
     }
     // A position set meanwhile by the control thread wins.
@@ -116,64 +96,18 @@ double trackLength(const MusicTrack& track) {
   return length;
 }
 
-// The messages of one music track: notes as note-on and note-off, channel messages as they are.
-std::vector<SequencerSongData::Message> readMessages(const MusicTrack& track) {
+// The song's messages that the render side sends; system-exclusive messages stay with the file.
+std::vector<SequencerSongData::Message> renderMessages(const SongSchedule& schedule) {
   std::vector<SequencerSongData::Message> messages;
-  MusicEventIterator iterator;
-  if (NewMusicEventIterator(track, &iterator) != noErr) return messages;
-  bool has = false;
-  while (MusicEventIteratorHasCurrentEvent(iterator, &has) == noErr && has) {
-    MusicTimeStamp time = 0.0;
-    MusicEventType type = kMusicEventType_NULL;
-    const void* record = nullptr;
-    std::uint32_t size = 0;
-    if (MusicEventIteratorGetEventInfo(iterator, &time, &type, &record, &size) == noErr && record != nullptr) {
-      if (type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
-        MIDINoteMessage note{};
-        std::memcpy(&note, record, sizeof note);
-        const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
-        messages.push_back({time, 3, {static_cast<std::uint8_t>(0x90 | channel), note.note, note.velocity}});
-        messages.push_back({time + note.duration, 3,
-                            {static_cast<std::uint8_t>(0x80 | channel), note.note, note.releaseVelocity}});
-      } else if (type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
-        MIDIChannelMessage message{};
-        std::memcpy(&message, record, sizeof message);
-        if (message.status >= 0x80 && message.status < 0xF0) {
-          messages.push_back({time, midiMessageLength(message.status), {message.status, message.data1, message.data2}});
-        }
-      }
-    }
-    if (MusicEventIteratorNextEvent(iterator) != noErr) break;
+  messages.reserve(schedule.messages.size());
+  for (const SongMessage& message : schedule.messages) {
+    if (message.bytes.size() > 3 || message.bytes[0] >= 0xF0) continue;
+    SequencerSongData::Message entry{message.beats, message.track, static_cast<std::uint8_t>(message.bytes.size()),
+                                     {0, 0, 0}};
+    std::copy(message.bytes.begin(), message.bytes.end(), entry.bytes);
+    messages.push_back(entry);
   }
-  DisposeMusicEventIterator(iterator);
-  std::stable_sort(messages.begin(), messages.end(),
-                   [](const auto& a, const auto& b) { return a.beat < b.beat; });
   return messages;
-}
-
-std::vector<SequencerSongData::TempoPoint> readTempoMap(const MusicTrack& tempoTrack) {
-  std::vector<SequencerSongData::TempoPoint> points{{0.0, 120.0, 0.0}};
-  MusicEventIterator iterator;
-  if (NewMusicEventIterator(tempoTrack, &iterator) != noErr) return points;
-  bool has = false;
-  while (MusicEventIteratorHasCurrentEvent(iterator, &has) == noErr && has) {
-    MusicTimeStamp time = 0.0;
-    MusicEventType type = kMusicEventType_NULL;
-    const void* record = nullptr;
-    std::uint32_t size = 0;
-    if (MusicEventIteratorGetEventInfo(iterator, &time, &type, &record, &size) == noErr && record != nullptr &&
-        type == kMusicEventType_ExtendedTempo && size >= sizeof(ExtendedTempoEvent)) {
-      ExtendedTempoEvent tempo{};
-      std::memcpy(&tempo, record, sizeof tempo);
-      const auto& last = points.back();
-      const double seconds = last.seconds + (time - last.beat) * 60.0 / last.bpm;
-      if (time == last.beat) points.pop_back();
-      points.push_back({time, tempo.bpm, time == 0.0 ? 0.0 : seconds});
-    }
-    if (MusicEventIteratorNextEvent(iterator) != noErr) break;
-  }
-  DisposeMusicEventIterator(iterator);
-  return points;
 }
 
 }  // namespace
@@ -218,16 +152,17 @@ OSStatus AudioSequencer::load(std::span<const std::uint8_t> data, MusicSequenceL
 OSStatus AudioSequencer::install(const MusicSequence& sequence) {
   stop();
   auto song = std::make_unique<SequencerSongData>();
+  const musicsequence::SongSchedule schedule = musicsequence::scheduleSong(sequence);
+  song->tempo = schedule.tempo;
+  song->messages = musicsequence::renderMessages(schedule);
   MusicTrack tempo;
   MusicSequenceGetTempoTrack(sequence, &tempo);
-  song->tempo = musicsequence::readTempoMap(tempo);
   std::uint32_t count = 0;
   MusicSequenceGetTrackCount(sequence, &count);
   std::vector<Track> tracks(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     MusicTrack track;
     MusicSequenceGetIndTrack(sequence, i, &track);
-    song->tracks.push_back(musicsequence::readMessages(track));
     tracks[i].lengthInBeats = musicsequence::trackLength(track);
     tracks[i].lengthInSeconds = song->secondsAt(tracks[i].lengthInBeats);
   }
@@ -274,16 +209,18 @@ void AudioSequencer::stop() {
   const SequencerSongData* song = core_->song.load();
   const SequencerRouting* routing = core_->routing.load();
   if (song == nullptr || routing == nullptr) return;
+  // Every unit gets the channels its tracks use released and silenced, held pedals included, so that nothing of
+  // this song rings on into the next one.
+  std::vector<std::uint16_t> channels(routing->blocks.size(), 0);
+  for (const auto& message : song->messages) {
+    if (message.track < channels.size())
+      channels[message.track] |= static_cast<std::uint16_t>(1u << (message.bytes[0] & 0x0F));
+  }
   const auto now = static_cast<AUEventSampleTime>(engine_.sampleTime());
-  for (std::size_t t = 0; t < song->tracks.size() && t < routing->blocks.size(); ++t) {
+  for (std::size_t t = 0; t < routing->blocks.size(); ++t) {
     if (!routing->blocks[t]) continue;
-    std::uint16_t channels = 0;
-    for (const auto& message : song->tracks[t]) channels |= static_cast<std::uint16_t>(1u << (message.bytes[0] & 0x0F));
-    for (std::uint8_t channel = 0; channel < 16; ++channel) {
-      if ((channels & (1u << channel)) == 0) continue;
-      const std::uint8_t allNotesOff[3] = {static_cast<std::uint8_t>(0xB0 | channel), 123, 0};
-      routing->blocks[t](now, 0, 3, allNotesOff);
-    }
+    for (const auto& bytes : musicsequence::releaseMessages(channels[t], true))
+      routing->blocks[t](now, 0, 3, bytes.data());
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A player of standard MIDI files on an audio engine: it plays the tracks of a loaded file in song time (the file's
 // tempo map scaled by rate) and sends each track's MIDI messages to the track's destination unit through the unit's
-// schedule-MIDI block, at the sample time of each message within the engine's render cycle.
+// schedule-MIDI block, at the sample time of each message within the engine's render cycle. The messages of one
+// moment go out in the song's order (musicsequence::scheduleSong), and the song's end releases every note and pedal.
 //
 // The sequencer keeps time with a silent node of its own, attached to the engine and connected to its main mixer.
 // A unit that the engine renders before that node in a cycle takes the cycle's messages at its next render (they are
@@ -57,7 +58,8 @@ class AudioSequencer {
   // Plays from the current position. kAudioToolboxErr_NoSequence without a loaded file,
   // kAudioToolboxErr_InvalidPlayerState while the engine does not run.
   OSStatus start();
-  // Stops at the current position and sends "all notes off" on every channel a routed track uses.
+  // Stops at the current position and, on every channel a routed track uses, lifts the pedals and sends "all notes
+  // off" and "all sound off", so that nothing of the song goes on sounding.
   void stop();
   bool isPlaying() const;
 

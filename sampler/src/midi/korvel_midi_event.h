@@ -38,6 +38,8 @@ struct _korvel_midi_event_t {
     uint32_t param2; // velocity or value
     unsigned char data[KORVEL_MIDI_EVENT_DATA]; // text, meta or system-exclusive bytes
     uint32_t data_len;
+    // A note-off that ends a note begun at its own tick in its track (set when the player loads the track).
+    unsigned char ends_note_of_its_tick;
 };
 
 // A cleared event; none with "Out of memory".

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -71,6 +73,26 @@ template <typename T> T clamped(double value)
     return value >= static_cast<double>(high) ? high : static_cast<T>(value);
 }
 
+// Marks each note-off that ends a note begun at the note-off's own tick. A note-off ends the oldest note of its
+// channel and key still sounding in its track, as the host's file reader pairs them.
+void mark_note_ends(korvel_track_t* track)
+{
+    std::unordered_map<int, std::deque<uint32_t>> begun; // channel * 128 + key: the ticks of its sounding notes
+    for (korvel_midi_event_t* evt = track->first; evt != nullptr; evt = evt->next) {
+        evt->ends_note_of_its_tick = 0;
+        const int key = static_cast<int>(evt->channel) * 128 + static_cast<int>(evt->param1 & 0x7F);
+        if (korvel_midi_event_is_note_off(evt) != 0) {
+            std::deque<uint32_t>& ticks = begun[key];
+            if (!ticks.empty()) {
+                evt->ends_note_of_its_tick = ticks.front() == evt->time ? 1 : 0;
+                ticks.pop_front();
+            }
+        } else if (evt->type == 0x90) {
+            begun[key].push_back(evt->time);
+        }
+    }
+}
+
 // Numbers the events of every track and lists them in one array, track after track.
 bool build_event_list(korvel_player_t* player)
 {
@@ -105,6 +127,7 @@ bool build_event_list(korvel_player_t* player)
             entry.next = n + 1 < count ? &player->events[n + 1] : nullptr;
             n++;
         }
+        mark_note_ends(player->track[i]);
     }
     player->event_count = count;
     return true;
@@ -125,20 +148,28 @@ uint64_t next_due_tick(const korvel_track_t* track, uint32_t ticks)
 
 enum class Share { NOTE_OFFS, THE_REST };
 
-// The track's events of its next tick (the next event and those after it without a delta time): the note-offs
-// among them, or the rest, which also moves the track past them. A note-off goes out before the other events of its
-// tick, so that a note struck again at once is not cut and a note whose note-off shares its note-on's tick is heard.
+// Whether the event goes out with the first share of its tick: the note-offs of notes begun before the tick, so that
+// a key struck again at the tick (in any track) is not cut by the end of the note before it. A note begun and ended
+// at one tick ends after its own note-on, with the rest. The host application's players keep the same order.
+bool goes_first(const korvel_midi_event_t* evt)
+{
+    return korvel_midi_event_is_note_off(evt) != 0 && evt->ends_note_of_its_tick == 0;
+}
+
+// The track's events of its next tick (the next event and those after it without a delta time): those that go out
+// first, or the rest, which also moves the track past them.
 void send_tick(korvel_track_t* track, korvel_synth_t* synth, korvel_player_t* player, uint32_t ticks, Share share)
 {
     korvel_midi_event_t* evt = track->cur;
     const uint32_t before = track->ticks;
     do {
         if (evt->time < before) {
-            if (share == Share::THE_REST && korvel_log_limit_pass(&skip_log)) {
-                std::printf("track=%02d\tticks=%05u\ttracktik=%05u\ttime=%05u\tnext=%05u\n", track->num, ticks,
-                            before, evt->time, evt->dtime + before);
+            if (share == Share::THE_REST) {
+                korvel_log_limited(&skip_log, KORVEL_WARN,
+                                   "track=%02d\tticks=%05u\ttracktik=%05u\ttime=%05u\tnext=%05u", track->num,
+                                   ticks, before, evt->time, evt->dtime + before);
             }
-        } else if ((korvel_midi_event_is_note_off(evt) != 0) == (share == Share::NOTE_OFFS)) {
+        } else if (goes_first(evt) == (share == Share::NOTE_OFFS)) {
             korvel_midi_send_event(synth, player, evt);
         }
         if (share == Share::THE_REST) {

@@ -136,6 +136,8 @@ int korvel_channel_cc(korvel_channel_t* chan, int num, int value)
     case ALL_CTRL_OFF:
         korvel_channel_init_ctrl(chan);
         korvel_synth_modulate_voices_all(chan->synth, channum);
+        // The pedal is up now: what it held is released as a pedal lifted by hand releases it.
+        korvel_synth_damp_voices(chan->synth, channum);
         break;
     case ALL_NOTES_OFF:
         korvel_synth_all_notes_off(chan->synth, channum);

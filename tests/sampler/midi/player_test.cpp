@@ -145,9 +145,9 @@ std::vector<std::pair<int, int>> sentInOrder(const std::string& csv)
     return sent;
 }
 
-// Events go out tick by tick across the tracks, and the note-offs of a tick before its other events: a note whose
-// note-off falls on its own note-on is released before it starts rather than the moment it starts, as the host
-// plays it.
+// Events go out tick by tick across the tracks, and the note-offs of notes begun earlier before the other events of
+// a tick, as the host plays them: a key struck again at once is not cut, and a note whose note-off falls on its own
+// note-on ends after it starts.
 TEST(PlayerOrder, NoteOffsOfATickGoFirstAndTicksGoInOrderAcrossTracks)
 {
     struct Case {
@@ -157,7 +157,10 @@ TEST(PlayerOrder, NoteOffsOfATickGoFirstAndTicksGoInOrderAcrossTracks)
     };
     const Case cases[] = {
         {"a note whose note-off shares its tick", "1, 10, Note_on_c, 0, 60, 100\n1, 10, Note_off_c, 0, 60, 0\n",
-         {{0x80, 60}, {0x90, 60}}},
+         {{0x90, 60}, {0x80, 60}}},
+        {"a key struck again before the earlier note's note-off in the file",
+         "1, 5, Note_on_c, 0, 60, 100\n1, 10, Note_on_c, 0, 60, 100\n1, 10, Note_off_c, 0, 60, 0\n",
+         {{0x90, 60}, {0x80, 60}, {0x90, 60}}},
         {"a note-off of a later track at a note-on's tick",
          "1, 10, Note_on_c, 0, 60, 100\n2, 10, Note_off_c, 0, 60, 0\n", {{0x80, 60}, {0x90, 60}}},
         {"the rest of a tick keeps the file's order",

@@ -210,20 +210,25 @@ TEST_F(SynthMidi, AGeneratorNrpnBeyondTheTableIsRefused)
 
 TEST_F(SynthMidi, TheSustainPedalHoldsReleasedNotesUntilItIsLetGo)
 {
-    send(0, {{64, 127}});
-    ASSERT_EQ(korvel_synth_noteon(synth, 0, 60, 100), 0);
-    korvel_voice_t* v = voice_of(0, 60);
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(korvel_synth_noteoff(synth, 0, 60), 0);
-    EXPECT_EQ(v->status, KORVEL_VOICE_SUSTAINED);
-    EXPECT_EQ(korvel_synth_noteoff(synth, 0, 60), -1) << "a sustained voice is no longer on";
-    send(0, {{64, 100}});
-    EXPECT_EQ(v->status, KORVEL_VOICE_SUSTAINED) << "a pedal still down";
-    send(1, {{64, 0}});
-    EXPECT_EQ(v->status, KORVEL_VOICE_SUSTAINED) << "another channel's pedal";
-    EXPECT_LT(v->volenv->section, KORVEL_ENV_RELEASE);
-    send(0, {{64, 63}});
-    EXPECT_EQ(v->volenv->section, KORVEL_ENV_RELEASE);
+    // The pedal lifted, or every controller reset (which lifts it too).
+    for (const int lift : {64, 121}) {
+        SCOPED_TRACE(lift);
+        send(0, {{64, 127}});
+        ASSERT_EQ(korvel_synth_noteon(synth, 0, 60, 100), 0);
+        korvel_voice_t* v = voice_of(0, 60);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(korvel_synth_noteoff(synth, 0, 60), 0);
+        EXPECT_EQ(v->status, KORVEL_VOICE_SUSTAINED);
+        EXPECT_EQ(korvel_synth_noteoff(synth, 0, 60), -1) << "a sustained voice is no longer on";
+        send(0, {{64, 100}});
+        EXPECT_EQ(v->status, KORVEL_VOICE_SUSTAINED) << "a pedal still down";
+        send(1, {{64, 0}, {121, 0}});
+        EXPECT_EQ(v->status, KORVEL_VOICE_SUSTAINED) << "another channel's pedal";
+        EXPECT_LT(v->volenv->section, KORVEL_ENV_RELEASE);
+        send(0, {{lift, lift == 64 ? 63 : 0}});
+        EXPECT_EQ(v->volenv->section, KORVEL_ENV_RELEASE);
+        korvel_synth_all_sounds_off(synth, 0);
+    }
 }
 
 TEST_F(SynthMidi, NotesAndSoundsOffEndTheChannelsVoices)

@@ -1,5 +1,6 @@
 // The korvelshell program run on command files: the WAV it renders (read back by soxi and libsndfile), its
 // answers, its exit status, and the "render" command's refusals.
+#include "tests/platform/musicsequence/support/SongCases.h"
 #include "tests/sampler/support/sf2_fixture.h"
 #include "tools/korvelshell/OfflineRender.h"
 
@@ -421,9 +422,9 @@ TEST(KorvelShellProgram, AFailingRunSaysWhyInOneLineAndKeepsAnEarlierOutput)
     }
 }
 
-// A note whose note-off falls on the tick of its note-on is played as the host plays it: note-offs go first among
-// the messages of one frame, so it sounds as the same note without a note-off does (until its key is struck again).
-TEST(KorvelShellProgram, ANoteWhoseNoteOffSharesItsTickSoundsAsAHeldNote)
+// A note whose note-off falls on the tick of its note-on is played as the host plays it: it ends as soon as it has
+// started. A note-off of another track ends no note of this one, so that note sounds on as a held note does.
+TEST(KorvelShellProgram, ANoteWhoseNoteOffSharesItsTickEndsAtOnce)
 {
     struct Case {
         const char* name;
@@ -455,16 +456,46 @@ TEST(KorvelShellProgram, ANoteWhoseNoteOffSharesItsTickSoundsAsAHeldNote)
         SF_INFO info{};
         const std::vector<float> frames = readWav(wav, info);
         double sum = 0.0;
-        for (size_t i = 2 * 24000; i < std::min<size_t>(frames.size(), 2 * 48000); i++) {
+        for (size_t i = 2 * 36000; i < std::min<size_t>(frames.size(), 2 * 48000); i++) {
             sum += frames[i] * frames[i];
         }
-        return 10.0 * std::log10(sum / (2 * 24000) + 1e-20);
+        return 10.0 * std::log10(sum / (2 * 12000) + 1e-20);
     };
-    for (const Case& c : {Case{"a looped melodic note", 0, 60, true}, Case{"a drum hit", 9, 36, true},
-                          Case{"a note-off from another track", 0, 60, false}}) {
+    for (const Case& c :
+         {Case{"a looped melodic note", 0, 60, true}, Case{"a note-off from another track", 0, 60, false}}) {
         SCOPED_TRACE(c.name);
         const double held = render(c, nullptr);
         EXPECT_GT(held, -60.0) << "the held note is heard";
-        EXPECT_NEAR(render(c, "480"), held, 1.0);
+        if (c.offInOwnTrack) {
+            EXPECT_LT(render(c, "480"), held - 40.0) << "a quarter of a second after the note";
+        } else {
+            EXPECT_NEAR(render(c, "480"), held, 1.0);
+        }
     }
 }
+
+// Each song played with one of the product's banks is silent a second after its last note should have ended (one
+// entry per song, so that each stays short).
+class KorvelShellSongCase : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(KorvelShellSongCase, EndsInSilence)
+{
+    const sequencetest::SongCase& song = sequencetest::songCases()[GetParam()];
+    SCOPED_TRACE(song.name);
+    const std::string midi = sf2::scratch_path("case.mid");
+    ASSERT_EQ(runCommand("csvmidi " + writeFile("case.csv", song.csv) + " " + midi).status, 0);
+    const std::string wav = sf2::scratch_path("case.wav");
+    ASSERT_EQ(runCommand(program("-o " + wav + " " + std::string(PRODUCT_BANK) + " " + midi)).status, 0);
+    SF_INFO info{};
+    const std::vector<float> frames = readWav(wav, info);
+    const auto quietFrom = static_cast<size_t>((song.lastNoteEndSeconds + 1.0) * info.samplerate);
+    ASSERT_GT(frames.size(), 2 * static_cast<size_t>(song.lastNoteEndSeconds * info.samplerate));
+    float peak = 0.0f;
+    for (size_t i = 2 * quietFrom; i < frames.size(); i++) {
+        peak = std::max(peak, std::fabs(frames[i]));
+    }
+    EXPECT_LT(peak, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySongCase, KorvelShellSongCase,
+                         ::testing::Range<size_t>(0, sequencetest::songCases().size()));
