@@ -107,11 +107,29 @@ void contrast(ui::GraphicsContext& ctx) {
     ctx.fill(half, kInk);
 }
 
-// A page with a folded corner and lines of text.
+// A page with a folded corner.
+Path page() { return polygon({{22, 10}, {60, 10}, {76, 26}, {76, 86}, {22, 86}}); }
+
+// A page with lines of text.
 void files(ui::GraphicsContext& ctx) {
-    ctx.stroke(polygon({{22, 10}, {60, 10}, {76, 26}, {76, 86}, {22, 86}}), kInk, kThin);
+    ctx.stroke(page(), kInk, kThin);
     for (const double y : {40.0, 54.0, 68.0}) ctx.stroke(line({34, y}, {64, y}), kInk, kThin);
 }
+
+// The file list's rows: a folder, a MIDI file (a page with a note) and any other file (a blank page).
+void folder(ui::GraphicsContext& ctx) {
+    ctx.fill(polygon({{12, 24}, {38, 24}, {46, 32}, {84, 32}, {84, 76}, {12, 76}}), kAccent);
+    ctx.stroke(line({12, 40}, {84, 40}), kInk, kThin);
+}
+
+void midiFile(ui::GraphicsContext& ctx) {
+    ctx.stroke(page(), kInk, kThin);
+    ctx.fill(Path::oval({32, 58, 18, 14}), kAccent);
+    ctx.stroke(line({48, 64}, {48, 30}), kAccent, kThin);
+    ctx.stroke(line({48, 30}, {62, 38}), kAccent, kThin);
+}
+
+void plainFile(ui::GraphicsContext& ctx) { ctx.stroke(page(), kInk, kThin); }
 
 // Three sliders with their knobs.
 void config(ui::GraphicsContext& ctx) {
@@ -157,7 +175,8 @@ constexpr std::array kPictures{
     ButtonPicture{"Toggle Icon", &toggle},    ButtonPicture{"Contrast Icon", &contrast},
     ButtonPicture{"Files Icon", &files},      ButtonPicture{"Config Icon", &config},
     ButtonPicture{"Instrument Icon", &instrument}, ButtonPicture{"Help Icon", &help},
-    ButtonPicture{"Info Icon", &info},
+    ButtonPicture{"Info Icon", &info},        ButtonPicture{"folder", &folder},
+    ButtonPicture{"midifile", &midiFile},     ButtonPicture{"file", &plainFile},
 };
 
 }  // namespace
