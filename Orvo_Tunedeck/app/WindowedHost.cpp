@@ -34,7 +34,7 @@ bool windowAvailable() {
 namespace {
 
 // The problem of a text that names file by its whole path.
-StartUpProblem problemNaming(const std::filesystem::path& file, const std::string& text) {
+InputProblem problemNaming(const std::filesystem::path& file, const std::string& text) {
     std::string shown = text;
     const std::string whole = file.string();
     const std::string name = file.filename().string();
@@ -46,7 +46,7 @@ StartUpProblem problemNaming(const std::filesystem::path& file, const std::strin
 }  // namespace
 
 std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesystem::path>& files,
-                                                 std::vector<StartUpProblem>& problems) {
+                                                 std::vector<InputProblem>& problems) {
     std::vector<std::filesystem::path> playable;
     for (const std::filesystem::path& file : files) {
         if (const std::optional<std::string> fault = musicsequence::midiFileFault(file)) {
@@ -59,10 +59,10 @@ std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesyst
     return playable;
 }
 
-std::vector<StartUpProblem> startWithSound(ViewController& hub, const SoundChoice& commandLine,
+std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice& commandLine,
                                            PersistentAppData& store) {
     // What the instrument refused of the choice, not yet saying what plays instead.
-    std::optional<StartUpProblem> refused;
+    std::optional<InputProblem> refused;
     if (commandLine.soundfont) {
         const std::filesystem::path& bank = *commandLine.soundfont;
         std::string error;
@@ -73,11 +73,11 @@ std::vector<StartUpProblem> startWithSound(ViewController& hub, const SoundChoic
     } else if (const int64_t row = commandLine.soundSet.value_or(rememberedSoundSet(store).value_or(0)); row != 0) {
         // Set 0 is what the instrument loads by itself.
         if (const std::optional<SoundsetRefusal> refusal = hub.applySoundset(row))
-            refused = StartUpProblem{refusal->text(true), refusal->text(false)};
+            refused = InputProblem{refusal->text(true), refusal->text(false)};
     }
     // After a refusal the instrument's last load is the refused bank's: set 0 is loaded again.
     const std::optional<SoundsetRefusal> setZero = refused ? hub.applySoundset(0) : hub.loadedSoundsetRefusal();
-    std::vector<StartUpProblem> problems;
+    std::vector<InputProblem> problems;
     if (refused) {
         const std::string instead = setZero ? "; sound set 0 cannot play either" : "; sound set 0 plays instead";
         problems.push_back({refused->line + instead, refused->shown + instead});
@@ -90,11 +90,11 @@ std::vector<StartUpProblem> startWithSound(ViewController& hub, const SoundChoic
     return problems;
 }
 
-std::shared_ptr<ui::AlertController> showStartUpProblems(MainViewController& screen,
-                                                         const std::vector<StartUpProblem>& problems) {
+std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& screen,
+                                                         const std::vector<InputProblem>& problems) {
     if (problems.empty()) return nullptr;
     std::string message;
-    for (const StartUpProblem& problem : problems) {
+    for (const InputProblem& problem : problems) {
         reportWarning(problem.line);
         std::string sentence = problem.shown;
         if (!sentence.empty()) sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
@@ -132,9 +132,17 @@ void openInScene(SceneDelegate& scene, const std::vector<std::filesystem::path>&
     for (const std::filesystem::path& file : files) scene.sceneOpenURLContexts({file});
 }
 
-void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> scene) {
-    host.onFilesDropped([scene = std::move(scene)](const std::vector<std::filesystem::path>& files) {
-        openInScene(*scene, files);
+void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> scene,
+                      std::weak_ptr<MainViewController> screen) {
+    host.onFilesDropped([scene = std::move(scene), screen = std::move(screen)](
+                            const std::vector<std::filesystem::path>& files) {
+        std::vector<InputProblem> problems;
+        openInScene(*scene, playableFiles(files, problems));
+        if (const auto shown = screen.lock()) {
+            showInputProblems(*shown, problems);
+        } else {
+            for (const InputProblem& problem : problems) reportWarning(problem.line);
+        }
     });
 }
 
@@ -149,10 +157,10 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
     hub->viewDidLoad(
         std::make_unique<audioengine::AlsaOutput>(device, audioengine::AudioSession::sharedInstance().sampleRate()));
     mainQueue.drain();
-    std::vector<StartUpProblem> problems;
+    std::vector<InputProblem> problems;
     const std::vector<std::filesystem::path> playable = playableFiles(files, problems);
     if (hub->player->instrument && hub->player->instrument->audioUnit0) {
-        for (StartUpProblem& problem : startWithSound(*hub, sound, PersistentAppData::sharedStore()))
+        for (InputProblem& problem : startWithSound(*hub, sound, PersistentAppData::sharedStore()))
             problems.push_back(std::move(problem));
     }
 
@@ -168,10 +176,10 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
         sceneDelegate->window = &window;
         sceneDelegate->sceneWillConnect();
         openInScene(*sceneDelegate, playable);
-        openDroppedFiles(host, sceneDelegate);
+        openDroppedFiles(host, sceneDelegate, screen);
         host.closeOnTerminationSignals();
         host.present();
-        showStartUpProblems(*screen, problems);
+        showInputProblems(*screen, problems);
         showNoSoundOutput(*screen, device);
         host.runUntilClosed();
     }

@@ -426,7 +426,7 @@ struct ProgramRun {
     std::shared_ptr<ViewController> hub = std::make_shared<ViewController>();
     std::shared_ptr<MainViewController> screen;
 
-    std::vector<StartUpProblem> problems;
+    std::vector<InputProblem> problems;
 
     ProgramRun(const SoundChoice& commandLine, PersistentAppData& store, bool problemsExpected = false) {
         hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
@@ -643,7 +643,7 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
         one.arrange();
         PersistentAppData store(kDomain, folder.path() / "settings");
         ProgramRun run(SoundChoice{}, store, true);
-        std::vector<StartUpProblem> problems = run.problems;
+        std::vector<InputProblem> problems = run.problems;
         if (std::string(one.name) == "files") {
             const std::vector<fs::path> given{good, folder.path() / "notes.mid", folder.path() / "cut.mid",
                                               folder.path() / "gone.mid"};
@@ -655,7 +655,7 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
         }
         ui::GtkWindowHost& host = run.show();
         testing::internal::CaptureStderr();
-        const std::shared_ptr<ui::AlertController> alert = showStartUpProblems(*run.screen, problems);
+        const std::shared_ptr<ui::AlertController> alert = showInputProblems(*run.screen, problems);
         const std::string errors = testing::internal::GetCapturedStderr();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(run.screen->presentedViewController(), alert.get());
