@@ -116,20 +116,23 @@ void files(ui::GraphicsContext& ctx) {
     for (const double y : {40.0, 54.0, 68.0}) ctx.stroke(line({34, y}, {64, y}), kInk, kThin);
 }
 
-// The file list's rows: a folder, a MIDI file (a page with a note) and any other file (a blank page).
+// The file list's rows, on the lists' light background: a folder, a MIDI file (a page with a note) and any other
+// file (a blank page).
+constexpr ui::Color kRowInk{0.38, 0.40, 0.45, 1};
+
 void folder(ui::GraphicsContext& ctx) {
-    ctx.fill(polygon({{12, 24}, {38, 24}, {46, 32}, {84, 32}, {84, 76}, {12, 76}}), kAccent);
-    ctx.stroke(line({12, 40}, {84, 40}), kInk, kThin);
+    ctx.fill(polygon({{8, 22}, {36, 22}, {44, 30}, {88, 30}, {88, 78}, {8, 78}}), kAccent);
+    ctx.stroke(line({8, 40}, {88, 40}), kRowInk, kThin);
 }
 
 void midiFile(ui::GraphicsContext& ctx) {
-    ctx.stroke(page(), kInk, kThin);
-    ctx.fill(Path::oval({32, 58, 18, 14}), kAccent);
-    ctx.stroke(line({48, 64}, {48, 30}), kAccent, kThin);
-    ctx.stroke(line({48, 30}, {62, 38}), kAccent, kThin);
+    ctx.stroke(page(), kRowInk, kLine);
+    ctx.fill(Path::oval({28, 56, 22, 16}), kAccent);
+    ctx.stroke(line({48, 64}, {48, 28}), kAccent, kLine);
+    ctx.stroke(line({48, 28}, {64, 38}), kAccent, kLine);
 }
 
-void plainFile(ui::GraphicsContext& ctx) { ctx.stroke(page(), kInk, kThin); }
+void plainFile(ui::GraphicsContext& ctx) { ctx.stroke(page(), kRowInk, kLine); }
 
 // Three sliders with their knobs.
 void config(ui::GraphicsContext& ctx) {

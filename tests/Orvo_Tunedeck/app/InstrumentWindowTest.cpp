@@ -37,6 +37,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
@@ -376,8 +377,16 @@ TEST_F(InstrumentWindow, TheFileBrowserFillsTheWindowFromItsFirstDrawingInBothLi
         ui::TableView& table = *tables.front();
         EXPECT_EQ(host.root().convertRectFrom(table.bounds(), &table).width, 1280);
         ASSERT_FALSE(table.visibleRows().empty());
-        for (const ui::IndexPath row : table.visibleRows())
+        for (const ui::IndexPath row : table.visibleRows()) {
             EXPECT_EQ(table.visibleCell(row)->frame().width, table.frame().width) << row.row;
+            // Each row shows the picture of its kind (folder, MIDI file or other file).
+            std::vector<ui::ImageView*> pictures;
+            collect(*table.visibleCell(row), pictures);
+            const bool shown = std::any_of(pictures.begin(), pictures.end(), [](ui::ImageView* picture) {
+                return !picture->imageName().empty() && picture->image() != nullptr;
+            });
+            EXPECT_TRUE(shown) << row.row;
+        }
     }
     keepPicture(host, "user-list-1280x800");
 }
