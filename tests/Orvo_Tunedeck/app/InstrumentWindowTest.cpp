@@ -633,14 +633,14 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
         std::vector<std::string> named;  // in the alert, each starting with the file's name in quotes
     };
     const std::vector<Case> cases = {
-        {"files", [] {}, {"'notes.mid' is not a standard MIDI file", "'cut.mid' is cut short", "'gone.mid' is missing"}},
-        {"remembered set gone",
+        {"files and a remembered set gone",
          [&] {
              PersistentAppData store(kDomain, folder.path() / "settings");
              rememberSoundSet(store, 3);
              fs::remove(resources / "soundfont6.sf2");
          },
-         {"'soundfont6.sf2' of sound set 3 is missing; sound set 0 plays instead"}},
+         {"'notes.mid' is not a standard MIDI file", "'cut.mid' is cut short", "'gone.mid' is missing",
+          "'soundfont6.sf2' of sound set 3 is missing; sound set 0 plays instead"}},
         {"set 0 damaged", [&] { cutResource(resources / "gs_instruments.dls", 1000); },
          {"'gs_instruments.dls' of sound set 0 could not be loaded: its content is damaged or of a kind this program "
           "does not read; the window has no sound"}},
@@ -653,7 +653,7 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
         PersistentAppData store(kDomain, folder.path() / "settings");
         ProgramRun run(SoundChoice{}, store, true);
         std::vector<InputProblem> problems = run.problems;
-        if (std::string(one.name) == "files") {
+        if (one.name == cases.front().name) {
             const std::vector<fs::path> given{good, folder.path() / "notes.mid", folder.path() / "cut.mid",
                                               folder.path() / "gone.mid"};
             SceneDelegate scene;
