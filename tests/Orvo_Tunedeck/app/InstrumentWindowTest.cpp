@@ -652,6 +652,7 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
         one.arrange();
         PersistentAppData store(kDomain, folder.path() / "settings");
         ProgramRun run(SoundChoice{}, store, true);
+        EXPECT_EQ(run.hub->loadedSoundset(), 0);
         std::vector<InputProblem> problems = run.problems;
         if (one.name == cases.front().name) {
             const std::vector<fs::path> given{good, folder.path() / "notes.mid", folder.path() / "cut.mid",
