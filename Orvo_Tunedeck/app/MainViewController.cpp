@@ -33,8 +33,7 @@ public:
     }
 };
 
-// The button row across the top and the instrument's view below it, laid out again
-// on every resize.
+// The button row across the top and the instrument's view below it, laid out again on every resize.
 class MainView final : public ui::View {
 public:
     MainView(std::vector<std::shared_ptr<ui::Button>> buttons, std::shared_ptr<ui::View> pluginView)

@@ -38,7 +38,8 @@ InputProblem problemNaming(const std::filesystem::path& file, const std::string&
     std::string shown = text;
     const std::string whole = file.string();
     const std::string name = file.filename().string();
-    for (size_t at = shown.find(whole); !whole.empty() && at != std::string::npos; at = shown.find(whole, at + name.size()))
+    for (size_t at = shown.find(whole); !whole.empty() && at != std::string::npos;
+         at = shown.find(whole, at + name.size()))
         shown.replace(at, whole.size(), name);
     return {text, shown};
 }
@@ -60,7 +61,7 @@ std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesyst
 }
 
 std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice& commandLine,
-                                           PersistentAppData& store) {
+                                         PersistentAppData& store) {
     // What the instrument refused of the choice, not yet saying what plays instead.
     std::optional<InputProblem> refused;
     if (commandLine.soundfont) {
@@ -91,7 +92,7 @@ std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice&
 }
 
 std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& screen,
-                                                         const std::vector<InputProblem>& problems) {
+                                                       const std::vector<InputProblem>& problems) {
     if (problems.empty()) return nullptr;
     std::string message;
     for (const InputProblem& problem : problems) {
@@ -100,8 +101,7 @@ std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& scree
         if (!sentence.empty()) sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
         message += (message.empty() ? "" : "\n") + sentence + ".";
     }
-    return screen.showAlert("Not everything could be used",
-                            message);
+    return screen.showAlert("Not everything could be used", message);
 }
 
 std::shared_ptr<ui::AlertController> showNoSoundOutput(MainViewController& screen, const std::string& device) {

@@ -24,8 +24,8 @@ class GtkWindowHost;
 // desktops tie its windows to its desktop entry.
 bool windowAvailable();
 // The process's exit code: 0 after the window was closed. files are opened into the window as the desktop's "open
-// with" does, and so are files dropped on the window. Whatever named on the command line or remembered cannot be
-// used is said in an alert in the window (and on standard error); the window opens all the same. Call only after
+// with" does, and so are files dropped on the window. Whatever is named on the command line or remembered and cannot
+// be used is said in an alert in the window (and on standard error); the window opens all the same. Call only after
 // windowAvailable() returned true.
 int runWindowed(const std::string& device, const std::vector<std::filesystem::path>& files, const SoundChoice& sound);
 
@@ -46,12 +46,12 @@ std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesyst
 // choice the instrument refuses leaves it with sound set 0, or without sound when set 0's bank cannot be loaded
 // either; each refusal is returned. A remembered choice stays remembered until the user makes another.
 std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice& commandLine,
-                                           PersistentAppData& store);
+                                         PersistentAppData& store);
 
 // One warning line on standard error for each problem, and one alert from screen that names them all. Returns the
 // alert, or null when there are none.
 std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& screen,
-                                                         const std::vector<InputProblem>& problems);
+                                                       const std::vector<InputProblem>& problems);
 
 // When the engine of screen's hub has its instrument but cannot run on the sound device: pauses the instrument's
 // file player, disables play and stop and presents an alert from screen that names the device and the --device

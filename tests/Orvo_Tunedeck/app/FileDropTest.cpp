@@ -51,7 +51,8 @@ TEST(FileDrop, EachDroppedFileIsCopiedOnceWithTheLinesOfACommandLineFile) {
     queue.drain();
 
     const std::vector<fs::path> files{folder.path() / "one.mid", folder.path() / "two words.mid"};
-    for (const fs::path& file : files) std::ofstream(file, std::ios::binary) << testsupport::smallMidiFile(file.filename().string());
+    for (const fs::path& file : files)
+        std::ofstream(file, std::ios::binary) << testsupport::smallMidiFile(file.filename().string());
     // Dropped with the others, a file that is no MIDI file is left out.
     const fs::path notes = folder.path() / "notes.mid";
     std::ofstream(notes) << "not a MIDI file\n";
