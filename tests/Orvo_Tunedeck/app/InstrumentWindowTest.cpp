@@ -183,6 +183,7 @@ protected:
         }
     }
 
+public:
     // Lets the window draw until the view tree has nothing left to draw (or half a second has passed).
     static void settle(ui::GtkWindowHost& host) {
         const auto until = Clock::now() + std::chrono::milliseconds(500);
@@ -191,6 +192,7 @@ protected:
         }
     }
 
+protected:
     // The main screen over the hub in a window of a size, shown, drawn and half a second into the song.
     struct ShownScreen {
         ShownScreen(InstrumentWindow& test, ui::Size size)
@@ -608,6 +610,46 @@ TEST_F(InstrumentWindow, ASoundSetWhoseBankIsGoneIsRefusedWithAnAlertAndTheSetBe
     host.close();
 }
 
+namespace fs = std::filesystem;
+
+// Taps a file of the User list that cannot be played: it is named in an alert, and not loaded, so none of the
+// layers' complaints about it reaches the log the user sees.
+void tapBadFileInUserList(ui::GtkWindowHost& host, MainViewController& screen, const fs::path& documents) {
+    std::ofstream(documents / "aaa notes.mid") << "not a MIDI file\n";
+    tap(host, instrumentParts(screen).panel, kPanelFiles);
+    InstrumentWindow::settle(host);
+    std::vector<ui::Button*> buttons;
+    collectButtons(host.root(), buttons);
+    const auto user = std::find_if(buttons.begin(), buttons.end(), [](ui::Button* b) { return b->title() == "User"; });
+    ASSERT_NE(user, buttons.end());
+    tap(host, **user, (*user)->bounds());
+    InstrumentWindow::settle(host);
+    std::vector<ui::TableView*> tables;
+    collect(host.root(), tables);
+    ASSERT_EQ(tables.size(), 1u);
+    ui::TableView& table = *tables.front();
+    ui::TableViewCell* row = nullptr;
+    for (const ui::IndexPath path : table.visibleRows()) {
+        std::vector<ui::Label*> labels;
+        collect(*table.visibleCell(path), labels);
+        if (!labels.empty() && labels.front()->text() == "aaa notes.mid") row = table.visibleCell(path);
+    }
+    ASSERT_NE(row, nullptr) << "the file is listed";
+    foundation::LogCapture log;
+    tap(host, *row, row->bounds());
+    dispatch::MainQueue::shared().drain();
+    for (const std::string& line : log.lines()) EXPECT_FALSE(isErrorOrWarningLine(line)) << line;
+    InstrumentWindow::settle(host);
+    keepPicture(host, "user-list-bad-file");
+    ASSERT_NE(screen.hub->player->instrumentViewController, nullptr);
+    auto* alert =
+        dynamic_cast<ui::AlertController*>(screen.hub->player->instrumentViewController->topViewController());
+    ASSERT_NE(alert, nullptr) << "no alert in the window";
+    EXPECT_NE(alert->message().find("'aaa notes.mid' is not a standard MIDI file"), std::string::npos)
+        << alert->message();
+    alert->tapAction("OK");
+}
+
 // Replaces a linked resource by a copy of its first bytes, or by nothing.
 void cutResource(const std::filesystem::path& file, std::optional<std::size_t> keptBytes) {
     const std::string content = readBytes(file);
@@ -618,9 +660,8 @@ void cutResource(const std::filesystem::path& file, std::optional<std::size_t> k
 // Whatever the window cannot use, it says in an alert in the window that names the file, and opens all the same:
 // files named on its command line that are no MIDI files, are cut or are missing (the good ones among them are
 // brought in); a remembered sound set whose bank is gone (the choice stays remembered); set 0's bank damaged or
-// missing (the window has no sound).
+// missing (the window has no sound); a file of the User list that cannot be played, when tapped.
 TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
-    namespace fs = std::filesystem;
     const fs::path resources = folder.path() / "resources";
     const fs::path documents = folder.path() / "Documents";
     const fs::path good = folder.path() / "good.mid";
@@ -686,49 +727,11 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
         EXPECT_GT(inText.light, inText.dark);
         EXPECT_GT(inText.dark, 40);
         alert->tapAction("OK");
+        if (one.name == cases.front().name)
+            ASSERT_NO_FATAL_FAILURE(tapBadFileInUserList(host, *run.screen, documents));
     }
     EXPECT_EQ(rememberedSoundSet(PersistentAppData(kDomain, folder.path() / "settings")), 3)
         << "the remembered choice is kept until the user makes another";
-}
-
-// A file of the User list that cannot be played is named in an alert when tapped, and is not loaded: none of the
-// layers' complaints about it reaches the log the user sees.
-TEST_F(InstrumentWindow, ABadFileTappedInTheUserListIsNamedInAnAlertAndNotShownAsLoaded) {
-    std::filesystem::create_directories(folder.path() / "Documents");
-    std::ofstream(folder.path() / "Documents" / "aaa notes.mid") << "not a MIDI file\n";
-    ShownScreen opened(*this, {1280, 800});
-    ui::GtkWindowHost& host = *opened.host;
-    tap(host, instrumentParts(*opened.screen).panel, kPanelFiles);
-    settle(host);
-    std::vector<ui::Button*> buttons;
-    collectButtons(host.root(), buttons);
-    const auto user = std::find_if(buttons.begin(), buttons.end(), [](ui::Button* b) { return b->title() == "User"; });
-    ASSERT_NE(user, buttons.end());
-    tap(host, **user, (*user)->bounds());
-    settle(host);
-    std::vector<ui::TableView*> tables;
-    collect(host.root(), tables);
-    ASSERT_EQ(tables.size(), 1u);
-    ui::TableView& table = *tables.front();
-    ui::TableViewCell* row = nullptr;
-    for (const ui::IndexPath path : table.visibleRows()) {
-        std::vector<ui::Label*> labels;
-        collect(*table.visibleCell(path), labels);
-        if (!labels.empty() && labels.front()->text() == "aaa notes.mid") row = table.visibleCell(path);
-    }
-    ASSERT_NE(row, nullptr) << "the file is listed";
-    foundation::LogCapture log;
-    tap(host, *row, row->bounds());
-    queue().drain();
-    for (const std::string& line : log.lines()) EXPECT_FALSE(isErrorOrWarningLine(line)) << line;
-    settle(host);
-    keepPicture(host, "user-list-bad-file");
-    ASSERT_NE(hub->player->instrumentViewController, nullptr);
-    auto* alert = dynamic_cast<ui::AlertController*>(hub->player->instrumentViewController->topViewController());
-    ASSERT_NE(alert, nullptr) << "no alert in the window";
-    EXPECT_NE(alert->message().find("'aaa notes.mid' is not a standard MIDI file"), std::string::npos)
-        << alert->message();
-    alert->tapAction("OK");
 }
 
 }  // namespace
