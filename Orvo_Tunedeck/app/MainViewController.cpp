@@ -20,7 +20,6 @@
 namespace {
 
 constexpr double kMargin = ui::kIconRowSpacingPixels;
-constexpr double kButtonHeight = ui::kIconRowPicturePixels;
 // The same dark as the instrument's view, so the two read as one screen.
 constexpr ui::Color kBackground{0.08, 0.09, 0.11, 1};
 
@@ -45,8 +44,9 @@ public:
     void setFrame(ui::Rect frame) override {
         View::setFrame(frame);
         const ui::Rect b = bounds();
-        ui::layoutIconRow(buttons_, {0, kMargin, b.width, kButtonHeight}, ui::pixelsPerUnit(*this));
-        const double top = 2 * kMargin + kButtonHeight;
+        const double picture = ui::iconRowPicturePixels(ui::windowSizeOf(*this));
+        ui::layoutIconRow(buttons_, {0, kMargin, b.width, picture}, ui::pixelsPerUnit(*this), picture);
+        const double top = 2 * kMargin + picture;
         pluginView_->setFrame({0, top, b.width, std::max(0.0, b.height - top)});
     }
 

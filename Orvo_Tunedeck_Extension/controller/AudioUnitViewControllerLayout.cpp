@@ -31,11 +31,12 @@ void AudioUnitViewController::layoutDesignArea() {
     // The toolbars' pictures line up with the host's own row of buttons on the screen, whatever the scale of the
     // design here. The contrast button keeps its place in the row while it is hidden.
     const double unitPixels = ui::pixelsPerUnit(*toolbarTop);
+    const double picture = ui::iconRowPicturePixels(ui::windowSizeOf(*toolbarTop));
     const ui::Rect row{0, 0, area.width, viewInset};
     const std::shared_ptr<ui::Button> top[] = {freezeButton, toggleButton, contrastButton};
-    const double topEnd = ui::layoutIconRow(top, row, unitPixels);
+    const double topEnd = ui::layoutIconRow(top, row, unitPixels, picture);
     const std::shared_ptr<ui::Button> bottom[] = {buttonPlay, buttonStop, buttonLoad, buttonTest};
-    const double bottomEnd = ui::layoutIconRow(bottom, row, unitPixels);
+    const double bottomEnd = ui::layoutIconRow(bottom, row, unitPixels, picture);
     brightnessSlider->setFrame({topEnd, 0, brightnessSlider->frame().width, viewInset});
     sliderProgress->setFrame({bottomEnd, 0, std::max(0.0, area.width - bottomEnd - viewInset / 4), viewInset});
     const ui::Rect placed = pluginView->frame();

@@ -310,9 +310,9 @@ void collect(ui::View& view, std::vector<Kind*>& found) {
 }
 
 // The main screen's own row of buttons and the instrument's two toolbars line up on the screen: the same left edge
-// and the same picture size, in window pixels, at every window size.
+// and the same picture size, in window pixels, at every window size; small windows have smaller pictures.
 TEST_F(InstrumentWindow, TheIconRowsShareTheirLeftEdgeAndIconSizeAtEverySize) {
-    for (const ui::Size size : {ui::Size{720, 640}, ui::Size{1280, 800}, ui::Size{1920, 1080}}) {
+    for (const ui::Size size : {ui::Size{480, 360}, ui::Size{720, 640}, ui::Size{1280, 800}, ui::Size{1920, 1080}}) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         ui::Window window({0, 0, size.width, size.height});
         const auto screen = std::make_shared<MainViewController>(hub);
@@ -350,7 +350,11 @@ TEST_F(InstrumentWindow, TheIconRowsShareTheirLeftEdgeAndIconSizeAtEverySize) {
         const ui::Rect bottomBand = root.convertRectFrom(parts.toolbarBottom.bounds(), &parts.toolbarBottom);
         EXPECT_TRUE(inside(first[1], topBand));
         EXPECT_TRUE(inside(first[2], bottomBand));
-        EXPECT_GE(first.front().width, 32);
+        if (size.height >= 640) {
+            EXPECT_NEAR(first.front().width, 36, 0.5);
+        } else {
+            EXPECT_LT(first.front().width, 36);
+        }
     }
 }
 
