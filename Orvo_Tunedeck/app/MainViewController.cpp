@@ -9,7 +9,7 @@
 #include "Orvo_Tunedeck/configuration/ConfigurationViewController.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Folders.h"
-#include "platform/ui/AlertController.h"
+#include "platform/ui/IconRow.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/SystemBrowser.h"
 #include "platform/ui/Url.h"
@@ -19,8 +19,7 @@
 
 namespace {
 
-constexpr double kMargin = 8;
-constexpr double kButtonHeight = 36;
+constexpr double kMargin = ui::kIconRowSpacingPixels;
 // The same dark as the instrument's view, so the two read as one screen.
 constexpr ui::Color kBackground{0.08, 0.09, 0.11, 1};
 
@@ -33,8 +32,7 @@ public:
     }
 };
 
-// The button row across the top (square buttons from the left) and the instrument's view below it, laid out again
-// on every resize.
+// The button row across the top and the instrument's view below it, laid out again on every resize.
 class MainView final : public ui::View {
 public:
     MainView(std::vector<std::shared_ptr<ui::Button>> buttons, std::shared_ptr<ui::View> pluginView)
@@ -46,11 +44,9 @@ public:
     void setFrame(ui::Rect frame) override {
         View::setFrame(frame);
         const ui::Rect b = bounds();
-        const double count = static_cast<double>(buttons_.size());
-        const double width = std::clamp((b.width - kMargin * (count + 1)) / count, 0.0, kButtonHeight);
-        for (size_t i = 0; i < buttons_.size(); ++i)
-            buttons_[i]->setFrame({kMargin + static_cast<double>(i) * (width + kMargin), kMargin, width, kButtonHeight});
-        const double top = 2 * kMargin + kButtonHeight;
+        const double picture = ui::iconRowPicturePixels(ui::windowSizeOf(*this));
+        ui::layoutIconRow(buttons_, {0, kMargin, b.width, picture}, ui::pixelsPerUnit(*this), picture);
+        const double top = 2 * kMargin + picture;
         pluginView_->setFrame({0, top, b.width, std::max(0.0, b.height - top)});
     }
 
@@ -81,7 +77,6 @@ void MainViewController::loadView() {
         {"Help Icon", &MainViewController::showHelp},
         {"Info Icon", [](MainViewController& screen) { screen.performSegue("ShowInfo", &screen); }},
     }};
-    const auto resources = foundation::resourcesFolder();
     std::vector<std::shared_ptr<ui::Button>> buttons;
     for (const auto& [picture, handler] : actions) {
         auto button = std::make_shared<ui::Button>();
@@ -89,9 +84,8 @@ void MainViewController::loadView() {
         button->action = [weak = weak_from_this(), this, handler = handler](ui::Button&) {
             if (const auto keep = weak.lock()) handler(*this);
         };
-        const std::shared_ptr<ui::ImageView>& image = button->imageView();
-        pinToSuperviewEdges(*image);
-        if (resources) loadFrom(image, ui::fileUrl((*resources / "icons" / (std::string(picture) + ".png")).string()));
+        pinToSuperviewEdges(*button->imageView());
+        loadIconPicture(button->imageView(), picture);
         buttons.push_back(std::move(button));
     }
     buttonPlay = buttons[0];
@@ -142,15 +136,31 @@ void MainViewController::showHelp() {
 
 void MainViewController::showSoundsetRefused(const SoundsetRefusal& refusal) {
     reportWarning(refusal.text(true) + "; the sound set chosen before plays on");
-    // The window has room for the bank's name, not for its folders.
-    auto alert = std::make_shared<ui::AlertController>(
-        "Sound set not available",
-        "The sound set cannot be used: " + refusal.text(false) + ".\nThe sound set chosen before plays on.");
-    alert->addAction({"OK", ui::AlertActionStyle::cancel, nullptr});
-    // The configuration screen that reported the choice closes only after its report: the alert follows it.
-    dispatch::MainQueue::shared().async([weak = weak_from_this(), this, alert] {
-        if (const auto keep = weak.lock()) present(alert, true);
+    // The window has room for the bank's name, not for its folders. The configuration screen that reported the choice
+    // closes only after its report: the alert follows it.
+    const std::string message =
+        "The sound set cannot be used: " + refusal.text(false) + ".\nThe sound set chosen before plays on.";
+    dispatch::MainQueue::shared().async([weak = weak_from_this(), this, message] {
+        if (const auto keep = weak.lock()) showAlert("Sound set not available", message);
     });
+}
+
+std::shared_ptr<ui::AlertController> MainViewController::showAlert(const std::string& title,
+                                                                   const std::string& message) {
+    auto alert = std::make_shared<ui::AlertController>(title, message);
+    alert->addAction({"OK", ui::AlertActionStyle::cancel, [weak = weak_from_this(), this] {
+                          if (const auto keep = weak.lock()) showWaitingAlert();
+                      }});
+    waitingAlerts_.push_back(alert);
+    showWaitingAlert();
+    return alert;
+}
+
+void MainViewController::showWaitingAlert() {
+    if (waitingAlerts_.empty() || presentedViewController() != nullptr) return;
+    const std::shared_ptr<ui::AlertController> next = waitingAlerts_.front();
+    waitingAlerts_.pop_front();
+    present(next, true);
 }
 
 void MainViewController::onButtonPlay() {

@@ -10,13 +10,14 @@
 //
 // Threads: the main queue only. Own through std::shared_ptr.
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include <functional>
-#include <string>
-
 #include "Orvo_Tunedeck/app/ViewController.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DocumentPicker.h"
 #include "platform/ui/ViewController.h"
@@ -58,7 +59,15 @@ public:
     // alert naming the bank and why, presented from the main queue once the screen that reported the choice has
     // closed.
     void showSoundsetRefused(const SoundsetRefusal& refusal);
+    // An alert with title, message and an OK button, presented now when the screen presents nothing, else once the
+    // alerts shown before it were answered. Returns it.
+    std::shared_ptr<ui::AlertController> showAlert(const std::string& title, const std::string& message);
 
     void documentPickerDidPick(ui::DocumentPicker& picker, const std::vector<std::filesystem::path>& files) override;
     void documentPickerWasCancelled(ui::DocumentPicker& picker) override;
+
+private:
+    void showWaitingAlert();
+
+    std::deque<std::shared_ptr<ui::AlertController>> waitingAlerts_;
 };

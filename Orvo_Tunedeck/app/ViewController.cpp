@@ -235,6 +235,10 @@ bool ViewController::chooseSoundset(int64_t row, std::string& error) {
 }
 
 bool ViewController::soundsetBankLoaded(std::string& error) const {
-    if (!player || !player->instrument) return true;
-    return noRefusal(bankRefusal(player->instrument->audioUnit0, loadedSoundset_), error);
+    return noRefusal(loadedSoundsetRefusal(), error);
+}
+
+std::optional<SoundsetRefusal> ViewController::loadedSoundsetRefusal() const {
+    if (!player || !player->instrument) return std::nullopt;
+    return bankRefusal(player->instrument->audioUnit0, loadedSoundset_);
 }

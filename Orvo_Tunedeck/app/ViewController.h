@@ -107,14 +107,15 @@ public:
     // Whether the instrument's last bank load went well (an instrument that does not tell is taken at its word);
     // false, with error naming the bank of loadedSoundset() and why, otherwise.
     bool soundsetBankLoaded(std::string& error) const;
+    // chooseSoundset and soundsetBankLoaded with the refusal itself (none when the instrument plays the set), for a
+    // caller that names the bank in more than one way.
+    std::optional<SoundsetRefusal> applySoundset(int64_t row);
+    std::optional<SoundsetRefusal> loadedSoundsetRefusal() const;
     // The sound-set row the instrument plays: row 0 (set "00", which it loads at start) until another row was
     // written to it.
     int64_t loadedSoundset() const { return loadedSoundset_; }
 
 private:
-    // Writes row to the instrument; the refusal when the set's bank did not load, none when it plays the set.
-    std::optional<SoundsetRefusal> applySoundset(int64_t row);
-
     uint64_t openInObserver_ = 0;
     int64_t loadedSoundset_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "Orvo_Tunedeck/app/WindowedHost.h"
 
+#include <cctype>
 #include <memory>
+#include <optional>
 
 #include "Orvo_Tunedeck/app/AppDelegate.h"
 #include "Orvo_Tunedeck/app/MainViewController.h"
@@ -13,6 +15,7 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Folders.h"
+#include "platform/musicsequence/MidiFileCheck.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui_gtk/GtkDocumentChooser.h"
@@ -28,26 +31,77 @@ bool windowAvailable() {
     return ui::GtkWindowHost::gtkAvailable();
 }
 
-bool startWithSound(ViewController& hub, const SoundChoice& commandLine, PersistentAppData& store,
-                    std::string& error) {
-    SoundChoice sound = commandLine;
-    // Set 0 is what the instrument loads by itself.
-    const std::optional<int> remembered = rememberedSoundSet(store);
-    const bool useRemembered = !sound.soundSet && !sound.soundfont && remembered.value_or(0) != 0;
-    if (useRemembered) sound.soundSet = remembered;
-    if (!applySoundChoice(hub, sound, error)) {
-        if (!useRemembered) return false;
-        // A remembered set that cannot be played any more (its bank is gone) is forgotten: the window opens all the
-        // same, with set 0.
-        reportWarning(error + "; the window starts with sound set 0");
-        rememberSoundSet(store, 0);
-        error.clear();
-        SoundChoice first;
-        first.soundSet = 0;
-        if (!applySoundChoice(hub, first, error)) return false;
+namespace {
+
+// The problem of a text that names file by its whole path.
+InputProblem problemNaming(const std::filesystem::path& file, const std::string& text) {
+    std::string shown = text;
+    const std::string whole = file.string();
+    const std::string name = file.filename().string();
+    for (size_t at = shown.find(whole); !whole.empty() && at != std::string::npos;
+         at = shown.find(whole, at + name.size()))
+        shown.replace(at, whole.size(), name);
+    return {text, shown};
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesystem::path>& files,
+                                                 std::vector<InputProblem>& problems) {
+    std::vector<std::filesystem::path> playable;
+    for (const std::filesystem::path& file : files) {
+        if (const std::optional<std::string> fault = musicsequence::midiFileFault(file)) {
+            problems.push_back(problemNaming(file, "the MIDI file '" + file.string() + "' " + *fault +
+                                                       "; it was not copied"));
+        } else {
+            playable.push_back(file);
+        }
+    }
+    return playable;
+}
+
+std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice& commandLine,
+                                         PersistentAppData& store) {
+    // What the instrument refused of the choice, not yet saying what plays instead.
+    std::optional<InputProblem> refused;
+    if (commandLine.soundfont) {
+        const std::filesystem::path& bank = *commandLine.soundfont;
+        std::string error;
+        SoundChoice bankOnly;
+        bankOnly.soundfont = bank;
+        if (!checkSoundBankFile(bank, error) || !applySoundChoice(hub, bankOnly, error))
+            refused = problemNaming(bank, error);
+    } else if (const int64_t row = commandLine.soundSet.value_or(rememberedSoundSet(store).value_or(0)); row != 0) {
+        // Set 0 is what the instrument loads by itself.
+        if (const std::optional<SoundsetRefusal> refusal = hub.applySoundset(row))
+            refused = InputProblem{refusal->text(true), refusal->text(false)};
+    }
+    // After a refusal the instrument's last load is the refused bank's: set 0 is loaded again.
+    const std::optional<SoundsetRefusal> setZero = refused ? hub.applySoundset(0) : hub.loadedSoundsetRefusal();
+    std::vector<InputProblem> problems;
+    if (refused) {
+        const std::string instead = setZero ? "; sound set 0 cannot play either" : "; sound set 0 plays instead";
+        problems.push_back({refused->line + instead, refused->shown + instead});
+    }
+    if (setZero) {
+        const std::string without = "; the window has no sound";
+        problems.push_back({setZero->text(true) + without, setZero->text(false) + without});
     }
     hub.onSoundsetChosen = [&store](int64_t row) { rememberSoundSet(store, row); };
-    return true;
+    return problems;
+}
+
+std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& screen,
+                                                       const std::vector<InputProblem>& problems) {
+    if (problems.empty()) return nullptr;
+    std::string message;
+    for (const InputProblem& problem : problems) {
+        reportWarning(problem.line);
+        std::string sentence = problem.shown;
+        if (!sentence.empty()) sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+        message += (message.empty() ? "" : "\n") + sentence + ".";
+    }
+    return screen.showAlert("Not everything could be used", message);
 }
 
 std::shared_ptr<ui::AlertController> showNoSoundOutput(MainViewController& screen, const std::string& device) {
@@ -59,19 +113,16 @@ std::shared_ptr<ui::AlertController> showNoSoundOutput(MainViewController& scree
         button->isEnabled = false;
         button->setNeedsDisplay();
     }
-    auto alert = std::make_shared<ui::AlertController>(
+    return screen.showAlert(
         "No sound output",
         "The ALSA PCM device '" + device + "' cannot be opened, so the window cannot play.\n"
         "Start Orvo-Tunedeck2 with --device NAME to play on another device (aplay -L lists them).");
-    alert->addAction({"OK", ui::AlertActionStyle::cancel, nullptr});
-    screen.present(alert, true);
-    return alert;
 }
 
-void installWindowServices([[maybe_unused]] ui::GtkWindowHost& host) {
+void installWindowServices(ui::GtkWindowHost& host) {
     if (const auto resources = foundation::resourcesFolder())
         ui::GtkWindowHost::setDefaultIcon(kProgramName, *resources / "icons");
-    ui::installGtkDocumentChooser();
+    ui::installGtkDocumentChooser(host);
 #ifdef TUNEDECK_WITH_WEBKIT
     ui::installGtkWebEngine(host);
 #endif
@@ -81,9 +132,17 @@ void openInScene(SceneDelegate& scene, const std::vector<std::filesystem::path>&
     for (const std::filesystem::path& file : files) scene.sceneOpenURLContexts({file});
 }
 
-void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> scene) {
-    host.onFilesDropped([scene = std::move(scene)](const std::vector<std::filesystem::path>& files) {
-        openInScene(*scene, files);
+void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> scene,
+                      std::weak_ptr<MainViewController> screen) {
+    host.onFilesDropped([scene = std::move(scene), screen = std::move(screen)](
+                            const std::vector<std::filesystem::path>& files) {
+        std::vector<InputProblem> problems;
+        openInScene(*scene, playableFiles(files, problems));
+        if (const auto shown = screen.lock()) {
+            showInputProblems(*shown, problems);
+        } else {
+            for (const InputProblem& problem : problems) reportWarning(problem.line);
+        }
     });
 }
 
@@ -98,9 +157,11 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
     hub->viewDidLoad(
         std::make_unique<audioengine::AlsaOutput>(device, audioengine::AudioSession::sharedInstance().sampleRate()));
     mainQueue.drain();
+    std::vector<InputProblem> problems;
+    const std::vector<std::filesystem::path> playable = playableFiles(files, problems);
     if (hub->player->instrument && hub->player->instrument->audioUnit0) {
-        std::string error;
-        if (!startWithSound(*hub, sound, PersistentAppData::sharedStore(), error)) return reportError(error);
+        for (InputProblem& problem : startWithSound(*hub, sound, PersistentAppData::sharedStore()))
+            problems.push_back(std::move(problem));
     }
 
     // Room for the button row and the instrument's whole view at its design size.
@@ -114,10 +175,11 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
         const auto sceneDelegate = std::make_shared<SceneDelegate>();
         sceneDelegate->window = &window;
         sceneDelegate->sceneWillConnect();
-        openInScene(*sceneDelegate, files);
-        openDroppedFiles(host, sceneDelegate);
+        openInScene(*sceneDelegate, playable);
+        openDroppedFiles(host, sceneDelegate, screen);
         host.closeOnTerminationSignals();
         host.present();
+        showInputProblems(*screen, problems);
         showNoSoundOutput(*screen, device);
         host.runUntilClosed();
     }

@@ -23,16 +23,35 @@ class GtkWindowHost;
 // Whether a window can be opened here (a display is reachable). The first call names the program for GTK, so that
 // desktops tie its windows to its desktop entry.
 bool windowAvailable();
-// The process's exit code: 0 after the window was closed, 1 when the instrument refused the sound choice. files are
-// opened into the window as the desktop's "open with" does, and so are files dropped on the window. Call only after
+// The process's exit code: 0 after the window was closed. files are opened into the window as the desktop's "open
+// with" does, and so are files dropped on the window. Whatever is named on the command line or remembered and cannot
+// be used is said in an alert in the window (and on standard error); the window opens all the same. Call only after
 // windowAvailable() returned true.
 int runWindowed(const std::string& device, const std::vector<std::filesystem::path>& files, const SoundChoice& sound);
 
+// A file, bank or remembered choice the window could not use, and what it does instead: line names files by their
+// whole path (standard error), shown by their names (the window's alert, which has no room for folders).
+struct InputProblem {
+    std::string line;
+    std::string shown;
+};
+
+// The files that can be brought into the window: those that read as standard MIDI files. Each other one is left
+// out with a problem naming it and why.
+std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesystem::path>& files,
+                                                 std::vector<InputProblem>& problems);
+
 // Gives hub's instrument the sound the window starts with: the command line's choice, else the sound set chosen in
-// the window last time (remembered in store). From then on every sound set chosen is remembered there at once.
-// False, with error saying why, when the instrument refuses the sound.
-bool startWithSound(ViewController& hub, const SoundChoice& commandLine, PersistentAppData& store,
-                    std::string& error);
+// the window last time (remembered in store). From then on every sound set chosen is remembered there at once. A
+// choice the instrument refuses leaves it with sound set 0, or without sound when set 0's bank cannot be loaded
+// either; each refusal is returned. A remembered choice stays remembered until the user makes another.
+std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice& commandLine,
+                                         PersistentAppData& store);
+
+// One warning line on standard error for each problem, and one alert from screen that names them all. Returns the
+// alert, or null when there are none.
+std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& screen,
+                                                       const std::vector<InputProblem>& problems);
 
 // When the engine of screen's hub has its instrument but cannot run on the sound device: pauses the instrument's
 // file player, disables play and stop and presents an alert from screen that names the device and the --device
@@ -47,5 +66,7 @@ void installWindowServices(ui::GtkWindowHost& host);
 // Hands each file to the scene delegate as an open request of its own, so that every one of them is brought in
 // (a request naming several files opens only the first).
 void openInScene(SceneDelegate& scene, const std::vector<std::filesystem::path>& files);
-// From now on files dropped on the window are opened as files named on the command line are.
-void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> scene);
+// From now on files dropped on the window are opened as files named on the command line are: the playable ones
+// are brought in, the others named in an alert from screen (while it is there) and on standard error.
+void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> scene,
+                      std::weak_ptr<MainViewController> screen);

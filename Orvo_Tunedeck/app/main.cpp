@@ -18,7 +18,8 @@
 
 namespace {
 
-// Every file the program is to read, checked before anything starts: a bad one ends the program with one line.
+// Every file the program is to read without a window, checked before anything starts: a bad one ends the program
+// with one line. The window says in itself what it cannot use, and opens all the same.
 bool checkInputs(const HeadlessOptions& options, std::string& error) {
     std::vector<std::filesystem::path> midiFiles = options.files;
     if (!options.midiFile.empty()) midiFiles.push_back(options.midiFile);
@@ -50,7 +51,6 @@ int main(int argc, char** argv) {
     HeadlessOptions options = command.options;
     // The progress of a long render is for a person watching a terminal, and would cut into the detail log.
     options.showProgress = !command.verbose && ::isatty(STDERR_FILENO) == 1;
-    if (std::string error; !checkInputs(options, error)) return reportError(error);
     if (!command.headless) {
 #if TUNEDECK_WITH_WINDOW
         std::string error;
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
         reportWarning("this build has no window (GTK 4 was not found); running headless");
 #endif
     }
+    if (std::string error; !checkInputs(options, error)) return reportError(error);
     const int status = runHeadless(options);
     // A line the layers repeated up to the end still says how often it came.
     endRepeatedLogLines();

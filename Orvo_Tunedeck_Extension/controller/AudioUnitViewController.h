@@ -130,7 +130,11 @@ public:
     void getDirectories();
     void makeFileList();
     void loadSelectedFile();
+    // Loads file into the unit's player and starts it, and shows its name. A file that cannot be played is not
+    // loaded: the song before stays, and an alert names the file and why.
     void loadFile(const std::string& file);
+    // The alert for a file loadFile refused, presented once the screen the file was chosen in has closed.
+    void showFileRefused(const std::string& name, const std::string& fault);
 
     // TunedeckViewDelegate.
     void onTunedeckViewParameter(int address, float value) override;

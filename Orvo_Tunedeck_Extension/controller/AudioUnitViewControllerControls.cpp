@@ -2,8 +2,6 @@
 
 #include "Orvo_Tunedeck_Extension/controller/AudioUnitViewController.h"
 
-#include "platform/foundation/Folders.h"
-#include "platform/ui/Url.h"
 #include "shared/globals/Print.h"
 #include "shared/globals/ViewHelpers.h"
 
@@ -80,12 +78,6 @@ void AudioUnitViewController::onlongPressGesture(ui::GestureState state) {
 }
 
 void AudioUnitViewController::showButtonPicture(ui::Button& button) {
-    const auto resources = foundation::resourcesFolder();
-    if (!resources) {
-        safeprint("AudioUnitViewController: ERROR: No resources folder, so no picture for '" + button.imageName() + "'.");
-        return;
-    }
-    const std::shared_ptr<ui::ImageView>& picture = button.imageView();
-    pinToSuperviewEdges(*picture);
-    loadFrom(picture, ui::fileUrl((*resources / "icons" / (button.imageName() + ".png")).string()));
+    pinToSuperviewEdges(*button.imageView());
+    loadIconPicture(button.imageView(), button.imageName());
 }

@@ -2,11 +2,15 @@
 
 #include "Orvo_Tunedeck_Extension/controller/AudioUnitViewController.h"
 
+#include "platform/dispatch/MainQueue.h"
+#include "platform/musicsequence/MidiFileCheck.h"
+#include "platform/ui/AlertController.h"
 #include "shared/globals/Print.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -60,9 +64,26 @@ void AudioUnitViewController::loadSelectedFile() {
     loadFile(chosen.string());
 }
 
+void AudioUnitViewController::showFileRefused(const std::string& name, const std::string& fault) {
+    safeprint("AudioUnitViewController::loadFile() : '" + name + "' " + fault + "; the song before stays loaded.");
+    auto alert = std::make_shared<ui::AlertController>(
+        "MIDI file not loaded", "The MIDI file '" + name + "' " + fault + ".\nThe song loaded before stays.");
+    alert->addAction({"OK", ui::AlertActionStyle::cancel, nullptr});
+    // The list the file was tapped in closes after its report: the alert follows it.
+    dispatch::MainQueue::shared().async([weak = std::weak_ptr<AudioUnitViewController>(self()), alert] {
+        const auto controller = weak.lock();
+        if (!controller) return;
+        if (ui::ViewController* top = controller->topViewController()) top->present(alert, true);
+    });
+}
+
 void AudioUnitViewController::loadFile(const std::string& file) {
     if (!audioUnit_) {
         safeprint("WARNING: The Audio unit is not initialized.");
+        return;
+    }
+    if (const std::optional<std::string> fault = musicsequence::midiFileFault(file)) {
+        showFileRefused(std::filesystem::path(file).filename().string(), *fault);
         return;
     }
     audioUnit_->loadMIDIFile(file);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/IconRow.h"
+
 ui::Rect AudioUnitViewController::layoutPluginView(double width, double height, double inset) const {
     const double w = width - 2 * inset;
     const double h = height - 2 * inset;
@@ -26,8 +28,17 @@ void AudioUnitViewController::layoutDesignArea() {
     const ui::Rect area = toolbarTop->superview()->bounds();
     toolbarTop->setFrame({0, 0, area.width, viewInset});
     toolbarBottom->setFrame({0, area.height - viewInset, area.width, viewInset});
-    const ui::Rect progress = sliderProgress->frame();
-    sliderProgress->setFrame({progress.x, 0, std::max(0.0, area.width - progress.x - viewInset / 4), viewInset});
+    // The toolbars' pictures line up with the host's own row of buttons on the screen, whatever the scale of the
+    // design here. The contrast button keeps its place in the row while it is hidden.
+    const double unitPixels = ui::pixelsPerUnit(*toolbarTop);
+    const double picture = ui::iconRowPicturePixels(ui::windowSizeOf(*toolbarTop));
+    const ui::Rect row{0, 0, area.width, viewInset};
+    const std::shared_ptr<ui::Button> top[] = {freezeButton, toggleButton, contrastButton};
+    const double topEnd = ui::layoutIconRow(top, row, unitPixels, picture);
+    const std::shared_ptr<ui::Button> bottom[] = {buttonPlay, buttonStop, buttonLoad, buttonTest};
+    const double bottomEnd = ui::layoutIconRow(bottom, row, unitPixels, picture);
+    brightnessSlider->setFrame({topEnd, 0, brightnessSlider->frame().width, viewInset});
+    sliderProgress->setFrame({bottomEnd, 0, std::max(0.0, area.width - bottomEnd - viewInset / 4), viewInset});
     const ui::Rect placed = pluginView->frame();
     pluginView->setFrame({placed.x + (area.width - designArea_.width) / 2,
                           placed.y + (area.height - designArea_.height) / 2, placed.width, placed.height});

@@ -5,6 +5,7 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "shared/globals/ViewHelpers.h"
 
 namespace {
 
@@ -15,7 +16,9 @@ std::shared_ptr<ui::TableViewCell> entryCell(std::string_view identifier, const 
     auto cell = std::make_shared<ui::TableViewCell>(std::string(identifier), ui::Rect{0, 0, 600, kRowHeight});
     auto& content = cell->contentView();
     content.addSubview(std::make_shared<ui::ImageView>(kAnchorFrame));
-    content.addSubview(std::make_shared<ui::ImageView>(kAnchorFrame, icon));
+    auto picture = std::make_shared<ui::ImageView>(kAnchorFrame, icon);
+    loadIconPicture(picture, icon);
+    content.addSubview(std::move(picture));
     content.addSubview(std::make_shared<ui::Label>(ui::Rect{kAnchorFrame.x + kTextOffsetPoints, 4, 400, 20}));
     auto detail = std::make_shared<ui::Label>(detailFrame);
     detail->textColor = ui::Color::gray();

@@ -1,11 +1,13 @@
 #include "platform/ui_gtk/GtkDocumentChooser.h"
 
 #include "platform/ui/DocumentPicker.h"
+#include "platform/ui_gtk/GtkWindowHost.h"
 
 #include <gtk/gtk.h>
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -43,13 +45,18 @@ void answered(GtkNativeDialog* dialog, int response, gpointer data) {
     g_object_unref(dialog);
 }
 
-void choose(DocumentPicker& picker) {
+void choose(DocumentPicker& picker, GtkWindow* parent) {
     GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new("Open", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+        gtk_file_chooser_native_new("Open", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), picker.allowsMultipleSelection());
     if (!picker.extensions().empty()) {
         GtkFileFilter* filter = gtk_file_filter_new();
-        for (const std::string& extension : picker.extensions()) gtk_file_filter_add_suffix(filter, extension.c_str());
+        std::string name;
+        for (const std::string& extension : picker.extensions()) {
+            gtk_file_filter_add_suffix(filter, extension.c_str());
+            name += (name.empty() ? "Files *." : ", *.") + extension;
+        }
+        gtk_file_filter_set_name(filter, name.c_str());
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
         g_object_unref(filter);
     }
@@ -61,8 +68,18 @@ void choose(DocumentPicker& picker) {
 
 }  // namespace
 
-void installGtkDocumentChooser() {
-    DocumentPicker::setChooser(&choose);
+void installGtkDocumentChooser(GtkWindowHost& host) {
+    // The window is held weakly: pickers may still appear after it has closed, and then have no parent.
+    const std::shared_ptr<GWeakRef> window(new GWeakRef, [](GWeakRef* ref) {
+        g_weak_ref_clear(ref);
+        delete ref;
+    });
+    g_weak_ref_init(window.get(), gtk_widget_get_root(host.drawingArea()));
+    DocumentPicker::setChooser([window](DocumentPicker& picker) {
+        GObject* parent = static_cast<GObject*>(g_weak_ref_get(window.get()));
+        choose(picker, parent != nullptr ? GTK_WINDOW(parent) : nullptr);
+        if (parent != nullptr) g_object_unref(parent);
+    });
 }
 
 }  // namespace ui

@@ -1,8 +1,10 @@
 #include "shared/globals/ViewHelpers.h"
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Folders.h"
 #include "platform/network/URLSession.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Url.h"
 #include "shared/globals/Print.h"
 
 #include <cctype>
@@ -48,6 +50,15 @@ void loadFrom(const std::shared_ptr<ui::ImageView>& imageView, const std::string
             debugprint("UIImageView::loadFrom() : Could not assign image.");
         }
     });
+}
+
+void loadIconPicture(const std::shared_ptr<ui::ImageView>& imageView, const std::string& name) {
+    const auto resources = foundation::resourcesFolder();
+    if (!resources) {
+        safeprint("ERROR: No resources folder, so no picture for '" + name + "'.");
+        return;
+    }
+    loadFrom(imageView, ui::fileUrl((*resources / "icons" / (name + ".png")).string()));
 }
 
 void getImageFromURLString(const std::shared_ptr<ui::ImageView>& imageView, const std::string& imageURLString) {

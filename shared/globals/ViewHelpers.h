@@ -18,6 +18,10 @@ void pinToSuperviewEdges(ui::View& view);
 // picture are logged; the image view is left as it was then. The image view may go away before the task runs.
 void loadFrom(const std::shared_ptr<ui::ImageView>& imageView, const std::string& URLAddress);
 
+// Shows the generated picture of that name (the resources' icons/<name>.png) in imageView, as loadFrom does; without
+// a resources folder it logs that there is none.
+void loadIconPicture(const std::shared_ptr<ui::ImageView>& imageView, const std::string& name);
+
 // Longest time of one picture fetch, seconds.
 inline constexpr double kImageFetchSeconds = 30;
 

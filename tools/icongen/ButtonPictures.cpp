@@ -107,11 +107,32 @@ void contrast(ui::GraphicsContext& ctx) {
     ctx.fill(half, kInk);
 }
 
-// A page with a folded corner and lines of text.
+// A page with a folded corner.
+Path page() { return polygon({{22, 10}, {60, 10}, {76, 26}, {76, 86}, {22, 86}}); }
+
+// A page with lines of text.
 void files(ui::GraphicsContext& ctx) {
-    ctx.stroke(polygon({{22, 10}, {60, 10}, {76, 26}, {76, 86}, {22, 86}}), kInk, kThin);
+    ctx.stroke(page(), kInk, kThin);
     for (const double y : {40.0, 54.0, 68.0}) ctx.stroke(line({34, y}, {64, y}), kInk, kThin);
 }
+
+// The file list's rows, on the lists' light background: a folder, a MIDI file (a page with a note) and any other
+// file (a blank page).
+constexpr ui::Color kRowInk{0.38, 0.40, 0.45, 1};
+
+void folder(ui::GraphicsContext& ctx) {
+    ctx.fill(polygon({{8, 22}, {36, 22}, {44, 30}, {88, 30}, {88, 78}, {8, 78}}), kAccent);
+    ctx.stroke(line({8, 40}, {88, 40}), kRowInk, kThin);
+}
+
+void midiFile(ui::GraphicsContext& ctx) {
+    ctx.stroke(page(), kRowInk, kLine);
+    ctx.fill(Path::oval({28, 56, 22, 16}), kAccent);
+    ctx.stroke(line({48, 64}, {48, 28}), kAccent, kLine);
+    ctx.stroke(line({48, 28}, {64, 38}), kAccent, kLine);
+}
+
+void plainFile(ui::GraphicsContext& ctx) { ctx.stroke(page(), kRowInk, kLine); }
 
 // Three sliders with their knobs.
 void config(ui::GraphicsContext& ctx) {
@@ -157,7 +178,8 @@ constexpr std::array kPictures{
     ButtonPicture{"Toggle Icon", &toggle},    ButtonPicture{"Contrast Icon", &contrast},
     ButtonPicture{"Files Icon", &files},      ButtonPicture{"Config Icon", &config},
     ButtonPicture{"Instrument Icon", &instrument}, ButtonPicture{"Help Icon", &help},
-    ButtonPicture{"Info Icon", &info},
+    ButtonPicture{"Info Icon", &info},        ButtonPicture{"folder", &folder},
+    ButtonPicture{"midifile", &midiFile},     ButtonPicture{"file", &plainFile},
 };
 
 }  // namespace

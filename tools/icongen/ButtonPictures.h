@@ -17,7 +17,7 @@ struct ButtonPicture {
     void (*draw)(ui::GraphicsContext& ctx);
 };
 
-// Every picture a button of the instrument's view or of the application's main screen names.
+// Every picture a button or a list row of the instrument's view or of the application's main screen names.
 std::span<const ButtonPicture> buttonPictures();
 
 // The file of a picture below a resources folder: "icons/<name>.png".

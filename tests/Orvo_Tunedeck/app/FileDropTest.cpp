@@ -22,6 +22,7 @@
 #include "platform/ui_gtk/GtkWindowHost.h"
 #include "tests/support/DroppedFiles.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SmallMidiFile.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -50,9 +51,13 @@ TEST(FileDrop, EachDroppedFileIsCopiedOnceWithTheLinesOfACommandLineFile) {
     queue.drain();
 
     const std::vector<fs::path> files{folder.path() / "one.mid", folder.path() / "two words.mid"};
-    for (const fs::path& file : files) std::ofstream(file, std::ios::binary) << "MThd " << file.filename().string();
+    for (const fs::path& file : files)
+        std::ofstream(file, std::ios::binary) << testsupport::smallMidiFile(file.filename().string());
+    // Dropped with the others, a file that is no MIDI file is left out.
+    const fs::path notes = folder.path() / "notes.mid";
+    std::ofstream(notes) << "not a MIDI file\n";
     ui::GtkWindowHost host(std::make_shared<ui::View>(ui::Rect{0, 0, 100, 100}), "drop test", queue);
-    openDroppedFiles(host, std::make_shared<SceneDelegate>());
+    openDroppedFiles(host, std::make_shared<SceneDelegate>(), {});
     foundation::LogCapture log;
 
     SceneDelegate commandLine;
@@ -63,11 +68,16 @@ TEST(FileDrop, EachDroppedFileIsCopiedOnceWithTheLinesOfACommandLineFile) {
     log.clear();
 
     const testsupport::DroppedFiles dropped({testsupport::DroppedFiles::uri(files[0]),
+                                                testsupport::DroppedFiles::uri(notes),
                                                 testsupport::DroppedFiles::uri(files[1])});
     const testsupport::DroppedFiles remote({"http://example.com/three.mid"});
     EXPECT_FALSE(host.drop(remote.value()));
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(host.drop(dropped.value()));
     queue.drain();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("'" + notes.string() + "' is not a standard MIDI file"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(documents / "notes.mid"));
     EXPECT_EQ(log.lines(), commandLineLines);
     for (const fs::path& file : files) EXPECT_EQ(readFile(documents / file.filename()), readFile(file)) << file;
     EXPECT_EQ(std::count(commandLineLines.begin(), commandLineLines.end(), "Note: openURL() : scene:openURLContexts"),

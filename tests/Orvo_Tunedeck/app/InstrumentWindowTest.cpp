@@ -11,7 +11,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,6 +23,7 @@
 
 #include "Orvo_Tunedeck/app/MainViewController.h"
 #include "Orvo_Tunedeck/app/ProgramLog.h"
+#include "Orvo_Tunedeck/app/SceneDelegate.h"
 #include "Orvo_Tunedeck/app/WindowedHost.h"
 #include "Orvo_Tunedeck/configuration/ConfigurationViewController.h"
 #include "Orvo_Tunedeck/configuration/SwitchCell.h"
@@ -32,6 +37,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -64,6 +71,11 @@ double brightest(const ui::ImageSurface& image, ui::Rect r) {
         for (int x = static_cast<int>(r.minX()); x <= static_cast<int>(r.maxX()); ++x)
             most = std::max(most, luma(image.pixel(x, y)));
     return most;
+}
+
+std::string readBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 int changedPixels(const ui::ImageSurface& a, const ui::ImageSurface& b, ui::Rect r) {
@@ -171,6 +183,7 @@ protected:
         }
     }
 
+public:
     // Lets the window draw until the view tree has nothing left to draw (or half a second has passed).
     static void settle(ui::GtkWindowHost& host) {
         const auto until = Clock::now() + std::chrono::milliseconds(500);
@@ -179,6 +192,7 @@ protected:
         }
     }
 
+protected:
     // The main screen over the hub in a window of a size, shown, drawn and half a second into the song.
     struct ShownScreen {
         ShownScreen(InstrumentWindow& test, ui::Size size)
@@ -295,6 +309,55 @@ void collect(ui::View& view, std::vector<Kind*>& found) {
     for (const auto& child : view.subviews()) collect(*child, found);
 }
 
+// The main screen's own row of buttons and the instrument's two toolbars line up on the screen: the same left edge
+// and the same picture size, in window pixels, at every window size; small windows have smaller pictures.
+TEST_F(InstrumentWindow, TheIconRowsShareTheirLeftEdgeAndIconSizeAtEverySize) {
+    for (const ui::Size size : {ui::Size{480, 360}, ui::Size{720, 640}, ui::Size{1280, 800}, ui::Size{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        ui::Window window({0, 0, size.width, size.height});
+        const auto screen = std::make_shared<MainViewController>(hub);
+        window.setRootViewController(screen);
+        ui::View& root = window.rootView();
+        root.setFrame({0, 0, size.width, size.height});
+        ASSERT_FALSE(screen->pluginView->subviews().empty()) << "the instrument's view is not shown";
+        const InstrumentParts parts = instrumentParts(*screen);
+        std::vector<ui::View*> rows{&root, &parts.toolbarTop, &parts.toolbarBottom};
+        std::vector<ui::Rect> first;
+        std::vector<double> gaps;
+        for (ui::View* row : rows) {
+            std::vector<ui::Button*> buttons;
+            if (row == &root) {
+                buttons = {screen->buttonPlay.get(), screen->buttonStop.get(), screen->buttonFiles.get()};
+            } else {
+                for (const auto& child : row->subviews())
+                    if (auto* button = dynamic_cast<ui::Button*>(child.get())) buttons.push_back(button);
+            }
+            ASSERT_GE(buttons.size(), 2u);
+            const ui::Rect a = root.convertRectFrom(buttons[0]->bounds(), buttons[0]);
+            const ui::Rect b = root.convertRectFrom(buttons[1]->bounds(), buttons[1]);
+            first.push_back(a);
+            gaps.push_back(b.minX() - a.maxX());
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const ui::Rect icon = first[i];
+            EXPECT_NEAR(gaps[i], gaps.front(), 0.5) << i;
+            EXPECT_NEAR(icon.minX(), first.front().minX(), 0.5);
+            EXPECT_NEAR(icon.width, first.front().width, 0.5);
+            EXPECT_NEAR(icon.height, first.front().height, 0.5);
+        }
+        // The instrument's rows stay in its toolbars' bands.
+        const ui::Rect topBand = root.convertRectFrom(parts.toolbarTop.bounds(), &parts.toolbarTop);
+        const ui::Rect bottomBand = root.convertRectFrom(parts.toolbarBottom.bounds(), &parts.toolbarBottom);
+        EXPECT_TRUE(inside(first[1], topBand));
+        EXPECT_TRUE(inside(first[2], bottomBand));
+        if (size.height >= 640) {
+            EXPECT_NEAR(first.front().width, 36, 0.5);
+        } else {
+            EXPECT_LT(first.front().width, 36);
+        }
+    }
+}
+
 TEST_F(InstrumentWindow, TheFileBrowserFillsTheWindowFromItsFirstDrawingInBothLists) {
     std::filesystem::create_directories(folder.path() / "Documents" / "Presets");
     ShownScreen opened(*this, {1280, 800});
@@ -320,8 +383,16 @@ TEST_F(InstrumentWindow, TheFileBrowserFillsTheWindowFromItsFirstDrawingInBothLi
         ui::TableView& table = *tables.front();
         EXPECT_EQ(host.root().convertRectFrom(table.bounds(), &table).width, 1280);
         ASSERT_FALSE(table.visibleRows().empty());
-        for (const ui::IndexPath row : table.visibleRows())
+        for (const ui::IndexPath row : table.visibleRows()) {
             EXPECT_EQ(table.visibleCell(row)->frame().width, table.frame().width) << row.row;
+            // Each row shows the picture of its kind (folder, MIDI file or other file).
+            std::vector<ui::ImageView*> pictures;
+            collect(*table.visibleCell(row), pictures);
+            const bool shown = std::any_of(pictures.begin(), pictures.end(), [](ui::ImageView* picture) {
+                return !picture->imageName().empty() && picture->image() != nullptr;
+            });
+            EXPECT_TRUE(shown) << row.row;
+        }
     }
     keepPicture(host, "user-list-1280x800");
 }
@@ -370,11 +441,13 @@ struct ProgramRun {
     std::shared_ptr<ViewController> hub = std::make_shared<ViewController>();
     std::shared_ptr<MainViewController> screen;
 
-    ProgramRun(const SoundChoice& commandLine, PersistentAppData& store) {
+    std::vector<InputProblem> problems;
+
+    ProgramRun(const SoundChoice& commandLine, PersistentAppData& store, bool problemsExpected = false) {
         hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
         dispatch::MainQueue::shared().drain();
-        std::string error;
-        EXPECT_TRUE(startWithSound(*hub, commandLine, store, error)) << error;
+        problems = startWithSound(*hub, commandLine, store);
+        if (!problemsExpected) EXPECT_TRUE(problems.empty()) << problems.front().line;
         screen = std::make_shared<MainViewController>(hub);
     }
     ~ProgramRun() {
@@ -541,14 +614,128 @@ TEST_F(InstrumentWindow, ASoundSetWhoseBankIsGoneIsRefusedWithAnAlertAndTheSetBe
     host.close();
 }
 
-TEST_F(InstrumentWindow, ARememberedSoundSetWhoseBankIsGoneIsForgottenAndTheWindowStarts) {
-    const std::filesystem::path settings = folder.path() / "settings";
-    PersistentAppData store(kDomain, settings);
-    rememberSoundSet(store, 3);
-    std::filesystem::remove(folder.path() / "resources" / "soundfont6.sf2");
-    ProgramRun run(SoundChoice{}, store);
-    EXPECT_EQ(run.hub->loadedSoundset(), 0);
-    EXPECT_EQ(rememberedSoundSet(store), 0);
+namespace fs = std::filesystem;
+
+// Taps a file of the User list that cannot be played: it is named in an alert, and not loaded, so none of the
+// layers' complaints about it reaches the log the user sees.
+void tapBadFileInUserList(ui::GtkWindowHost& host, MainViewController& screen, const fs::path& documents) {
+    std::ofstream(documents / "aaa notes.mid") << "not a MIDI file\n";
+    tap(host, instrumentParts(screen).panel, kPanelFiles);
+    InstrumentWindow::settle(host);
+    std::vector<ui::Button*> buttons;
+    collectButtons(host.root(), buttons);
+    const auto user = std::find_if(buttons.begin(), buttons.end(), [](ui::Button* b) { return b->title() == "User"; });
+    ASSERT_NE(user, buttons.end());
+    tap(host, **user, (*user)->bounds());
+    InstrumentWindow::settle(host);
+    std::vector<ui::TableView*> tables;
+    collect(host.root(), tables);
+    ASSERT_EQ(tables.size(), 1u);
+    ui::TableView& table = *tables.front();
+    ui::TableViewCell* row = nullptr;
+    for (const ui::IndexPath path : table.visibleRows()) {
+        std::vector<ui::Label*> labels;
+        collect(*table.visibleCell(path), labels);
+        if (!labels.empty() && labels.front()->text() == "aaa notes.mid") row = table.visibleCell(path);
+    }
+    ASSERT_NE(row, nullptr) << "the file is listed";
+    foundation::LogCapture log;
+    tap(host, *row, row->bounds());
+    dispatch::MainQueue::shared().drain();
+    for (const std::string& line : log.lines()) EXPECT_FALSE(isErrorOrWarningLine(line)) << line;
+    InstrumentWindow::settle(host);
+    keepPicture(host, "user-list-bad-file");
+    ASSERT_NE(screen.hub->player->instrumentViewController, nullptr);
+    auto* alert =
+        dynamic_cast<ui::AlertController*>(screen.hub->player->instrumentViewController->topViewController());
+    ASSERT_NE(alert, nullptr) << "no alert in the window";
+    EXPECT_NE(alert->message().find("'aaa notes.mid' is not a standard MIDI file"), std::string::npos)
+        << alert->message();
+    alert->tapAction("OK");
+}
+
+// Replaces a linked resource by a copy of its first bytes, or by nothing.
+void cutResource(const std::filesystem::path& file, std::optional<std::size_t> keptBytes) {
+    const std::string content = readBytes(file);
+    std::filesystem::remove(file);
+    if (keptBytes) std::ofstream(file, std::ios::binary) << content.substr(0, *keptBytes);
+}
+
+// Whatever the window cannot use, it says in an alert in the window that names the file, and opens all the same:
+// files named on its command line that are no MIDI files, are cut or are missing (the good ones among them are
+// brought in); a remembered sound set whose bank is gone (the choice stays remembered); set 0's bank damaged or
+// missing (the window has no sound); a file of the User list that cannot be played, when tapped.
+TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
+    const fs::path resources = folder.path() / "resources";
+    const fs::path documents = folder.path() / "Documents";
+    const fs::path good = folder.path() / "good.mid";
+    fs::copy_file(resources / "MIDI" / "Selection" / "Copper Engine.mid", good);
+    std::ofstream(folder.path() / "notes.mid") << "not a MIDI file\n";
+    std::ofstream(folder.path() / "cut.mid", std::ios::binary) << readBytes(good).substr(0, 60);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<std::string> named;  // in the alert, each starting with the file's name in quotes
+    };
+    const std::vector<Case> cases = {
+        {"files and a remembered set gone",
+         [&] {
+             PersistentAppData store(kDomain, folder.path() / "settings");
+             rememberSoundSet(store, 3);
+             fs::remove(resources / "soundfont6.sf2");
+         },
+         {"'notes.mid' is not a standard MIDI file", "'cut.mid' is cut short", "'gone.mid' is missing",
+          "'soundfont6.sf2' of sound set 3 is missing; sound set 0 plays instead"}},
+        {"set 0 damaged", [&] { cutResource(resources / "gs_instruments.dls", 1000); },
+         {"'gs_instruments.dls' of sound set 0 could not be loaded: its content is damaged or of a kind this program "
+          "does not read; the window has no sound"}},
+        {"set 0 missing", [&] { cutResource(resources / "gs_instruments.dls", std::nullopt); },
+         {"'gs_instruments.dls' of sound set 0 is missing; the window has no sound"}},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        one.arrange();
+        PersistentAppData store(kDomain, folder.path() / "settings");
+        ProgramRun run(SoundChoice{}, store, true);
+        EXPECT_EQ(run.hub->loadedSoundset(), 0);
+        std::vector<InputProblem> problems = run.problems;
+        if (one.name == cases.front().name) {
+            const std::vector<fs::path> given{good, folder.path() / "notes.mid", folder.path() / "cut.mid",
+                                              folder.path() / "gone.mid"};
+            SceneDelegate scene;
+            openInScene(scene, playableFiles(given, problems));
+            queue().drain();
+            EXPECT_EQ(readBytes(documents / "good.mid"), readBytes(good)) << "the good file is brought in";
+            for (const char* bad : {"notes.mid", "cut.mid", "gone.mid"}) EXPECT_FALSE(fs::exists(documents / bad));
+        }
+        ui::GtkWindowHost& host = run.show();
+        testing::internal::CaptureStderr();
+        const std::shared_ptr<ui::AlertController> alert = showInputProblems(*run.screen, problems);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(run.screen->presentedViewController(), alert.get());
+        for (const std::string& named : one.named) {
+            EXPECT_NE(alert->message().find(named), std::string::npos) << alert->message();
+            // Standard error names the same file, by its whole path.
+            const std::string file = named.substr(1, named.find('\'', 1) - 1);
+            EXPECT_NE(errors.find("/" + file + "'"), std::string::npos) << errors;
+        }
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), static_cast<long>(problems.size())) << errors;
+        settle(host);
+        const auto shot = host.capture();
+        ASSERT_TRUE(shot);
+        keepPicture(host, std::string("start-up-alert-") + one.name);
+        // The alert's box is on the screen: light, with lines of dark text above its button.
+        const ui::Rect button = alert->actionRects().front();
+        const Counts inText = countPixels(*shot, {button.minX() + 16, button.minY() - 56, button.width - 32, 40});
+        EXPECT_GT(inText.light, inText.dark);
+        EXPECT_GT(inText.dark, 40);
+        alert->tapAction("OK");
+        if (one.name == cases.front().name)
+            ASSERT_NO_FATAL_FAILURE(tapBadFileInUserList(host, *run.screen, documents));
+    }
+    EXPECT_EQ(rememberedSoundSet(PersistentAppData(kDomain, folder.path() / "settings")), 3)
+        << "the remembered choice is kept until the user makes another";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/ui/HeadlessRenderer.h"
+#include "tests/support/SmallMidiFile.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_F(ViewControllerConnection, SelectionPickTakesOnlyMIDIFiles) {
     const std::filesystem::path resources = folder.path() / "Resources";
     std::filesystem::create_directories(resources / "MIDI/Selection/sub");
     std::ofstream(resources / "MIDI/Selection/a.txt") << "text";
-    std::ofstream(resources / "MIDI/Selection/sub/b.MiD") << "MThd";
+    std::ofstream(resources / "MIDI/Selection/sub/b.MiD", std::ios::binary) << testsupport::smallMidiFile("b");
     controller->resourcesPath = resources.string();
 
     struct Case {

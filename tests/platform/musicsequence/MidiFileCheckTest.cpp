@@ -1,0 +1,59 @@
+// The reason a file cannot be played, as a user reads it, for each way a file goes wrong.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/musicsequence/MidiFileCheck.h"
+#include "tests/support/TestFolder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One track with a note: 22 bytes of header and track header, 12 of events.
+const Bytes kSong = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
+                     0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+
+Bytes withBytes(Bytes bytes, std::size_t at, std::initializer_list<std::uint8_t> replaced) {
+    for (const std::uint8_t byte : replaced) bytes[at++] = byte;
+    return bytes;
+}
+
+TEST(MidiFileCheck, NamesWhatKeepsEachFileFromPlaying) {
+    testsupport::TestFolder folder;
+    struct Case {
+        const char* name;
+        std::optional<Bytes> content;  // none: no file at all
+        std::optional<std::string> fault;
+    };
+    const std::vector<Case> cases = {
+        {"song.mid", kSong, std::nullopt},
+        {"gone.mid", std::nullopt, "is missing"},
+        {"empty.mid", Bytes{}, "is empty"},
+        {"text.mid", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "is not a standard MIDI file"},
+        {"cut.mid", Bytes(kSong.begin(), kSong.begin() + 27), "is cut short (27 of 34 bytes)"},
+        // A running status with nothing to run on.
+        {"damaged.mid", withBytes(kSong, 23, {0x3C, 0x64}),
+         "is damaged (not a well-formed standard MIDI file)"},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        const std::filesystem::path file = folder.path() / one.name;
+        if (one.content) {
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(one.content->data()),
+                      static_cast<std::streamsize>(one.content->size()));
+        }
+        EXPECT_EQ(musicsequence::midiFileFault(file), one.fault);
+    }
+    std::filesystem::create_directories(folder.path() / "songs.mid");
+    EXPECT_EQ(musicsequence::midiFileFault(folder.path() / "songs.mid"), "is a folder, not a file");
+}
+
+}  // namespace
