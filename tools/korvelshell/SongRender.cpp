@@ -135,7 +135,8 @@ bool anyVoicePlaying(const korvel_synth_t* synth)
 
 } // namespace
 
-bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string& path, std::string& error)
+bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string& path, std::string& error,
+                const SongLengthCheck& beforeFirstFrame)
 {
     if (const std::string refusal = hostRefusal(path); !refusal.empty()) {
         error = "cannot play the MIDI file '" + path + "': " + refusal;
@@ -146,8 +147,13 @@ bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string&
         error = "cannot read the MIDI file '" + path + "'";
         return false;
     }
+    const std::vector<TimedEvent> events = eventsByFrame(player.get(), render.sampleRate());
+    const long maxTail = std::lround(MAX_TAIL_SECONDS * render.sampleRate());
+    if (beforeFirstFrame && !beforeFirstFrame((events.empty() ? 0 : events.back().frame) + maxTail, error)) {
+        return false;
+    }
     long frame = 0;
-    for (const TimedEvent& timed : eventsByFrame(player.get(), render.sampleRate())) {
+    for (const TimedEvent& timed : events) {
         if (timed.frame > frame && !render.render(timed.frame - frame)) {
             error = render.error();
             return false;
@@ -155,7 +161,6 @@ bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string&
         frame = timed.frame;
         send(synth, *timed.event);
     }
-    const long maxTail = std::lround(MAX_TAIL_SECONDS * render.sampleRate());
     for (long tail = 0; tail < maxTail; tail += TAIL_CHUNK_FRAMES) {
         if (!render.render(TAIL_CHUNK_FRAMES)) {
             error = render.error();
