@@ -156,10 +156,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         return failed("--size '" + sizeGiven + "' is the size of a picture, but no --picture OUT.png is given");
     if (options.picture && !options.renderTo.empty())
         return failed("--picture and --render cannot be given together: a run either draws or renders");
-    if (options.picture && (!options.files.empty() || options.device != "default" || options.sound.soundSet ||
-                            options.sound.soundfont))
-        return failed("--picture draws the main screen as it starts: files to open, --device, --sound-set and "
-                      "--soundfont have no use with it");
+    if (options.picture) {
+        const std::string unused =
+            !options.files.empty()       ? "the file to open '" + options.files.front().string() + "'"
+            : options.device != "default" ? "--device '" + options.device + "'"
+            : options.sound.soundSet      ? "--sound-set " + std::to_string(*options.sound.soundSet)
+            : options.sound.soundfont     ? "--soundfont '" + options.sound.soundfont->string() + "'"
+                                          : "";
+        if (!unused.empty())
+            return failed(unused + " has no use with --picture, which draws the main screen as the program starts");
+    }
     // Rendering and drawing need no window.
     if (!options.renderTo.empty() || options.picture) result.headless = true;
     return result;

@@ -70,7 +70,8 @@ TEST(CommandLine, EachArgumentListGivesItsStatusAndItsLines) {
         {"--picture '" + png + "' --size 64x48px", 2, "", "--size '64x48px' is not a size"},
         {"--picture '" + png + "' " + render, 2, "",
          "--picture and --render cannot be given together: a run either draws or renders\n"},
-        {"--picture '" + png + "' --sound-set 2", 2, "", "have no use with it"},
+        {"--picture '" + png + "' --sound-set 2", 2, "",
+         "--sound-set 2 has no use with --picture, which draws the main screen as the program starts\n"},
         {render, 0, "", ""},
         {render + " --sound-set 2", 0, "", ""},
         // A file named alone plays live, with --headless or for want of a display, and the program ends with it.

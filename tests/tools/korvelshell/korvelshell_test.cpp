@@ -659,3 +659,28 @@ TEST(KorvelShellProgram, NamesFromADamagedBankReachTheTerminalEscaped)
                              [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f; }))
         << run.err;
 }
+
+// A song whose whole file is known to be huge says so, or is refused for want of space, before its first frame
+// (the shell's file size limit stops what would follow).
+TEST(KorvelShellProgram, ASongOfManyHoursSaysHowLargeItsFileWillBeBeforeItsFirstFrame)
+{
+    // One note after 2^28 - 1 ticks: more than 77 hours at 120 beats a minute.
+    const std::string song = sf2::scratch_path("far.mid");
+    ASSERT_EQ(runCommand("csvmidi " +
+                         writeFile("far.csv", "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n"
+                                              "1, 268435455, Note_on_c, 0, 60, 100\n"
+                                              "1, 268435455, End_track\n0, 0, End_of_file\n") +
+                         " " + song)
+                  .status,
+              0);
+    const std::string wav = sf2::scratch_path("far.wav");
+    const SplitRun run = runSplit("trap '' XFSZ; ulimit -f 16; " + std::string(KORVELSHELL_PROGRAM) + " -o " + wav +
+                                  " " + bankPath() + " " + song);
+    EXPECT_EQ(run.status, 2);
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_TRUE(first.rfind("korvelshell: warning: '" + song + "' is long: its render writes 53.69 GB for 77:40:", 0) ==
+                    0 ||
+                first.rfind("korvelshell: '" + wav + "' would take 53.69 GB for 77:40:", 0) == 0)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(wav));
+}
