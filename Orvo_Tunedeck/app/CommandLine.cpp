@@ -79,6 +79,10 @@ std::string helpText() {
            "  --device PCM       ALSA PCM device to play on (default: default)\n"
            "  --sound-set N      one of the six sound sets, 0 to 5\n"
            "  --soundfont FILE   a SoundFont 2 (.sf2) or DLS (.dls) bank of your own\n"
+           "  --size WxH         the picture's size in pixels, up to " +
+           std::to_string(kLargestPictureSide) + "x" + std::to_string(kLargestPictureSide) + " (default: " +
+           std::to_string(MainScreenPictureRequest().width) + "x" + std::to_string(MainScreenPictureRequest().height) +
+           ")\n"
            "  -v, --verbose      print the detail log of every layer (on standard error)\n"
            "  -h, --help         print this help and exit\n"
            "  --version          print the version and exit\n"
