@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -632,7 +633,8 @@ TEST(KorvelShellProgram, AFailedWriteNamesTheFileTheStepAndTheCause)
     }
 }
 
-// Names read from a bank damaged in its sample headers reach the terminal with their control characters escaped.
+// Names read from a bank damaged in its sample headers reach the terminal with their control characters escaped;
+// past the first few, the library's warnings on the bank are counted in one line.
 TEST(KorvelShellProgram, NamesFromADamagedBankReachTheTerminalEscaped)
 {
     std::string bytes = readFile(bankPath());
@@ -654,7 +656,19 @@ TEST(KorvelShellProgram, NamesFromADamagedBankReachTheTerminalEscaped)
     const std::string damaged = writeFile("damaged.sf2", bytes);
     const SplitRun run = runSplit(std::string(KORVELSHELL_PROGRAM) + " " + damaged + " " +
                                   writeFile("one.txt", "noteon 0 60 100\nrender 100\n"));
-    EXPECT_NE(run.err.find("\\x1b[2J\\x07\\x0d\\x0a\\x7f"), std::string::npos) << run.err;
+    ASSERT_GT(records - 1, 3u);
+    std::vector<std::string> lines;
+    std::istringstream text(run.err);
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 4u) << run.err;
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(lines[i].rfind("korvelsynth: warning: Sample '\\x1b[2J\\x07\\x0d\\x0a\\x7f' start/end", 0), 0u)
+            << lines[i];
+    }
+    EXPECT_EQ(lines[3], "korvelshell: warning: the SoundFont '" + damaged + "' gave " +
+                            std::to_string(records - 1 - 3) + " more warnings like these");
     EXPECT_TRUE(std::none_of(run.err.begin(), run.err.end(),
                              [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f; }))
         << run.err;
