@@ -60,7 +60,8 @@ std::string emptyValueText(const std::string& option) {
     if (option == "--midi") return "no song is named; name the MIDI file to render";
     if (option == "--soundfont") return "no sound bank is named; name a .sf2 or .dls file";
     if (option == "--device") return "no ALSA PCM device is named; name one, as default";
-    return "the value is empty";
+    if (option == "--sound-set") return "no sound set is named; use 0, 1, 2, 3, 4 or 5";
+    return "no size is given; use WIDTHxHEIGHT, as 720x640";
 }
 
 }  // namespace

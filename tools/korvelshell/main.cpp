@@ -11,11 +11,11 @@
 // is limited below full scale, so it never clips. Only a run that succeeds writes it: any other leaves no file
 // behind and an earlier file of that name as it was. It is never one of the files the run reads nor a standard
 // stream, and a song's whole file must fit in the free space where it goes; both are checked before any work. A run
-// that succeeds ends with a line on standard error saying how much sound it rendered and where it went. A second argument that begins as a standard MIDI file does,
-// or is named like one (.mid, .midi, .smf, .kar), is a song; anything else is a command file. The exit status is 0
-// when every command succeeded, 1 when some command failed (said on standard error) and 2 when the synthesizer,
-// the SoundFont, the command or song file or the WAV file could not be set up; each such failure is one line on
-// standard error that names its cause.
+// that succeeds ends with a line on standard error saying how much sound it rendered and where it went. A second
+// argument that begins as a standard MIDI file does, or is named like one (.mid, .midi, .smf, .kar), is a song;
+// anything else is a command file. The exit status is 0 when every command succeeded, 1 when some command failed
+// (said on standard error) and 2 when the command line, the synthesizer, the SoundFont, the command or song file or
+// the WAV file could not be set up; each such failure is one line on standard error that names its cause.
 #include "sampler/src/shell/korvel_cmd.h"
 #include "sampler/src/sys/korvel_settings.h"
 #include "sampler/src/synth/korvel_synth.h"
@@ -30,8 +30,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
