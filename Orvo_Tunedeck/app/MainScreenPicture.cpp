@@ -1,6 +1,7 @@
 #include "Orvo_Tunedeck/app/MainScreenPicture.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "Orvo_Tunedeck/app/MainViewController.h"
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
+#include "Orvo_Tunedeck/app/RenderTargetChecks.h"
 #include "Orvo_Tunedeck/app/ViewController.h"
 #include "platform/audioengine/AudioSession.h"
 #include "platform/audioengine/ManualRenderingOutput.h"
@@ -27,6 +29,7 @@ constexpr double kTickSeconds = 1.0 / 60;
 int drawMainScreenPicture(const MainScreenPictureRequest& request) {
     // The file is checked and claimed before the screen is played and drawn.
     std::string error;
+    if (!pictureTargetIsNoInput(request.pngFile, error)) return reportError(error);
     std::optional<foundation::FileTarget> target = foundation::FileTarget::open(request.pngFile, error);
     if (!target) return reportError(error);
     auto& mainQueue = dispatch::MainQueue::shared();
@@ -62,5 +65,9 @@ int drawMainScreenPicture(const MainScreenPictureRequest& request) {
     safeprint("MainScreenPicture : The main screen was drawn into " + request.pngFile.string());
     hub->player->stopEngine();
     mainQueue.drain();
+    char summary[96];
+    std::snprintf(summary, sizeof summary, "drew the main screen at %dx%d after %.1f s of play into '", request.width,
+                  request.height, static_cast<double>(ticks) * kTickSeconds);
+    reportStatus(summary + request.pngFile.string() + "'");
     return 0;
 }

@@ -8,6 +8,9 @@
 
 #include <filesystem>
 
+// The largest picture drawn, on either side: the drawing is kept in memory at four bytes a pixel.
+inline constexpr int kLargestPictureSide = 8192;
+
 struct MainScreenPictureRequest {
     std::filesystem::path pngFile;
     int width = 720;
@@ -15,5 +18,7 @@ struct MainScreenPictureRequest {
     double seconds = 6;
 };
 
-// The process's exit code: 0 when the picture was written, 1 after a failure that a log line explains.
+// The process's exit code: 0 when the picture was written (a summary line on standard output says where), 1 after a
+// failure that a line on standard error explains. A target that is a file the run reads is refused before anything
+// is drawn.
 int drawMainScreenPicture(const MainScreenPictureRequest& request);

@@ -11,6 +11,7 @@
 #include "Orvo_Tunedeck/app/MidiFileSchedule.h"
 #include "Orvo_Tunedeck/app/ProgramLog.h"
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
+#include "Orvo_Tunedeck/app/RenderTargetChecks.h"
 #include "Orvo_Tunedeck/app/SoundChoice.h"
 #if TUNEDECK_WITH_WINDOW
 #include "Orvo_Tunedeck/app/WindowModule.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
         case CommandLine::Action::run:
             break;
     }
+    // Before the log takes the standard descriptors: /dev/stdout names the terminal's output only until then.
+    if (std::string error; !targetsAreNoStandardStreams(command.options, error)) return reportError(error);
     installProgramLog(command.verbose);
     HeadlessOptions options = command.options;
     // The progress of a long render is for a person watching a terminal, and would cut into the detail log.

@@ -79,12 +79,10 @@ bool OfflineRender::render(long frames)
         for (int i = 0; i < chunk; i++) {
             peak_ = std::max({peak_, std::fabs(left_[static_cast<size_t>(i)]), std::fabs(right_[static_cast<size_t>(i)])});
         }
-        if (file_ != nullptr) {
-            if (!write(chunk)) {
-                return false;
-            }
-            rendered_ += chunk;
+        if (file_ != nullptr && !write(chunk)) {
+            return false;
         }
+        rendered_ += chunk;
         frames -= chunk;
     }
     return true;

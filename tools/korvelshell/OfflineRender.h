@@ -46,6 +46,8 @@ public:
 
     double sampleRate() const { return rate_; }
     long framesWritten() const { return written_; }
+    // Frames rendered so far, into the file or into nothing.
+    long framesRendered() const { return rendered_; }
     // The largest magnitude of either channel of the synthesizer's output in the frames of the last render() call.
     float lastPeak() const { return peak_; }
     const std::string& error() const { return error_; }

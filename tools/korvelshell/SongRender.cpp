@@ -91,15 +91,22 @@ bool anyVoicePlaying(const korvel_synth_t* synth)
 
 } // namespace
 
-bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string& path, std::string& error)
+bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string& path, std::string& error,
+                const SongLengthCheck& beforeFirstFrame)
 {
     MusicSequence sequence;
     if (const std::string refusal = load(path, sequence); !refusal.empty()) {
         error = "cannot play the MIDI file '" + path + "': " + refusal;
         return false;
     }
+    const std::vector<musicsequence::SongMessage> messages = musicsequence::scheduleSong(sequence).messages;
+    const long maxTail = std::lround(MAX_TAIL_SECONDS * render.sampleRate());
+    const long lastFrame = messages.empty() ? 0 : std::lround(messages.back().seconds * render.sampleRate());
+    if (beforeFirstFrame && !beforeFirstFrame(lastFrame + maxTail, error)) {
+        return false;
+    }
     long frame = 0;
-    for (const musicsequence::SongMessage& message : musicsequence::scheduleSong(sequence).messages) {
+    for (const musicsequence::SongMessage& message : messages) {
         const long due = std::lround(message.seconds * render.sampleRate());
         if (due > frame && !render.render(due - frame)) {
             error = render.error();
@@ -108,7 +115,6 @@ bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string&
         frame = std::max(frame, due);
         send(synth, message.bytes);
     }
-    const long maxTail = std::lround(MAX_TAIL_SECONDS * render.sampleRate());
     for (long tail = 0; tail < maxTail; tail += TAIL_CHUNK_FRAMES) {
         if (!render.render(TAIL_CHUNK_FRAMES)) {
             error = render.error();

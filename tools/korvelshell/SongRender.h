@@ -6,6 +6,7 @@
 
 #include "tools/korvelshell/OfflineRender.h"
 
+#include <functional>
 #include <string>
 
 namespace korvelshell {
@@ -15,7 +16,11 @@ namespace korvelshell {
 // end, which releases every note and pedal (musicsequence::scheduleSong); then the tail until the output has stayed
 // quiet (at most MAX_TAIL_SECONDS). A file the host application would refuse is refused here too. False, with the
 // reason in error, when the file cannot be read or the audio cannot be written.
-bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string& path, std::string& error);
+// beforeFirstFrame, when given, is called once the song is read, with the most frames it renders (its events and the
+// longest tail); returning false, with error set, ends the render before its first frame.
+using SongLengthCheck = std::function<bool(long frames, std::string& error)>;
+bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string& path, std::string& error,
+                const SongLengthCheck& beforeFirstFrame = {});
 
 constexpr double MAX_TAIL_SECONDS = 30.0;
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,23 @@ namespace {
 constexpr size_t HEADER_BYTES = 12; // "RIFF", the size of what follows, "sfbk"
 
 void dropMessage(int, const char*, void*) {}
+
+// A damaged bank may warn once for each of its samples: the first few say what is wrong, a count stands for the
+// rest.
+constexpr int SHOWN_WARNINGS = 3;
+
+struct HeldWarnings {
+    korvel_log_function_t show = nullptr;
+    int count = 0;
+};
+
+void holdWarning(int level, const char* message, void* data)
+{
+    auto* held = static_cast<HeldWarnings*>(data);
+    if (held->count++ < SHOWN_WARNINGS && held->show != nullptr) {
+        held->show(level, message, nullptr);
+    }
+}
 
 // Why the file cannot be a SoundFont the library loads, as far as its name and first bytes tell; empty when
 // nothing is wrong with them.
@@ -64,8 +82,15 @@ bool loadSoundFont(korvel_synth_t* synth, const std::string& path, std::string& 
         return false;
     }
     const korvel_log_function_t previous = korvel_set_log_function(KORVEL_ERR, dropMessage, nullptr);
+    HeldWarnings held{};
+    held.show = korvel_set_log_function(KORVEL_WARN, holdWarning, &held);
     const bool loaded = korvel_synth_sfload(synth, path.c_str(), 1) != -1;
+    korvel_set_log_function(KORVEL_WARN, held.show, nullptr);
     korvel_set_log_function(KORVEL_ERR, previous, nullptr);
+    if (held.count > SHOWN_WARNINGS) {
+        std::fprintf(stderr, "korvelshell: warning: the SoundFont '%s' gave %d more warnings like these\n",
+                     path.c_str(), held.count - SHOWN_WARNINGS);
+    }
     if (!loaded) {
         error = "its content is damaged or of a kind this program does not read";
     }

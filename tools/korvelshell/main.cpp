@@ -9,11 +9,13 @@
 // tempo from start to end and its tail until quiet. Answers go to standard output, each ending a line. A sample
 // rate the synthesizer does not take is brought into its range, with a warning naming the rate used. The WAV file
 // is limited below full scale, so it never clips. Only a run that succeeds writes it: any other leaves no file
-// behind and an earlier file of that name as it was. A second argument that begins as a standard MIDI file does,
-// or is named like one (.mid, .midi, .smf, .kar), is a song; anything else is a command file. The exit status is 0
-// when every command succeeded, 1 when some command failed (said on standard error) and 2 when the synthesizer,
-// the SoundFont, the command or song file or the WAV file could not be set up; each such failure is one line on
-// standard error that names its cause.
+// behind and an earlier file of that name as it was. It is never one of the files the run reads nor a standard
+// stream, and a song's whole file must fit in the free space where it goes; both are checked before any work. A run
+// that succeeds ends with a line on standard error saying how much sound it rendered and where it went. A second
+// argument that begins as a standard MIDI file does, or is named like one (.mid, .midi, .smf, .kar), is a song;
+// anything else is a command file. The exit status is 0 when every command succeeded, 1 when some command failed
+// (said on standard error) and 2 when the command line, the synthesizer, the SoundFont, the command or song file or
+// the WAV file could not be set up; each such failure is one line on standard error that names its cause.
 #include "sampler/src/shell/korvel_cmd.h"
 #include "sampler/src/sys/korvel_settings.h"
 #include "sampler/src/synth/korvel_synth.h"
@@ -21,6 +23,7 @@
 #include "tools/korvelshell/AnswerShell.h"
 #include "tools/korvelshell/NoteOffCommand.h"
 #include "tools/korvelshell/OfflineRender.h"
+#include "tools/korvelshell/OutputChecks.h"
 #include "tools/korvelshell/RenderCommand.h"
 #include "tools/korvelshell/SongRender.h"
 #include "tools/korvelshell/SoundFontLoad.h"
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,19 +59,22 @@ constexpr const char* kUsage = "usage: korvelshell [-o out.wav] [-r sample-rate]
                                 "[commands.txt | song.mid]\n"
                                 "Commands: those of 'help all', and 'render msec' to render msec milliseconds.\n";
 
-int usage()
+// A refusal of the command line: what was wrong, then the usage.
+int usage(const std::string& error)
 {
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "korvelshell: %s\n%s", error.c_str(), kUsage);
     return 2;
 }
 
-bool parse(int argc, char** argv, Options& options)
+// Reads the command line into options; false, with error naming the argument and what is wrong with it.
+bool parse(int argc, char** argv, Options& options, std::string& error)
 {
     static const option longOptions[] = {{"as-specified", no_argument, nullptr, 'S'},
                                          {"help", no_argument, nullptr, 'h'},
                                          {nullptr, 0, nullptr, 0}};
+    opterr = 0; // the refusals below name the argument themselves
     int opt = 0;
-    while ((opt = getopt_long(argc, argv, "ho:r:", longOptions, nullptr)) != -1) {
+    while ((opt = getopt_long(argc, argv, ":ho:r:", longOptions, nullptr)) != -1) {
         if (opt == 'h') {
             options.help = true;
             return true;
@@ -75,17 +82,39 @@ bool parse(int argc, char** argv, Options& options)
             options.asSpecified = true;
         } else if (opt == 'o') {
             options.wav = optarg;
-        } else if (opt == 'r') {
-            char* end = nullptr;
-            options.sampleRate = std::strtod(optarg, &end);
-            if (*end != '\0' || !(options.sampleRate > 0.0)) {
+            if (options.wav.empty()) {
+                error = "-o '': the output file's name is empty; name the WAV file to write";
                 return false;
             }
+        } else if (opt == 'r') {
+            char* end = nullptr;
+            errno = 0;
+            options.sampleRate = std::strtod(optarg, &end);
+            if (end == optarg || *end != '\0' || errno == ERANGE || !std::isfinite(options.sampleRate)) {
+                error = std::string("-r '") + optarg + "' is not a number: give the sample rate in Hz, as 48000";
+                return false;
+            }
+            if (!(options.sampleRate > 0.0)) {
+                error = std::string("-r '") + optarg + "' is not a sample rate: it must be more than 0 Hz, as 48000";
+                return false;
+            }
+        } else if (opt == ':') {
+            error = std::string("option -") + static_cast<char>(optopt) + " needs a value";
+            return false;
         } else {
+            // An unknown long option leaves optopt 0 and is the argument just passed.
+            error = "unknown option '" +
+                    (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1])) + "'";
             return false;
         }
     }
-    if (optind >= argc || argc - optind > 2) {
+    if (optind >= argc) {
+        error = "no SoundFont is named";
+        return false;
+    }
+    if (argc - optind > 2) {
+        error = std::string("too many arguments from '") + argv[optind + 2] +
+                "' on: a SoundFont and one command file or song are taken";
         return false;
     }
     options.soundfont = argv[optind];
@@ -164,17 +193,36 @@ void setSampleRate(korvel_settings_t* settings, double rate)
     }
 }
 
+// What the run did with the sound it rendered, in one line on standard error.
+void reportSound(const Options& options, const korvelshell::OfflineRender& render)
+{
+    if (!options.wav.empty()) {
+        std::fprintf(stderr, "korvelshell: wrote %.2f s of sound (%ld frames at %g Hz) into '%s'\n",
+                     static_cast<double>(render.framesWritten()) / render.sampleRate(), render.framesWritten(),
+                     render.sampleRate(), options.wav.c_str());
+    } else if (render.framesRendered() > 0) {
+        std::fprintf(stderr, "korvelshell: rendered %.2f s of sound and kept none of it: no -o out.wav was given\n",
+                     static_cast<double>(render.framesRendered()) / render.sampleRate());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) {
-        return usage();
+    if (std::string error; !parse(argc, argv, options, error)) {
+        return usage(error);
     }
     if (options.help) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    const bool song = !options.commands.empty() && isSong(options.commands);
+    if (std::string error;
+        !options.wav.empty() && !korvelshell::checkOutput(options.wav, options.soundfont, options.commands, song, error)) {
+        std::fprintf(stderr, "korvelshell: %s\n", error.c_str());
+        return 2;
     }
     Library library;
     if (library.settings == nullptr) {
@@ -210,16 +258,29 @@ int main(int argc, char** argv)
         return 2;
     }
     int status = 0;
-    if (!options.commands.empty() && isSong(options.commands)) {
-        std::string error;
-        if (!korvelshell::renderSong(library.synth, render, options.commands, error)) {
+    if (song) {
+        const auto checkSize = [&](long frames, std::string& error) {
+            return options.wav.empty() ||
+                   korvelshell::checkSongSize(options.wav, options.commands, render.sampleRate(), frames, error);
+        };
+        if (std::string error; !korvelshell::renderSong(library.synth, render, options.commands, error, checkSize)) {
+            if (!render.error().empty()) {
+                error = "cannot write '" + options.wav + "' while rendering '" + options.commands + "': " + error;
+            }
             std::fprintf(stderr, "korvelshell: %s\n", error.c_str());
             status = 2;
         }
     } else {
         status = runShell(options, library);
         if (status == 1) {
-            std::fprintf(stderr, "korvelshell: some commands failed\n");
+            std::string line = "korvelshell: some commands failed";
+            if (!options.wav.empty()) {
+                line += "; '" + options.wav + "' is not written";
+            }
+            if (!render.error().empty()) {
+                line += " (writing it failed: " + render.error() + ")";
+            }
+            std::fprintf(stderr, "%s\n", line.c_str());
         }
     }
     if (status != 0) {
@@ -229,8 +290,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korvelshell: the WAV file '%s' could not be completed: %s\n", options.wav.c_str(),
                      render.error().c_str());
         status = 2;
-    } else if (!render.warning().empty()) {
-        std::fprintf(stderr, "korvelshell: warning: %s\n", render.warning().c_str());
+    } else {
+        if (!render.warning().empty()) {
+            std::fprintf(stderr, "korvelshell: warning: %s\n", render.warning().c_str());
+        }
+        reportSound(options, render);
     }
     return status;
 }

@@ -29,6 +29,27 @@ LogSlot logSlots[KORVEL_LAST_LOG_LEVEL];
 std::once_flag logConfigOnce;
 // One buffer per thread: messages logged from two threads at once cannot mix.
 thread_local char logMessage[kMessageCapacity];
+thread_local char formattedMessage[kMessageCapacity];
+
+// Copies text into message (kMessageCapacity bytes), each control character but a tab and a closing line feed
+// shown as \xHH: names read from a damaged file may hold any byte, and none of them may reach a terminal as a
+// command to it. A character that would not fit whole is left out with the rest.
+void copyPrintable(const char* text, char* message) {
+  size_t length = 0;
+  for (const char* at = text; *at != '\0'; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    const bool shown = c >= 0x20 ? c != 0x7F : c == '\t' || (c == '\n' && at[1] == '\0');
+    const size_t width = shown ? 1 : 4;
+    if (length + width >= kMessageCapacity) break;
+    if (shown) {
+      message[length] = static_cast<char>(c);
+    } else {
+      std::snprintf(message + length, 5, "\\x%02x", c);
+    }
+    length += width;
+  }
+  message[length] = '\0';
+}
 
 bool isLogLevel(int level) { return level >= KORVEL_PANIC && level < KORVEL_LAST_LOG_LEVEL; }
 
@@ -74,8 +95,9 @@ void korvel_default_log_function(int level, const char* message, void*) {
 int korvel_log(int level, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(logMessage, sizeof logMessage, format, args);
+  std::vsnprintf(formattedMessage, sizeof formattedMessage, format, args);
   va_end(args);
+  copyPrintable(formattedMessage, logMessage);
   if (isLogLevel(level)) {
     korvel_log_function_t function = logSlots[level].function.load();
     if (function) function(level, logMessage, logSlots[level].data.load());

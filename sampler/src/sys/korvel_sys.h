@@ -38,7 +38,8 @@ korvel_log_function_t korvel_set_log_function(int level, korvel_log_function_t f
 // Writes "korvelsynth: panic: ", "korvelsynth: error: ", "korvelsynth: warning: " or "korvelsynth: " before the
 // message and a line end after it to the standard error stream, then flushes it; debug messages are dropped.
 void korvel_default_log_function(int level, const char* message, void* data);
-// Formats the message (cut to 1023 characters) and hands it to the level's function, if set. Always -1, so a
+// Formats the message (cut to 1023 characters; control characters but a tab and a closing line feed shown as \xHH)
+// and hands it to the level's function, if set. Always -1, so a
 // failing operation can return the result of its log call.
 int korvel_log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The last message formatted by `korvel_log` on the calling thread.

@@ -41,6 +41,7 @@ TEST(CommandLine, EachArgumentListGivesItsStatusAndItsLines) {
     writeSong(song);
     const std::string wav = (folder.path() / "out.wav").string();
     const std::string render = "--render '" + wav + "' --midi '" + song.string() + "'";
+    const std::string png = (folder.path() / "out.png").string();
     const std::vector<Case> cases = {
         {"--help", 0, "usage: Orvo-Tunedeck2", ""},
         {"-h", 0, "usage: Orvo-Tunedeck2", ""},
@@ -56,6 +57,21 @@ TEST(CommandLine, EachArgumentListGivesItsStatusAndItsLines) {
         {render + " --device bogus", 2, "", "--device has no use with --render"},
         {render + " --sound-set 1 --soundfont x.sf2", 2, "", "cannot be used together"},
         {"--headless --device", 2, "", "option --device needs a value"},
+        // Each refusal names what was given and what is wrong with it.
+        {"--render '' --midi '" + song.string() + "'", 2, "",
+         "Orvo-Tunedeck2: --render '': the render target is empty; name the WAV file to write\n"},
+        {"--picture ''", 2, "", "--picture '': the picture's target is empty; name the PNG file to write\n"},
+        {"--size 100x100", 2, "",
+         "Orvo-Tunedeck2: --size '100x100' is the size of a picture, but no --picture OUT.png is given\n"},
+        {"--picture '" + png + "' --size 100000x100000", 2, "",
+         "--size '100000x100000' is too large: a picture is at most 8192x8192 pixels\n"},
+        {"--picture '" + png + "' --size 99999999999999999999999x1", 2, "", "is too large: a picture is at most"},
+        {"--picture '" + png + "' --size 0x48", 2, "", "--size '0x48' is not a size: use WIDTHxHEIGHT, as 720x640"},
+        {"--picture '" + png + "' --size 64x48px", 2, "", "--size '64x48px' is not a size"},
+        {"--picture '" + png + "' " + render, 2, "",
+         "--picture and --render cannot be given together: a run either draws or renders\n"},
+        {"--picture '" + png + "' --sound-set 2", 2, "",
+         "--sound-set 2 has no use with --picture, which draws the main screen as the program starts\n"},
         {render, 0, "", ""},
         {render + " --sound-set 2", 0, "", ""},
         // A file named alone plays live, with --headless or for want of a display, and the program ends with it.
@@ -89,8 +105,9 @@ TEST(CommandLine, EachArgumentListGivesItsStatusAndItsLines) {
             EXPECT_NE(err.find(c.errHas), std::string::npos) << err;
         }
         if (c.status != 0) {
-            // A refusal is one line naming its cause, with nothing of the layers around it.
+            // A refusal is one line naming its cause, with nothing of the layers around it, and writes nothing.
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_FALSE(fs::exists(png));
         }
         if (c.arguments.starts_with("--render '") && c.status == 0) {
             // A default render is a short summary that says where the file went.

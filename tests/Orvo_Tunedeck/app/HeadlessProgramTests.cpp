@@ -623,6 +623,7 @@ TEST(OfflineRender, EveryFileTheRenderReadsOrCannotWriteIsRefusedInOneLineBefore
     const sf2::Bank bank = sf2::looped_sample_bank(sf2::looped_sample("Square", sf2::square_wave(64, 8), 64, 60));
     ASSERT_TRUE(bank.write((here / "square.sf2").string()));
     fs::create_hard_link(here / "square.sf2", here / "square-too.wav");
+    fs::create_hard_link(song, here / "song-too.wav");
     std::ofstream(here / "immutable.wav") << "kept";
     const bool immutable = markImmutable(here / "immutable.wav", true);
 
@@ -634,9 +635,11 @@ TEST(OfflineRender, EveryFileTheRenderReadsOrCannotWriteIsRefusedInOneLineBefore
     std::vector<Case> cases = {
         {resources / "gs_instruments.dls", "", "is the bank of a sound set, which the render reads"},
         {resources / "soundfont9.sf2", "--sound-set 5", "is the bank of a sound set, which the render reads"},
-        {here / "song-link.wav", "", "is the song, which the render reads"},
+        {song, "", "'" + song.string() + "' is the song, which the render reads: it is not overwritten"},
+        {here / "song-link.wav", "", "is the song '" + song.string() + "', which the render reads"},
+        {here / "song-too.wav", "", "is the song '" + song.string() + "', which the render reads"},
         {here / "square-too.wav", "--soundfont '" + (here / "square.sf2").string() + "'",
-         "is the chosen sound bank, which the render reads"},
+         "is the chosen sound bank '" + (here / "square.sf2").string() + "', which the render reads"},
         {here / (std::string(252, 'n') + ".wav"), "", "File name too long"},
     };
     if (immutable) cases.push_back({here / "immutable.wav", "", "Operation not permitted"});
@@ -729,12 +732,92 @@ TEST(MainScreenPicture, IsWrittenThroughTheRendersFileTargetWithTheReasonOfAnyRe
             continue;
         }
         EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "Orvo-Tunedeck2: drew the main screen at 64x48 after 6.0 s of play into '" +
+                               c.target.string() + "'\n");
         EXPECT_TRUE(readFile(c.target).starts_with("\x89PNG"));
         struct stat info {};
         ASSERT_EQ(::stat(c.target.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u) << "a replaced file keeps its mode";
     }
     EXPECT_TRUE(fs::is_fifo(here / "fifo.png"));
+}
+
+// The picture's run reads the sound sets' banks and the song the screen plays: none of them, under any name, is
+// written over, and the refusal comes before anything is drawn.
+TEST(MainScreenPicture, EveryFileTheRunReadsIsRefusedInOneLineAndKeptAsItWas) {
+    testsupport::TestFolder folder;
+    const fs::path here = folder.path();
+    const fs::path resources = resourcesWithout(here, "gs_instruments.dls");
+    fs::copy_file(*foundation::resourcesFolder() / "gs_instruments.dls", resources / "gs_instruments.dls");
+    fs::create_symlink(resources / "soundfont6.sf2", here / "bank-link.png");
+    fs::create_hard_link(resources / "gs_instruments.dls", here / "bank-too.png");
+    struct Case {
+        fs::path target;
+        std::string says;
+    };
+    const std::string reads = ", which the picture reads: it is not overwritten";
+    const std::vector<Case> cases = {
+        {resources / "gs_instruments.dls", "is the bank of a sound set" + reads},
+        {here / "bank-link.png", "is the bank of a sound set '" + (resources / "soundfont6.sf2").string() + "'" + reads},
+        {here / "bank-too.png",
+         "is the bank of a sound set '" + (resources / "gs_instruments.dls").string() + "'" + reads},
+        {resources / "default.mid", "is the song the picture plays" + reads},
+    };
+    const fs::path apart = here / "apart";
+    fs::create_directory(apart);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        const std::string before = readFile(c.target);
+        const ProgramRun run = runProgram(apart, "--picture '" + c.target.string() + "' --size 64x48 </dev/null",
+                                          "TUNEDECK_RESOURCES='" + resources.string() + "' ");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "Orvo-Tunedeck2: error: '" + c.target.string() + "' " + c.says + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(readFile(c.target) == before);
+    }
+}
+
+// Standard output and standard error are never replaced by a file: not when the program's log has taken their
+// descriptors (-v puts standard error on descriptor 1), and not as the file a stream was redirected into. Each target
+// is refused in one line that names what the user gave, and the log keeps its line.
+TEST(OfflineRender, AStandardStreamAsTargetIsRefusedAndTheLogKept) {
+    testsupport::TestFolder folder;
+    const fs::path here = folder.path();
+    const fs::path song = here / "song.mid";
+    writeArpeggio(song);
+    const fs::path log = here / "log.txt";
+    const fs::path out = here / "out.txt";
+    const std::string program = "TUNEDECK_DOCUMENTS='" + (here / "Documents").string() + "' '" +
+                                std::string(ORVO_TUNEDECK_PROGRAM) + "' ";
+    const std::string renderSong = " --midi '" + song.string() + "'";
+    struct Case {
+        std::string command;
+        int status;        // the pipe's ends with cat's
+        std::string says;  // the whole of log.txt after the program's name
+    };
+    const std::vector<Case> cases = {
+        {program + "-v --render /dev/stdout" + renderSong + " 2>'" + log.string() + "' >'" + out.string() + "'", 1,
+         "'/dev/stdout' is standard output: writing the WAV file there is not supported; name a file"},
+        {program + "-v --render /dev/stdout" + renderSong + " 2>'" + log.string() + "' | cat >'" + out.string() + "'", 0,
+         "'/dev/stdout' is standard output: writing the WAV file there is not supported; name a file"},
+        {program + "--render /dev/stdout" + renderSong + " 2>'" + log.string() + "' >'" + out.string() + "'", 1,
+         "'/dev/stdout' is standard output: writing the WAV file there is not supported; name a file"},
+        {program + "--render /dev/fd/2" + renderSong + " 2>'" + log.string() + "' >'" + out.string() + "'", 1,
+         "'/dev/fd/2' is standard error: writing the WAV file there is not supported; name a file"},
+        {program + "-v --render '" + log.string() + "'" + renderSong + " 2>'" + log.string() + "' >'" + out.string() +
+             "'",
+         1, "'" + log.string() + "' is the file behind standard error: it is not overwritten; name another file"},
+        {program + "--picture /dev/stdout 2>'" + log.string() + "' >'" + out.string() + "'", 1,
+         "'/dev/stdout' is standard output: writing the picture there is not supported; name a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        int status = -1;
+        testsupport::runCommand(c.command, status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(readFile(log), "Orvo-Tunedeck2: error: " + c.says + "\n");
+        EXPECT_EQ(readFile(out), "");
+    }
 }
 
 }  // namespace

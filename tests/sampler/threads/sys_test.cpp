@@ -49,6 +49,18 @@ TEST(SysLog, LevelFunctionsReceiveFormattedMessagesAndData) {
   EXPECT_STREQ(korvel_error(), "trace");
 }
 
+// A name read from a damaged file may hold any byte: none reaches the log as a control character, and an escape
+// that would not fit whole at the end is left out.
+TEST(SysLog, ControlCharactersInMessagesAreShownEscaped) {
+  LogCapture capture;
+  korvel_log(KORVEL_WARN, "Sample '%s' is damaged", "a\x1b[2Jb\rc\x7f\td\ne");
+  korvel_log(KORVEL_ERR, "ends its line\n");
+  korvel_log(KORVEL_INFO, "%s\x01", std::string(1020, 'x').c_str());
+  EXPECT_EQ(capture.texts(KORVEL_WARN), std::vector<std::string>{"Sample 'a\\x1b[2Jb\\x0dc\\x7f\td\\x0ae' is damaged"});
+  EXPECT_EQ(capture.texts(KORVEL_ERR), std::vector<std::string>{"ends its line\n"});
+  EXPECT_EQ(capture.texts(KORVEL_INFO), std::vector<std::string>{std::string(1020, 'x')});
+}
+
 TEST(SysLog, LongMessagesAreCutTo1023Characters) {
   LogCapture capture;
   std::string longText(3000, 'x');

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -499,3 +500,231 @@ TEST_P(KorvelShellSongCase, EndsInSilence)
 
 INSTANTIATE_TEST_SUITE_P(EverySongCase, KorvelShellSongCase,
                          ::testing::Range<size_t>(0, sequencetest::songCases().size()));
+namespace {
+
+// Runs command with standard error kept apart: its status, standard output and standard error.
+struct SplitRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+SplitRun runSplit(const std::string& command)
+{
+    const std::string errFile = sf2::scratch_path("stderr.txt");
+    const ProgramRun run = runCommand(command + " 2>" + errFile);
+    return {run.status, run.output, readFile(errFile)};
+}
+
+// A one-note song of half a second, written by csvmidi.
+std::string shortSong(const std::string& name)
+{
+    const std::string song = sf2::scratch_path(name);
+    EXPECT_EQ(runCommand("csvmidi " +
+                         writeFile("short.csv", "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n"
+                                                "1, 0, Note_on_c, 0, 60, 100\n1, 480, Note_off_c, 0, 60, 0\n"
+                                                "1, 480, End_track\n0, 0, End_of_file\n") +
+                         " " + song)
+                  .status,
+              0);
+    return song;
+}
+
+} // namespace
+
+// An output that is one of the run's inputs, under any name, or a standard stream is refused in one line before any
+// work, and every input stays byte for byte as it was.
+TEST(KorvelShellProgram, AnOutputThatIsAnInputIsRefusedBeforeAnyWork)
+{
+    const std::filesystem::path folder = sf2::scratch_path("inputs");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string bank = (folder / "bank.sf2").string();
+    ASSERT_TRUE(sf2::general_bank().write(bank));
+    const std::string commands = writeFile("inputs/play.txt", "noteon 0 60 100\nrender 100\n");
+    const std::string song = shortSong("inputs/song.mid");
+    std::filesystem::create_symlink(bank, folder / "bank-link.wav");
+    std::filesystem::create_hard_link(song, folder / "song-too.wav");
+    const std::string link = (folder / "bank-link.wav").string();
+    const std::string reads = ", which korvelshell reads: it is not overwritten\n";
+    struct Case {
+        const char* name;
+        std::string arguments;
+        std::string line; // all of standard error
+    };
+    const Case cases[] = {
+        {"the bank", "-o " + bank + " " + bank + " " + commands, "'" + bank + "' is the SoundFont" + reads},
+        {"the command file", "-o " + commands + " " + bank + " " + commands,
+         "'" + commands + "' is the command file" + reads},
+        {"the song", "-o " + song + " " + bank + " " + song, "'" + song + "' is the song" + reads},
+        {"a link to the bank", "-o " + link + " " + bank + " " + song,
+         "'" + link + "' is the SoundFont '" + bank + "'" + reads},
+        {"a hard link to the song", "-o " + folder.string() + "/song-too.wav " + bank + " " + song,
+         "'" + folder.string() + "/song-too.wav' is the song '" + song + "'" + reads},
+        {"the commands on standard input", "-o " + commands + " " + bank + " <" + commands,
+         "'" + commands + "' is the file behind standard input: it is not overwritten; name another file\n"},
+        {"standard output", "-o /dev/stdout " + bank + " " + commands + " >" + (folder / "out.txt").string(),
+         "'/dev/stdout' is standard output: writing the WAV file there is not supported; name a file\n"},
+    };
+    const std::string files[] = {bank, commands, song};
+    std::vector<std::string> before;
+    for (const std::string& file : files) {
+        before.push_back(readFile(file));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SplitRun run = runSplit(std::string(KORVELSHELL_PROGRAM) + " " + c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "korvelshell: " + c.line);
+        EXPECT_EQ(run.out, "") << "nothing was played";
+        for (size_t i = 0; i < std::size(files); i++) {
+            EXPECT_TRUE(readFile(files[i]) == before[i]) << files[i] << " was changed";
+        }
+    }
+}
+
+// Each refusal of the command line names what was given and why, then shows the usage.
+TEST(KorvelShellProgram, EachRefusalOfTheCommandLineNamesWhatWasGivenAndWhy)
+{
+    const std::string bank = bankPath();
+    const std::string commands = writeFile("short.txt", "render 100\n");
+    struct Case {
+        std::string arguments;
+        std::string line; // the first line of standard error
+    };
+    const Case cases[] = {
+        {"-r 0 " + bank + " " + commands, "-r '0' is not a sample rate: it must be more than 0 Hz, as 48000"},
+        {"-r abc " + bank + " " + commands, "-r 'abc' is not a number: give the sample rate in Hz, as 48000"},
+        {"-o '' " + bank + " " + commands, "-o '': the output file's name is empty; name the WAV file to write"},
+        {bank + " " + commands + " more.txt",
+         "too many arguments from 'more.txt' on: a SoundFont and one command file or song are taken"},
+        {bank + " -o", "option -o needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const SplitRun run = runSplit(std::string(KORVELSHELL_PROGRAM) + " " + c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("korvelshell: " + c.line + "\nusage: korvelshell [-o out.wav]", 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// A run that succeeds says how much sound it rendered and where it went: into the file, or nowhere.
+TEST(KorvelShellProgram, ARunSaysWhatBecameOfItsSound)
+{
+    const std::string bank = bankPath();
+    const std::string wav = sf2::scratch_path("said.wav");
+    const std::string commands = writeFile("short.txt", "render 100\n");
+    struct Case {
+        std::string arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"-o " + wav + " " + bank + " " + commands,
+         "korvelshell: wrote 0.10 s of sound (4800 frames at 48000 Hz) into '" + wav + "'\n"},
+        {bank + " " + commands, "korvelshell: rendered 0.10 s of sound and kept none of it: no -o out.wav was given\n"},
+        {bank + " " + writeFile("silent.txt", "echo nothing\n"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const SplitRun run = runSplit(std::string(KORVELSHELL_PROGRAM) + " " + c.arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// A write that fails part way (here at the shell's file size limit, as on a full disk) names the file, the step and
+// the cause in one line, and leaves no file.
+TEST(KorvelShellProgram, AFailedWriteNamesTheFileTheStepAndTheCause)
+{
+    const std::string bank = bankPath();
+    const std::string song = shortSong("limited.mid");
+    const std::string commands = writeFile("long.txt", "noteon 0 60 100\nrender 1000\n");
+    const std::string wav = sf2::scratch_path("limited.wav");
+    struct Case {
+        std::string input;
+        std::string begins;
+    };
+    const Case cases[] = {
+        {song, "korvelshell: cannot write '" + wav + "' while rendering '" + song + "': "},
+        {commands, "korvelshell: some commands failed; '" + wav + "' is not written (writing it failed: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::filesystem::remove(wav);
+        // 16 KB hold less than a tenth of a second.
+        const SplitRun run = runSplit("trap '' XFSZ; ulimit -f 16; " + std::string(KORVELSHELL_PROGRAM) + " -o " + wav +
+                                      " " + bank + " " + c.input);
+        EXPECT_EQ(run.status, 2 - (c.input == commands ? 1 : 0));
+        EXPECT_EQ(run.err.rfind(c.begins, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(wav));
+    }
+}
+
+// Names read from a bank damaged in its sample headers reach the terminal with their control characters escaped;
+// past the first few, the library's warnings on the bank are counted in one line.
+TEST(KorvelShellProgram, NamesFromADamagedBankReachTheTerminalEscaped)
+{
+    std::string bytes = readFile(bankPath());
+    const size_t headers = bytes.find("shdr");
+    ASSERT_NE(headers, std::string::npos);
+    constexpr size_t RECORD_BYTES = 46;
+    size_t chunkBytes = 0;
+    for (int i = 3; i >= 0; i--) {
+        chunkBytes = chunkBytes << 8 | static_cast<unsigned char>(bytes[headers + 4 + static_cast<size_t>(i)]);
+    }
+    const size_t records = chunkBytes / RECORD_BYTES;
+    ASSERT_GT(records, 1u);
+    for (size_t record = 0; record + 1 < records; record++) {
+        const size_t at = headers + 8 + record * RECORD_BYTES;
+        // A name that clears the screen and rings, and an end before the start.
+        bytes.replace(at, 8, std::string("\x1b[2J\x07\r\n\x7f", 8));
+        bytes.replace(at + 24, 4, std::string("\xff\xff\xff\x00", 4));
+    }
+    const std::string damaged = writeFile("damaged.sf2", bytes);
+    const SplitRun run = runSplit(std::string(KORVELSHELL_PROGRAM) + " " + damaged + " " +
+                                  writeFile("one.txt", "noteon 0 60 100\nrender 100\n"));
+    ASSERT_GT(records - 1, 3u);
+    std::vector<std::string> lines;
+    std::istringstream text(run.err);
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 4u) << run.err;
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(lines[i].rfind("korvelsynth: warning: Sample '\\x1b[2J\\x07\\x0d\\x0a\\x7f' start/end", 0), 0u)
+            << lines[i];
+    }
+    EXPECT_EQ(lines[3], "korvelshell: warning: the SoundFont '" + damaged + "' gave " +
+                            std::to_string(records - 1 - 3) + " more warnings like these");
+    EXPECT_TRUE(std::none_of(run.err.begin(), run.err.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f; }))
+        << run.err;
+}
+
+// A song whose whole file is known to be huge says so, or is refused for want of space, before its first frame
+// (the shell's file size limit stops what would follow).
+TEST(KorvelShellProgram, ASongOfManyHoursSaysHowLargeItsFileWillBeBeforeItsFirstFrame)
+{
+    // One note after 2^28 - 1 ticks: more than 77 hours at 120 beats a minute.
+    const std::string song = sf2::scratch_path("far.mid");
+    ASSERT_EQ(runCommand("csvmidi " +
+                         writeFile("far.csv", "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n"
+                                              "1, 268435455, Note_on_c, 0, 60, 100\n"
+                                              "1, 268435455, End_track\n0, 0, End_of_file\n") +
+                         " " + song)
+                  .status,
+              0);
+    const std::string wav = sf2::scratch_path("far.wav");
+    const SplitRun run = runSplit("trap '' XFSZ; ulimit -f 16; " + std::string(KORVELSHELL_PROGRAM) + " -o " + wav +
+                                  " " + bankPath() + " " + song);
+    EXPECT_EQ(run.status, 2);
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_TRUE(first.rfind("korvelshell: warning: '" + song + "' is long: its render writes 53.69 GB for 77:40:", 0) ==
+                    0 ||
+                first.rfind("korvelshell: '" + wav + "' would take 53.69 GB for 77:40:", 0) == 0)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(wav));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// What a program checks about a file it is asked to write before it does any work for it: that the file is none of
+// those the run reads, that it is not one of the process's standard streams, and that a file of known size fits
+// where it goes. Every refusal is one sentence naming the target as the user gave it.
+//
+// Threads: any thread but the render thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation {
+
+// A file the run reads, with what it is to the user ("the song", "the SoundFont").
+struct FileRead {
+    std::filesystem::path path;
+    std::string what;
+};
+
+// False, with error saying which, when target is one of files: the same file by device and inode, under any name,
+// through a symbolic link or as a hard link. reader names what reads them ("the render"). A target that does not
+// exist yet is none of them.
+bool targetIsNoneOf(const std::filesystem::path& target, const std::vector<FileRead>& files, std::string_view reader,
+                    std::string& error);
+
+// False, with error saying so, when target leads to standard input, output or error: by one of their names
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1, a link to one) or, for a stream redirected into a regular file, as that
+// file. Such a target is never replaced by a new file. written says what was to be written ("the WAV file"). Call it
+// before the process moves its standard descriptors.
+bool targetIsNoStandardStream(const std::filesystem::path& target, std::string_view written, std::string& error);
+
+// Sound longer than this is announced before it is written, with its length and the size of its file.
+inline constexpr double kLongSoundFileSeconds = 3600.0;
+
+// What is known before a sound file of bytes holding seconds of sound is written into target, on the file system of
+// descriptor (an open file or folder there). False, with error saying how much it needs and how much is free, when
+// it will not fit in the space free to this user (a file system that cannot tell passes). Sound longer than
+// kLongSoundFileSeconds gets a warning naming song, its length and its file's size; else warning is left empty.
+bool checkSoundFileSize(int descriptor, const std::filesystem::path& target, const std::filesystem::path& song,
+                        std::uint64_t bytes, double seconds, std::string& error, std::string& warning);
+
+}  // namespace foundation

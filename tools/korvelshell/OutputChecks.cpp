@@ -1,0 +1,60 @@
+#include "tools/korvelshell/OutputChecks.h"
+
+#include "platform/foundation/WriteTargetChecks.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace korvelshell {
+
+namespace {
+
+// The file OfflineRender writes: a WAV header, then 16-bit stereo frames.
+constexpr std::uint64_t WAV_HEADER_BYTES = 44;
+constexpr std::uint64_t BYTES_PER_FRAME = 4;
+
+} // namespace
+
+bool checkOutput(const std::string& wav, const std::string& soundfont, const std::string& commands, bool song,
+                 std::string& error)
+{
+    if (!foundation::targetIsNoStandardStream(wav, "the WAV file", error)) {
+        return false;
+    }
+    std::vector<foundation::FileRead> files = {{soundfont, "the SoundFont"}};
+    if (!commands.empty()) {
+        files.push_back({commands, song ? "the song" : "the command file"});
+    }
+    return foundation::targetIsNoneOf(wav, files, "korvelshell", error);
+}
+
+bool checkSongSize(const std::string& wav, const std::string& song, double sampleRate, long frames,
+                   std::string& error)
+{
+    // The file is made in the folder of the file a link names.
+    std::error_code failure;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(wav, failure).parent_path();
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (failure || descriptor < 0) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        return true; // the file is already open there; a file system that cannot be asked is not refused
+    }
+    std::string warning;
+    const bool fits = foundation::checkSoundFileSize(
+        descriptor, wav, song, WAV_HEADER_BYTES + BYTES_PER_FRAME * static_cast<std::uint64_t>(frames),
+        static_cast<double>(frames) / sampleRate, error, warning);
+    ::close(descriptor);
+    if (!warning.empty()) {
+        std::fprintf(stderr, "korvelshell: warning: %s\n", warning.c_str());
+    }
+    return fits;
+}
+
+} // namespace korvelshell
