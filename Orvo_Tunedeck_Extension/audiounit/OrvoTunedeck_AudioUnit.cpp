@@ -227,7 +227,8 @@ AUInternalRenderBlock OrvoTunedeck_AudioUnit::internalRenderBlock() {
     AURenderBlock synthRender = synthesizer ? synthesizer->renderBlock() : silentUninitializedRender;
     auto block = std::make_shared<OrvoTunedeckRenderBlock>(OrvoTunedeckRenderBlock::Parts{
         &timing_, outputBusses_[0], sequencer_, eventMixer_, midiOutputEventBlock_, monitor_, recorder_,
-        std::move(synthRender), kernelAdapter_, &OrvoTunedeck_AudioUnit::applyHostParameterEvent, this});
+        std::move(synthRender), kernelAdapter_, &OrvoTunedeck_AudioUnit::applyHostParameterEvent, this,
+        parameters_->changeOrder});
     renderBlock_ = block;
     return [block](AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                    AUAudioFrameCount frameCount, int64_t outputBusNumber, AudioBufferList* outputData,

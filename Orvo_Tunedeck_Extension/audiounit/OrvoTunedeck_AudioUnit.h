@@ -90,12 +90,12 @@ public:
 
     // Parameter dispatch: stores the value and turns it into MIDI for the synthesizer (programs, banks, pans,
     // levels), channel mutes, or the synthesizer's gain (1001: value × 108 − 96 dB) and tuning (1002). 1183 is panic.
-    // Option addresses (setOption) are taken before the tree is consulted.
-    // Main queue.
+    // Option addresses (setOption) are taken before the tree is consulted. A write of the tree is a change of its
+    // own in the tree's ParameterChangeOrder, newer than every host event met so far. Main queue.
     void setParameter(int64_t index, float value);
     // The stored value of a tree parameter; 0 (with a log line) for other addresses.
     float getParameter(int64_t index);
-    // Applies every parameter of the tree again, in tree order.
+    // Applies every parameter of the tree again, in tree order. Values sent again are no new changes.
     void updateParameters();
     // Sends again, in tree order, each channel level, pan, bank and program of the tree that was ever sent to the
     // synthesizer; the others it still has at their start (the synthesizer's gain and tuning are its own parameters

@@ -128,6 +128,8 @@ void OrvoTunedeck_AudioUnit::updateParameters() {
         debugprint("OrvoTunedeck_AudioUnit::updateParameters() : ERROR: The parameter tree is nil.");
         return;
     }
+    // The tree's values go out again; they are no newer than a host event made after them that still waits.
+    const ParameterChangeOrder::Replay replay(*parameters_->changeOrder);
     for (const auto& parameter : tree->allParameters()) {
         setParameter(static_cast<int64_t>(parameter->address()), parameter->value());
     }
