@@ -1,5 +1,6 @@
 // The tree and the synthesizer agree: between a host's automation and the main queue's writes of one address the
-// newer value stands in both.
+// newer value stands in both, and after an allocation, a reset or a stop of the player the synthesizer plays the
+// programs, banks, levels and pans the tree holds.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,19 @@ protected:
             if (type == 0xB0 && setting) last[{0xB0 + channel, message.bytes[1]}] = message.bytes[2];
         }
         return last;
+    }
+
+    // The same settings as the tree says them.
+    std::map<std::pair<int, int>, int> treeChannelSettings() {
+        constexpr std::pair<int64_t, int> kGroups[] = {{1032, 7}, {1048, 10}, {1064, 0}, {1080, 32}};
+        std::map<std::pair<int, int>, int> settings;
+        for (int channel = 0; channel < 16; ++channel) {
+            for (const auto& [base, controller] : kGroups) {
+                settings[{0xB0 + channel, controller}] = parameterDataByte(unit->getParameter(base + channel));
+            }
+            settings[{0xC0 + channel, 0}] = parameterDataByte(unit->getParameter(1096 + channel));
+        }
+        return settings;
     }
 
     AUEventSampleTime time_ = kFrames;
@@ -107,6 +121,50 @@ TEST_F(ParameterAgreement, TheNewerOfAutomatedAndSetProgramsIsTheOneSent) {
         const int expected = writeFirst ? 40 : 50;
         EXPECT_EQ(parameterDataByte(unit->getParameter(1097)), expected);
         EXPECT_EQ((lastChannelSettings()[{0xC1, 0}]), expected);
+    }
+}
+
+// Every channel given its own program, banks, level and pan, one render, then what a host or the view does to the
+// unit: after the next render the last setting sent on each channel is the tree's.
+TEST_F(ParameterAgreement, AfterAllocationsResetsAndStopsTheSynthesizerPlaysTheTree) {
+    const auto reallocate = [this](std::initializer_list<double> ratesHz) {
+        for (const double rateHz : ratesHz) {
+            unit->deallocateRenderResources();
+            ASSERT_TRUE(unit->outputBusses()[0]->setFormat(AudioFormat::standard(rateHz, 2)));
+            allocate();
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"an allocation at the same rate", [&] { reallocate({48000.0}); }},
+        {"two, 48000 and then 96000 Hz, no render between", [&] { reallocate({48000.0, 96000.0}); }},
+        {"a reset", [this] { unit->reset(); }},
+        {"a stop", [this] { unit->stopSequencer(); }},
+        {"a stop and a start", [this] {
+             unit->stopSequencer();
+             unit->startSequencer();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        for (int64_t channel = 0; channel < 16; ++channel) {
+            const auto byte = [&](int step) { return (static_cast<float>(channel * 5 + step) + 0.5f) / 127.0f; };
+            unit->setParameter(1032 + channel, byte(1));
+            unit->setParameter(1048 + channel, byte(2));
+            unit->setParameter(1064 + channel, byte(3));
+            unit->setParameter(1080 + channel, byte(4));
+            unit->setParameter(1096 + channel, byte(5));
+        }
+        renderNext();
+        c.act();
+        dispatch::MainQueue::shared().drain();
+        renderNext();
+        EXPECT_EQ(lastChannelSettings(), treeChannelSettings());
     }
 }
 
