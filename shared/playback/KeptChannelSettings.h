@@ -8,7 +8,8 @@
 // settings. A stop resets every channel's controllers and program; the settings sent before it are then due again,
 // and go out once, after the commands of the cycle, unless a newer one of the same kind went out after the reset.
 //
-// Threads: the render thread only (the player's engine). Nothing here allocates, locks or waits.
+// Threads: isSetting() on any thread; the rest on the render thread only (the player's engine). Nothing here
+// allocates, locks or waits.
 class KeptChannelSettings {
 public:
     static constexpr int kKinds = 5;
@@ -25,6 +26,7 @@ public:
     // bank select LSB, program (so a bank is chosen before its program), channels in order; then none is due.
     template <typename Send>
     void sendDue(Send&& send) noexcept {
+        if (due_.none()) return;
         for (int index = 0; index < kKinds * kChannels; ++index) {
             if (due_.test(static_cast<std::size_t>(index))) {
                 const Message message = messageOf(index);
