@@ -24,7 +24,8 @@ bool isParameter(const AURenderEvent& event) noexcept {
 
 OrvoTunedeckRenderBlock::OrvoTunedeckRenderBlock(Parts parts)
     : parts_(std::move(parts)),
-      handoff_(parts_.applyHostParameterEvent, parts_.parameterContext, parts_.monitor, parts_.recorder) {}
+      handoff_(parts_.applyHostParameterEvent, parts_.parameterContext, parts_.parameterOrder, parts_.monitor,
+               parts_.recorder) {}
 
 OrvoTunedeckRenderBlock::~OrvoTunedeckRenderBlock() {
     if (const std::uint64_t unprinted = unprintedSampleTimes_.load(std::memory_order_relaxed); unprinted > 0) {

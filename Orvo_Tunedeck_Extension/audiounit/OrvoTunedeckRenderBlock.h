@@ -37,6 +37,7 @@ public:
         std::shared_ptr<OrvoTunedeckDSPKernelAdapter> kernelAdapter;
         RenderHandoff::ParameterHandler applyHostParameterEvent;
         void* parameterContext;
+        std::shared_ptr<ParameterChangeOrder> parameterOrder;  // numbers the host's parameter events
     };
 
     explicit OrvoTunedeckRenderBlock(Parts parts);

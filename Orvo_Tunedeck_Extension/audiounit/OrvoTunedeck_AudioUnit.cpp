@@ -167,13 +167,11 @@ void OrvoTunedeck_AudioUnit::allocateRenderResources() {
     }
     kernelAdapter_->allocateRenderResources();
     const double samplerate = outputBusses_[0]->format().sampleRate;
-    // At a new rate the synthesizer starts its channels afresh. What it lost is only what it had played: messages
-    // not yet rendered are still queued and reach it anyway. So a fresh unit, whatever the host's rate, starts as it
-    // does at 48000 Hz, and a unit that has played gets again the channel settings it had sent. The frame count of
-    // the last buffer tells whether one was rendered since the last allocation (which clears it below); a refused
-    // allocation keeps it, so the next one still finds the channels lost.
-    const bool channelsLost = synthesizerRateHz_ && *synthesizerRateHz_ != samplerate &&
-                              timing_.currentFrameCount.load(std::memory_order_relaxed) != 0;
+    // At a new rate the synthesizer may start its channels afresh, and then has only what is still queued for it.
+    // The player sends it the channel settings sent so far again; a unit that sent none sends nothing, so a fresh
+    // unit starts as it does at 48000 Hz whatever the host's rate. A refused allocation leaves the last rate, so the
+    // next one still counts as a change.
+    const bool rateChanges = synthesizerRateHz_ && *synthesizerRateHz_ != samplerate;
     // The synthesizer plays at the host's rate: its bus takes the rate before every allocation, which is why an
     // allocated synthesizer lets its resources go first.
     if (synthesizer->renderResourcesAllocated()) synthesizer->deallocateRenderResources();
@@ -188,7 +186,7 @@ void OrvoTunedeck_AudioUnit::allocateRenderResources() {
     // A bank chosen before (a host's file or sound set) stays: loading the default one first would only be undone.
     if (!bankChosen_) loadSoundfontMode("00");
     ensureDefaultPreset();
-    if (channelsLost) reapplyChannelSettings();
+    if (rateChanges) sequencer_->restoreSettings();
     timing_.store(0, 0);
     resourcesAllocated_ = true;
 }
@@ -227,7 +225,8 @@ AUInternalRenderBlock OrvoTunedeck_AudioUnit::internalRenderBlock() {
     AURenderBlock synthRender = synthesizer ? synthesizer->renderBlock() : silentUninitializedRender;
     auto block = std::make_shared<OrvoTunedeckRenderBlock>(OrvoTunedeckRenderBlock::Parts{
         &timing_, outputBusses_[0], sequencer_, eventMixer_, midiOutputEventBlock_, monitor_, recorder_,
-        std::move(synthRender), kernelAdapter_, &OrvoTunedeck_AudioUnit::applyHostParameterEvent, this});
+        std::move(synthRender), kernelAdapter_, &OrvoTunedeck_AudioUnit::applyHostParameterEvent, this,
+        parameters_->changeOrder});
     renderBlock_ = block;
     return [block](AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                    AUAudioFrameCount frameCount, int64_t outputBusNumber, AudioBufferList* outputData,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -53,9 +52,10 @@ public:
 
     // Lifecycle. Allocation gives the output rate to the synthesizer (again at every allocation, so a new rate
     // reaches it), the kernel, the file player and the recorder, loads sound set "00" with its catalogue preloaded,
-    // and writes the default preset when it is missing; a synthesizer that played at another rate gets the channel
-    // settings again (reapplyChannelSettings); the base's and the synthesizer's refusals are thrown
-    // (AudioUnitStatusError) before any of that. Deallocation stops the file player.
+    // and writes the default preset when it is missing; a synthesizer at another rate than before gets the channel
+    // settings sent so far again (AUMIDISequencer::restoreSettings); the base's and the synthesizer's refusals are
+    // thrown (AudioUnitStatusError) before any of that. Deallocation stops the file player, whose stop also gives the
+    // synthesizer those settings back after its resets.
     void allocateRenderResources() override;
     void deallocateRenderResources() override;
     bool renderResourcesAllocated() const override;
@@ -89,18 +89,15 @@ public:
     void setParameterTree(std::shared_ptr<AUParameterTree> tree) override;
 
     // Parameter dispatch: stores the value and turns it into MIDI for the synthesizer (programs, banks, pans,
-    // levels), channel mutes, or the synthesizer's gain (1001: value × 108 − 96 dB) and tuning (1002). 1183 is panic.
-    // Option addresses (setOption) are taken before the tree is consulted.
-    // Main queue.
+    // levels: settings the file player keeps, AUMIDISequencer::sendSetting), channel mutes, or the synthesizer's gain
+    // (1001: value × 108 − 96 dB) and tuning (1002). 1183 is panic. Option addresses (setOption) are taken before
+    // the tree is consulted. A write of the tree is a change of its own in the tree's ParameterChangeOrder, newer
+    // than every host event met so far. Main queue.
     void setParameter(int64_t index, float value);
     // The stored value of a tree parameter; 0 (with a log line) for other addresses.
     float getParameter(int64_t index);
-    // Applies every parameter of the tree again, in tree order.
+    // Applies every parameter of the tree again, in tree order. Values sent again are no new changes.
     void updateParameters();
-    // Sends again, in tree order, each channel level, pan, bank and program of the tree that was ever sent to the
-    // synthesizer; the others it still has at their start (the synthesizer's gain and tuning are its own parameters
-    // and outlive a restart of its channels).
-    void reapplyChannelSettings();
     // The start values of every channel and the global volume and transposition; all channels unmuted.
     void initializeParameters();
     // Queued for the next render buffer; time is not used.
@@ -302,8 +299,6 @@ private:
     RenderTiming timing_;
     // The rate the synthesizer was last allocated at; none before its first allocation.
     std::optional<double> synthesizerRateHz_;
-    // Which channel settings (levels up to the pitch bends, by address from 1032) went to the synthesizer.
-    std::bitset<80> channelSettingsSent_;
     // The block internalRenderBlock() made last: deallocation delivers what it handed over before it goes.
     std::weak_ptr<OrvoTunedeckRenderBlock> renderBlock_;
     std::array<uint8_t, 16> bankLSB_{};

@@ -52,32 +52,32 @@ void OrvoTunedeck_AudioUnit::setParameter(int64_t index, float value) {
     const auto parameter = index >= 0 ? tree->parameterWithAddress(static_cast<AUParameterAddress>(index)) : nullptr;
     if (parameter) {
         parameter->setValue(value);
-        if (index >= kLevels && index < kPitchBends) channelSettingsSent_.set(static_cast<size_t>(index - kLevels));
         const auto channel = static_cast<uint8_t>(index >= kMutes ? (index - kMutes) % kChannels : 0);
         const uint8_t byte = parameterDataByte(value);
         if (index >= kPitchBends && index <= kControllers2End) {
             return;
         }
+        // Programs, banks, pans and levels are settings the player gives back to the synthesizer after its resets.
         if (inGroup(index, kPrograms)) {
-            queue(channel, STATUS_PROGRAM, byte, 0);
+            sequencer_->sendSetting(channel, STATUS_PROGRAM, byte, 0);
             return;
         }
         if (inGroup(index, kBanksLSB)) {
             bankLSB_[channel] = byte;
-            queue(channel, STATUS_CONTROLLER, CONTROLLER_BANKSELECT_LSB, byte);
+            sequencer_->sendSetting(channel, STATUS_CONTROLLER, CONTROLLER_BANKSELECT_LSB, byte);
             return;
         }
         if (inGroup(index, kBanksMSB)) {
             bankMSB_[channel] = byte;
-            queue(channel, STATUS_CONTROLLER, CONTROLLER_BANKSELECT_MSB, byte);
+            sequencer_->sendSetting(channel, STATUS_CONTROLLER, CONTROLLER_BANKSELECT_MSB, byte);
             return;
         }
         if (inGroup(index, kPans)) {
-            queue(channel, STATUS_CONTROLLER, CONTROLLER_PAN, byte);
+            sequencer_->sendSetting(channel, STATUS_CONTROLLER, CONTROLLER_PAN, byte);
             return;
         }
         if (inGroup(index, kLevels)) {
-            queue(channel, STATUS_CONTROLLER, CONTROLLER_VOLUME, byte);
+            sequencer_->sendSetting(channel, STATUS_CONTROLLER, CONTROLLER_VOLUME, byte);
             return;
         }
         if (inGroup(index, kMutes)) {
@@ -128,18 +128,10 @@ void OrvoTunedeck_AudioUnit::updateParameters() {
         debugprint("OrvoTunedeck_AudioUnit::updateParameters() : ERROR: The parameter tree is nil.");
         return;
     }
+    // The tree's values go out again; they are no newer than a host event made after them that still waits.
+    const ParameterChangeOrder::Replay replay(*parameters_->changeOrder);
     for (const auto& parameter : tree->allParameters()) {
         setParameter(static_cast<int64_t>(parameter->address()), parameter->value());
-    }
-}
-
-void OrvoTunedeck_AudioUnit::reapplyChannelSettings() {
-    // Levels, pans, bank selects and programs are the groups from kLevels up to the pitch bends, in tree order.
-    static_assert(decltype(channelSettingsSent_){}.size() == kPitchBends - kLevels);
-    for (int64_t address = kLevels; address < kPitchBends; ++address) {
-        if (channelSettingsSent_.test(static_cast<size_t>(address - kLevels))) {
-            setParameter(address, getParameter(address));
-        }
     }
 }
 

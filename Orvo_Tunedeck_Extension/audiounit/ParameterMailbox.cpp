@@ -48,61 +48,50 @@ bool ParameterMailbox::store(Slot& slot, AUValue value, bool onlyWhileWaiting) n
     return true;
 }
 
-bool ParameterMailbox::replaceWaiting(AUParameterAddress address, AUValue value) noexcept {
+bool ParameterMailbox::replaceWaiting(AUParameterAddress address, AUValue value, std::uint64_t number) noexcept {
     Slot* slot = find(address, false);
-    return slot != nullptr && store(*slot, value, true);
+    if (slot == nullptr) {
+        return false;
+    }
+    // Published with the value by the release of store()'s exchange. Should the slot have been taken meanwhile, the
+    // change goes the ordered road and the number stays unread until the next put().
+    slot->number.store(number, std::memory_order_relaxed);
+    return store(*slot, value, true);
 }
 
-bool ParameterMailbox::put(AUParameterAddress address, AUValue value, std::uint64_t sequence) noexcept {
+bool ParameterMailbox::put(AUParameterAddress address, AUValue value, std::uint64_t number) noexcept {
     Slot* slot = find(address, true);
     if (slot == nullptr) {
         return false;
     }
-    // Published with the value by the release of store()'s exchange.
-    slot->waitingSince.store(sequence, std::memory_order_relaxed);
+    slot->number.store(number, std::memory_order_relaxed);
     store(*slot, value, false);
     anyWaiting_.store(true, std::memory_order_release);
     return true;
 }
 
-bool ParameterMailbox::admit(Slot& slot, std::uint64_t sequence) noexcept {
-    if (sequence < slot.appliedSequence) {
-        return false;
-    }
-    slot.appliedSequence = sequence;
-    return true;
-}
-
-bool ParameterMailbox::admit(AUParameterAddress address, std::uint64_t sequence) noexcept {
-    // The main queue saw the address of every slot it applied a value from, so such a slot is found here.
-    Slot* slot = find(address, false);
-    return slot == nullptr || admit(*slot, sequence);
-}
-
-bool ParameterMailbox::take(Slot& slot, Apply apply, void* context) {
+bool ParameterMailbox::takeSlot(Slot& slot, Take take, void* context) {
     std::uint64_t state = slot.state.load(std::memory_order_acquire);
-    bool applied = false;
-    // A change that lands while the value is applied fails the exchange: its value is applied too, in turn.
+    const bool waited = (state & kWaiting) != 0;
+    // A change that lands while the value is handed over fails the exchange: its value is handed over too, in turn.
     while ((state & kWaiting) != 0) {
-        if (admit(slot, slot.waitingSince.load(std::memory_order_relaxed))) {
-            apply(context, slot.address.load(std::memory_order_relaxed), valueOf(state));
-            applied = true;
-        }
+        take(context, slot.address.load(std::memory_order_relaxed), valueOf(state),
+             slot.number.load(std::memory_order_relaxed));
         if (slot.state.compare_exchange_strong(state, state & ~kWaiting, std::memory_order_acq_rel,
                                                std::memory_order_acquire)) {
             break;
         }
     }
-    return applied;
+    return waited;
 }
 
-std::size_t ParameterMailbox::takeWaiting(Apply apply, void* context) {
+std::size_t ParameterMailbox::takeWaiting(Take take, void* context) {
     if (!anyWaiting_.exchange(false, std::memory_order_acq_rel)) {
         return 0;
     }
-    std::size_t applied = 0;
+    std::size_t taken = 0;
     for (std::size_t slot = 0; slot <= mask_; ++slot) {
-        applied += take(slots_[slot], apply, context) ? 1 : 0;
+        taken += takeSlot(slots_[slot], take, context) ? 1 : 0;
     }
-    return applied;
+    return taken;
 }

@@ -7,14 +7,17 @@
 #include "platform/foundation/Log.h"
 
 RenderHandoff::RenderHandoff(ParameterHandler parameterHandler, void* parameterContext,
-                             std::shared_ptr<AUMIDIMonitor> monitor, std::shared_ptr<AUMIDIRecorder> recorder)
-    : RenderHandoff(parameterHandler, parameterContext, std::move(monitor), std::move(recorder), Room{}) {}
+                             std::shared_ptr<ParameterChangeOrder> order, std::shared_ptr<AUMIDIMonitor> monitor,
+                             std::shared_ptr<AUMIDIRecorder> recorder)
+    : RenderHandoff(parameterHandler, parameterContext, std::move(order), std::move(monitor), std::move(recorder),
+                    Room{}) {}
 
 RenderHandoff::RenderHandoff(ParameterHandler parameterHandler, void* parameterContext,
-                             std::shared_ptr<AUMIDIMonitor> monitor, std::shared_ptr<AUMIDIRecorder> recorder,
-                             Room room)
+                             std::shared_ptr<ParameterChangeOrder> order, std::shared_ptr<AUMIDIMonitor> monitor,
+                             std::shared_ptr<AUMIDIRecorder> recorder, Room room)
     : parameterHandler_(parameterHandler),
       parameterContext_(parameterContext),
+      order_(std::move(order)),
       monitor_(std::move(monitor)),
       recorder_(std::move(recorder)),
       parameters_(room.parameterAddresses),
@@ -33,9 +36,9 @@ RenderHandoff::~RenderHandoff() {
 
 bool RenderHandoff::pushParameter(AUParameterAddress address, AUValue value) noexcept {
     // A change of an address that waits in the mailbox joins it there, so that no older value comes after it.
-    const std::uint64_t sequence = ++parameterChanges_;
-    if (parameters_.replaceWaiting(address, value) || records_.push(Record{0, address, sequence, 0, value, 0, true}) ||
-        parameters_.put(address, value, sequence)) {
+    const std::uint64_t number = order_->number();
+    if (parameters_.replaceWaiting(address, value, number) ||
+        records_.push(Record{0, address, number, 0, value, 0, true}) || parameters_.put(address, value, number)) {
         return true;
     }
     lostParameters_.fetch_add(1, std::memory_order_relaxed);
@@ -72,14 +75,14 @@ bool RenderHandoff::runOne() {
     Record record;
     bool ran = false;
     if (records_.pop(record)) {
-        if (!record.parameter) {
+        if (record.parameter) {
+            deliverParameter(record.start, record.value, record.number);
+        } else {
             deliverMessage(record);
-        } else if (parameters_.admit(record.start, record.sequence)) {
-            parameterHandler_(parameterContext_, record.start, record.value);
         }
         ran = true;
     } else {
-        ran = parameters_.takeWaiting(parameterHandler_, parameterContext_) > 0;
+        ran = parameters_.takeWaiting(&RenderHandoff::deliverWaitingParameter, this) > 0;
     }
     reportDrops();
     return ran;
@@ -90,6 +93,18 @@ void RenderHandoff::deliverWaiting() {
     }
     while (lines_.runOne()) {
     }
+}
+
+void RenderHandoff::deliverParameter(AUParameterAddress address, AUValue value, std::uint64_t number) {
+    if (order_->admit(address, number)) {
+        const ParameterChangeOrder::Replay replay(*order_);
+        parameterHandler_(parameterContext_, address, value);
+    }
+}
+
+void RenderHandoff::deliverWaitingParameter(void* context, AUParameterAddress address, AUValue value,
+                                            std::uint64_t number) {
+    static_cast<RenderHandoff*>(context)->deliverParameter(address, value, number);
 }
 
 void RenderHandoff::deliverMessage(const Record& record) {

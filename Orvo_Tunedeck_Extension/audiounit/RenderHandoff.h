@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Orvo_Tunedeck_Extension/audiounit/ParameterMailbox.h"
+#include "Orvo_Tunedeck_Extension/parameters/ParameterChangeOrder.h"
 #include "platform/foundation/RenderLogLines.h"
 #include "platform/audiounit/RenderEvent.h"
 #include "platform/dispatch/HandoffSource.h"
@@ -21,9 +22,10 @@
 // What it keeps when the main queue falls behind:
 // - parameter changes: lost only when every address slot of the mailbox holds another address. While there is room
 //   each one travels in order with the messages; one that finds none waits in a ParameterMailbox, where later
-//   changes of its address replace it until the main queue, having caught up, takes it. Each change is numbered on
-//   the render thread and one older than the last applied of its address is skipped, so every address ends at the
-//   last value the host sent, however the two threads interleave.
+//   changes of its address replace it until the main queue, having caught up, takes it. Each change takes its number
+//   in the instrument's ParameterChangeOrder when it is pushed, and one older than the last applied of its address
+//   (a host event, or a write of the tree on the main queue) is skipped, so every address ends at its newest value,
+//   however the threads interleave.
 // - message copies: preallocated room for kDefaultRecords messages and kDefaultBytes of their bytes. One render call
 //   sends at most what the mixer's 64 KiB list holds (1,638 messages of 40-byte entries) and its 256 system messages
 //   of up to 256 bytes, about 1,900 messages and 70 KiB: the room takes seven such calls before the main queue runs.
@@ -37,8 +39,8 @@
 // while no render call runs. The push operations belong to the one render thread; runOne() to the main queue.
 class RenderHandoff final : public dispatch::HandoffSource {
 public:
-    // Applies one host parameter event on the main queue.
-    using ParameterHandler = ParameterMailbox::Apply;
+    // Applies one host parameter event on the main queue; the writes it makes belong to that event's number.
+    using ParameterHandler = void (*)(void* context, AUParameterAddress address, AUValue value);
 
     static constexpr std::size_t kDefaultRecords = 16384;
     static constexpr std::size_t kDefaultBytes = 512 * 1024;
@@ -50,9 +52,12 @@ public:
         std::size_t parameterAddresses = ParameterMailbox::kDefaultAddresses;
     };
 
-    RenderHandoff(ParameterHandler parameterHandler, void* parameterContext, std::shared_ptr<AUMIDIMonitor> monitor,
+    // order: numbers the parameter changes and says which ones are applied.
+    RenderHandoff(ParameterHandler parameterHandler, void* parameterContext,
+                  std::shared_ptr<ParameterChangeOrder> order, std::shared_ptr<AUMIDIMonitor> monitor,
                   std::shared_ptr<AUMIDIRecorder> recorder);
-    RenderHandoff(ParameterHandler parameterHandler, void* parameterContext, std::shared_ptr<AUMIDIMonitor> monitor,
+    RenderHandoff(ParameterHandler parameterHandler, void* parameterContext,
+                  std::shared_ptr<ParameterChangeOrder> order, std::shared_ptr<AUMIDIMonitor> monitor,
                   std::shared_ptr<AUMIDIRecorder> recorder, Room room);
     ~RenderHandoff();
     RenderHandoff(const RenderHandoff&) = delete;
@@ -77,12 +82,12 @@ public:
     void deliverWaiting();
 
 private:
-    // A parameter change (its address in start, its number in sequence) or a message whose bytes wait in bytes_
+    // A parameter change (its address in start, its number) or a message whose bytes wait in bytes_
     // from position start (a running count; modulo the size for the index).
     struct Record {
         AUEventSampleTime time;
         std::uint64_t start;
-        std::uint64_t sequence;
+        std::uint64_t number;
         std::uint32_t length;
         AUValue value;
         std::uint8_t type;
@@ -90,11 +95,16 @@ private:
     };
 
     void deliverMessage(const Record& record);
+    // Applies the change numbered number unless a newer one of address was applied.
+    void deliverParameter(AUParameterAddress address, AUValue value, std::uint64_t number);
+    static void deliverWaitingParameter(void* context, AUParameterAddress address, AUValue value,
+                                        std::uint64_t number);
     void reportDrops();
     static void reportDrop(std::uint64_t count, std::uint64_t& reported, const char* what);
 
     ParameterHandler parameterHandler_;
     void* parameterContext_;
+    std::shared_ptr<ParameterChangeOrder> order_;
     std::shared_ptr<AUMIDIMonitor> monitor_;
     std::shared_ptr<AUMIDIRecorder> recorder_;
     ParameterMailbox parameters_;
@@ -104,7 +114,6 @@ private:
     std::uint64_t byteCount_;
     std::unique_ptr<std::uint8_t[]> bytes_;
     std::uint64_t written_ = 0;               // render thread: end of the bytes handed over
-    std::uint64_t parameterChanges_ = 0;      // render thread: the number of the last parameter change
     std::atomic<std::uint64_t> released_{0};  // main queue: end of the bytes done with
     std::atomic<std::uint64_t> droppedMessages_{0};
     std::atomic<std::uint64_t> lostParameters_{0};

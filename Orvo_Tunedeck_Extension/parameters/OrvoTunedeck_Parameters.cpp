@@ -35,7 +35,10 @@ OrvoTunedeck_Parameters::OrvoTunedeck_Parameters(std::shared_ptr<OrvoTunedeckDSP
     for (const auto& parameter : parameterTree->allParameters()) adapter->setParameter(*parameter, parameter->value());
 
     parameterTree->setImplementorValueObserver(
-        [adapter](const AUParameter& parameter, AUValue value) { adapter->setParameter(parameter, value); });
+        [adapter, order = changeOrder](const AUParameter& parameter, AUValue value) {
+            order->written(parameter.address());
+            adapter->setParameter(parameter, value);
+        });
     parameterTree->setImplementorValueProvider(
         [adapter](const AUParameter& parameter) { return adapter->valueForParameter(parameter); });
     parameterTree->setImplementorStringFromValueCallback(

@@ -44,6 +44,7 @@ void AUMIDISequencer::takeCommands(AUEventSampleTime time, AUAudioFrameCount fra
     while (engine_.hasRoomForCommand() && commands_.pop(command)) {
         engine_.apply(command, time);
     }
+    engine_.sendDueSettings(time);
 }
 
 const AURenderEvent* AUMIDISequencer::process(AUEventSampleTime time, AUAudioFrameCount frameCount) noexcept {

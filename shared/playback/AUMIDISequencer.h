@@ -125,6 +125,12 @@ public:
     void sendEvent(std::uint8_t channel, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     // A whole message of 1 to 256 bytes (system exclusive type, cable 0); others are refused with a log line.
     void sendEvent(const std::vector<std::uint8_t>& data);
+    // A channel setting the synthesizer is to keep (volume, pan, bank select MSB or LSB, program change): queued like
+    // sendEvent(), and sent again whenever the player's resets took it (after every stop, asked for or at the song's
+    // end) until another setting of its kind and channel replaces it. Other messages are refused with a log line.
+    void sendSetting(std::uint8_t channel, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    // The settings sent so far go out again in the next cycle, for a synthesizer that started afresh.
+    void restoreSettings();
     void allNotesOff(std::uint8_t channel);
     void allNotesOff();
     void allSoundsOff(std::uint8_t channel);
@@ -218,7 +224,8 @@ private:
     // A command that starts or stops the player; playing: whether the player plays once it is applied.
     void pushTransport(SequencerCommand command, bool playing);
     void flushSpill();
-    void queueMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    // setting: a channel setting to keep (sendSetting()).
+    void queueMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, bool setting = false);
     void queueChannelMask();
     std::shared_ptr<const SequencerSong> build(const Conversion& convert);
     std::shared_ptr<const SequencerSong> retain(std::shared_ptr<SequencerSong> song, std::uint64_t serial);

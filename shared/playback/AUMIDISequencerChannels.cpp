@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/audiounit/MIDIMessageLength.h"
+#include "shared/playback/KeptChannelSettings.h"
 #include "shared/globals/Print.h"
 
 // Messages queued for the next cycle, and the channel controls: the player's channel, mute, solo and the status
@@ -18,9 +19,10 @@ constexpr std::uint8_t kSustain = 64;
 
 // Queued messages
 
-void AUMIDISequencer::queueMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void AUMIDISequencer::queueMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, bool setting) {
     SequencerCommand command;
     command.kind = SequencerCommand::Kind::Message;
+    command.flag = setting;
     command.eventType = AURenderEventMIDI;
     command.cable = kCable;
     command.length = midiMessageLength(status);
@@ -45,6 +47,23 @@ void AUMIDISequencer::sendEvent(std::uint8_t channel, std::uint8_t status, std::
         return;
     }
     queueMessage(static_cast<std::uint8_t>(statusByte), data1, data2);
+}
+
+void AUMIDISequencer::sendSetting(std::uint8_t channel, std::uint8_t status, std::uint8_t data1,
+                                  std::uint8_t data2) {
+    if (channel >= 16 || (status & 0x0F) != 0 || !KeptChannelSettings::isSetting(status, data1)) {
+        debugprint("AUMIDISequencer::sendSetting() : ERROR: The status " + std::to_string(status) + " on channel " +
+                   std::to_string(channel) + " with data " + std::to_string(data1) +
+                   " is no channel setting; the message is not sent.");
+        return;
+    }
+    queueMessage(static_cast<std::uint8_t>(status + channel), data1, data2, true);
+}
+
+void AUMIDISequencer::restoreSettings() {
+    SequencerCommand command;
+    command.kind = SequencerCommand::Kind::RestoreSettings;
+    push(command);
 }
 
 void AUMIDISequencer::sendEvent(const std::vector<std::uint8_t>& data) {

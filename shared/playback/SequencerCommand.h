@@ -10,10 +10,11 @@ struct SequencerSong;
 // the order they were queued, at the start of the next render cycle.
 struct SequencerCommand {
     enum class Kind : std::uint8_t {
-        Message,          // send eventType, cable, bytes[0 .. length) this cycle; flags the file's notes for release
+        Message,          // send eventType, cable, bytes[0 .. length) this cycle; flags the file's notes for release;
+                          // flag: a channel setting to keep (KeptChannelSettings)
         AllNotesOff,      // All Notes Off on the sixteen channels; flags the notes for release
         Start,            // play from the beginning counted from sampleTime (when flag is set); follows a Stop
-        Stop,             // notes off twice, controller and program resets, rewind, stopped
+        Stop,             // notes off twice, controller and program resets, rewind, stopped; the kept settings again
         Pause,            // remember the cycle time, All Notes Off, stopped
         Continue,         // resume; the start time moves later by the pause length
         Seek,             // play position := value (0 to 1) of the song, release the notes
@@ -27,6 +28,7 @@ struct SequencerCommand {
         StageLoad,        // song is swapped in at the next loop wrap
         ReplaceSong,      // song takes the place of the song (loaded or staged) of generation, position scaled by value
         Reset,            // back to the empty player
+        RestoreSettings,  // the kept channel settings go out again
     };
 
     static constexpr std::uint32_t kMaxBytes = AUMIDIEventEx::MAXBYTES;

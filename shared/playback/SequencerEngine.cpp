@@ -27,6 +27,8 @@ constexpr std::size_t nodeBytes(std::size_t length) noexcept {
 
 // The most one command adds: a stop's 80 messages, or one message of the longest kind.
 constexpr std::size_t kCommandWorstBytes = 80 * nodeBytes(3) + nodeBytes(SequencerCommand::kMaxBytes);
+// The kept channel settings sent again after the commands.
+constexpr std::size_t kSettingsBytes = KeptChannelSettings::kKinds * KeptChannelSettings::kChannels * nodeBytes(3);
 
 bool isLateNoteOff(const std::uint8_t* bytes, std::uint32_t length) noexcept {
     const std::uint8_t type = bytes[0] & 0xF0;
@@ -51,7 +53,7 @@ void SequencerEngine::append(const AUMIDIEvent& event, AUEventSampleTime time) n
 }
 
 bool SequencerEngine::hasRoomForCommand() const noexcept {
-    return outputBytes_ + kCommandWorstBytes + kSongReserveBytes <= kOutputBytes;
+    return outputBytes_ + kCommandWorstBytes + kSettingsBytes + kSongReserveBytes <= kOutputBytes;
 }
 
 void SequencerEngine::appendMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
@@ -77,6 +79,13 @@ void SequencerEngine::appendStopMessages(AUEventSampleTime time) noexcept {
     for (std::uint8_t channel = 0; channel < 16; ++channel) {
         appendMessage(static_cast<std::uint8_t>(0xC0 + channel), 0, 0, time);
     }
+    settings_.lost();
+}
+
+void SequencerEngine::sendDueSettings(AUEventSampleTime cycleStart) noexcept {
+    settings_.sendDue([&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+        appendMessage(status, data1, data2, cycleStart);
+    });
 }
 
 // Every sounding note of the song ends with a note-on of velocity 0, one per start of its key.
@@ -152,6 +161,9 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
                                          command.length, command.cable, {0, 0, 0}};
             std::memcpy(message.header.data, command.bytes, command.length);
             append(message.header, cycleStart);
+            if (command.flag) {
+                settings_.sent(command.bytes[0], command.bytes[1], command.bytes[2]);
+            }
             break;
         }
         case Kind::AllNotesOff:
@@ -222,6 +234,9 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
             break;
         case Kind::ReplaceSong:
             replaceSong(command);
+            break;
+        case Kind::RestoreSettings:
+            settings_.lost();
             break;
         case Kind::Reset:
             song_ = nullptr;

@@ -9,6 +9,7 @@
 #include "shared/events/AUMIDIMonitor.h"
 #include "shared/events/RenderEventBuffer.h"
 #include "shared/events/AsideEventList.h"
+#include "shared/playback/KeptChannelSettings.h"
 #include "shared/playback/PublishedState.h"
 #include "shared/playback/SequencerCommand.h"
 #include "shared/playback/SequencerNotice.h"
@@ -55,6 +56,8 @@ public:
     // Commands that find no room wait for the next cycle.
     bool hasRoomForCommand() const noexcept;
     void apply(const SequencerCommand& command, AUEventSampleTime cycleStart) noexcept;
+    // After the cycle's commands: the kept channel settings that a reset took (and nothing sent since) go out again.
+    void sendDueSettings(AUEventSampleTime cycleStart) noexcept;
     // Schedules one cycle after the commands were applied; returns the head of the cycle's list or null.
     const AURenderEvent* process(AUEventSampleTime cycleStart, AUAudioFrameCount frames) noexcept;
     // Starts a cycle: frees the previous list and sends what the previous cycle left for this one.
@@ -100,6 +103,7 @@ private:
 
     RenderEventBuffer output_;
     AsideEventList specialEvents_;
+    KeptChannelSettings settings_;
     PublishedState<SequencerPlayState> published_;
     SequencerPlayState state_;
 

@@ -60,8 +60,9 @@ TEST_F(RenderAllocation, RenderCallsAfterWarmUpAllocateNothing) {
 }
 
 TEST(HandoffAllocation, PushesAllocateNothingWhenTheMainQueueFallsBehind) {
-    RenderHandoff handoff([](void*, AUParameterAddress, AUValue) {}, nullptr, AUMIDIMonitor::create(),
-                          AUMIDIRecorder::create(), {.records = 8, .bytes = 64, .parameterAddresses = 4});
+    RenderHandoff handoff([](void*, AUParameterAddress, AUValue) {}, nullptr, std::make_shared<ParameterChangeOrder>(),
+                          AUMIDIMonitor::create(), AUMIDIRecorder::create(),
+                          {.records = 8, .bytes = 64, .parameterAddresses = 4});
     const std::uint8_t note[3] = {0x90, 60, 100};
     const std::uint64_t before = testsupport::allocationsOnThisThread();
     for (int step = 0; step < 64; ++step) {

@@ -41,7 +41,8 @@ protected:
                                                  }
                                                  return synthStatus;
                                              },
-                                             adapter, &RenderBlockFixture::apply, this};
+                                             adapter, &RenderBlockFixture::apply, this,
+                                             std::make_shared<ParameterChangeOrder>()};
         if (withMIDIOutput) {
             parts.midiOutput = [this](AUEventSampleTime time, std::uint8_t cable, std::int64_t length,
                                       const std::uint8_t* bytes) {

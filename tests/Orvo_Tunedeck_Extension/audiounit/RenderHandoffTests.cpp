@@ -2,7 +2,7 @@
 // changes arrive in their place among the sent messages while there is room and with their latest values when there
 // is none, also when the render side pushes while the main queue is half-way through applying them; message copies
 // and log lines that find no room are counted and logged once, and an address table that is full loses changes only
-// with a report.
+// with a report. Writes of the main queue count among the changes by the moment they were made.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ struct Applied {
 class Handoff : public ::testing::Test {
 protected:
     void make(RenderHandoff::Room room) {
-        handoff = std::make_unique<RenderHandoff>(&Handoff::apply, this, monitor, recorder, room);
+        handoff = std::make_unique<RenderHandoff>(&Handoff::apply, this, order, monitor, recorder, room);
     }
     static void apply(void* context, AUParameterAddress address, AUValue value) {
         auto* self = static_cast<Handoff*>(context);
@@ -68,6 +68,7 @@ protected:
     }
 
     foundation::LogCapture log;
+    std::shared_ptr<ParameterChangeOrder> order = std::make_shared<ParameterChangeOrder>();
     std::shared_ptr<AUMIDIMonitor> monitor = AUMIDIMonitor::create(false);
     std::shared_ptr<AUMIDIRecorder> recorder = AUMIDIRecorder::create();
     std::unique_ptr<RenderHandoff> handoff;
@@ -149,6 +150,46 @@ TEST_F(Handoff, ChangesPushedWhileOthersAreAppliedEndAtTheLastValueAndNeverGoBac
         }
         EXPECT_EQ(latest, lastSent);
         EXPECT_EQ(handoff->droppedCount(), 0u);
+    }
+}
+
+// A write of the tree on the main queue between a host change's push and its delivery is newer than that change, and
+// one before the push is older, whichever road the change takes; a change that replaces the waiting one after the
+// write is newer again.
+TEST_F(Handoff, AMainQueueWriteRanksAmongTheHostChangesByWhenItWasMade) {
+    constexpr AUParameterAddress kAddress = 1001;
+    enum class Step { push, pushAgain, write };
+    struct Case {
+        const char* name;
+        bool ringFull;
+        std::vector<Step> steps;
+        AUValue last;
+    };
+    const Case cases[] = {
+        {"in the ring, then the write", false, {Step::push, Step::write}, 0.75f},
+        {"waiting in its slot, then the write", true, {Step::push, Step::write}, 0.75f},
+        {"waiting, the write, then a replacement", true, {Step::push, Step::write, Step::pushAgain}, 0.5f},
+        {"the write, then the change in the ring", false, {Step::write, Step::push}, 0.25f},
+        {"the write, then the change in its slot", true, {Step::write, Step::push}, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        applied.clear();
+        make({.records = 1, .bytes = 256, .parameterAddresses = 16});
+        if (c.ringFull) {
+            EXPECT_TRUE(note(1));
+        }
+        for (const Step step : c.steps) {
+            if (step == Step::write) {
+                order->written(kAddress);
+                applied.push_back({kAddress, 0.75f, 0});
+            } else {
+                handoff->pushParameter(kAddress, step == Step::push ? 0.25f : 0.5f);
+            }
+        }
+        dispatch::MainQueue::shared().drain();
+        ASSERT_FALSE(applied.empty());
+        EXPECT_EQ(applied.back().value, c.last);
     }
 }
 

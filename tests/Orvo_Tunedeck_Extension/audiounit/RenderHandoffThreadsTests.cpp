@@ -31,8 +31,8 @@ TEST(HandoffThreads, ParametersEndAtTheirLastValuesAndCopiesKeepTheirOrder) {
     foundation::LogCapture log;
     Received received;
     const auto monitor = AUMIDIMonitor::create(false);
-    RenderHandoff handoff(&apply, &received, monitor, AUMIDIRecorder::create(),
-                          {.records = 32, .bytes = 64, .parameterAddresses = 16});
+    RenderHandoff handoff(&apply, &received, std::make_shared<ParameterChangeOrder>(), monitor,
+                          AUMIDIRecorder::create(), {.records = 32, .bytes = 64, .parameterAddresses = 16});
 
     std::atomic<bool> rendering{true};
     std::thread renderer([&] {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,57 @@ TEST_F(Control, ClampsAndResetKeepTheRate) {
     EXPECT_DOUBLE_EQ(player->getRate(), 2.0);
     EXPECT_DOUBLE_EQ(player->getTempoFactor(), 1.0);
     EXPECT_TRUE(player->isEmpty());
+}
+
+// Settings come back once after the resets that took them: after a stop asked for, after the song's end, and when
+// asked to; not when nothing reset them, and not when a newer one of their kind went out after the reset. Other
+// messages are not kept.
+TEST_F(Control, KeptSettingsGoOutOnceAfterTheResetsThatTookThem) {
+    struct Case {
+        const char* name;
+        std::function<void(AUMIDISequencer&)> act;
+        std::vector<std::vector<std::uint8_t>> sent;  // besides the resets and releases
+    };
+    const Case cases[] = {
+        {"nothing", [](AUMIDISequencer&) {}, {}},
+        {"a stop", [](AUMIDISequencer& p) { p.stop(); }, {b({0xB1, 7, 90}), b({0xC1, 40})}},
+        {"a start (which stops first) and the song's end in its first cycle",
+         [](AUMIDISequencer& p) {
+             p.load(songConversion({{0.0, b({0x90, 60, 100})}}), std::nullopt, true);
+             p.start(0);
+         },
+         {b({0xB1, 7, 90}), b({0xC1, 40}), b({0x90, 60, 100}), b({0xB1, 7, 90}), b({0xC1, 40})}},
+        {"a restore", [](AUMIDISequencer& p) { p.restoreSettings(); }, {b({0xB1, 7, 90}), b({0xC1, 40})}},
+        {"a stop, then a newer volume",
+         [](AUMIDISequencer& p) {
+             p.stop();
+             p.sendSetting(1, 0xB0, 7, 100);
+         },
+         {b({0xB1, 7, 100}), b({0xC1, 40})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player = AUMIDISequencer::create();
+        player->sendSetting(1, 0xB0, 7, 90);
+        player->sendSetting(1, 0xC0, 40, 0);
+        player->sendEvent(2, 0xB0, 10, 5);
+        cycle();
+        c.act(*player);
+        std::vector<std::vector<std::uint8_t>> sent;
+        for (int cycles = 0; cycles < 3; ++cycles) {
+            for (const Out& event : songEventsOnly(cycle())) sent.push_back(event.bytes);
+        }
+        EXPECT_EQ(sent, c.sent);
+    }
+}
+
+TEST_F(Control, OnlyChannelSettingsAreKept) {
+    player->sendSetting(1, 0x90, 60, 100);
+    player->sendSetting(1, 0xB0, 64, 127);
+    player->sendSetting(16, 0xC0, 1, 0);
+    EXPECT_TRUE(cycle().empty());
+    EXPECT_TRUE(contains(drainedLines(capture), "AUMIDISequencer::sendSetting() : ERROR: The status 144 on channel 1 "
+                                                "with data 60 is no channel setting; the message is not sent."));
 }
 
 TEST_F(Control, StartWithoutASongLogsAndStaysStopped) {

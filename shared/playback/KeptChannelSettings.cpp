@@ -1,0 +1,37 @@
+#include "shared/playback/KeptChannelSettings.h"
+
+namespace {
+
+constexpr std::uint8_t kControlChange = 0xB0;
+constexpr std::uint8_t kProgramChange = 0xC0;
+constexpr int kProgramKind = 4;
+// The controller of each kind but the program's, in the order of sendDue().
+constexpr std::uint8_t kControllers[kProgramKind] = {7, 10, 0, 32};
+
+}  // namespace
+
+int KeptChannelSettings::kindOf(std::uint8_t status, std::uint8_t data1) noexcept {
+    if ((status & 0xF0) == kProgramChange) return kProgramKind;
+    if ((status & 0xF0) != kControlChange) return -1;
+    for (int kind = 0; kind < kProgramKind; ++kind) {
+        if (kControllers[kind] == data1) return kind;
+    }
+    return -1;
+}
+
+void KeptChannelSettings::sent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept {
+    const int kind = kindOf(status, data1);
+    if (kind < 0) return;
+    const auto index = static_cast<std::size_t>(kind * kChannels + (status & 0x0F));
+    values_[index] = kind == kProgramKind ? data1 : data2;
+    kept_.set(index);
+    due_.reset(index);
+}
+
+KeptChannelSettings::Message KeptChannelSettings::messageOf(int index) const noexcept {
+    const int kind = index / kChannels;
+    const auto channel = static_cast<std::uint8_t>(index % kChannels);
+    const std::uint8_t value = values_[index];
+    if (kind == kProgramKind) return {static_cast<std::uint8_t>(kProgramChange | channel), value, 0};
+    return {static_cast<std::uint8_t>(kControlChange | channel), kControllers[kind], value};
+}

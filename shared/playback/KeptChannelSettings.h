@@ -1,0 +1,54 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+
+// The channel settings the file player gives back to the synthesizer after its resets took them: per channel the
+// last volume (controller 7), pan (10), bank select MSB (0) and LSB (32) and program change that were sent as
+// settings. A stop resets every channel's controllers and program; the settings sent before it are then due again,
+// and go out once, after the commands of the cycle, unless a newer one of the same kind went out after the reset.
+//
+// Threads: isSetting() on any thread; the rest on the render thread only (the player's engine). Nothing here
+// allocates, locks or waits.
+class KeptChannelSettings {
+public:
+    static constexpr int kKinds = 5;
+    static constexpr int kChannels = 16;
+
+    // Whether the message of status, data1 is one of the kept kinds.
+    static bool isSetting(std::uint8_t status, std::uint8_t data1) noexcept { return kindOf(status, data1) >= 0; }
+
+    // The message went out: it is the setting of its kind and channel from now on. Other messages are ignored.
+    void sent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept;
+    // The synthesizer lost every setting (reset or started afresh): all of them are due again.
+    void lost() noexcept { due_ = kept_; }
+    // Calls send(status, data1, data2) for every due setting, by kind in the order volume, pan, bank select MSB,
+    // bank select LSB, program (so a bank is chosen before its program), channels in order; then none is due.
+    template <typename Send>
+    void sendDue(Send&& send) noexcept {
+        if (due_.none()) return;
+        for (int index = 0; index < kKinds * kChannels; ++index) {
+            if (due_.test(static_cast<std::size_t>(index))) {
+                const Message message = messageOf(index);
+                send(message.status, message.data1, message.data2);
+            }
+        }
+        due_.reset();
+    }
+
+private:
+    struct Message {
+        std::uint8_t status;
+        std::uint8_t data1;
+        std::uint8_t data2;
+    };
+
+    // The kind's place in the order of sendDue(), or -1.
+    static int kindOf(std::uint8_t status, std::uint8_t data1) noexcept;
+    // The message of the setting kept at index (kind × 16 + channel).
+    Message messageOf(int index) const noexcept;
+
+    std::bitset<kKinds * kChannels> kept_;
+    std::bitset<kKinds * kChannels> due_;
+    std::uint8_t values_[kKinds * kChannels] = {};
+};
