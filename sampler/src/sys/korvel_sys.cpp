@@ -71,15 +71,18 @@ void korvel_default_log_function(int level, const char* message, void*) {
   std::fflush(stderr);
 }
 
+void korvel_log_message(int level, const char* message) {
+  if (!isLogLevel(level)) return;
+  korvel_log_function_t function = logSlots[level].function.load();
+  if (function) function(level, message, logSlots[level].data.load());
+}
+
 int korvel_log(int level, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::vsnprintf(logMessage, sizeof logMessage, format, args);
   va_end(args);
-  if (isLogLevel(level)) {
-    korvel_log_function_t function = logSlots[level].function.load();
-    if (function) function(level, logMessage, logSlots[level].data.load());
-  }
+  korvel_log_message(level, logMessage);
   return -1;
 }
 
