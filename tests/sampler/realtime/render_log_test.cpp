@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <utility>
@@ -92,8 +94,9 @@ TEST(RenderLog, LinesThatFindTheRingFullAreDroppedAndCounted) {
     ASSERT_EQ(log.lines.size(), KORVEL_RENDER_LOG_LINES + 1u);
     EXPECT_EQ(log.lines.front().second, "line 0");
     EXPECT_EQ(log.lines[KORVEL_RENDER_LOG_LINES - 1].second, "line " + std::to_string(KORVEL_RENDER_LOG_LINES - 1));
-    EXPECT_EQ(log.lines.back(), (std::pair<int, std::string>{
-                                    KORVEL_WARN, "3 lines of the render thread found the render log full and were dropped"}));
+    const std::pair<int, std::string> report{
+        KORVEL_WARN, "3 lines of the render thread found the render log full and were dropped"};
+    EXPECT_EQ(log.lines.back(), report);
   }
   // A line longer than a slot is cut, not spilled into the next.
   LevelLines log;
