@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/musicsequence/SongSchedule.h"
+
 namespace musicsequence {
 
 namespace {
@@ -14,8 +16,8 @@ constexpr double kMaxTick = 0x0FFFFFFF;
 
 struct TimedBytes {
   std::uint64_t tick = 0;
-  int rank = 1;            // 0 for note-offs, written first at their tick
-  std::uint64_t order = 0;
+  MomentRank rank = MomentRank::InTrackOrder;
+  std::size_t order = 0;
   std::vector<std::uint8_t> bytes;
 };
 
@@ -77,13 +79,11 @@ class TrackWriter {
         auto durationTicks = tickOf(note.duration);
         if (!durationTicks || *tick + *durationTicks > kMaxTick) return false;
         const std::uint8_t channel = note.channel & 0x0F;
-        const std::uint64_t onOrder = nextOrder();
-        items_.push_back({*tick, 1, onOrder,
+        const std::size_t onOrder = nextOrder();
+        items_.push_back({*tick, MomentRank::InTrackOrder, onOrder,
                           {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(note.note & 0x7F),
                            static_cast<std::uint8_t>(note.velocity & 0x7F)}});
-        // An off at its own on tick must follow that on; every other off goes first at its tick.
-        const bool zeroLength = *durationTicks == 0;
-        items_.push_back({*tick + *durationTicks, zeroLength ? 1 : 0, zeroLength ? onOrder + 1 : onOrder,
+        items_.push_back({*tick + *durationTicks, noteEndRank(*durationTicks == 0), onOrder,
                           {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(note.note & 0x7F),
                            static_cast<std::uint8_t>(note.releaseVelocity & 0x7F)}});
         return true;
@@ -132,18 +132,19 @@ class TrackWriter {
       default:
         return true;
     }
-    items_.push_back({*tick, 1, nextOrder(), std::move(bytes)});
+    items_.push_back({*tick, MomentRank::InTrackOrder, nextOrder(), std::move(bytes)});
     return true;
   }
 
   bool appendChunk(std::vector<std::uint8_t>& file, double lengthBeats) {
     auto endTick = tickOf(lengthBeats);
     if (!endTick) return false;
-    std::stable_sort(items_.begin(), items_.end(), [](const TimedBytes& a, const TimedBytes& b) {
-      if (a.tick != b.tick) return a.tick < b.tick;
-      if (a.rank != b.rank) return a.rank < b.rank;
-      return a.order < b.order;
-    });
+    // One tick's events in the order a song's messages go out, so that a note ends where it did before saving.
+    const auto key = [](const TimedBytes& item) {
+      return SongOrderKey{static_cast<double>(item.tick), item.rank, item.bytes[0], item.order};
+    };
+    std::sort(items_.begin(), items_.end(),
+              [&](const TimedBytes& a, const TimedBytes& b) { return goesBefore(key(a), key(b)); });
     std::vector<std::uint8_t> chunk;
     std::uint64_t now = 0;
     for (const TimedBytes& item : items_) {
@@ -160,14 +161,11 @@ class TrackWriter {
   }
 
  private:
-  std::uint64_t nextOrder() {
-    order_ += 2;
-    return order_;
-  }
+  std::size_t nextOrder() { return order_++; }
 
   double ticksPerBeat_;
   std::vector<TimedBytes> items_;
-  std::uint64_t order_ = 0;
+  std::size_t order_ = 0;
 };
 
 }  // namespace

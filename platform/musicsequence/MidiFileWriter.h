@@ -3,8 +3,10 @@
 // order (empty ones too), each closed by exactly one end-of-track.
 //
 // Ticks are beats times the resolution, rounded to the nearest tick; a note's off tick is its on tick plus its
-// rounded duration. At equal ticks a track writes note-offs before its other events. System messages (status F1 to
-// FF) are written as F7 escapes; user events, and meta events of type end-of-track, are not written.
+// rounded duration. A track's events of one tick are written in the order a song's messages go out (goesBefore,
+// SongSchedule.h): the note-offs of earlier notes first, the note-off of a note of length 0 after its note-on.
+// System messages (status F1 to FF) are written as F7 escapes; user events, and meta events of type end-of-track,
+// are not written.
 
 #include <cstdint>
 #include <vector>

@@ -20,12 +20,9 @@ constexpr std::uint8_t kSostenuto = 66;
 constexpr std::uint8_t kAllSoundOff = 120;
 constexpr std::uint8_t kAllNotesOff = 123;
 
-// Where a message stands among those of its moment (see the header).
-enum class Rank : std::uint8_t { EndOfEarlierNote, InTrackOrder, EndOfNoteBegunHere, EndOfSong };
-
 struct Entry {
   SongMessage message;
-  Rank rank;
+  MomentRank rank;
   std::size_t order;  // track after track, event after event
 };
 
@@ -49,7 +46,7 @@ void forEachEvent(const MusicTrack& track, Visit visit) {
 
 void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::vector<Entry>& entries,
               std::uint16_t& channelMask) {
-  const auto add = [&](double beats, Rank rank, std::vector<std::uint8_t> bytes) {
+  const auto add = [&](double beats, MomentRank rank, std::vector<std::uint8_t> bytes) {
     if (bytes[0] < 0xF0) channelMask |= static_cast<std::uint16_t>(1u << (bytes[0] & 0x0F));
     entries.push_back({{beats, 0.0, trackIndex, std::move(bytes)}, rank, entries.size()});
   };
@@ -59,8 +56,8 @@ void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::vector<Ent
       std::memcpy(&note, record, sizeof note);
       const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
       const double length = note.duration > 0.0f ? note.duration : 0.0;
-      add(beats, Rank::InTrackOrder, {static_cast<std::uint8_t>(0x90 | channel), note.note, note.velocity});
-      add(beats + length, length > 0.0 ? Rank::EndOfEarlierNote : Rank::EndOfNoteBegunHere,
+      add(beats, MomentRank::InTrackOrder, {static_cast<std::uint8_t>(0x90 | channel), note.note, note.velocity});
+      add(beats + length, noteEndRank(length == 0.0),
           {static_cast<std::uint8_t>(0x80 | channel), note.note, note.releaseVelocity});
     } else if (type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
       MIDIChannelMessage message{};
@@ -68,13 +65,13 @@ void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::vector<Ent
       if (message.status < 0x80 || message.status >= 0xF0) return;
       std::vector<std::uint8_t> bytes{message.status, message.data1, message.data2};
       bytes.resize(midiMessageLength(message.status));
-      add(beats, Rank::InTrackOrder, std::move(bytes));
+      add(beats, MomentRank::InTrackOrder, std::move(bytes));
     } else if (type == kMusicEventType_MIDIRawData && size >= offsetof(MIDIRawData, data)) {
       std::uint32_t length = 0;
       std::memcpy(&length, record, sizeof length);
       const std::size_t start = offsetof(MIDIRawData, data);
       if (length == 0 || length > size - start) return;
-      add(beats, Rank::InTrackOrder, std::vector<std::uint8_t>(record + start, record + start + length));
+      add(beats, MomentRank::InTrackOrder, std::vector<std::uint8_t>(record + start, record + start + length));
     }
   });
 }
@@ -84,10 +81,10 @@ void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::vector<Ent
 void snapNoteEnds(std::vector<Entry>& entries) {
   std::vector<double> moments;
   for (const Entry& entry : entries)
-    if (entry.rank == Rank::InTrackOrder) moments.push_back(entry.message.beats);
+    if (entry.rank == MomentRank::InTrackOrder) moments.push_back(entry.message.beats);
   std::sort(moments.begin(), moments.end());
   for (Entry& entry : entries) {
-    if (entry.rank != Rank::EndOfEarlierNote) continue;
+    if (entry.rank != MomentRank::EndOfEarlierNote) continue;
     double& end = entry.message.beats;
     const double tolerance = std::max(1e-9, end * 1e-6);
     const auto next = std::lower_bound(moments.begin(), moments.end(), end - tolerance);
@@ -96,6 +93,14 @@ void snapNoteEnds(std::vector<Entry>& entries) {
 }
 
 }  // namespace
+
+bool goesBefore(const SongOrderKey& a, const SongOrderKey& b) {
+  if (a.moment != b.moment) return a.moment < b.moment;
+  if (a.rank != b.rank) return a.rank < b.rank;
+  // The song's end goes channel by channel, whichever tracks the channels came from.
+  if (a.rank == MomentRank::EndOfSong && a.status != b.status) return a.status < b.status;
+  return a.order < b.order;
+}
 
 SongTempoMap::SongTempoMap() : points_{{0.0, kDefaultBeatsPerMinute, 0.0}} {}
 
@@ -150,16 +155,13 @@ SongSchedule scheduleSong(const MusicSequence& sequence) {
     const auto channels = static_cast<std::uint16_t>(trackChannels[t] & ~released);
     released |= channels;
     for (const auto& bytes : releaseMessages(channels, false))
-      entries.push_back({{endBeats, 0.0, t, {bytes.begin(), bytes.end()}}, Rank::EndOfSong, entries.size()});
+      entries.push_back({{endBeats, 0.0, t, {bytes.begin(), bytes.end()}}, MomentRank::EndOfSong, entries.size()});
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.message.beats != b.message.beats) return a.message.beats < b.message.beats;
-    if (a.rank != b.rank) return a.rank < b.rank;
-    // The song's end goes channel by channel, whichever tracks the channels came from.
-    if (a.rank == Rank::EndOfSong && a.message.bytes[0] != b.message.bytes[0])
-      return a.message.bytes[0] < b.message.bytes[0];
-    return a.order < b.order;
-  });
+  const auto key = [](const Entry& entry) {
+    return SongOrderKey{entry.message.beats, entry.rank, entry.message.bytes[0], entry.order};
+  };
+  std::sort(entries.begin(), entries.end(),
+            [&](const Entry& a, const Entry& b) { return goesBefore(key(a), key(b)); });
   schedule.messages.reserve(entries.size());
   for (Entry& entry : entries) {
     entry.message.seconds = schedule.tempo.secondsAt(entry.message.beats);

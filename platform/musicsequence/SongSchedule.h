@@ -15,12 +15,34 @@
 // Threads: any thread; the schedule is plain data that a render thread may read once it is built.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/musicsequence/MusicSequence.h"
 
 namespace musicsequence {
+
+// Where a message stands among those of its moment (the numbered steps above).
+enum class MomentRank : std::uint8_t { EndOfEarlierNote, InTrackOrder, EndOfNoteBegunHere, EndOfSong };
+
+// The rank of a note-off: after its own note-on when the note began at the same moment, else first.
+constexpr MomentRank noteEndRank(bool begunAtSameMoment) {
+  return begunAtSameMoment ? MomentRank::EndOfNoteBegunHere : MomentRank::EndOfEarlierNote;
+}
+
+// What places a message in a song: its moment (beats, or ticks in a file), its rank there, its status byte and its
+// place in track order (track after track, event after event).
+struct SongOrderKey {
+  double moment = 0.0;
+  MomentRank rank = MomentRank::InTrackOrder;
+  std::uint8_t status = 0;
+  std::size_t order = 0;
+};
+
+// Whether the message of a goes out before that of b. Every road that orders a song's messages, the file writer
+// too, uses this.
+bool goesBefore(const SongOrderKey& a, const SongOrderKey& b);
 
 struct SongMessage {
   double beats = 0.0;    // position in the song

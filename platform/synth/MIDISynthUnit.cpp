@@ -6,6 +6,7 @@
 #include "platform/audioengine/DenormalGuard.h"
 #include "platform/foundation/Log.h"
 #include "platform/synth/EventOffset.h"
+#include "sampler/src/sys/korvel_render_log.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void MIDISynthUnit::allocateRenderResources() {
         throw AudioUnitStatusError(foundation::kAudioUnitErr_FormatNotSupported,
                                    "the synthesizer renders at 12000 to 192000 Hz");
     const double libraryRateHz = synth::LibraryRateBridge::libraryRateHz(sampleRateHz);
+    korvel_render_log_drain();
     std::lock_guard lock(controlMutex_);
     std::unique_ptr<synth::SynthInstance> restarted;
     if (libraryRateHz != instance_->sampleRateHz()) {
@@ -87,6 +89,7 @@ void MIDISynthUnit::allocateRenderResources() {
 }
 
 void MIDISynthUnit::reset() {
+    korvel_render_log_drain();
     std::lock_guard lock(controlMutex_);
     synth::ControlSection inside(gate_);
     korvel_synth_all_sounds_off_all(instance_->synth());
@@ -120,6 +123,7 @@ foundation::OSStatus MIDISynthUnit::setProperty(AudioUnitPropertyID property, Au
 }
 
 foundation::OSStatus MIDISynthUnit::loadSoundBankProperty(const std::filesystem::path& path) {
+    korvel_render_log_drain();
     synth::LoadedSoundBank loaded = synth::loadSoundBank(path);
     if (loaded.status != foundation::noErr) {
         foundation::writeLogLine("MIDISynthUnit: the sound bank " + path.string() + " could not be loaded (" +

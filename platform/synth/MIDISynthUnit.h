@@ -23,7 +23,8 @@
 //
 // Threads: properties, parameters, reset and allocation on the control thread; musicDeviceMIDIEvent from any thread
 // (while preloading, from the control thread); the render block on the render thread, where nothing allocates,
-// locks, waits or logs. A render that meets a bank being swapped in outputs silence.
+// locks, waits or logs: what the library says there waits in its render log, which reset, allocation and the bank
+// property write out. A render that meets a bank being swapped in outputs silence.
 
 #include <atomic>
 #include <cstdint>

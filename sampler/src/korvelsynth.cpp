@@ -29,8 +29,11 @@ korvelsynth_instance_t* find(unsigned int id)
     return nullptr;
 }
 
+// For the calls that never run on the render thread; they first write what the render thread left in the render
+// log.
 korvelsynth_instance_t* assigned(unsigned int id)
 {
+    korvel_render_log_drain();
     korvelsynth_instance_t* instance = find(id);
     if (instance == nullptr) {
         std::printf("Soundfont Synthesizer: Instance assignment failed.\n");
@@ -44,8 +47,9 @@ korvel_log_limit_t render_assignment_log;
 korvelsynth_instance_t* assigned_for_render(unsigned int id)
 {
     korvelsynth_instance_t* instance = find(id);
-    if (instance == nullptr && korvel_log_limit_pass(&render_assignment_log)) {
-        std::printf("Soundfont Synthesizer: Instance assignment failed.\n");
+    if (instance == nullptr) {
+        korvel_log_limited(&render_assignment_log, KORVEL_RENDER_PRINT,
+                           "Soundfont Synthesizer: Instance assignment failed.\n");
     }
     return instance;
 }
@@ -214,6 +218,7 @@ int KorvelFinalize(unsigned int id)
 
 int korvelsynth_main_finalize(unsigned int id)
 {
+    korvel_render_log_drain();
     int slot = -1;
     for (int i = 0; i < KORVEL_INSTANCES && slot < 0; i++) {
         if (instances[i] != nullptr && instances[i]->id == id) {
@@ -311,9 +316,7 @@ int korvelsynth_midi_long_message(unsigned int id, const unsigned char* data, in
         return -1;
     }
     if (length >= KORVEL_SYSEX_MAX - 1) {
-        if (korvel_log_limit_pass(&oversize_log)) {
-            std::printf("SYSEX message too long!");
-        }
+        korvel_log_limited(&oversize_log, KORVEL_RENDER_PRINT, "SYSEX message too long!");
         return -1;
     }
     korvel_midi_message_t msg{};
@@ -332,9 +335,8 @@ int korvelsynth_process(unsigned int id, int frames, float* left, float* right)
         return -1;
     }
     if (frames > KORVEL_IOS_AUDIO_BUFSIZE) {
-        if (korvel_log_limit_pass(&oversize_log)) {
-            std::printf("FEHLER: Die Größe des Audio Buffers ist nicht ausreichend.");
-        }
+        korvel_log_limited(&oversize_log, KORVEL_RENDER_PRINT,
+                           "FEHLER: Die Größe des Audio Buffers ist nicht ausreichend.");
         return -1;
     }
     if (instance->adriver == nullptr) {

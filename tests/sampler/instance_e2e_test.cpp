@@ -1,6 +1,7 @@
 // An instance driven only through the flat interface: MIDI in by short and long messages, audio out by pulls.
 #include "sampler/src/sys/korvel_log_limit.h"
 #include "sampler/src/korvelsynth.h"
+#include "sampler/src/sys/korvel_render_log.h"
 #include "tests/sampler/support/sf2_fixture.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,7 @@ TEST_F(InstanceEndToEnd, OversizedPullsAndMessagesAreRefusedWithoutEffect)
     std::vector<float> right(PULL + 1, 7.0f);
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(korvelsynth_process(ID, PULL + 1, left.data(), right.data()), -1);
+    korvel_render_log_drain();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "FEHLER: Die Größe des Audio Buffers ist nicht ausreichend.");
     EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return v == 7.0f; }));
     EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](float v) { return v == 7.0f; }));
@@ -166,6 +168,7 @@ TEST_F(InstanceEndToEnd, OversizedPullsAndMessagesAreRefusedWithoutEffect)
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(korvelsynth_midi_long_message(ID, sysex.data(), 255), -1);
     EXPECT_EQ(korvelsynth_midi_long_message(ID, sysex.data(), -1), -1);
+    korvel_render_log_drain();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "SYSEX message too long!");
 }
 
@@ -178,6 +181,7 @@ TEST_F(InstanceEndToEnd, AMissingInstanceIsNamedAndNothingHappens)
     EXPECT_EQ(korvelsynth_midi_short_message(ID + 1, 0x90, 60, 100), -1);
     EXPECT_EQ(korvelsynth_midi_long_message(ID + 1, sysex, 2), -1);
     EXPECT_EQ(korvelsynth_process(ID + 1, 16, left, right), -1);
+    korvel_render_log_drain();
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Soundfont Synthesizer: Instance assignment failed.\n"
                    "Soundfont Synthesizer: Instance assignment failed.\n"

@@ -2,6 +2,7 @@
 // with their answers for a missing player, and the tempo events of the dispatcher.
 #include "sampler/src/sys/korvel_log_limit.h"
 #include "sampler/src/korvelsynth.h"
+#include "sampler/src/sys/korvel_render_log.h"
 #include "tests/sampler/support/midi_fixture.h"
 #include "tests/sampler/support/sf2_fixture.h"
 
@@ -148,6 +149,7 @@ TEST_F(InstancePlayer, PlayerCallsAnswerANullPlayer)
     korvel_log_limits_reopen();
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(korvelsynth_audio_clock(nullptr, 0, 64), -1);
+    korvel_render_log_drain();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR: (audio clock) Player not initialized.\n");
 }
 
@@ -169,6 +171,7 @@ TEST_F(InstancePlayer, TempoMessagesGoToThePlayerWhenThereIsOne)
     korvel_log_limits_reopen();
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(korvelsynth_midi_short_message(ID, 0x51, 100, 0), 0);
+    korvel_render_log_drain();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 
     ::testing::internal::CaptureStdout();
@@ -179,6 +182,7 @@ TEST_F(InstancePlayer, TempoMessagesGoToThePlayerWhenThereIsOne)
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(korvelsynth_midi_short_message(ID, 0x50, 100, 0), 0);
     EXPECT_EQ(korvelsynth_midi_short_message(ID, 0x51, 101, 0), 0);
+    korvel_render_log_drain();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "TEMPO: 100\nTEMPO: 101\n");
     EXPECT_EQ(player->tempo_locked, 1);
     EXPECT_EQ(player->bpm, 120.0);

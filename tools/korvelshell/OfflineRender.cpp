@@ -1,6 +1,7 @@
 #include "tools/korvelshell/OfflineRender.h"
 
 #include "sampler/src/synth/korvel_synth_render.h"
+#include "sampler/src/sys/korvel_render_log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,9 @@ bool OfflineRender::render(long frames)
     while (frames > 0) {
         const int chunk = static_cast<int>(std::min<long>(frames, CHUNK_FRAMES));
         korvel_synth_write_float(synth_, chunk, left_.data(), 0, 1, right_.data(), 0, 1);
+        // Rendering here is offline, on the thread that also writes the file: what the synthesizer said while it
+        // rendered, or while it took the messages before, goes out now, in order.
+        korvel_render_log_drain();
         for (int i = 0; i < chunk; i++) {
             peak_ = std::max({peak_, std::fabs(left_[static_cast<size_t>(i)]), std::fabs(right_[static_cast<size_t>(i)])});
         }

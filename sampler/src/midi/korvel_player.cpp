@@ -198,6 +198,7 @@ korvel_player_t* new_korvel_player(korvel_synth_t* synth)
 
 int delete_korvel_player(korvel_player_t* player)
 {
+    korvel_render_log_drain();
     if (player == nullptr) {
         return 0;
     }
@@ -337,9 +338,7 @@ int korvel_player_set_loop(korvel_player_t* player, int loop)
 
 int korvel_player_set_midi_tempo(korvel_player_t* player, int tempo)
 {
-    if (korvel_log_limit_pass(&tempo_log)) {
-        std::printf("TEMPO: %d\n", tempo);
-    }
+    korvel_log_limited(&tempo_log, KORVEL_RENDER_PRINT, "TEMPO: %d\n", tempo);
     if (!player->tempo_locked) {
         player->bpm = DEFAULT_BPM;
         player->bpm2 = DEFAULT_BPM;
@@ -356,9 +355,7 @@ int korvel_player_set_bpm(korvel_player_t* player, int bpm)
 
 int korvel_player_set_midi_tempo2(korvel_player_t* player, double bpm)
 {
-    if (korvel_log_limit_pass(&tempo_log)) {
-        std::printf("TEMPO: %f\n", bpm);
-    }
+    korvel_log_limited(&tempo_log, KORVEL_RENDER_PRINT, "TEMPO: %f\n", bpm);
     if (!(bpm > 0.0) || !std::isfinite(bpm)) {
         return 1;
     }
@@ -375,15 +372,11 @@ int korvel_player_join(korvel_player_t*)
 int korvelsynth_audio_clock(korvel_player_t* player, int64_t sample_time, int frames)
 {
     if (player == nullptr) {
-        if (korvel_log_limit_pass(&clock_log)) {
-            std::printf("ERROR: (audio clock) Player not initialized.\n");
-        }
+        korvel_log_limited(&clock_log, KORVEL_RENDER_PRINT, "ERROR: (audio clock) Player not initialized.\n");
         return -1;
     }
     if (player->synth == nullptr) {
-        if (korvel_log_limit_pass(&clock_log)) {
-            std::printf("ERROR: (audio clock) Synth not initialized.\n");
-        }
+        korvel_log_limited(&clock_log, KORVEL_RENDER_PRINT, "ERROR: (audio clock) Synth not initialized.\n");
         return -1;
     }
     const double scaled = std::max(0.0, player->factor * static_cast<double>(sample_time));

@@ -7,7 +7,8 @@
 //
 // Thread contract: creation, loading, the play list and deletion run on the control thread while the audio clock
 // is not running; `korvelsynth_audio_clock`, the callback and the sending of events run on the render thread and
-// neither allocate nor lock (their few lines are limited to a few a second). The tempo and seek calls run on the
+// neither allocate nor lock (their few lines, limited to a few a second, go to the render log, korvel_render_log.h,
+// standard output's lines included). The tempo and seek calls run on the
 // thread that runs the clock, or while it is stopped.
 #pragma once
 
@@ -90,7 +91,7 @@ int korvel_player_seek(korvel_player_t* player, int ticks);
 int korvel_player_set_loop(korvel_player_t* player, int loop);
 // korvel_player_set_midi_tempo is declared with the MIDI dispatcher that calls it (korvel_synth_midi.h).
 int korvel_player_set_bpm(korvel_player_t* player, int bpm);
-// Prints "TEMPO: %f"; plays at bpm / 120 of the file's speed from now on. 0; 1 for a value at or below 0 (or not
+// Queues "TEMPO: %f" for standard output (render log); plays at bpm / 120 of the file's speed from now on. 0; 1 for a value at or below 0 (or not
 // a number).
 int korvel_player_set_midi_tempo2(korvel_player_t* player, double bpm);
 // The player has no thread: 0 at once.

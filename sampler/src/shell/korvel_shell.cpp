@@ -1,5 +1,7 @@
 #include "sampler/src/shell/korvel_shell.h"
 
+#include "sampler/src/sys/korvel_render_log.h"
+
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
@@ -68,6 +70,8 @@ int korvel_shell_run(korvel_shell_t* shell) {
     int n = korvel_istream_readline(shell->in, prompt, line, sizeof line);
     if (n < 0) break;
     int result = korvel_command2(shell->tokenizer, shell->handler, line, shell->out);
+    // What the command made the synthesizer say, or what a render running meanwhile said.
+    korvel_render_log_drain();
     if (result == KORVEL_CMD_QUIT) break;
     if (result == -1) errors++;
     if (n == 0) break;

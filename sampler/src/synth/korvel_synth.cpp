@@ -5,6 +5,7 @@
 #include "sampler/src/bank/korvel_sfloader.h"
 #include "sampler/src/sys/korvel_pages.h"
 #include "sampler/src/voice/korvel_voice_config.h"
+#include "sampler/src/sys/korvel_render_log.h"
 
 #include <algorithm>
 #include <iterator>
@@ -277,6 +278,7 @@ korvel_synth_t* new_korvel_synth(korvel_settings_t* settings)
 
 int delete_korvel_synth(korvel_synth_t* synth)
 {
+    korvel_render_log_drain();
     std::printf("Soundfont Synthesizer: Die Synthese Einheit wird finalisiert...");
     if (synth == nullptr) {
         return 0;

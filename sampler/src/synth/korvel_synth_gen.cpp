@@ -1,16 +1,18 @@
 #include "sampler/src/synth/korvel_synth.h"
 
+#include "sampler/src/sys/korvel_render_log.h"
+
 namespace {
 
 // The channel, or null after the warning of the failed check.
 korvel_channel_t* checked(korvel_synth_t* synth, int chan, int param)
 {
     if (chan < 0 || chan >= synth->midi_channels) {
-        korvel_log(KORVEL_WARN, "Channel out of range");
+        korvel_render_log(KORVEL_WARN, "Channel out of range");
         return nullptr;
     }
     if (param < 0 || param >= GEN_LAST) {
-        korvel_log(KORVEL_WARN, "Parameter number out of range");
+        korvel_render_log(KORVEL_WARN, "Parameter number out of range");
         return nullptr;
     }
     return synth->channel[chan];

@@ -60,11 +60,19 @@ void dump_sysex(const korvel_synth_t* synth, const unsigned char* data, int len)
     if (!synth->verbose) {
         return;
     }
-    std::printf("F0 ");
-    for (int i = 0; i < len; i++) {
-        std::printf("%02X ", data[i]);
+    // A line of the render log holds some 80 bytes written out; a longer message goes in several pieces, which are
+    // written one after the other as one line.
+    constexpr int BYTES_PER_PIECE = (KORVEL_RENDER_LOG_LINE - 1) / 3;
+    korvel_render_log(KORVEL_RENDER_PRINT, "F0 ");
+    for (int start = 0; start < len; start += BYTES_PER_PIECE) {
+        char piece[KORVEL_RENDER_LOG_LINE];
+        int used = 0;
+        for (int i = start; i < len && i < start + BYTES_PER_PIECE; i++) {
+            used += std::snprintf(piece + used, sizeof piece - static_cast<size_t>(used), "%02X ", data[i]);
+        }
+        korvel_render_log(KORVEL_RENDER_PRINT, "%s", piece);
     }
-    std::printf("\n");
+    korvel_render_log(KORVEL_RENDER_PRINT, "\n");
 }
 
 // The rows both dispatchers share; handled is cleared for a type they treat differently.
@@ -165,7 +173,7 @@ int korvel_synth_pitch_bend(korvel_synth_t* synth, int chan, int lsb, int msb)
         return channel_out_of_range();
     }
     if (synth->verbose) {
-        korvel_log(KORVEL_INFO, "pitchb\t%d\t%d,%d", chan, lsb, msb);
+        korvel_render_log(KORVEL_INFO, "pitchb\t%d\t%d,%d", chan, lsb, msb);
     }
     return korvel_channel_pitch_bend(synth->channel[chan], lsb, msb);
 }
@@ -185,7 +193,7 @@ int korvel_synth_pitch_wheel_sens(korvel_synth_t* synth, int chan, int val)
         return channel_out_of_range();
     }
     if (synth->verbose) {
-        korvel_log(KORVEL_INFO, "pitchsens\t%d\t%d", chan, val);
+        korvel_render_log(KORVEL_INFO, "pitchsens\t%d\t%d", chan, val);
     }
     return korvel_channel_pitch_wheel_sens(synth->channel[chan], val);
 }

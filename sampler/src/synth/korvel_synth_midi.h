@@ -2,8 +2,9 @@
 // checked controller, pitch-wheel, program, bank and system-exclusive operations.
 //
 // Thread contract: every function runs on the thread that renders (or calls serialised with it), never during a
-// block. Range warnings and errors go to the library's logger, limited to a few lines per second; the verbose
-// lines and the system-exclusive dump print only while the synthesizer's verbose switch is on.
+// block. Nothing here writes: range warnings and errors go to the render log (korvel_render_log.h), limited to a
+// few lines per second, and so do the verbose lines and the system-exclusive dump, made only while the
+// synthesizer's verbose switch is on.
 #pragma once
 
 #include "sampler/src/sys/korvel_types.h"
@@ -14,7 +15,7 @@ extern "C" {
 
 typedef struct _korvel_player_t korvel_player_t;
 // The MIDI-file player's tempo event (defined with the player, korvel_player.cpp), which the instance dispatcher
-// below hands tempo messages to: prints "TEMPO: %d" and locks the tempo at 120 bpm the first time; the value does
+// below hands tempo messages to: queues "TEMPO: %d" for standard output and locks the tempo at 120 bpm the first time; the value does
 // not change the speed. 0.
 int korvel_player_set_midi_tempo(korvel_player_t* player, int tempo);
 

@@ -74,9 +74,9 @@ int korvel_synth_noteon(korvel_synth_t* synth, int chan, int key, int vel)
     korvel_channel_t* channel = synth->channel[chan];
     if (channel->preset == nullptr) {
         if (synth->verbose) {
-            korvel_log(KORVEL_INFO, "noteon\t%d\t%d\t%d\t%05d\t%.3f\t%.3f\t%.3f\t%d\t%s", chan, key, vel, 0,
-                       static_cast<double>(static_cast<float>(synth->ticks) / VERBOSE_TICK_RATE),
-                       static_cast<double>(seconds_since_start(synth)), 0.0, 0, "channel has no preset");
+            korvel_render_log(KORVEL_INFO, "noteon\t%d\t%d\t%d\t%05d\t%.3f\t%.3f\t%.3f\t%d\t%s", chan, key, vel, 0,
+                              static_cast<double>(static_cast<float>(synth->ticks) / VERBOSE_TICK_RATE),
+                              static_cast<double>(seconds_since_start(synth)), 0.0, 0, "channel has no preset");
         }
         return -1;
     }
@@ -99,12 +99,12 @@ int korvel_synth_noteoff(korvel_synth_t* synth, int chan, int key)
         }
         if (synth->verbose) {
             const korvel_oscillator_t* osc = voice->osc;
-            korvel_log(KORVEL_INFO, "noteoff\t%d\t%d\t%d\t%05d\t%.3f\t%.3f\t%.3f\t%d", voice->chan, voice->key, 0,
-                       voice->id,
-                       static_cast<double>(static_cast<float>(osc->start_time + osc->ticks) / VERBOSE_TICK_RATE),
-                       static_cast<double>(seconds_since_start(synth)),
-                       static_cast<double>(static_cast<float>(osc->ticks) / VERBOSE_TICK_RATE),
-                       voices_in_use(synth));
+            korvel_render_log(KORVEL_INFO, "noteoff\t%d\t%d\t%d\t%05d\t%.3f\t%.3f\t%.3f\t%d", voice->chan, voice->key,
+                              0, voice->id,
+                              static_cast<double>(static_cast<float>(osc->start_time + osc->ticks) / VERBOSE_TICK_RATE),
+                              static_cast<double>(seconds_since_start(synth)),
+                              static_cast<double>(static_cast<float>(osc->ticks) / VERBOSE_TICK_RATE),
+                              voices_in_use(synth));
         }
         korvel_voice_noteoff(voice);
         status = 0;
@@ -254,9 +254,9 @@ korvel_voice_t* korvel_synth_alloc_voice(korvel_synth_t* synth, korvel_sample_t*
         return nullptr;
     }
     if (synth->verbose) {
-        korvel_log(KORVEL_INFO, "noteon\t%d\t%d\t%d\t%05d\t%.3f\t%.3f\t%.3f\t%d", chan, key, vel, synth->storeid,
-                   static_cast<double>(static_cast<float>(synth->ticks) / VERBOSE_TICK_RATE),
-                   static_cast<double>(seconds_since_start(synth)), 0.0, voices_in_use(synth));
+        korvel_render_log(KORVEL_INFO, "noteon\t%d\t%d\t%d\t%05d\t%.3f\t%.3f\t%.3f\t%d", chan, key, vel, synth->storeid,
+                          static_cast<double>(static_cast<float>(synth->ticks) / VERBOSE_TICK_RATE),
+                          static_cast<double>(seconds_since_start(synth)), 0.0, voices_in_use(synth));
     }
     korvel_channel_t* channel = chan >= 0 && chan < synth->midi_channels ? synth->channel[chan] : nullptr;
     if (korvel_voice_init(voice, sample, channel, key, vel, synth->storeid, synth->ticks,

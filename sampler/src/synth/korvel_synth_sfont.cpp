@@ -348,7 +348,7 @@ int korvel_synth_program_change(korvel_synth_t* synth, int chan, int prognum)
     unsigned int banknum = korvel_channel_get_banknum(channel);
     korvel_channel_set_prognum(channel, prognum);
     if (synth->verbose) {
-        korvel_log(KORVEL_INFO, "prog\t%d\t%d\t%d", chan, banknum, prognum);
+        korvel_render_log(KORVEL_INFO, "prog\t%d\t%d\t%d", chan, banknum, prognum);
     }
     korvel_preset_t* preset = nullptr;
     if (chan == KORVEL_DRUM_CHANNEL) {

@@ -1,9 +1,9 @@
 #include "sampler/src/sys/korvel_log_limit.h"
 
+#include "sampler/src/sys/korvel_render_log.h"
 #include "sampler/src/sys/korvel_sys.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 namespace {
 
@@ -28,15 +28,13 @@ bool korvel_log_limit_pass(korvel_log_limit_t* limit)
 
 int korvel_log_limited(korvel_log_limit_t* limit, int level, const char* format, ...)
 {
-    if (!korvel_log_limit_pass(limit)) {
-        return -1;
+    if (korvel_log_limit_pass(limit)) {
+        va_list args;
+        va_start(args, format);
+        korvel_render_vlog(level, format, args);
+        va_end(args);
     }
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return korvel_log(level, "%s", text);
+    return -1;
 }
 
 void korvel_log_limits_reopen(void)

@@ -92,16 +92,22 @@ void korvel_default_log_function(int level, const char* message, void*) {
   std::fflush(stderr);
 }
 
+void korvel_log_message(int level, const char* message) {
+  if (!isLogLevel(level)) return;
+  // Lines drained from the render log reach here unescaped; korvel_log's own are escaped already, which is harmless.
+  thread_local char printable[kMessageCapacity];
+  copyPrintable(message, printable);
+  korvel_log_function_t function = logSlots[level].function.load();
+  if (function) function(level, printable, logSlots[level].data.load());
+}
+
 int korvel_log(int level, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::vsnprintf(formattedMessage, sizeof formattedMessage, format, args);
   va_end(args);
   copyPrintable(formattedMessage, logMessage);
-  if (isLogLevel(level)) {
-    korvel_log_function_t function = logSlots[level].function.load();
-    if (function) function(level, logMessage, logSlots[level].data.load());
-  }
+  korvel_log_message(level, logMessage);
   return -1;
 }
 

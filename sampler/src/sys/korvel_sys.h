@@ -6,7 +6,7 @@
 //
 // Thread contract: logging may be called from any thread; the log table is configured once per process and the
 // formatted message lives in a per-thread buffer, so `korvel_error` gives the calling thread's last message.
-// Log calls format text and are not for the audio thread. Timers and threads are made and deleted on the control
+// Log calls format text and are not for the audio thread, which writes to the render log (korvel_render_log.h). Timers and threads are made and deleted on the control
 // thread.
 
 #ifdef __cplusplus
@@ -42,6 +42,9 @@ void korvel_default_log_function(int level, const char* message, void* data);
 // and hands it to the level's function, if set. Always -1, so a
 // failing operation can return the result of its log call.
 int korvel_log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Hands a message already formatted elsewhere (korvel_render_log.h) to the level's function, if set, leaving the
+// calling thread's last message as it was.
+void korvel_log_message(int level, const char* message);
 // The last message formatted by `korvel_log` on the calling thread.
 const char* korvel_error(void);
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <type_traits>
 
 #include "sampler/src/fx/korvel_lanes.h"
 #include "sampler/src/sys/korvel_conv.h"
+#include "sampler/src/sys/korvel_render_log.h"
 #include "sampler/src/voice/korvel_interp_tables.h"
 #include "sampler/src/bank/korvel_sample.h"
 #include "sampler/src/sys/korvel_sys.h"
@@ -26,7 +26,7 @@ std::atomic<bool> warnedLinear{false};
 std::atomic<bool> warnedSevenPoint{false};
 
 void warnOnce(std::atomic<bool>& warned, const char* text) {
-  if (!warned.exchange(true)) std::printf("%s\n", text);
+  if (!warned.exchange(true)) korvel_render_log(KORVEL_RENDER_PRINT, "%s\n", text);
 }
 
 // Clamped reads for the frames near the sample's ends; direct reads when the whole span stays inside.

@@ -1,13 +1,13 @@
 #include "sampler/src/voice/korvel_voice_steps.h"
 
 #include "sampler/src/sys/korvel_conv.h"
+#include "sampler/src/sys/korvel_render_log.h"
 #include "sampler/src/bank/korvel_sample.h"
 #include "sampler/src/voice/korvel_voice_dsp.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -475,7 +475,7 @@ void korvel_voice_end(korvel_voice_t* voice)
     voice->status = KORVEL_VOICE_OFF;
     korvel_sample_t* sample = voice->osc->sample;
     if (sample == nullptr) {
-        std::printf("Error: A sample is zero.\n");
+        korvel_render_log(KORVEL_RENDER_PRINT, "Error: A sample is zero.\n");
         return;
     }
     // Once the count reaches 0 the sample may be released by another thread: read it before.

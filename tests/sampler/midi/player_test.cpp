@@ -3,6 +3,7 @@
 #include "sampler/src/sys/korvel_log_limit.h"
 #include "sampler/src/midi/korvel_player.h"
 #include "sampler/src/synth/korvel_synth.h"
+#include "sampler/src/sys/korvel_render_log.h"
 #include "tests/sampler/support/midi_fixture.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,7 @@ TEST_F(Player, TempoFactorStretchesTheClockAndTheOffsets)
     EXPECT_EQ(korvel_player_set_midi_tempo(player, 250000), 0);
     EXPECT_EQ(korvel_player_set_midi_tempo2(player, 60.0), 0);
     EXPECT_EQ(korvel_player_set_midi_tempo2(player, 0.0), 1);
+    korvel_render_log_drain();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "TEMPO: 250000\nTEMPO: 60.000000\nTEMPO: 0.000000\n");
     EXPECT_EQ(player->factor, 0.5);
     EXPECT_EQ(player->bpm, 120.0);

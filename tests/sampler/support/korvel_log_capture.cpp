@@ -1,10 +1,12 @@
 #include "tests/sampler/support/korvel_log_capture.h"
 
 #include "sampler/src/sys/korvel_log_limit.h"
+#include "sampler/src/sys/korvel_render_log.h"
 
 namespace korvel_test {
 
 LogCapture::LogCapture() {
+  korvel_render_log_drain();  // what earlier tests left waiting is not this test's
   for (int level = 0; level < KORVEL_LAST_LOG_LEVEL; ++level)
     previous_[level] = korvel_set_log_function(level, &LogCapture::record, this);
   korvel_log_limits_reopen();  // lines that earlier tests sent in the same second must not silence these
@@ -16,11 +18,13 @@ LogCapture::~LogCapture() {
 }
 
 std::vector<LogLine> LogCapture::lines() const {
+  korvel_render_log_drain();
   std::lock_guard<std::mutex> guard(lock_);
   return lines_;
 }
 
 std::vector<std::string> LogCapture::texts(int level) const {
+  korvel_render_log_drain();
   std::lock_guard<std::mutex> guard(lock_);
   std::vector<std::string> result;
   for (const LogLine& line : lines_)
@@ -29,6 +33,7 @@ std::vector<std::string> LogCapture::texts(int level) const {
 }
 
 void LogCapture::clear() {
+  korvel_render_log_drain();
   std::lock_guard<std::mutex> guard(lock_);
   lines_.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Records every line the library logs while an instance lives, on all five levels, from any thread.
+// Records every line the library logs while an instance lives, on all five levels, from any thread; what waits in
+// the render log is written out before the lines are read.
 
 #include <mutex>
 #include <string>

@@ -3,6 +3,7 @@
 #include "sampler/src/synth/korvel_synth.h"
 #include "sampler/src/synth/korvel_synth_midi.h"
 #include "sampler/src/sys/korvel_settings.h"
+#include "sampler/src/sys/korvel_render_log.h"
 #include "tests/sampler/support/korvel_log_capture.h"
 #include "tests/sampler/support/sf2_fixture.h"
 
@@ -376,6 +377,7 @@ TEST_F(SynthMidi, SystemExclusiveIsOnlyPrintedWhileVerbose)
         std::copy(std::begin(data), std::begin(data) + std::min(c.len, 4), bytes.begin());
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(korvel_synth_sysex(synth, bytes.data(), c.len), c.result);
+        korvel_render_log_drain();
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
     }
 }

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "sampler/src/sys/korvel_render_log.h"
 #include "tests/sampler/support/korvel_log_capture.h"
 
 namespace {
@@ -231,6 +233,47 @@ TEST(SysThread, DetachedThreadRunsAndReleasesItself) {
       [](void* data) { static_cast<std::atomic<bool>*>(data)->store(true); }, &ran, 1);
   EXPECT_NE(thread, nullptr);
   while (!ran.load()) usleep(1000);
+}
+
+// Writers on several threads and a drain running alongside: every line arrives whole, once, each writer's in the
+// order it wrote them, and what found the ring full is counted in the drain's warnings.
+TEST(SysRenderLog, WritersOnSeveralThreadsWhileAnotherDrains) {
+  constexpr int kWriters = 3;
+  constexpr int kLinesEach = 2000;
+  korvel_render_log_drain();
+  LogCapture capture;
+  std::atomic<int> running{kWriters};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([w, &running] {
+      for (int i = 0; i < kLinesEach; ++i) korvel_render_log(KORVEL_INFO, "w%d %d", w, i);
+      running.fetch_sub(1);
+    });
+  }
+  while (running.load() > 0) korvel_render_log_drain();
+  for (std::thread& writer : writers) writer.join();
+
+  int last[kWriters] = {-1, -1, -1};
+  long arrived = 0;
+  for (const std::string& line : capture.texts(KORVEL_INFO)) {
+    int w = -1;
+    int i = -1;
+    char rest = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "w%d %d%c", &w, &i, &rest), 2) << line;
+    ASSERT_TRUE(w >= 0 && w < kWriters) << line;
+    EXPECT_GT(i, last[w]) << line;
+    last[w] = i;
+    arrived++;
+  }
+  long dropped = 0;
+  for (const std::string& line : capture.texts(KORVEL_WARN)) {
+    long count = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%ld lines of the render thread found the render log full", &count), 1)
+        << line;
+    dropped += count;
+  }
+  EXPECT_EQ(arrived + dropped, long{kWriters} * kLinesEach);
+  EXPECT_GT(arrived, 0);
 }
 
 TEST(SysThread, MissingFunctionIsRefused) {

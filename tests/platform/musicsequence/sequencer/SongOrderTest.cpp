@@ -20,7 +20,16 @@ namespace {
 
 constexpr double kRateHz = 48000.0;
 
-TEST(SongSchedule, EverySongCaseGoesOutInItsOrder) {
+std::vector<std::string> scheduleLines(const MusicSequence& sequence) {
+  std::vector<std::string> lines;
+  for (const auto& message : musicsequence::scheduleSong(sequence).messages)
+    lines.push_back(sequencetest::messageLine(std::llround(message.seconds * kRateHz), message.bytes.data(),
+                                              message.bytes.size()));
+  return lines;
+}
+
+// Each song is also saved and loaded again: what it sends must not change on the way through the file.
+TEST(SongSchedule, EverySongCaseGoesOutInItsOrderAlsoAfterSavingAndReloading) {
   testsupport::TestFolder folder;
   for (const sequencetest::SongCase& song : sequencetest::songCases()) {
     SCOPED_TRACE(song.name);
@@ -30,11 +39,14 @@ TEST(SongSchedule, EverySongCaseGoesOutInItsOrder) {
       MusicSequence sequence;
       NewMusicSequence(&sequence);
       ASSERT_EQ(MusicSequenceFileLoad(sequence, file, kMusicSequenceFile_MIDIType, flags), noErr);
-      std::vector<std::string> lines;
-      for (const auto& message : musicsequence::scheduleSong(sequence).messages)
-        lines.push_back(sequencetest::messageLine(std::llround(message.seconds * kRateHz), message.bytes.data(),
-                                                  message.bytes.size()));
-      EXPECT_EQ(lines, song.messages) << "load flags " << flags;
+      EXPECT_EQ(scheduleLines(sequence), song.messages) << "load flags " << flags;
+
+      std::vector<std::uint8_t> saved;
+      ASSERT_EQ(MusicSequenceFileCreateData(sequence, kMusicSequenceFile_MIDIType, 0, 0, &saved), noErr);
+      MusicSequence reloaded;
+      NewMusicSequence(&reloaded);
+      ASSERT_EQ(MusicSequenceFileLoadData(reloaded, saved, kMusicSequenceFile_MIDIType, flags), noErr);
+      EXPECT_EQ(scheduleLines(reloaded), song.messages) << "saved and reloaded, load flags " << flags;
     }
   }
 }
