@@ -51,7 +51,7 @@ std::vector<fs::path> temporaries(const fs::path& folder)
 {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().find(".korvel-partial-") != std::string::npos) {
+        if (entry.path().filename().string().find(".tunedeck-partial-") != std::string::npos) {
             found.push_back(entry.path());
         }
     }
@@ -67,12 +67,12 @@ mode_t mode_of(const fs::path& path)
 StepHook::StepHook(std::function<int(step)> action)
 {
     step_action = std::move(action);
-    korvel_atomic::set_step_hook(run_step_action);
+    filewriter::set_step_hook(run_step_action);
 }
 
 StepHook::~StepHook()
 {
-    korvel_atomic::set_step_hook(nullptr);
+    filewriter::set_step_hook(nullptr);
     step_action = nullptr;
 }
 

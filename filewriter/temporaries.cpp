@@ -1,4 +1,4 @@
-#include "sampler/src/formats/korvel_atomic_temporaries.h"
+#include "filewriter/temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <random>
 
-namespace korvel_atomic {
+namespace filewriter {
 
 namespace {
 
@@ -85,7 +85,7 @@ bool announced_by_live_writer(int dir, const char* file_name)
     return alive;
 }
 
-// Removes the empty claim that the stale announcement file_name names, if this library made it. False when a live
+// Removes the empty claim that the stale announcement file_name names, if this writer made it. False when a live
 // writer announces the same name: the empty file may be its claim, so it and the stale announcement stay for a
 // later cleaner.
 bool remove_claim(int dir, const char* file_name)
@@ -205,4 +205,4 @@ void remove_stale(const char* folder)
     closedir(listing);
 }
 
-} // namespace korvel_atomic
+} // namespace filewriter
