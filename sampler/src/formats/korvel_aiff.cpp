@@ -1,5 +1,6 @@
 #include "sampler/src/formats/korvel_aiff.h"
 
+#include "filewriter/regular_file.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
 #include <unistd.h>
@@ -509,7 +510,7 @@ AIFF_Handle* AIFF_OpenFile(const char* path, int mode)
     if (h == nullptr) {
         return nullptr;
     }
-    h->stream = std::fopen(path, "rb");
+    h->stream = filewriter::fopen_regular(path);
     h->flags = F_RDONLY;
     if (h->stream == nullptr || !parse_file(h)) {
         if (h->stream != nullptr) {
