@@ -176,7 +176,12 @@ bool start(file& f, const char* folder, const char* name)
         remove_stale(folder);
     }
     f.synced = false;
-    f.fd = create_locked(folder, name, f.temporary, sizeof f.temporary);
+    f.temporary[0] = '\0';
+    f.fd = at_step(step::unnamed) == 0 ? create_unnamed(folder, f.open_call) : -1;
+    f.unnamed = f.fd >= 0;
+    if (!f.unnamed) {
+        f.fd = create_locked(folder, name, f.temporary, sizeof f.temporary);
+    }
     if (f.fd < 0) {
         fail(f, "cannot create a temporary file in '%s': %s", folder, std::strerror(errno));
         return false;
@@ -187,6 +192,30 @@ bool start(file& f, const char* folder, const char* name)
         return false;
     }
     return true;
+}
+
+// Gives the unnamed file a fresh temporary name beside path: 0, or the error number.
+int name_unnamed(file& f, const char* path)
+{
+    char folder[path_size];
+    if (!folder_of(path, folder)) {
+        return ENAMETOOLONG;
+    }
+    for (int attempt = 0; attempt < 100; attempt++) {
+        if (!temporary_name(folder, name_of(path), f.temporary, sizeof f.temporary)) {
+            f.temporary[0] = '\0';
+            return ENAMETOOLONG;
+        }
+        const int error = link_unnamed(f.fd, f.temporary);
+        if (error != EEXIST) {
+            if (error != 0) {
+                f.temporary[0] = '\0';
+            }
+            return error;
+        }
+    }
+    f.temporary[0] = '\0';
+    return EEXIST;
 }
 
 int sync_temporary(file& f)
@@ -361,17 +390,24 @@ bool begin(const char* target, file& f)
                       target);
         return false;
     }
+    char folder[path_size];
+    // The folder named first, so that a missing one, or a file in its place, is what the message says.
+    if (!folder_of(target, folder) || !folder_is_there(f, folder)) {
+        if (f.error[0] == '\0') {
+            fail(f, "%s", std::strerror(ENAMETOOLONG));
+        }
+        return false;
+    }
     bool linked = false;
     if (const int error = resolve(target, f.path, linked); error != 0) {
         fail(f, "%s", std::strerror(error));
         return false;
     }
-    char folder[path_size];
     if (!folder_of(f.path, folder)) {
         fail(f, "%s", std::strerror(ENAMETOOLONG));
         return false;
     }
-    if (!folder_is_there(f, folder)) {
+    if (linked && !folder_is_there(f, folder)) {
         return false;
     }
     struct stat existing {};
@@ -405,8 +441,9 @@ bool begin_new(const char* folder, const char* stem, file& f)
 {
     f.error[0] = f.warning[0] = f.temporary[0] = '\0';
     f.replaces = false;
-    f.path[0] = '\0';
+    // The folder is found again from this path when the file gets its name.
     std::snprintf(f.target, sizeof f.target, "%s/%s", folder, stem);
+    std::snprintf(f.path, sizeof f.path, "%s", f.target);
     return folder_is_there(f, folder) && start(f, folder, stem);
 }
 
@@ -472,6 +509,9 @@ bool commit(file& f)
     }
     if (error == 0) {
         doing = "giving it its name";
+        error = f.unnamed ? name_unnamed(f, f.path) : 0;
+    }
+    if (error == 0) {
         error = ::rename(f.temporary, f.path) == 0 ? 0 : errno;
     }
     if (error == 0 && replaces) {
@@ -484,7 +524,7 @@ int commit_new(file& f, const char* name)
 {
     char folder[path_size];
     char destination[path_size];
-    int error = folder_of(f.temporary, folder) ? sync_temporary(f) : ENAMETOOLONG;
+    int error = folder_of(f.path, folder) ? sync_temporary(f) : ENAMETOOLONG;
     if (error == 0 && std::snprintf(destination, sizeof destination, "%s/%s", folder, name) >=
                           static_cast<int>(sizeof destination)) {
         error = ENAMETOOLONG;
@@ -494,7 +534,8 @@ int commit_new(file& f, const char* name)
         return error;
     }
     std::snprintf(f.target, sizeof f.target, "%s", destination);
-    error = take_free_name(f, folder, name, destination);
+    // An unnamed file takes the name by a link, which never replaces.
+    error = f.unnamed ? link_unnamed(f.fd, destination) : take_free_name(f, folder, name, destination);
     if (error == EEXIST) {
         return error;
     }

@@ -14,9 +14,11 @@
 // A new file gets the mode 0666 less the umask; a replaced file keeps its mode, and its owner and group as far as
 // this user may give them.
 //
-// Temporary files are named "." + name + ".tunedeck-partial-" + six random characters and stay locked (flock) by
-// their writer until they have the file's name or are removed. Before a write the folder's temporaries of writers
-// that died (this pattern, this user's, lock free) are removed; nothing else is touched.
+// Where the file system allows, the bytes go to an unnamed file (O_TMPFILE), so that a writer killed before its
+// commit leaves nothing. Elsewhere, and for the moment of the rename, temporary files are named "." + name +
+// ".tunedeck-partial-" + six random characters and stay locked (flock) by their writer until they have the file's
+// name or are removed. Before a write the folder's temporaries of writers that died (this pattern, this user's, lock
+// free) are removed; nothing else is touched.
 //
 // Every failure leaves one line in file::error naming the file, the step and the cause.
 //
@@ -68,8 +70,9 @@ struct file {
 
     char target[path_size] = {};    // as the caller named it, for messages
     char path[path_size] = {};      // the file that gets the content: target, or the file its links end at
-    char temporary[path_size] = {}; // the temporary file written
+    char temporary[path_size] = {}; // the temporary file written; empty while it has no name
     int fd = -1;                    // open for reading and writing, locked
+    bool unnamed = false;           // the file was made without a name (O_TMPFILE), which it gets at commit
     bool synced = false;            // the temporary file has reached the disk
     bool replaces = false;          // an existing file is replaced; its mode and owner:
     mode_t mode = 0;
@@ -110,6 +113,7 @@ void describe_unflushed_folder(const char* file, int error, char* warning);
 // Test seam. The steps at which a write can be stopped or made to fail; the hook is called at each, and a non-zero
 // result is taken as that step's error number (the step is not done). Null, the default, lets every step run.
 enum class step {
+    unnamed,          // an unnamed file is about to be made; an error makes a named one, as without O_TMPFILE
     locked,           // the temporary file exists and is locked, nothing written yet
     synced,           // the temporary file is whole and on the disk, its name not taken yet
     mode_kept,        // the name is about to be replaced; the file has the old one's owner and mode, owner-readable

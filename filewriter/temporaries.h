@@ -5,6 +5,8 @@
 // Thread contract: control thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 namespace filewriter {
@@ -18,9 +20,19 @@ inline constexpr char claim_mark[] = ".claim";
 // True when file_name (without folder) has the pattern of this writer's temporary files.
 bool is_temporary_name(const char* file_name);
 
+// A fresh temporary name for name in folder into out, nothing made; false when it does not fit.
+bool temporary_name(const char* folder, const char* name, char* out, size_t size);
+
 // Creates a fresh temporary file for name in folder with mode 0666 less the umask, and locks it; its path goes to
 // out. The descriptor, or -1 with errno set.
 int create_locked(const char* folder, const char* name, char* out, size_t size);
+
+// An unnamed file in folder (O_TMPFILE) with mode 0666 less the umask, locked, that link_unnamed can name later: a
+// writer killed before that leaves nothing behind. -1 with errno set where the file system or the system cannot
+// (open_call, when not null, stands in for open(2)).
+int create_unnamed(const char* folder, int (*open_call)(const char*, int, mode_t));
+// Gives the unnamed file fd the name path, only where nothing has that name: 0, EEXIST, or another error number.
+int link_unnamed(int fd, const char* path);
 
 // The path of the file that announces the claim of name in folder, keeping the random characters of temporary_path.
 // false when it does not fit.

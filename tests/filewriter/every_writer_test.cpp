@@ -102,9 +102,9 @@ struct Target {
     const char* refusal;
     // Written: the new file's mode.
     mode_t mode;
-    bool ordinary_user = false;
+    bool ordinary_user;
     std::optional<mode_t> umask;
-    bool root_only = false;
+    bool root_only;
 };
 
 class EveryWriter : public ExportDurability {
@@ -173,13 +173,14 @@ std::vector<Target> odd_targets()
          [](const fs::path& f, const fs::path& target) {
              fs::create_symlink(with_old(f / "real" / "file", 0640), target);
          },
-         "real/file", nullptr, 0640},
+         "real/file", nullptr, 0640, false, std::nullopt, false},
         {"a link to a missing file",
          [](const fs::path& f, const fs::path& target) { fs::create_symlink(f / "real" / "new", target); },
-         "real/new", nullptr, 0644},
+         "real/new", nullptr, 0644, false, std::nullopt, false},
         {"a FIFO", [](const fs::path&, const fs::path& target) { ::mkfifo(target.c_str(), 0644); }, nullptr,
-         "is a FIFO, not a regular file", 0},
-        {"a 0600 file", [](const fs::path&, const fs::path& target) { with_old(target, 0600); }, "", nullptr, 0600},
+         "is a FIFO, not a regular file", 0, false, std::nullopt, false},
+        {"a 0600 file", [](const fs::path&, const fs::path& target) { with_old(target, 0600); }, "", nullptr, 0600, false, std::nullopt,
+         false},
         {"a file of another owner",
          [](const fs::path&, const fs::path& target) {
              ASSERT_EQ(::chown(with_old(target, 0664).c_str(), 1234, 2345), 0);
@@ -192,17 +193,18 @@ std::vector<Target> odd_targets()
                  ASSERT_EQ(::chown(target.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
              }
          },
-         nullptr, "Permission denied", 0, true},
-        {"a new file under umask 0222", [](const fs::path&, const fs::path&) {}, "", nullptr, 0444, false, 0222},
+         nullptr, "Permission denied", 0, true, std::nullopt, false},
+        {"a new file under umask 0222", [](const fs::path&, const fs::path&) {}, "", nullptr, 0444, false, 0222,
+         false},
         {"a file the run reads",
          [](const fs::path&, const fs::path& target) { filewriter::add_run_input(with_old(target, 0644).c_str()); },
-         nullptr, "a file this run reads", 0},
+         nullptr, "a file this run reads", 0, false, std::nullopt, false},
         {"a hard link to a file the run reads",
          [](const fs::path& f, const fs::path& target) {
              filewriter::add_run_input(with_old(f / "real" / "input", 0644).c_str());
              fs::create_hard_link(f / "real" / "input", target);
          },
-         nullptr, "a file this run reads", 0},
+         nullptr, "a file this run reads", 0, false, std::nullopt, false},
     };
 }
 

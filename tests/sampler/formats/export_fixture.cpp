@@ -18,8 +18,13 @@ namespace {
 
 std::function<int(step)> step_action;
 
+// While a hook is set the exports write named temporary files, as where the file system makes no unnamed ones: the
+// steps these tests stop at are the named files' (a killed writer's unnamed file leaves nothing to test).
 int run_step_action(step at)
 {
+    if (at == step::unnamed) {
+        return EOPNOTSUPP;
+    }
     return step_action ? step_action(at) : 0;
 }
 
