@@ -2,6 +2,7 @@
 
 #include "filewriter/file_writer.h"
 #include "filewriter/temporaries.h"
+#include "sampler/src/formats/korvel_export_file.h"
 #include "sampler/src/sys/korvel_sys.h"
 
 #include <algorithm>
@@ -68,20 +69,32 @@ AIFF_Handle* open_and_examine(const char* path, uint64_t* frames, int* channels,
     return file;
 }
 
-// Writes n values of channel (0 left, 1 right) of an interleaved stereo buffer as raw points.
+// Writes n values of channel (0 left, 1 right) of an interleaved stereo buffer as raw points, through the file
+// writer; false with the failure logged.
 template <typename In, typename Out, typename Convert>
 bool write_channel(const char* path, const In* data, size_t frames, int channel, Convert convert)
 {
-    FILE* out = std::fopen(path, "wb");
-    if (out == nullptr) {
+    filewriter::file target;
+    if (!filewriter::begin(path, target) || !filewriter::reserve(target, frames * sizeof(Out))) {
+        korvel_log(KORVEL_ERR, "PCM export failed: %s", target.error);
+        filewriter::abandon(target);
         return false;
     }
-    bool ok = true;
-    for (size_t i = 0; i < frames && ok; i++) {
+    FILE* out = korvel_export::open_stream(target);
+    int error = out == nullptr ? errno : 0;
+    for (size_t i = 0; i < frames && error == 0; i++) {
         const Out v = convert(data[2 * i + static_cast<size_t>(channel)]);
-        ok = std::fwrite(&v, sizeof v, 1, out) == 1;
+        error = std::fwrite(&v, sizeof v, 1, out) == 1 ? 0 : errno;
     }
-    return std::fclose(out) == 0 && ok;
+    if (out != nullptr && std::fclose(out) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        korvel_log(KORVEL_ERR, "PCM export failed: cannot write '%s': writing: %s", path, std::strerror(error));
+        filewriter::abandon(target);
+        return false;
+    }
+    return korvel_export::commit(target, "PCM export") == 0;
 }
 
 template <typename In, typename Out, typename Convert>
@@ -287,14 +300,7 @@ int convert2Aiff(const char* path, const void* samples, int count, int channels,
         filewriter::abandon(temp);
         return -1;
     }
-    if (!filewriter::commit(temp)) {
-        korvel_log(KORVEL_ERR, "AIFF export failed: %s", temp.error);
-        return -1;
-    }
-    if (temp.warning[0] != '\0') {
-        korvel_log(KORVEL_WARN, "%s", temp.warning);
-    }
-    return 0;
+    return korvel_export::commit(temp, "AIFF export");
 }
 
 int setMarkers(AIFF_Handle* file, int begin, int end)

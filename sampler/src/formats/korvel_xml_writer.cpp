@@ -1,7 +1,8 @@
 #include "sampler/src/formats/korvel_xml_writer.h"
 
-#include "sampler/src/bank/korvel_mod.h"
 #include "filewriter/file_writer.h"
+#include "sampler/src/bank/korvel_mod.h"
+#include "sampler/src/formats/korvel_export_file.h"
 #include "sampler/src/formats/korvelsynth_channel_setup.h"
 #include "sampler/src/sys/korvel_sys.h"
 
@@ -513,15 +514,10 @@ int korvel_defsfont_export_xml(korvel_defsfont_t* sfont, const char* path)
         korvel_log(KORVEL_ERR, "XML export failed: %s", sfont == nullptr ? "there is no bank" : temp.error);
         return 1;
     }
-    // The stream writes through a copy of the descriptor: the temporary file's own one keeps its lock until commit.
-    const int stream_fd = dup(temp.fd);
-    FILE* file = stream_fd >= 0 ? fdopen(stream_fd, "wb") : nullptr;
+    FILE* file = korvel_export::open_stream(temp);
     if (file == nullptr) {
         korvel_log(KORVEL_ERR, "XML export failed: cannot write '%s': opening a stream on it: %s", path,
                    std::strerror(errno));
-        if (stream_fd >= 0) {
-            close(stream_fd);
-        }
         filewriter::abandon(temp);
         return -1;
     }
@@ -558,12 +554,8 @@ int korvel_defsfont_export_xml(korvel_defsfont_t* sfont, const char* path)
         filewriter::abandon(temp);
         return -1;
     }
-    if (!filewriter::commit(temp)) {
-        korvel_log(KORVEL_ERR, "XML export failed: %s", temp.error);
+    if (korvel_export::commit(temp, "XML export") != 0) {
         return -1;
-    }
-    if (temp.warning[0] != '\0') {
-        korvel_log(KORVEL_WARN, "%s", temp.warning);
     }
     std::printf("Soundfont Synthesizer: Die Soundbank wurde im nativen XML format auf die Festplatte gepeichert. ");
     return 0;
