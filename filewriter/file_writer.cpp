@@ -69,6 +69,20 @@ const char* name_of(const char* path)
     return slash != nullptr ? slash + 1 : path;
 }
 
+// Whether path names one of the process's open descriptors (/dev/stdout, /dev/fd/1, /proc/self/fd/1, ...). Its
+// link leads to whatever the descriptor has open, which may be a file the user redirected there (a log) or no path
+// at all (a pipe): such a target is written through its descriptor by its program, never replaced here.
+bool names_descriptor(const char* path)
+{
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+        if (std::strncmp(path, prefix, std::strlen(prefix)) == 0) {
+            return true;
+        }
+    }
+    return std::strcmp(path, "/dev/stdin") == 0 || std::strcmp(path, "/dev/stdout") == 0 ||
+           std::strcmp(path, "/dev/stderr") == 0;
+}
+
 // Follows symbolic links from path to the name of the file they end at (which may not exist yet): 0, or the error.
 // linked tells whether there was a link on the way.
 int resolve(const char* path, char (&out)[path_size], bool& linked)
@@ -86,6 +100,9 @@ int resolve(const char* path, char (&out)[path_size], bool& linked)
             return 0;
         }
         linked = true;
+        if (names_descriptor(out)) {
+            return EBADFD;
+        }
         char link[path_size];
         const ssize_t n = ::readlink(out, link, sizeof link - 1);
         if (n < 0) {
@@ -400,7 +417,12 @@ bool begin(const char* target, file& f)
     }
     bool linked = false;
     if (const int error = resolve(target, f.path, linked); error != 0) {
-        fail(f, "%s", std::strerror(error));
+        if (error == EBADFD) {
+            fail(f, "it names an open descriptor of this program (such as its standard output), which is written "
+                    "through that descriptor or not at all, never replaced");
+        } else {
+            fail(f, "%s", std::strerror(error));
+        }
         return false;
     }
     if (!folder_of(f.path, folder)) {
@@ -422,8 +444,7 @@ bool begin(const char* target, file& f)
             return false;
         }
         if (is_input(f, existing)) {
-            fail(f, "it is%s a file this run reads, which is never overwritten",
-                 linked ? " a link to" : existing.st_nlink > 1 ? " a hard link to" : "");
+            fail(f, "it is%s a file this run reads, which is never overwritten", linked ? " a link to" : "");
             return false;
         }
         if (!writable_status(f, existing)) {
