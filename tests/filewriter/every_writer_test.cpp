@@ -197,7 +197,7 @@ std::vector<Target> odd_targets()
              }
          },
          nullptr, "Permission denied", 0, true, std::nullopt, false},
-        {"a new file under umask 0222", [](const fs::path&, const fs::path&) {}, "", nullptr, 0444, false, 0222,
+        {"a new file under umask 0222 as an ordinary user", [](const fs::path&, const fs::path&) {}, "", nullptr, 0444, true, 0222,
          false},
         {"a file the run reads",
          [](const fs::path&, const fs::path& target) { filewriter::add_run_input(with_old(target, 0644).c_str()); },
@@ -277,8 +277,13 @@ TEST_F(EveryWriter, OddTargetsHaveOneOutcomeForEveryWriter)
                 const struct stat written = status_of(file, true);
                 EXPECT_TRUE(S_ISREG(written.st_mode));
                 EXPECT_EQ(written.st_mode & 07777, t.mode);
-                EXPECT_EQ(written.st_uid, replaced.st_nlink != 0 ? replaced.st_uid : geteuid());
-                EXPECT_EQ(written.st_gid, replaced.st_nlink != 0 ? replaced.st_gid : getegid());
+                const bool other_writer = t.ordinary_user && geteuid() == 0;
+                EXPECT_EQ(written.st_uid, replaced.st_nlink != 0 ? replaced.st_uid
+                                          : other_writer             ? kOrdinaryUser
+                                                                     : geteuid());
+                EXPECT_EQ(written.st_gid, replaced.st_nlink != 0 ? replaced.st_gid
+                                          : other_writer             ? kOrdinaryUser
+                                                                     : getegid());
                 EXPECT_GT(written.st_size, 0);
                 ::chmod(file.c_str(), 0600);
                 EXPECT_NE(read_file(file), "old content");
