@@ -102,10 +102,12 @@ private:
         const std::size_t size = std::size_t{1} << (marker & 0x0F);
         if (size > 16 || !inside(at, size)) return fail("The binary property list has a bad integer.");
         if (size == 16) {
-            // Written only for values beyond the signed 64-bit range; the upper half must be a sign extension.
+            // Writers use this form for unsigned values of 2^63 and above (upper half zero) and for negative ones (upper
+            // half a sign extension). The unsigned ones keep their bit pattern, as the XML reader keeps them.
             const std::uint64_t high = bigEndian(at, 8);
             const std::uint64_t low = bigEndian(at + 8, 8);
-            if (high != ((low >> 63) ? ~std::uint64_t{0} : 0)) return fail("The property list holds too large an integer.");
+            if (high != 0 && !(high == ~std::uint64_t{0} && (low >> 63) != 0))
+                return fail("The property list holds too large an integer.");
             return PlistValue(static_cast<std::int64_t>(low));
         }
         return PlistValue(static_cast<std::int64_t>(bigEndian(at, size)));

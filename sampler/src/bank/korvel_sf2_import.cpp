@@ -1,5 +1,6 @@
 #include "sampler/src/bank/korvel_sf2_import.h"
 
+#include "filewriter/regular_file.h"
 #include "sampler/src/bank/korvel_bank_memory.h"
 #include "sampler/src/bank/korvel_sample.h"
 #include "sampler/src/bank/korvel_sfload.h"
@@ -52,7 +53,7 @@ bool load_sampledata(korvel_defsfont_t* sfont)
     if (sfont->samplesize == 0) {
         return true;
     }
-    std::FILE* f = std::fopen(sfont->filename, "rb");
+    std::FILE* f = filewriter::fopen_regular(sfont->filename);
     if (f == nullptr) {
         korvel_log(KORVEL_ERR, "Can't open soundfont file");
         return false;

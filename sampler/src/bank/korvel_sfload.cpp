@@ -1,5 +1,6 @@
 #include "sampler/src/bank/korvel_sfload.h"
 
+#include "filewriter/regular_file.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
 #include "sampler/src/sys/korvel_sys.h"
@@ -715,7 +716,7 @@ bool parse(sf_file& file, sfont_data_t& sf)
 
 std::unique_ptr<sfont_data_t> sfload_file(const char* fname)
 {
-    std::FILE* f = std::fopen(fname, "rb");
+    std::FILE* f = filewriter::fopen_regular(fname);
     if (f == nullptr) {
         korvel_log(KORVEL_ERR, "Unable to open file \"%s\"", fname);
         return nullptr;

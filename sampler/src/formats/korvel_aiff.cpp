@@ -1,6 +1,9 @@
 #include "sampler/src/formats/korvel_aiff.h"
 
+#include "filewriter/regular_file.h"
 #include "sampler/src/sys/korvel_file_limits.h"
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -294,17 +297,18 @@ bool parse_file(AIFF_Handle* h)
     return true;
 }
 
-AIFF_Handle* open_for_writing(const char* path, int mode)
+// Starts a file on stream (which the handle then owns); null, the stream closed, when the header cannot be written.
+AIFF_Handle* open_for_writing(FILE* stream, int mode)
 {
+    if (stream == nullptr) {
+        return nullptr;
+    }
     auto* h = new (std::nothrow) AIFF_Handle{};
     if (h == nullptr) {
+        std::fclose(stream);
         return nullptr;
     }
-    h->stream = std::fopen(path, "w+b");
-    if (h->stream == nullptr) {
-        delete h;
-        return nullptr;
-    }
+    h->stream = stream;
     const bool aifc = (mode & F_AIFC) != 0;
     h->flags = F_WRONLY | (aifc ? F_AIFC : 0);
     if (aifc && (mode & (LPCM_NEED_SWAP | LPCM_LTE_ENDIAN)) != 0) {
@@ -477,13 +481,27 @@ double korvel_aiff_read_extended(const unsigned char in[10])
     return (in[0] & 0x80) ? -f : f;
 }
 
+AIFF_Handle* AIFF_WriteToDescriptor(int fd, int mode)
+{
+    if (fd < 0 || !(mode & F_WRONLY)) {
+        return nullptr;
+    }
+    // The stream closes its own copy: the caller's descriptor, and any lock on it, stays.
+    const int copy = dup(fd);
+    FILE* stream = copy >= 0 ? fdopen(copy, "w+b") : nullptr;
+    if (stream == nullptr && copy >= 0) {
+        close(copy);
+    }
+    return open_for_writing(stream, mode);
+}
+
 AIFF_Handle* AIFF_OpenFile(const char* path, int mode)
 {
     if (path == nullptr) {
         return nullptr;
     }
     if (mode & F_WRONLY) {
-        return open_for_writing(path, mode);
+        return open_for_writing(std::fopen(path, "w+b"), mode);
     }
     if (!(mode & F_RDONLY)) {
         return nullptr;
@@ -492,7 +510,7 @@ AIFF_Handle* AIFF_OpenFile(const char* path, int mode)
     if (h == nullptr) {
         return nullptr;
     }
-    h->stream = std::fopen(path, "rb");
+    h->stream = filewriter::fopen_regular(path);
     h->flags = F_RDONLY;
     if (h->stream == nullptr || !parse_file(h)) {
         if (h->stream != nullptr) {

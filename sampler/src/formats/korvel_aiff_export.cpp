@@ -1,6 +1,8 @@
 #include "sampler/src/formats/korvel_aiff_export.h"
 
-#include "sampler/src/formats/korvel_atomic_file.h"
+#include "filewriter/file_writer.h"
+#include "filewriter/temporaries.h"
+#include "sampler/src/formats/korvel_export_file.h"
 #include "sampler/src/sys/korvel_sys.h"
 
 #include <algorithm>
@@ -67,20 +69,32 @@ AIFF_Handle* open_and_examine(const char* path, uint64_t* frames, int* channels,
     return file;
 }
 
-// Writes n values of channel (0 left, 1 right) of an interleaved stereo buffer as raw points.
+// Writes n values of channel (0 left, 1 right) of an interleaved stereo buffer as raw points, through the file
+// writer; false with the failure logged.
 template <typename In, typename Out, typename Convert>
 bool write_channel(const char* path, const In* data, size_t frames, int channel, Convert convert)
 {
-    FILE* out = std::fopen(path, "wb");
-    if (out == nullptr) {
+    filewriter::file target;
+    if (!filewriter::begin(path, target) || !filewriter::reserve(target, frames * sizeof(Out))) {
+        korvel_log(KORVEL_ERR, "PCM export failed: %s", target.error);
+        filewriter::abandon(target);
         return false;
     }
-    bool ok = true;
-    for (size_t i = 0; i < frames && ok; i++) {
+    FILE* out = korvel_export::open_stream(target);
+    int error = out == nullptr ? errno : 0;
+    for (size_t i = 0; i < frames && error == 0; i++) {
         const Out v = convert(data[2 * i + static_cast<size_t>(channel)]);
-        ok = std::fwrite(&v, sizeof v, 1, out) == 1;
+        error = std::fwrite(&v, sizeof v, 1, out) == 1 ? 0 : errno;
     }
-    return std::fclose(out) == 0 && ok;
+    if (out != nullptr && std::fclose(out) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        korvel_log(KORVEL_ERR, "PCM export failed: cannot write '%s': writing: %s", path, std::strerror(error));
+        filewriter::abandon(target);
+        return false;
+    }
+    return korvel_export::commit(target, "PCM export") == 0;
 }
 
 template <typename In, typename Out, typename Convert>
@@ -114,23 +128,28 @@ float short_to_float(int16_t v)
     return static_cast<float>(v) / 32767.0f;
 }
 
-// Writes the AIFF file into the temporary file: 0, or -1 when any step fails.
-int write_aiff(korvel_atomic::temporary& temp, const void* samples, int count, int channels, int bits, int loop_start,
+// Writes the AIFF file into the temporary file through its descriptor: 0, or the error number of the step that
+// failed (EIO where the system gave none).
+int write_aiff(filewriter::file& temp, const void* samples, int count, int channels, int bits, int loop_start,
                int loop_end, float rate)
 {
-    AIFF_Handle* file = AIFF_OpenFile(temp.path, F_WRONLY);
+    errno = 0;
+    AIFF_Handle* file = AIFF_WriteToDescriptor(temp.fd, F_WRONLY);
+    const auto failed = [] { return errno != 0 ? errno : EIO; };
     if (file == nullptr) {
-        return -1;
+        return failed();
     }
     if (AIFF_SetAudioFormat(file, channels, rate, bits) != 1) {
+        const int error = failed();
         AIFF_CloseFile(file);
-        return -1;
+        return error;
     }
     if (AIFF_StartWritingSamples(file) == 1) {
         const size_t bytes = static_cast<size_t>(count < 0 ? 0 : count) * static_cast<size_t>((bits + 7) / 8);
         if (AIFF_WriteSamples(file, samples, bytes) != 1 || AIFF_EndWritingSamples(file) != 1) {
+            const int error = failed();
             AIFF_CloseFile(file);
-            return -1;
+            return error;
         }
     }
     if (loop_start != -1 && loop_end > loop_start) {
@@ -144,7 +163,96 @@ int write_aiff(korvel_atomic::temporary& temp, const void* samples, int count, i
             std::printf("ERROR: Could not set loop markers!.");
         }
     }
-    return AIFF_CloseFile(file) == 1 ? 0 : -1;
+    return AIFF_CloseFile(file) == 1 ? 0 : failed();
+}
+
+// The size of a mono 16-bit AIFF file of points frames with two markers, and some room for its chunks.
+uint64_t aiff_bytes(long long points)
+{
+    return static_cast<uint64_t>(points) * 2 + 512;
+}
+
+// One sample into folder, whose stale temporaries are gone already; the folder is flushed by the caller. 1 when
+// written, 0 when there is nothing to write, -1 with an error logged.
+int export_sample(korvel_sample_t* sample, const char* folder)
+{
+    std::printf("%s\n", export_folder);
+    if (sample == nullptr || sample->data == nullptr) {
+        return 0;
+    }
+    if (!sample->valid) {
+        korvel_log(KORVEL_WARN, "Sample '%s' is not valid and is not exported",
+                   sample->name != nullptr ? sample->name : "");
+        return 0;
+    }
+    // A file sample's play end lies behind its last point, a SoundFont 2 sample's play end is its last point; neither
+    // is read beyond the points its block holds.
+    const bool file = sample->tsource == KORVEL_SAMPLE_FILE;
+    const long long points = file ? sample->size : sample->data_points;
+    const long long end = std::min<long long>(file ? sample->pend : sample->pend + 1LL, points);
+    const long long start = sample->pstart;
+    if (end <= start) {
+        return 0;
+    }
+    const long long loop_start = static_cast<long long>(sample->lstart) - start;
+    const long long loop_end = static_cast<long long>(sample->lend) - start;
+    filewriter::file temp;
+    temp.cleaned = true;
+    temp.defer_folder_sync = true;
+    if (!filewriter::begin_new(folder, "export.aif", temp) || !filewriter::reserve(temp, aiff_bytes(end - start))) {
+        korvel_log(KORVEL_ERR, "Sample export failed: %s", temp.error);
+        filewriter::abandon(temp);
+        return -1;
+    }
+    if (const int error = write_aiff(temp, sample->data + start, static_cast<int>(end - start), 1, 16,
+                                     static_cast<int>(loop_start), static_cast<int>(loop_end),
+                                     static_cast<float>(sample->rate));
+        error != 0) {
+        korvel_log(KORVEL_ERR, "Sample export failed: cannot write '%s': writing the AIFF file: %s", temp.temporary,
+                   std::strerror(error));
+        filewriter::abandon(temp);
+        return -1;
+    }
+    // The next number whose file does not exist yet: files of an earlier run, or of another program, stay.
+    while (true) {
+        std::snprintf(sampleName, sizeof sampleName, "%d", sampleNumber);
+        sampleNumber++;
+        std::printf("%s/%s\n", export_folder, sampleName);
+        char name[sizeof sampleName + 4];
+        std::snprintf(name, sizeof name, "%s.aif", sampleName);
+        const int error = filewriter::commit_new(temp, name);
+        if (error == 0) {
+            return 1;
+        }
+        if (error != EEXIST) {
+            korvel_log(KORVEL_ERR, "Sample export failed: %s", temp.error);
+            return -1;
+        }
+    }
+}
+
+// Exports the samples of list into the export folder's S folder: its stale temporaries removed once before, the
+// folder flushed once after. 0, or -1 when any sample failed.
+int export_series(korvel_list_t* list)
+{
+    char folder[NAME_SIZE];
+    if (!join(folder, export_folder, "/S", "")) {
+        korvel_log(KORVEL_ERR, "Sample export: the folder '%s' is too long", export_folder);
+        return -1;
+    }
+    filewriter::remove_stale(folder);
+    bool failed = false;
+    bool written = false;
+    for (korvel_list_t* p = list; p != nullptr; p = p->next) {
+        const int result = export_sample(static_cast<korvel_sample_t*>(p->data), folder);
+        failed = failed || result < 0;
+        written = written || result > 0;
+    }
+    char warning[filewriter::message_size];
+    if (written && !filewriter::sync_folder(folder, folder, warning)) {
+        korvel_log(KORVEL_WARN, "%s", warning);
+    }
+    return failed ? -1 : 0;
 }
 
 } // namespace
@@ -167,80 +275,32 @@ const char* korvel_aiff_export_folder(void)
 
 int korvel_sample_export_sfont(korvel_sample_t* sample)
 {
-    std::printf("%s\n", export_folder);
-    if (sample == nullptr || sample->data == nullptr) {
-        return 0;
-    }
-    if (!sample->valid) {
-        korvel_log(KORVEL_WARN, "Sample '%s' is not valid and is not exported",
-                   sample->name != nullptr ? sample->name : "");
-        return 0;
-    }
-    // A file sample's play end lies behind its last point, a SoundFont 2 sample's play end is its last point; neither
-    // is read beyond the points its block holds.
-    const bool file = sample->tsource == KORVEL_SAMPLE_FILE;
-    const long long points = file ? sample->size : sample->data_points;
-    const long long end = std::min<long long>(file ? sample->pend : sample->pend + 1LL, points);
-    const long long start = sample->pstart;
-    if (end <= start) {
-        return 0;
-    }
-    const long long loop_start = static_cast<long long>(sample->lstart) - start;
-    const long long loop_end = static_cast<long long>(sample->lend) - start;
-    char folder[NAME_SIZE];
-    if (!join(folder, export_folder, "/S", "")) {
-        korvel_log(KORVEL_ERR, "Sample export: the folder '%s' is too long", export_folder);
-        return -1;
-    }
-    korvel_atomic::temporary temp;
-    if (!korvel_atomic::begin_new(folder, "export.aif", temp)) {
-        korvel_log(KORVEL_ERR, "Sample export into '%s' failed: %s", folder, std::strerror(errno));
-        return -1;
-    }
-    if (write_aiff(temp, sample->data + start, static_cast<int>(end - start), 1, 16, static_cast<int>(loop_start),
-                   static_cast<int>(loop_end), static_cast<float>(sample->rate)) != 0) {
-        korvel_log(KORVEL_ERR, "Sample export into '%s' failed: %s", folder, std::strerror(errno));
-        korvel_atomic::abandon(temp);
-        return -1;
-    }
-    // The next number whose file does not exist yet: files of an earlier run, or of another program, stay.
-    while (true) {
-        std::snprintf(sampleName, sizeof sampleName, "%d", sampleNumber);
-        sampleNumber++;
-        std::printf("%s/%s\n", export_folder, sampleName);
-        char name[sizeof sampleName + 4];
-        std::snprintf(name, sizeof name, "%s.aif", sampleName);
-        const int error = korvel_atomic::commit_new(temp, name);
-        if (error == 0) {
-            return 0;
-        }
-        if (error != EEXIST) {
-            korvel_log(KORVEL_ERR, "Sample export to '%s/%s' failed: %s", folder, name, std::strerror(error));
-            return -1;
-        }
-    }
+    korvel_list_t one{sample, nullptr};
+    return export_series(&one);
+}
+
+int korvel_sample_export_list(korvel_list_t* samples)
+{
+    return export_series(samples);
 }
 
 int convert2Aiff(const char* path, const void* samples, int count, int channels, int bits, int loop_start,
                  int loop_end, float rate)
 {
-    korvel_atomic::temporary temp;
-    if (!korvel_atomic::begin(path, temp)) {
-        korvel_log(KORVEL_ERR, "AIFF file '%s' cannot be created: %s", path != nullptr ? path : "",
-                   korvel_atomic::begin_failure(temp, errno));
+    filewriter::file temp;
+    const uint64_t bytes = static_cast<uint64_t>(count < 0 ? 0 : count) * static_cast<uint64_t>((bits + 7) / 8) + 512;
+    if (!filewriter::begin(path, temp) || !filewriter::reserve(temp, bytes)) {
+        korvel_log(KORVEL_ERR, "AIFF export failed: %s", temp.error);
+        filewriter::abandon(temp);
         return -1;
     }
-    const int result = write_aiff(temp, samples, count, channels, bits, loop_start, loop_end, rate);
-    if (result != 0) {
-        korvel_log(KORVEL_ERR, "AIFF file '%s' could not be written", path);
-        korvel_atomic::abandon(temp);
-        return result;
-    }
-    if (const int error = korvel_atomic::commit(temp); error != 0) {
-        korvel_log(KORVEL_ERR, "AIFF file '%s' could not be written: %s", path, std::strerror(error));
+    if (const int error = write_aiff(temp, samples, count, channels, bits, loop_start, loop_end, rate); error != 0) {
+        korvel_log(KORVEL_ERR, "AIFF export failed: cannot write '%s': writing the AIFF file: %s", path,
+                   std::strerror(error));
+        filewriter::abandon(temp);
         return -1;
     }
-    return 0;
+    return korvel_export::commit(temp, "AIFF export");
 }
 
 int setMarkers(AIFF_Handle* file, int begin, int end)

@@ -10,6 +10,7 @@
 
 #include "sampler/src/formats/korvel_aiff.h"
 #include "sampler/src/bank/korvel_sample.h"
+#include "sampler/src/sys/korvel_list.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,6 +29,10 @@ const char* korvel_aiff_export_folder(void);
 // nothing to write (no points; a sample that is not valid is skipped with a warning); -1 when the file cannot be made
 // or written, with an error logged.
 int korvel_sample_export_sfont(korvel_sample_t* sample);
+// Exports every sample of the list as korvel_sample_export_sfont does, as one export: the folder is searched for
+// temporary files of dead writers once and flushed to the disk once. 0, or -1 when any sample failed (the others are
+// still written).
+int korvel_sample_export_list(korvel_list_t* samples);
 
 // Writes count 16-bit (or bits-wide) interleaved samples as a plain AIFF file with loop markers when
 // loop_end > loop_start and loop_start is not -1, replacing path in one step (through a symbolic link, into the

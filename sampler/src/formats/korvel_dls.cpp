@@ -1,5 +1,6 @@
 #include "sampler/src/formats/korvel_dls.h"
 
+#include "filewriter/regular_file.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ int outOfMemory() { return korvel_log(KORVEL_ERR, "Out of memory"); }
 
 // The whole file, or false with the failure logged.
 bool readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = filewriter::fopen_regular(path);
   if (!file) {
     korvel_log(KORVEL_ERR, "DLS: unable to open file \"%s\"", path);
     return false;
@@ -238,7 +239,7 @@ int load(korvel_defsfont_t* sfont, const char* path) {
 extern "C" {
 
 int korvel_is_dls(const char* path) {
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = filewriter::fopen_regular(path);
   if (!file) return 0;
   unsigned char header[12];
   bool dls = std::fread(header, 1, sizeof header, file) == sizeof header && std::memcmp(header, "RIFF", 4) == 0 &&

@@ -1,5 +1,6 @@
 #include "sampler/src/formats/korvel_xml_parse.h"
 
+#include "filewriter/regular_file.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
 #include <sys/stat.h>
@@ -162,7 +163,7 @@ int parse_file(const char* path, void* data, XML_StartElementHandler start, cons
     if (parser == nullptr) {
         return 0;
     }
-    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    FILE* file = path != nullptr ? filewriter::fopen_regular(path) : nullptr;
     struct stat info {};
     if (file != nullptr && (::fstat(fileno(file), &info) != 0 || info.st_size > KORVEL_XML_FILE_LIMIT)) {
         std::fclose(file);

@@ -1,5 +1,6 @@
 #include "sampler/src/formats/korvel_xml_reader.h"
 
+#include "filewriter/regular_file.h"
 #include "sampler/src/bank/korvel_bank_memory.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
@@ -331,8 +332,7 @@ extern "C" {
 unsigned int korvel_load_sample(korvel_sample_t* sample, const char* path)
 {
     // Only a regular file holds points: a folder (a subpath naming only "/Sounds/") is as good as missing.
-    struct stat info {};
-    FILE* file = ::stat(path, &info) == 0 && S_ISREG(info.st_mode) ? std::fopen(path, "rb") : nullptr;
+    FILE* file = filewriter::fopen_regular(path);
     if (file == nullptr) {
         std::printf("Soundfont Synthesizer: A wave file could not be imported, because it cannot be found:%s", path);
         return 0;

@@ -1,7 +1,8 @@
 #include "sampler/src/formats/korvel_xml_writer.h"
 
+#include "filewriter/file_writer.h"
 #include "sampler/src/bank/korvel_mod.h"
-#include "sampler/src/formats/korvel_atomic_file.h"
+#include "sampler/src/formats/korvel_export_file.h"
 #include "sampler/src/formats/korvelsynth_channel_setup.h"
 #include "sampler/src/sys/korvel_sys.h"
 
@@ -506,24 +507,18 @@ const char* korvel_defsfont_get_samples(korvel_defsfont_t* sfont)
 
 int korvel_defsfont_export_xml(korvel_defsfont_t* sfont, const char* path)
 {
-    korvel_atomic::temporary temp;
-    // begin refuses a null path itself, with EINVAL.
-    if (sfont == nullptr || !korvel_atomic::begin(path, temp)) {
-        const int cause = sfont == nullptr ? EINVAL : errno;
+    filewriter::file temp;
+    // begin refuses a null path itself.
+    if (sfont == nullptr || !filewriter::begin(path, temp)) {
         std::printf("Soundfont Synthesizer: Das Exportdateiformat konnte nicht erzeugt werden.");
-        korvel_log(KORVEL_ERR, "XML export to '%s' failed: %s", path != nullptr ? path : "",
-                   korvel_atomic::begin_failure(temp, cause));
+        korvel_log(KORVEL_ERR, "XML export failed: %s", sfont == nullptr ? "there is no bank" : temp.error);
         return 1;
     }
-    // The stream writes through a copy of the descriptor: the temporary file's own one keeps its lock until commit.
-    const int stream_fd = dup(temp.fd);
-    FILE* file = stream_fd >= 0 ? fdopen(stream_fd, "wb") : nullptr;
+    FILE* file = korvel_export::open_stream(temp);
     if (file == nullptr) {
-        korvel_log(KORVEL_ERR, "XML export to '%s' failed: %s", path, std::strerror(errno));
-        if (stream_fd >= 0) {
-            close(stream_fd);
-        }
-        korvel_atomic::abandon(temp);
+        korvel_log(KORVEL_ERR, "XML export failed: cannot write '%s': opening a stream on it: %s", path,
+                   std::strerror(errno));
+        filewriter::abandon(temp);
         return -1;
     }
     int error = 0; // the first failure: a text too large for the buffer, or the write's own error
@@ -555,12 +550,11 @@ int korvel_defsfont_export_xml(korvel_defsfont_t* sfont, const char* path)
         error = errno;
     }
     if (error != 0) {
-        korvel_log(KORVEL_ERR, "XML export to '%s' failed: %s", path, std::strerror(error));
-        korvel_atomic::abandon(temp);
+        korvel_log(KORVEL_ERR, "XML export failed: cannot write '%s': writing: %s", path, std::strerror(error));
+        filewriter::abandon(temp);
         return -1;
     }
-    if ((error = korvel_atomic::commit(temp)) != 0) {
-        korvel_log(KORVEL_ERR, "XML export to '%s' failed: %s", path, std::strerror(error));
+    if (korvel_export::commit(temp, "XML export") != 0) {
         return -1;
     }
     std::printf("Soundfont Synthesizer: Die Soundbank wurde im nativen XML format auf die Festplatte gepeichert. ");

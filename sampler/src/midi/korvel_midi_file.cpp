@@ -1,5 +1,6 @@
 #include "sampler/src/midi/korvel_midi_file.h"
 
+#include "filewriter/regular_file.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
 #include "sampler/src/midi/korvel_player.h"
@@ -231,7 +232,7 @@ korvel_midi_file_t* new_korvel_midi_file(const char* path)
     }
     mf->c = -1;
     mf->running_status = -1;
-    mf->fp = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    mf->fp = path != nullptr ? filewriter::fopen_regular(path) : nullptr;
     if (mf->fp == nullptr) {
         korvel_log(KORVEL_ERR, "Couldn't open the MIDI file");
         delete mf;

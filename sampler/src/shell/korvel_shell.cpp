@@ -1,5 +1,6 @@
 #include "sampler/src/shell/korvel_shell.h"
 
+#include "filewriter/regular_file.h"
 #include "sampler/src/sys/korvel_render_log.h"
 
 #include <fcntl.h>
@@ -88,7 +89,7 @@ int korvel_usershell(korvel_settings_t* settings, korvel_cmd_handler_t* handler)
 }
 
 int korvel_source(korvel_cmd_handler_t* handler, const char* filename) {
-  int file = open(filename, O_RDONLY | O_CLOEXEC);
+  int file = filewriter::open_regular(filename);
   if (file < 0) return -1;
   korvel_shell_t shell;
   int errors = -1;

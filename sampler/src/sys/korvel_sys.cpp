@@ -1,5 +1,7 @@
 #include "sampler/src/sys/korvel_sys.h"
 
+#include "filewriter/regular_file.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/time.h>
@@ -119,7 +121,7 @@ namespace {
 
 int fileStartsWith(const char* path, const char (&magic)[5]) {
   if (!path) return 0;
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = filewriter::fopen_regular(path);
   if (!file) return 0;
   char head[4];
   size_t got = std::fread(head, 1, sizeof head, file);

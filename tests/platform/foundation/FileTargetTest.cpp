@@ -58,7 +58,7 @@ mode_t modeOf(const fs::path& path) {
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.push_back(fs::relative(entry.path(), folder).string());
+        names.push_back(entry.path().lexically_relative(folder).string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -138,7 +138,7 @@ TEST(FileTarget, EveryTargetIsWrittenAsItsOwnerExpectsOrRefusedBeforeAnyByteIsWr
         {"hidden look-alike files beside it",
          [](const fs::path& f) {
              std::ofstream(f / ".notes.txt.partial-ABCDEF") << "the user's";
-             std::ofstream(f / ".out.wav.korvel-partial-abcdef") << "the library's";
+             std::ofstream(f / ".out.wav.korvel-partial-abcdef") << "another program's";
              return f / "out.wav";
          },
          022, none, "", "", 0644, false},
@@ -150,12 +150,12 @@ TEST(FileTarget, EveryTargetIsWrittenAsItsOwnerExpectsOrRefusedBeforeAnyByteIsWr
              return f / "link.wav";
          },
          022, none, "", fs::path("elsewhere") / "real.wav", 0640, false},
-        {"link to nothing",
+        {"link to nothing yet",
          [](const fs::path& f) {
              fs::create_symlink("missing.wav", f / "link.wav");
              return f / "link.wav";
          },
-         022, none, "symbolic link to a file that does not exist", "", 0644, false},
+         022, none, "", "missing.wav", 0644, false},
         {"FIFO",
          [](const fs::path& f) {
              ::mkfifo((f / "fifo.wav").c_str(), 0644);

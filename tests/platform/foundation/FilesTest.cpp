@@ -1,5 +1,8 @@
 #include "platform/foundation/Files.h"
 
+#include "filewriter/file_writer.h"
+#include "filewriter/temporaries.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <functional>
 
@@ -106,7 +110,7 @@ TEST(Files, AWriteRemovesOnlyTheTemporaryFilesOfItsOwnDeadWriters) {
         {".preset.plist.tunedeck-partial-Zz9999", plain, true},  // another file's writer that crashed
         {".live.plist.tunedeck-partial-x0x0x0", plain, false},   // a writer still at work holds the lock
         {".notes.txt.partial-ABCDEF", plain, false},             // the user's own file
-        {".bank.sf2.korvel-partial-abcdef", plain, false},       // the synthesizer library's export
+        {".bank.sf2.korvel-partial-abcdef", plain, false},       // another program's mark
         {".odd.tunedeck-partial-ab-cde", plain, false},          // not six letters or digits
         {".bashrc.backup", plain, false},
         {"notes.tunedeck-partial-123456", plain, false},  // not hidden
@@ -138,12 +142,18 @@ TEST(Files, AWriteRemovesOnlyTheTemporaryFilesOfItsOwnDeadWriters) {
 }
 
 TEST(Files, TemporaryNamesFitTheFileSystemAndAreRecognised) {
+    testsupport::TestFolder folder;
     for (const std::string& name : {std::string("a.plist"), std::string(255, 'n'), std::string(250, 'w') + ".wav",
                                     std::string(229, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9"}) {
         SCOPED_TRACE(name.size());
-        const std::string temporary = temporaryNameFor("/tmp", name).filename().string();
+        char path[filewriter::path_size];
+        const int fd = filewriter::create_locked(folder.path().c_str(), name.c_str(), path, sizeof path);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ::close(fd);
+        std::filesystem::remove(path);
+        const std::string temporary = std::filesystem::path(path).filename().string();
         EXPECT_LE(temporary.size(), std::size_t{NAME_MAX});
-        EXPECT_TRUE(isAtomicWriteTemporaryName(temporary)) << temporary;
+        EXPECT_TRUE(filewriter::is_temporary_name(temporary.c_str())) << temporary;
         EXPECT_TRUE(temporary.starts_with("." + name.substr(0, 200))) << temporary;
         // Shortened at a character boundary, never inside a multi-byte one.
         const std::size_t mark = temporary.find(".tunedeck-partial-", 1);
@@ -164,6 +174,8 @@ TEST(Files, ANewFileTakesTheUmasksModeAndAReplacedOneKeepsItsOwn) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     // Kept too where it keeps the owner from reading, which the temporary file allowed until the rename.
     for (const mode_t kept : {0640u, 0200u, 0u}) {
+        // Only root may write a file of mode 0; an ordinary user's write is refused (see the writers' table test).
+        if (kept == 0 && ::geteuid() != 0) continue;
         ::chmod(file.c_str(), kept);
         ASSERT_TRUE(writeFileAtomically(file, bytes("again"), error)) << error;
         ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -178,9 +190,9 @@ TEST(Files, ReadingRefusesAFileOverTheLimitWithoutReadingIt) {
     EXPECT_EQ(readFile(folder.path() / "eleven", 11, error), bytes("eleven byte"));
     EXPECT_FALSE(readFile(folder.path() / "eleven", 10, error));
     EXPECT_NE(error.find("larger than 10 bytes"), std::string::npos) << error;
-    // A device has no size to check; the limit still ends the read.
+    // A device has no size to check, and may never end: it is refused before any of it is read.
     EXPECT_FALSE(readFile("/dev/zero", 1 << 20, error));
-    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    EXPECT_NE(error.find("is a device, not a regular file"), std::string::npos) << error;
 }
 
 TEST(Files, PropertyListReadersRefuseATwoGigabyteFileWithoutReadingIt) {

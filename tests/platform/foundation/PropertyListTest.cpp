@@ -163,6 +163,52 @@ TEST(PropertyList, XmlFromOtherWritersIsRead) {
     }
 }
 
+// A binary list holding one integer in the 16-byte form, whose halves are given.
+std::vector<std::uint8_t> binaryWideInteger(std::uint64_t high, std::uint64_t low) {
+    std::vector<std::uint8_t> bytes = bytesOf("bplist00");
+    bytes.push_back(0x14);
+    for (const std::uint64_t half : {high, low})
+        for (int shift = 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(half >> shift));
+    bytes.push_back(8);  // the offset table: the one object at offset 8
+    const std::uint8_t trailer[32] = {0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1,
+                                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 25};
+    bytes.insert(bytes.end(), trailer, trailer + 32);
+    return bytes;
+}
+
+TEST(PropertyList, SixteenByteIntegersReadAsTheXmlFormOfTheSameNumber) {
+    constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
+    const struct {
+        std::uint64_t high, low;
+        const char* xml;  // the same number in the XML form; null where the binary form is refused
+    } cases[] = {
+        {0, kAllOnes, "18446744073709551615"},
+        {0, std::uint64_t{1} << 63, "9223372036854775808"},
+        {0, 5, "5"},
+        {kAllOnes, static_cast<std::uint64_t>(-5), "-5"},
+        {kAllOnes, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+        {1, 0, nullptr},
+        {kAllOnes, 5, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml ? c.xml : "refused");
+        std::string error;
+        const auto binary = readPlist(binaryWideInteger(c.high, c.low), error);
+        if (!c.xml) {
+            EXPECT_FALSE(binary);
+            EXPECT_NE(error.find("too large an integer"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(binary) << error;
+        const auto xml = readPlist(bytesOf(std::string("<plist><integer>") + c.xml + "</integer></plist>"), error);
+        ASSERT_TRUE(xml) << error;
+        EXPECT_EQ(binary->root, xml->root);
+        const auto writtenBack = readPlist(plistToXml(binary->root), error);
+        ASSERT_TRUE(writtenBack) << error;
+        EXPECT_EQ(writtenBack->root, binary->root);
+    }
+}
+
 TEST(PropertyList, ValuesTheXmlFormCannotCarryAreRefusedAndTheFileIsKept) {
     testsupport::TestFolder folder;
     const auto path = folder.path() / "kept.plist";
@@ -170,6 +216,8 @@ TEST(PropertyList, ValuesTheXmlFormCannotCarryAreRefusedAndTheFileIsKept) {
     ASSERT_TRUE(writePlistFile(path, PlistDictionary{{"good", 1}}, error)) << error;
     for (const PlistValue& bad : {PlistValue(PlistDictionary{{std::string("a\0b", 3), true}}),
                                   PlistValue(std::string("bell\x07")), PlistValue(std::string("\xff")),
+                                  PlistValue(std::string("\xef\xbf\xbe")),
+                                  PlistValue(PlistDictionary{{"\xef\xbf\xbf", true}}),
                                   PlistValue(kEarliestPlistDate - 1s), PlistValue(kLatestPlistDate + 1us),
                                   PlistValue(kEarliestPlistDate + 500ms)}) {
         error.clear();

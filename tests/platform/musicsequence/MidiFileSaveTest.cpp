@@ -204,7 +204,8 @@ TEST(MidiFileSave, AFailedSaveLogsThePathAndTheCause) {
   EXPECT_EQ(MusicSequenceFileCreate(songToSave(), missing, kMusicSequenceFile_MIDIType,
                                     kMusicSequenceFileFlags_EraseFile, 0),
             ioErr);
-  EXPECT_THAT(log.lines(), ElementsAre("MusicSequenceFileCreate: " + missing.string() + ": No such file or directory"));
+  EXPECT_THAT(log.lines(), ElementsAre("MusicSequenceFileCreate: cannot write '" + missing.string() + "': the folder '" +
+                                       missing.parent_path().string() + "' does not exist"));
 }
 
 TEST(MidiFileSave, TimesBeyondTheFileFormatAreRefused) {

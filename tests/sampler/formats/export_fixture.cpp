@@ -18,8 +18,13 @@ namespace {
 
 std::function<int(step)> step_action;
 
+// While a hook is set the exports write named temporary files, as where the file system makes no unnamed ones: the
+// steps these tests stop at are the named files' (a killed writer's unnamed file leaves nothing to test).
 int run_step_action(step at)
 {
+    if (at == step::unnamed) {
+        return EOPNOTSUPP;
+    }
     return step_action ? step_action(at) : 0;
 }
 
@@ -51,7 +56,7 @@ std::vector<fs::path> temporaries(const fs::path& folder)
 {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().find(".korvel-partial-") != std::string::npos) {
+        if (entry.path().filename().string().find(".tunedeck-partial-") != std::string::npos) {
             found.push_back(entry.path());
         }
     }
@@ -67,12 +72,12 @@ mode_t mode_of(const fs::path& path)
 StepHook::StepHook(std::function<int(step)> action)
 {
     step_action = std::move(action);
-    korvel_atomic::set_step_hook(run_step_action);
+    filewriter::set_step_hook(run_step_action);
 }
 
 StepHook::~StepHook()
 {
-    korvel_atomic::set_step_hook(nullptr);
+    filewriter::set_step_hook(nullptr);
     step_action = nullptr;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "sampler/src/bank/korvel_defsfont.h"
-#include "sampler/src/formats/korvel_atomic_file.h"
+#include "filewriter/file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 namespace korvel_export_test {
 
 namespace fs = std::filesystem;
-using korvel_atomic::step;
+using filewriter::step;
 
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& text);

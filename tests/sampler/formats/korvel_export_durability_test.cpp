@@ -321,7 +321,7 @@ TEST_F(ExportDurability, ALiveClaimIsNotTakenForADeadWritersClaimOfTheSameName)
             const std::vector<fs::path> claims = exported();
             EXPECT_EQ(claims.size(), 1u);
             const fs::path claim = claims.empty() ? s / "none" : claims[0];
-            write_file(s / ("." + claim.filename().string() + ".claim.korvel-partial-Dead01"), "a dead writer's");
+            write_file(s / ("." + claim.filename().string() + ".claim.tunedeck-partial-Dead01"), "a dead writer's");
             EXPECT_EQ(korvel_sample_export_sfont(sample(0)), 0); // cleans the folder beside the live claim
             claim_kept = fs::exists(claim) && fs::file_size(claim) == 0;
         }

@@ -1,5 +1,6 @@
 // What the exports do with what stands in the target's place, with the umask and a replaced file's mode, with the
 // temporary files of other writers, and beside the platform's preset saves in the same folder.
+#include "filewriter/temporaries.h"
 #include "platform/foundation/Files.h"
 #include "sampler/src/formats/korvel_aiff_export.h"
 #include "tests/sampler/formats/export_fixture.h"
@@ -73,7 +74,7 @@ TEST_F(ExportDurability, WhatStandsInTheTargetsPlaceDecides)
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0); }, nullptr, "is a FIFO"},
         {"a socket", [&] { make_socket(target); }, nullptr, "is a socket"},
         {"a folder", [&] { fs::create_directory(target); }, nullptr, "is a folder"},
-        {"a link to a device", [&] { fs::create_symlink("/dev/null", target); }, nullptr, "is a device"},
+        {"a link to a device", [&] { fs::create_symlink("/dev/null", target); }, nullptr, "link to a device"},
         {"a loop of links",
          [&] {
              fs::create_symlink("../real/loop", target);
@@ -81,7 +82,7 @@ TEST_F(ExportDurability, WhatStandsInTheTargetsPlaceDecides)
          },
          nullptr, "symbolic links"},
         {"a link into a missing folder", [&] { fs::create_symlink("../real/none/file", target); }, nullptr,
-         "No such file"},
+         "does not exist"},
     };
     for (const Writer& writer : writers()) {
         for (const Case& c : cases) {
@@ -197,9 +198,9 @@ TEST_F(ExportDurability, AReplacedFilesModeAndOwnerNeitherStopTheWriteNorStrandA
         mode_t mode;
         bool given_away; // else the writer is an unprivileged user who owns the file
     };
+    // (A file its owner may not write, such as 0444 or 0, is refused: see the writers' table test.)
     const std::vector<Case> cases = {
-        {"a read-only file", 0444, false},
-        {"a file of mode 0", 0, false},
+        {"a write-only file", 0200, false},
         {"another user's file", 0640, true},
     };
     const uid_t writer_uid = privileged ? 65534 : geteuid();
@@ -266,7 +267,7 @@ TEST_F(ExportDurability, AnEmptyTargetIsRefusedBeforeAnythingIsMade)
     }
 }
 
-TEST_F(ExportDurability, OnlyStaleTemporariesOfThisLibraryAreRemoved)
+TEST_F(ExportDurability, OnlyStaleTemporariesOfTheFileWriterAreRemoved)
 {
     const fs::path s = folder / "out" / "S";
     const bool privileged = geteuid() == 0;
@@ -281,26 +282,28 @@ TEST_F(ExportDurability, OnlyStaleTemporariesOfThisLibraryAreRemoved)
         fs::permissions(p, fs::perms::none);
     };
     const std::vector<Case> cases = {
-        {".dead.aif.korvel-partial-aB3xY9", [](const fs::path& p) { write_file(p, "partial"); }, true},
-        {".live.aif.korvel-partial-aB3xY9",
+        {".dead.aif.tunedeck-partial-aB3xY9", [](const fs::path& p) { write_file(p, "partial"); }, true},
+        {".live.aif.tunedeck-partial-aB3xY9",
          [&](const fs::path& p) {
              write_file(p, "partial");
              held = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
              ASSERT_EQ(::flock(held, LOCK_EX), 0);
          },
          false},
-        {".preset.plist.tunedeck-partial-aB3xY9", [](const fs::path& p) { write_file(p, "platform"); }, false},
+        // A dead preset save's: every writer's temporaries are the one writer's.
+        {".preset.plist.tunedeck-partial-aB3xY9", [](const fs::path& p) { write_file(p, "platform"); }, true},
+        {".bank.xml.korvel-partial-aB3xY9", [](const fs::path& p) { write_file(p, "another program's"); }, false},
         {".preset.plist.partial-aB3xY9", [](const fs::path& p) { write_file(p, "platform"); }, false},
-        {"shown.aif.korvel-partial-aB3xY9", [](const fs::path& p) { write_file(p, "no dot"); }, false},
-        {".short.aif.korvel-partial-aB3xY", [](const fs::path& p) { write_file(p, "five"); }, false},
-        {".folder.korvel-partial-aB3xY9", [](const fs::path& p) { fs::create_directory(p); }, false},
-        {".link.korvel-partial-aB3xY9",
+        {"shown.aif.tunedeck-partial-aB3xY9", [](const fs::path& p) { write_file(p, "no dot"); }, false},
+        {".short.aif.tunedeck-partial-aB3xY", [](const fs::path& p) { write_file(p, "five"); }, false},
+        {".folder.tunedeck-partial-aB3xY9", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {".link.tunedeck-partial-aB3xY9",
          [&](const fs::path& p) {
              write_file(s / "linked", "kept");
              fs::create_symlink("linked", p);
          },
          false},
-        {".other.aif.korvel-partial-aB3xY9",
+        {".other.aif.tunedeck-partial-aB3xY9",
          [&](const fs::path& p) {
              write_file(p, "another user's");
              if (privileged) {
@@ -311,9 +314,9 @@ TEST_F(ExportDurability, OnlyStaleTemporariesOfThisLibraryAreRemoved)
         // Empty files of mode 0: a claim of this library only when a dead writer's announcement names it.
         {"7.aif", make_mode_0_empty_file, false},
         {"8.aif", make_mode_0_empty_file, true},
-        {".8.aif.claim.korvel-partial-Qw1Er2", [](const fs::path& p) { write_file(p, "announcement"); }, true},
+        {".8.aif.claim.tunedeck-partial-Qw1Er2", [](const fs::path& p) { write_file(p, "announcement"); }, true},
         {"9.aif", [](const fs::path& p) { write_file(p, ""); }, false},
-        {".9.aif.claim.korvel-partial-Qw1Er2", [](const fs::path& p) { write_file(p, "announcement"); }, true},
+        {".9.aif.claim.tunedeck-partial-Qw1Er2", [](const fs::path& p) { write_file(p, "announcement"); }, true},
     };
     for (const Case& c : cases) {
         c.make(s / c.name);
@@ -353,7 +356,7 @@ TEST_F(ExportDurability, ExportsBesideThePlatformsPresetSavesNeverFail)
         std::string error;
         bool saved = true;
         for (const fs::path& where : {folder, s}) {
-            foundation::removeStaleTemporaryFiles(where);
+            filewriter::remove_stale(where.c_str());
             saved = foundation::writeFileAtomically(where / "preset.plist", preset, error) && saved;
         }
         return saved;

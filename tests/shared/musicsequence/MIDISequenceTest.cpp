@@ -169,7 +169,8 @@ TEST(MIDISequence, SaveFailuresAreLogged) {
   const auto sequence = MIDISequence::create();
   const auto missing = folder.path() / "missing" / "song.mid";
   EXPECT_EQ(capturedLog([&] { sequence->saveToFile(missing); }),
-            concat({"MusicSequenceFileCreate: " + missing.string() + ": No such file or directory",
+            concat({"MusicSequenceFileCreate: cannot write '" + missing.string() + "': the folder '" +
+                        missing.parent_path().string() + "' does not exist",
                     "MIDISequence::Fehler: Die MIDI Datei konnte nicht gespeichert werden. : -36"},
                    errorText(-36, "Etwas ist fehlgeschlagen.")));
   sequence->setMusicSequence(nullptr);

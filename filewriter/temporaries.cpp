@@ -1,4 +1,4 @@
-#include "sampler/src/formats/korvel_atomic_temporaries.h"
+#include "filewriter/temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <random>
 
-namespace korvel_atomic {
+namespace filewriter {
 
 namespace {
 
@@ -85,7 +85,7 @@ bool announced_by_live_writer(int dir, const char* file_name)
     return alive;
 }
 
-// Removes the empty claim that the stale announcement file_name names, if this library made it. False when a live
+// Removes the empty claim that the stale announcement file_name names, if this writer made it. False when a live
 // writer announces the same name: the empty file may be its claim, so it and the stale announcement stay for a
 // later cleaner.
 bool remove_claim(int dir, const char* file_name)
@@ -127,14 +127,19 @@ bool is_temporary_name(const char* file_name)
     return true;
 }
 
+bool temporary_name(const char* folder, const char* name, char* out, size_t size)
+{
+    char letters[RANDOM_LENGTH + 1];
+    random_letters(letters);
+    const int n =
+        std::snprintf(out, size, "%s/.%.*s%s%s", folder, name_part_length(name), name, temporary_mark, letters);
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
 int create_locked(const char* folder, const char* name, char* out, size_t size)
 {
     for (int attempt = 0; attempt < 100; attempt++) {
-        char letters[RANDOM_LENGTH + 1];
-        random_letters(letters);
-        const int n = std::snprintf(out, size, "%s/.%.*s%s%s", folder, name_part_length(name), name, temporary_mark,
-                                    letters);
-        if (n < 0 || static_cast<size_t>(n) >= size) {
+        if (!temporary_name(folder, name, out, size)) {
             errno = ENAMETOOLONG;
             return -1;
         }
@@ -158,6 +163,33 @@ int create_locked(const char* folder, const char* name, char* out, size_t size)
     }
     errno = EEXIST;
     return -1;
+}
+
+int create_unnamed(const char* folder, int (*open_call)(const char*, int, mode_t))
+{
+    const int flags = O_TMPFILE | O_RDWR | O_CLOEXEC;
+    const int fd = open_call != nullptr ? open_call(folder, flags, 0666) : ::open(folder, flags, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    if (::access(link, F_OK) != 0) {
+        // Without /proc the file could never be given a name.
+        ::close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    // A fresh unnamed file: nobody else can reach it, so the lock is free, and it goes with the name given later.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+int link_unnamed(int fd, const char* path)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, link, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 bool claim_announcement(const char* folder, const char* name, const char* temporary_path, char* out, size_t size)
@@ -205,4 +237,4 @@ void remove_stale(const char* folder)
     closedir(listing);
 }
 
-} // namespace korvel_atomic
+} // namespace filewriter

@@ -1,0 +1,344 @@
+// Every writer of the programs (the render's file target, property lists, MIDI-file saves, the library's XML, AIFF
+// and sample exports) against every odd thing in a target's place: one outcome for all of them.
+#include "filewriter/file_writer.h"
+#include "platform/foundation/FileTarget.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/musicsequence/MusicSequence.h"
+#include "platform/musicsequence/MusicSequenceFile.h"
+#include "sampler/src/formats/korvel_aiff_export.h"
+#include "tests/sampler/formats/export_fixture.h"
+#include "tests/sampler/support/korvel_log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace korvel_export_test;
+
+constexpr uid_t kOrdinaryUser = 65534;
+
+// What a write did: whether it says it wrote, and its error lines.
+struct Outcome {
+    bool written = false;
+    std::vector<std::string> errors;
+};
+
+// Runs write in a child process as an ordinary user (kOrdinaryUser when this process is root, else as itself) and
+// brings its outcome back through a pipe.
+Outcome as_ordinary_user(const std::function<Outcome()>& write)
+{
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        if (geteuid() == 0 && (::setgid(kOrdinaryUser) != 0 || ::setuid(kOrdinaryUser) != 0)) {
+            _exit(100);
+        }
+        const Outcome outcome = write();
+        std::string report = outcome.written ? "1" : "0";
+        for (const std::string& line : outcome.errors) {
+            report += "\n" + line;
+        }
+        const ssize_t sent = ::write(ends[1], report.data(), report.size());
+        _exit(sent == static_cast<ssize_t>(report.size()) ? 0 : 101);
+    }
+    ::close(ends[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome outcome;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty()) {
+        outcome.errors.push_back("the child failed: " + std::to_string(status));
+        return outcome;
+    }
+    outcome.written = report[0] == '1';
+    for (size_t at = report.find('\n'); at != std::string::npos;) {
+        const size_t next = report.find('\n', at + 1);
+        outcome.errors.push_back(report.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+        at = next;
+    }
+    return outcome;
+}
+
+bool ordinary_user_reaches(const fs::path& folder)
+{
+    return as_ordinary_user([&] { return Outcome{::access(folder.c_str(), X_OK) == 0, {}}; }).written;
+}
+
+// The errors a write logged through the library.
+Outcome library_outcome(bool written, const korvel_test::LogCapture& log)
+{
+    return {written, log.texts(KORVEL_ERR)};
+}
+
+struct Target {
+    const char* what;
+    // Puts the odd thing at target; what it needs besides goes into folder/real.
+    std::function<void(const fs::path& folder, const fs::path& target)> make;
+    // Where a replacing writer's content lands, relative to folder ("" for the target itself); null when the write
+    // is refused.
+    const char* written_to;
+    // Refused: what the one error line says besides the target's name.
+    const char* refusal;
+    // Written: the new file's mode.
+    mode_t mode;
+    bool ordinary_user;
+    std::optional<mode_t> umask;
+    bool root_only;
+};
+
+class EveryWriter : public ExportDurability {
+protected:
+    struct Writer {
+        const char* name;
+        std::function<Outcome(const fs::path&)> write;
+    };
+
+    std::vector<Writer> replacing_writers()
+    {
+        const std::vector<std::uint8_t> sound(4096, 7);
+        return {
+            {"render target",
+             [sound](const fs::path& target) {
+                 std::string error;
+                 std::optional<foundation::FileTarget> opened = foundation::FileTarget::open(target, error);
+                 const bool written = opened && opened->write(sound, error) && opened->commit(error);
+                 return Outcome{written, written ? std::vector<std::string>{} : std::vector<std::string>{error}};
+             }},
+            {"property list",
+             [](const fs::path& target) {
+                 std::string error;
+                 const bool written =
+                     foundation::writePlistFile(target, foundation::PlistDictionary{{"volume", 0.5}}, error);
+                 return Outcome{written, written ? std::vector<std::string>{} : std::vector<std::string>{error}};
+             }},
+            {"MIDI-file save",
+             [](const fs::path& target) {
+                 MusicSequence sequence;
+                 NewMusicSequence(&sequence);
+                 foundation::LogCapture log;
+                 const bool written = MusicSequenceFileCreate(sequence, target, kMusicSequenceFile_MIDIType,
+                                                              kMusicSequenceFileFlags_EraseFile, 0) == noErr;
+                 return Outcome{written, log.lines()};
+             }},
+            {"XML export",
+             [this](const fs::path& target) {
+                 korvel_test::LogCapture log;
+                 return library_outcome(export_xml(target) == 0, log);
+             }},
+            {"AIFF export",
+             [](const fs::path& target) {
+                 const std::vector<int16_t> points(64, 100);
+                 korvel_test::LogCapture log;
+                 ::testing::internal::CaptureStdout();
+                 const int result = convert2Aiff(target.c_str(), points.data(), 64, 1, 16, 8, 60, 44100.0f);
+                 ::testing::internal::GetCapturedStdout();
+                 return library_outcome(result == 0, log);
+             }},
+        };
+    }
+};
+
+fs::path with_old(const fs::path& path, mode_t mode)
+{
+    write_file(path, "old content");
+    ::chmod(path.c_str(), mode);
+    return path;
+}
+
+std::vector<Target> odd_targets()
+{
+    return {
+        {"a link to a file",
+         [](const fs::path& f, const fs::path& target) {
+             fs::create_symlink(with_old(f / "real" / "file", 0640), target);
+         },
+         "real/file", nullptr, 0640, false, std::nullopt, false},
+        {"a link to a missing file",
+         [](const fs::path& f, const fs::path& target) { fs::create_symlink(f / "real" / "new", target); },
+         "real/new", nullptr, 0644, false, std::nullopt, false},
+        {"a FIFO", [](const fs::path&, const fs::path& target) { ::mkfifo(target.c_str(), 0644); }, nullptr,
+         "is a FIFO, not a regular file", 0, false, std::nullopt, false},
+        {"a link to the program's standard output",
+         [](const fs::path&, const fs::path& target) { fs::create_symlink("/proc/self/fd/1", target); }, nullptr,
+         "open descriptor of this program", 0, false, std::nullopt, false},
+        {"a 0600 file", [](const fs::path&, const fs::path& target) { with_old(target, 0600); }, "", nullptr, 0600, false, std::nullopt,
+         false},
+        {"a file of another owner",
+         [](const fs::path&, const fs::path& target) {
+             ASSERT_EQ(::chown(with_old(target, 0664).c_str(), 1234, 2345), 0);
+         },
+         "", nullptr, 0664, false, std::nullopt, true},
+        {"a 0444 file as an ordinary user",
+         [](const fs::path&, const fs::path& target) {
+             with_old(target, 0444);
+             if (geteuid() == 0) {
+                 ASSERT_EQ(::chown(target.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+             }
+         },
+         nullptr, "Permission denied", 0, true, std::nullopt, false},
+        {"a new file under umask 0222 as an ordinary user", [](const fs::path&, const fs::path&) {}, "", nullptr, 0444, true, 0222,
+         false},
+        {"a file the run reads",
+         [](const fs::path&, const fs::path& target) { filewriter::add_run_input(with_old(target, 0644).c_str()); },
+         nullptr, "a file this run reads", 0, false, std::nullopt, false},
+        {"a hard link to a file the run reads",
+         [](const fs::path& f, const fs::path& target) {
+             filewriter::add_run_input(with_old(f / "real" / "input", 0644).c_str());
+             fs::create_hard_link(f / "real" / "input", target);
+         },
+         nullptr, "a file this run reads", 0, false, std::nullopt, false},
+    };
+}
+
+// A fresh folder for one case, with "real" inside, both of which an ordinary user may write in.
+void fresh(const fs::path& folder)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder / "real");
+    for (const fs::path& each : {folder, folder / "real"}) {
+        fs::permissions(each, fs::perms::all);
+    }
+}
+
+struct stat status_of(const fs::path& path, bool follow)
+{
+    struct stat info {};
+    (follow ? ::stat : ::lstat)(path.c_str(), &info);
+    return info;
+}
+
+Outcome run(const Target& t, const std::function<Outcome()>& write)
+{
+    const mode_t previous = ::umask(t.umask.value_or(022));
+    const Outcome outcome = t.ordinary_user ? as_ordinary_user(write) : write();
+    ::umask(previous);
+    return outcome;
+}
+
+TEST_F(EveryWriter, OddTargetsHaveOneOutcomeForEveryWriter)
+{
+    if (!ordinary_user_reaches(folder)) {
+        GTEST_SKIP() << "an ordinary user cannot reach " << folder;
+    }
+    const fs::path place = folder / "place";
+    const fs::path target = place / "target";
+    for (const Target& t : odd_targets()) {
+        if (t.root_only && geteuid() != 0) {
+            continue;
+        }
+        for (const Writer& writer : replacing_writers()) {
+            SCOPED_TRACE(std::string(writer.name) + " to " + t.what);
+            filewriter::clear_run_inputs();
+            fresh(place);
+            t.make(place, target);
+            const fs::path file = t.written_to != nullptr && *t.written_to != '\0' ? place / t.written_to : target;
+            const struct stat before = status_of(target, false);
+            const struct stat replaced = status_of(file, true);
+            const Outcome outcome = run(t, [&] { return writer.write(target); });
+            if (before.st_nlink != 0) {
+                EXPECT_EQ(status_of(target, false).st_mode & S_IFMT, before.st_mode & S_IFMT)
+                    << "what stands at the target stays what it was";
+            }
+            if (t.written_to == nullptr) {
+                EXPECT_FALSE(outcome.written);
+                ASSERT_EQ(outcome.errors.size(), 1u);
+                const std::string& line = outcome.errors[0];
+                EXPECT_NE(line.find(target.string()), std::string::npos) << line;
+                EXPECT_NE(line.find(t.refusal), std::string::npos) << line;
+                EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+                if (S_ISREG(before.st_mode)) {
+                    ::chmod(target.c_str(), 0600);
+                    EXPECT_EQ(read_file(target), "old content");
+                }
+            } else {
+                EXPECT_TRUE(outcome.written);
+                EXPECT_TRUE(outcome.errors.empty()) << outcome.errors[0];
+                const struct stat written = status_of(file, true);
+                EXPECT_TRUE(S_ISREG(written.st_mode));
+                EXPECT_EQ(written.st_mode & 07777, t.mode);
+                const bool other_writer = t.ordinary_user && geteuid() == 0;
+                EXPECT_EQ(written.st_uid, replaced.st_nlink != 0 ? replaced.st_uid
+                                          : other_writer             ? kOrdinaryUser
+                                                                     : geteuid());
+                EXPECT_EQ(written.st_gid, replaced.st_nlink != 0 ? replaced.st_gid
+                                          : other_writer             ? kOrdinaryUser
+                                                                     : getegid());
+                EXPECT_GT(written.st_size, 0);
+                ::chmod(file.c_str(), 0600);
+                EXPECT_NE(read_file(file), "old content");
+            }
+            EXPECT_TRUE(temporaries(place).empty());
+            EXPECT_TRUE(temporaries(place / "real").empty());
+        }
+    }
+    filewriter::clear_run_inputs();
+}
+
+// The sample export never replaces: it takes the next number whose name is free. Whatever stands at that name stays
+// as it was, and the sample gets the number after it; the umask decides a new file's mode as for every other writer.
+TEST_F(EveryWriter, TheSampleExportLeavesEveryOddNameAsItIsAndTakesTheNextNumber)
+{
+    if (!ordinary_user_reaches(folder)) {
+        GTEST_SKIP() << "an ordinary user cannot reach " << folder;
+    }
+    const fs::path s = folder / "out" / "S";
+    const fs::path aside = folder / "aside";
+    for (const Target& t : odd_targets()) {
+        if (t.root_only && geteuid() != 0) {
+            continue;
+        }
+        SCOPED_TRACE(t.what);
+        filewriter::clear_run_inputs();
+        fresh(aside);
+        fs::remove_all(s);
+        fs::create_directories(s);
+        fs::permissions(s, fs::perms::all);
+        ASSERT_EQ(export_one_sample(), 0);
+        const long long next = std::stoll(exported().at(0).stem().string()) + 1;
+        const fs::path odd = s / (std::to_string(next) + ".aif");
+        t.make(aside, odd);
+        const bool something_there = fs::exists(fs::symlink_status(odd));
+        const struct stat before = status_of(odd, false);
+        const Outcome outcome = run(t, [&] {
+            korvel_test::LogCapture log;
+            return library_outcome(export_one_sample() == 0, log);
+        });
+        EXPECT_TRUE(outcome.written);
+        EXPECT_TRUE(outcome.errors.empty()) << outcome.errors[0];
+        const fs::path sample = something_there ? s / (std::to_string(next + 1) + ".aif") : odd;
+        const struct stat after = status_of(odd, false);
+        if (something_there) {
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        } else {
+            EXPECT_EQ(after.st_mode & 07777, t.mode);
+        }
+        ::chmod(sample.c_str(), 0600);
+        EXPECT_TRUE(whole_aiff(sample));
+        EXPECT_TRUE(temporaries(s).empty());
+    }
+    filewriter::clear_run_inputs();
+}
+
+} // namespace
