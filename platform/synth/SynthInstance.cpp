@@ -1,11 +1,13 @@
 #include "platform/synth/SynthInstance.h"
 
 #include "platform/synth/BankSelect.h"
+#include "platform/synth/LibraryLog.h"
 #include "sampler/src/synth/korvel_synth_midi.h"
 
 namespace synth {
 
 std::unique_ptr<SynthInstance> SynthInstance::create(double sampleRateHz) {
+    routeLibraryLog();
     korvel_settings_t* settings = new_korvel_settings();
     if (settings == nullptr) return nullptr;
     if (korvel_settings_setnum(settings, "synth.sample-rate", sampleRateHz) != 1) {

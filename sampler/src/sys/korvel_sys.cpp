@@ -82,15 +82,24 @@ korvel_log_function_t korvel_set_log_function(int level, korvel_log_function_t f
   return logSlots[level].function.exchange(function);
 }
 
+bool korvel_log_line(int level, const char* message, char* line, size_t size) {
+  const char* prefix = nullptr;
+  switch (level) {
+    case KORVEL_PANIC: prefix = "panic: "; break;
+    case KORVEL_ERR: prefix = "error: "; break;
+    case KORVEL_WARN: prefix = "warning: "; break;
+    case KORVEL_INFO: prefix = ""; break;
+    default: return false;
+  }
+  std::snprintf(line, size, "%s: %s%s", kLibraryName, prefix, message);
+  return true;
+}
+
 void korvel_default_log_function(int level, const char* message, void*) {
   korvel_log_config();
-  switch (level) {
-    case KORVEL_PANIC: std::fprintf(stderr, "%s: panic: %s\n", kLibraryName, message); break;
-    case KORVEL_ERR: std::fprintf(stderr, "%s: error: %s\n", kLibraryName, message); break;
-    case KORVEL_WARN: std::fprintf(stderr, "%s: warning: %s\n", kLibraryName, message); break;
-    case KORVEL_INFO: std::fprintf(stderr, "%s: %s\n", kLibraryName, message); break;
-    default: break;
-  }
+  char line[kMessageCapacity + 32];
+  if (!korvel_log_line(level, message, line, sizeof line)) return;
+  std::fprintf(stderr, "%s\n", line);
   std::fflush(stderr);
 }
 

@@ -6,8 +6,10 @@
 //
 // Thread contract: logging may be called from any thread; the log table is configured once per process and the
 // formatted message lives in a per-thread buffer, so `korvel_error` gives the calling thread's last message.
-// Log calls format text and are not for the audio thread, which writes to the render log (korvel_render_log.h). Timers and threads are made and deleted on the control
-// thread.
+// Log calls format text and are not for the audio thread, which writes to the render log (korvel_render_log.h).
+// Timers and threads are made and deleted on the control thread.
+
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -38,6 +40,9 @@ korvel_log_function_t korvel_set_log_function(int level, korvel_log_function_t f
 // Writes "korvelsynth: panic: ", "korvelsynth: error: ", "korvelsynth: warning: " or "korvelsynth: " before the
 // message and a line end after it to the standard error stream, then flushes it; debug messages are dropped.
 void korvel_default_log_function(int level, const char* message, void* data);
+// The line `korvel_default_log_function` would write, without its line end, into line (size bytes, cut to fit);
+// false for a debug message or another level, which make no line.
+bool korvel_log_line(int level, const char* message, char* line, size_t size);
 // Formats the message (cut to 1023 characters; control characters but a tab and a closing line feed shown as \xHH)
 // and hands it to the level's function, if set. Always -1, so a
 // failing operation can return the result of its log call.

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Log.h"
 #include "tests/platform/synth/SynthHarness.h"
 #include "tests/platform/synth/SynthTestBanks.h"
 #include "tests/support/TestFolder.h"
@@ -109,6 +111,28 @@ TEST(SoundBankProperty, UnusableFilesAreRefusedAndTheBankPlayedSoFarStays) {
         EXPECT_EQ(harness.unit().soundBankPath(), good);
         EXPECT_NEAR(noteLevel(harness), level, level * 0.01);
     }
+}
+
+// The library's own lines about a bank it cannot read go to the system's log, where the program's log settings rule
+// them, and not around it to standard error.
+TEST(SoundBankProperty, WhatTheLibrarySaysOfABadBankGoesToTheSystemLog) {
+    testsupport::TestFolder folder;
+    const std::filesystem::path good = folder.path() / "good.sf2";
+    ASSERT_TRUE(writeSineSoundFont(good));
+    const std::vector<char> soundFont = readBytes(good);
+    const std::filesystem::path cut = folder.path() / "cut.sf2";
+    writeBytes(cut, {soundFont.begin(), soundFont.begin() + soundFont.size() / 2});
+
+    SynthHarness harness;
+    foundation::LogCapture log;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(harness.loadBank(cut), foundation::kAudioUnitErr_InvalidFile);
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(standardError.find("korvelsynth"), std::string::npos) << standardError;
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("korvelsynth: error: "); }))
+        << testing::PrintToString(lines);
 }
 
 TEST(SoundBankProperty, CorruptedBanksLoadOrAreRefusedWithoutHarm) {
