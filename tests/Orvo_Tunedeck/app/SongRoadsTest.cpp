@@ -25,6 +25,7 @@
 #include "tests/platform/musicsequence/support/SequenceTestSupport.h"
 #include "tests/platform/musicsequence/support/SongCases.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/FloatWav.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -35,27 +36,7 @@ constexpr double kRateHz = 48000.0;
 // Below the last bit of a 16-bit file.
 constexpr float kSilence = 1.0f / 32768.0f;
 
-// The samples of a 32-bit float WAV file (both channels, interleaved); empty when it is not one.
-std::vector<float> readFloatWav(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    const auto word = [&](size_t at) {
-        uint32_t value = 0;
-        std::memcpy(&value, bytes.data() + at, sizeof value);
-        return value;
-    };
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return {};
-    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + ((word(at + 4) + 1) & ~1u)) {
-        const uint32_t size = word(at + 4);
-        if (at + 8 + size > bytes.size()) return {};
-        if (bytes.compare(at, 4, "data") == 0) {
-            std::vector<float> samples(size / sizeof(float));
-            std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * sizeof(float));
-            return samples;
-        }
-    }
-    return {};
-}
+using testsupport::readFloatWav;
 
 // The largest magnitude of interleaved stereo samples from frame `from` on.
 float peakFrom(const std::vector<float>& samples, double fromSeconds) {
