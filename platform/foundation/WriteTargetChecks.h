@@ -36,7 +36,8 @@ inline constexpr double kLongSoundFileSeconds = 3600.0;
 
 // What is known before a sound file of bytes holding seconds of sound is written into target, on the file system of
 // descriptor (an open file or folder there). False, with error saying how much it needs and how much is free, when
-// it will not fit in the space free to this user (a file system that cannot tell passes). Sound longer than
+// it will not fit in the space free to this user (a file system that cannot tell passes) or is larger than this
+// process may write (filewriter::room_for). Sound longer than
 // kLongSoundFileSeconds gets a warning naming song, its length and its file's size; else warning is left empty.
 bool checkSoundFileSize(int descriptor, const std::filesystem::path& target, const std::filesystem::path& song,
                         std::uint64_t bytes, double seconds, std::string& error, std::string& warning);

@@ -1,14 +1,20 @@
-// Every writer of the programs (the render's file target, property lists, MIDI-file saves, the library's XML, AIFF
-// and sample exports) against every odd thing in a target's place: one outcome for all of them.
+// Every writer of the programs (the render's file target, property lists, MIDI-file saves, recordings, korvelshell's
+// WAV file, the library's XML, AIFF and sample exports) against every odd thing in a target's place: one outcome for
+// all of them.
 #include "filewriter/file_writer.h"
 #include "platform/foundation/FileTarget.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/musicsequence/MusicSequence.h"
 #include "platform/musicsequence/MusicSequenceFile.h"
+#include "sampler/src/formats/korvel_aiff.h"
 #include "sampler/src/formats/korvel_aiff_export.h"
+#include "sampler/src/synth/korvel_synth.h"
+#include "sampler/src/sys/korvel_settings.h"
+#include "shared/playback/AUMIDIRecorder.h"
 #include "tests/sampler/formats/export_fixture.h"
 #include "tests/sampler/support/korvel_log_capture.h"
+#include "tools/korvelshell/OfflineRender.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +146,43 @@ protected:
                  const bool written = MusicSequenceFileCreate(sequence, target, kMusicSequenceFile_MIDIType,
                                                               kMusicSequenceFileFlags_EraseFile, 0) == noErr;
                  return Outcome{written, log.lines()};
+             }},
+            {"recording",
+             [](const fs::path& target) {
+                 const auto recorder = AUMIDIRecorder::create();
+                 recorder->start(0);
+                 const std::vector<std::uint8_t> program = {0xC0, 9};
+                 recorder->record(AUMIDIEventEx(8, program, 2, 100));
+                 recorder->stop();
+                 foundation::LogCapture log;
+                 recorder->save(target);
+                 return Outcome{log.lines().empty(), log.lines()};
+             }},
+            {"korvelshell's WAV file",
+             [](const fs::path& target) {
+                 korvel_settings_t* settings = new_korvel_settings();
+                 korvel_synth_t* synth = new_korvel_synth(settings);
+                 Outcome outcome;
+                 {
+                     korvelshell::OfflineRender render(synth);
+                     outcome.written = render.open(target.string()) && render.render(256) && render.close();
+                     if (!outcome.written) {
+                         outcome.errors.push_back(render.error());
+                     }
+                 }
+                 delete_korvel_synth(synth);
+                 delete_korvel_settings(settings);
+                 return outcome;
+             }},
+            {"AIFF file by name",
+             [](const fs::path& target) {
+                 korvel_test::LogCapture log;
+                 AIFF_Handle* file = AIFF_OpenFile(target.c_str(), F_WRONLY);
+                 const unsigned char points[4] = {1, 2, 3, 4};
+                 const bool written = file != nullptr && AIFF_SetAudioFormat(file, 1, 44100, 8) == 1 &&
+                                      AIFF_StartWritingSamples(file) == 1 && AIFF_WriteSamples(file, points, 4) == 1 &&
+                                      AIFF_EndWritingSamples(file) == 1;
+                 return library_outcome(AIFF_CloseFile(file) == 1 && written, log);
              }},
             {"XML export",
              [this](const fs::path& target) {
