@@ -416,10 +416,11 @@ int standard_stream_behind(const char* path)
     if (path == nullptr || ::stat(path, &file) != 0 || !S_ISREG(file.st_mode)) {
         return -1;
     }
+    input_set named;
+    named.add(path);
     for (int fd = 0; fd < 3; fd++) {
         struct stat stream {};
-        if (::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && stream.st_dev == file.st_dev &&
-            stream.st_ino == file.st_ino) {
+        if (::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && named.holds(stream.st_dev, stream.st_ino)) {
             return fd;
         }
     }

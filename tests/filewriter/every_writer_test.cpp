@@ -115,6 +115,29 @@ struct Target {
 
 class EveryWriter : public ExportDurability {
 protected:
+    void TearDown() override
+    {
+        if (synth_ != nullptr) {
+            ::testing::internal::CaptureStdout();
+            delete_korvel_synth(synth_);
+            delete_korvel_settings(settings_);
+            ::testing::internal::GetCapturedStdout();
+        }
+        ExportDurability::TearDown();
+    }
+
+    // One synthesizer without a bank for every korvelshell render of the test, made on first use.
+    korvel_synth_t* synth()
+    {
+        if (synth_ == nullptr) {
+            ::testing::internal::CaptureStdout();
+            settings_ = new_korvel_settings();
+            synth_ = new_korvel_synth(settings_);
+            ::testing::internal::GetCapturedStdout();
+        }
+        return synth_;
+    }
+
     struct Writer {
         const char* name;
         std::function<Outcome(const fs::path&)> write;
@@ -159,20 +182,11 @@ protected:
                  return Outcome{log.lines().empty(), log.lines()};
              }},
             {"korvelshell's WAV file",
-             [](const fs::path& target) {
-                 korvel_settings_t* settings = new_korvel_settings();
-                 korvel_synth_t* synth = new_korvel_synth(settings);
-                 Outcome outcome;
-                 {
-                     korvelshell::OfflineRender render(synth);
-                     outcome.written = render.open(target.string()) && render.render(256) && render.close();
-                     if (!outcome.written) {
-                         outcome.errors.push_back(render.error());
-                     }
-                 }
-                 delete_korvel_synth(synth);
-                 delete_korvel_settings(settings);
-                 return outcome;
+             [this](const fs::path& target) {
+                 korvelshell::OfflineRender render(synth());
+                 const bool written = render.open(target.string()) && render.render(256) && render.close();
+                 return Outcome{written,
+                                written ? std::vector<std::string>{} : std::vector<std::string>{render.error()}};
              }},
             {"AIFF file by name",
              [](const fs::path& target) {
@@ -200,6 +214,10 @@ protected:
              }},
         };
     }
+
+private:
+    korvel_settings_t* settings_ = nullptr;
+    korvel_synth_t* synth_ = nullptr;
 };
 
 fs::path with_old(const fs::path& path, mode_t mode)

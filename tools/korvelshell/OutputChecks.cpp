@@ -37,8 +37,7 @@ bool checkSongSize(int descriptor, const std::string& wav, const std::string& so
         descriptor, wav, song, WAV_HEADER_BYTES + BYTES_PER_FRAME * static_cast<std::uint64_t>(frames),
         static_cast<double>(frames) / sampleRate, error, warning);
     if (!warning.empty()) {
-        std::fprintf(stderr, "korvelshell: warning: %s
-", warning.c_str());
+        std::fprintf(stderr, "korvelshell: warning: %s\n", warning.c_str());
     }
     return fits;
 }
