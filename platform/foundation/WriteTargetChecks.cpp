@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "filewriter/file_writer.h"
@@ -75,8 +76,8 @@ bool checkSoundFileSize(int descriptor, const fs::path& target, const fs::path& 
             error = quoted(target) + " would take " + size + ", but only " + bytesText(limit) + " are free there";
             return false;
         case EFBIG:
-            error = quoted(target) + " would take " + size + ", but this process may not write files larger than " +
-                    bytesText(limit);
+            error = quoted(target) + " would take " + size + ", but this process may write files of at most " +
+                    bytesText(limit) + ": " + std::strerror(EFBIG);
             return false;
         default:
             break;
