@@ -1,12 +1,13 @@
-// Every writer of the programs (the render's file target, property lists, MIDI-file saves, recordings, korvelshell's
-// WAV file, the library's XML, AIFF and sample exports) against every odd thing in a target's place: one outcome for
-// all of them.
+// Every writer of the programs (the render's file target, PNG pictures, property lists, MIDI-file saves, recordings,
+// korvelshell's WAV file, the library's XML, AIFF and sample exports) against every odd thing in a target's place: one
+// outcome for all of them.
 #include "filewriter/file_writer.h"
 #include "platform/foundation/FileTarget.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/musicsequence/MusicSequence.h"
 #include "platform/musicsequence/MusicSequenceFile.h"
+#include "platform/ui/ImageSurface.h"
 #include "sampler/src/formats/korvel_aiff.h"
 #include "sampler/src/formats/korvel_aiff_export.h"
 #include "sampler/src/synth/korvel_synth.h"
@@ -152,6 +153,12 @@ protected:
                  std::string error;
                  std::optional<foundation::FileTarget> opened = foundation::FileTarget::open(target, error);
                  const bool written = opened && opened->write(sound, error) && opened->commit(error);
+                 return Outcome{written, written ? std::vector<std::string>{} : std::vector<std::string>{error}};
+             }},
+            {"PNG picture",
+             [](const fs::path& target) {
+                 std::string error;
+                 const bool written = ui::ImageSurface(4, 4).writePng(target, error);
                  return Outcome{written, written ? std::vector<std::string>{} : std::vector<std::string>{error}};
              }},
             {"property list",
