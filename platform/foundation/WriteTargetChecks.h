@@ -25,9 +25,9 @@ struct FileRead {
 bool targetIsNoneOf(const std::filesystem::path& target, const std::vector<FileRead>& files, std::string_view reader,
                     std::string& error);
 
-// False, with error saying so, when target leads to standard input, output or error: by one of their names
-// (/dev/stdout, /dev/fd/1, /proc/self/fd/1, a link to one) or, for a stream redirected into a regular file, as that
-// file. Such a target is never replaced by a new file. written says what was to be written ("the WAV file"). Call it
+// False, with error saying so, when target leads to standard input, output or error, or another open descriptor of
+// the process: by one of their names (/dev/stdout, /dev/fd/1, /proc/self/fd/1, a link to one; filewriter reads them)
+// or, for a standard stream redirected into a regular file, as that file. Such a target is never replaced by a new file. written says what was to be written ("the WAV file"). Call it
 // before the process moves its standard descriptors.
 bool targetIsNoStandardStream(const std::filesystem::path& target, std::string_view written, std::string& error);
 
