@@ -69,25 +69,42 @@ const char* name_of(const char* path)
     return slash != nullptr ? slash + 1 : path;
 }
 
-// Whether path names one of the process's open descriptors (/dev/stdout, /dev/fd/1, /proc/self/fd/1, ...). Its
-// link leads to whatever the descriptor has open, which may be a file the user redirected there (a log) or no path
-// at all (a pipe): such a target is written through its descriptor by its program, never replaced here.
-bool names_descriptor(const char* path)
+// The descriptor a name of the system's stands for, or -1: /dev/stdin, /dev/stdout, /dev/stderr, and N in
+// /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N and this process's /proc/<pid>/fd/N. Its link leads to whatever
+// the descriptor has open, which may be a file the user redirected there (a log) or no path at all (a pipe).
+int descriptor_of_name(const char* path)
 {
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
-        if (std::strncmp(path, prefix, std::strlen(prefix)) == 0) {
-            return true;
+    static constexpr const char* streams[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+    for (int fd = 0; fd < 3; fd++) {
+        if (std::strcmp(path, streams[fd]) == 0) {
+            return fd;
         }
     }
-    return std::strcmp(path, "/dev/stdin") == 0 || std::strcmp(path, "/dev/stdout") == 0 ||
-           std::strcmp(path, "/dev/stderr") == 0;
+    char own[64];
+    std::snprintf(own, sizeof own, "/proc/%ld/fd/", static_cast<long>(::getpid()));
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/", static_cast<const char*>(own)}) {
+        const size_t length = std::strlen(prefix);
+        if (std::strncmp(path, prefix, length) != 0) {
+            continue;
+        }
+        const char* number = path + length;
+        char* end = nullptr;
+        errno = 0;
+        const long fd = std::strtol(number, &end, 10);
+        if (end != number && *end == '\0' && errno == 0 && fd >= 0 && fd <= INT_MAX) {
+            return static_cast<int>(fd);
+        }
+    }
+    return -1;
 }
 
 // Follows symbolic links from path to the name of the file they end at (which may not exist yet): 0, or the error.
-// linked tells whether there was a link on the way.
-int resolve(const char* path, char (&out)[path_size], bool& linked)
+// linked tells whether there was a link on the way; a link that names one of the process's descriptors ends the walk
+// with EBADFD and that descriptor in descriptor.
+int resolve(const char* path, char (&out)[path_size], bool& linked, int& descriptor)
 {
     linked = false;
+    descriptor = -1;
     if (std::snprintf(out, sizeof out, "%s", path) >= static_cast<int>(sizeof out)) {
         return ENAMETOOLONG;
     }
@@ -100,7 +117,7 @@ int resolve(const char* path, char (&out)[path_size], bool& linked)
             return 0;
         }
         linked = true;
-        if (names_descriptor(out)) {
+        if ((descriptor = descriptor_of_name(out)) >= 0) {
             return EBADFD;
         }
         char link[path_size];
@@ -373,6 +390,61 @@ bool input_set::holds(dev_t device, ino_t inode) const
     return std::find(files_.begin(), files_.end(), std::pair{device, inode}) != files_.end();
 }
 
+bool input_set::holds_file(const char* path) const
+{
+    struct stat info {};
+    return path != nullptr && ::stat(path, &info) == 0 && holds(info.st_dev, info.st_ino);
+}
+
+bool same_file(const char* a, const char* b)
+{
+    input_set one;
+    return one.add(a) && one.holds_file(b);
+}
+
+int descriptor_named(const char* path)
+{
+    char end[path_size];
+    bool linked = false;
+    int descriptor = -1;
+    return path != nullptr && resolve(path, end, linked, descriptor) == EBADFD ? descriptor : -1;
+}
+
+int standard_stream_behind(const char* path)
+{
+    struct stat file {};
+    if (path == nullptr || ::stat(path, &file) != 0 || !S_ISREG(file.st_mode)) {
+        return -1;
+    }
+    input_set named;
+    named.add(path);
+    for (int fd = 0; fd < 3; fd++) {
+        struct stat stream {};
+        if (::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && named.holds(stream.st_dev, stream.st_ino)) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+int room_for(int fd, uint64_t bytes, uint64_t& limit)
+{
+    struct rlimit largest {};
+    if (::getrlimit(RLIMIT_FSIZE, &largest) == 0 && largest.rlim_cur != RLIM_INFINITY && bytes > largest.rlim_cur) {
+        limit = largest.rlim_cur;
+        return EFBIG;
+    }
+    struct statvfs space {};
+    if (::fstatvfs(fd, &space) != 0) {
+        return 0; // a file system that does not tell is not refused for it
+    }
+    const uint64_t block = space.f_frsize;
+    limit = block != 0 && space.f_bavail > std::numeric_limits<uint64_t>::max() / block
+                ? std::numeric_limits<uint64_t>::max()
+                : static_cast<uint64_t>(space.f_bavail) * block;
+    return limit < bytes ? ENOSPC : 0;
+}
+
 void add_run_input(const char* path)
 {
     const std::lock_guard<std::mutex> hold(run_inputs_lock);
@@ -416,7 +488,8 @@ bool begin(const char* target, file& f)
         return false;
     }
     bool linked = false;
-    if (const int error = resolve(target, f.path, linked); error != 0) {
+    int descriptor = -1;
+    if (const int error = resolve(target, f.path, linked, descriptor); error != 0) {
         if (error == EBADFD) {
             fail(f, "it names an open descriptor of this program (such as its standard output), which is written "
                     "through that descriptor or not at all, never replaced");
@@ -488,26 +561,19 @@ bool write_all(file& f, const void* bytes, size_t count)
 
 bool reserve(file& f, uint64_t bytes)
 {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur) {
+    uint64_t limit = 0;
+    switch (room_for(f.fd, bytes, limit)) {
+    case EFBIG:
         fail(f, "checking its size: it would take %llu bytes, and this process may not write files larger than %llu",
-             static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(limit.rlim_cur));
+             static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(limit));
         return false;
-    }
-    struct statvfs space {};
-    if (::fstatvfs(f.fd, &space) != 0) {
-        return true; // a file system that does not tell is not refused for it
-    }
-    const uint64_t block = space.f_frsize;
-    const uint64_t free_bytes = block != 0 && space.f_bavail > std::numeric_limits<uint64_t>::max() / block
-                                    ? std::numeric_limits<uint64_t>::max()
-                                    : static_cast<uint64_t>(space.f_bavail) * block;
-    if (free_bytes < bytes) {
+    case ENOSPC:
         fail(f, "checking free space: it would take %llu bytes, but only %llu are free there",
-             static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(free_bytes));
+             static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(limit));
         return false;
+    default:
+        return true;
     }
-    return true;
 }
 
 bool commit(file& f)

@@ -45,6 +45,8 @@ public:
     // Adds the file path names (links followed); false when it cannot be looked at (nothing is added then).
     bool add(const char* path);
     bool holds(dev_t device, ino_t inode) const;
+    // Whether path (links followed) is one of the files; false when it cannot be looked at.
+    bool holds_file(const char* path) const;
 
 private:
     std::vector<std::pair<dev_t, ino_t>> files_;
@@ -55,6 +57,23 @@ void add_run_input(const char* path);
 bool is_run_input(dev_t device, ino_t inode);
 // Forgets them all (tests).
 void clear_run_inputs();
+
+// Whether a and b are one file (by device and inode: under any name, through links, as hard links); false when either
+// cannot be looked at.
+bool same_file(const char* a, const char* b);
+
+// The descriptor of this process that path names, following its symbolic links one by one (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N, /proc/thread-self/fd/N, /proc/<this process>/fd/N, or a link to one of them), or -1. begin refuses
+// such a target: it is written through its descriptor by its program, never replaced.
+int descriptor_named(const char* path);
+// The standard stream (0, 1 or 2) that is open on the regular file path names (a stream redirected into it), or -1.
+// Such a file is the user's output or log; a program asks before its log moves the standard descriptors.
+int standard_stream_behind(const char* path);
+
+// Whether the file system of the open descriptor fd has room for bytes more, for this process: 0 when it has (or
+// cannot tell), EFBIG when the process may not make a file that large (limit gets that size), ENOSPC when the space
+// free to this user is less (limit gets the free bytes).
+int room_for(int fd, uint64_t bytes, uint64_t& limit);
 
 // One write. The first four fields are the caller's; the rest belong to the writer.
 struct file {

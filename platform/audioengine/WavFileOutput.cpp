@@ -25,9 +25,18 @@ bool WavFileOutput::openFile(bool rf64, std::string& error) {
     info.channels = 2;
     info.format = (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) |
                   (format_ == SampleFormat::float32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
-    file_ = descriptor_ >= 0 ? sf_open_fd(descriptor_, SFM_WRITE, &info, SF_FALSE)
-                             : sf_open(path_.c_str(), SFM_WRITE, &info);
+    if (descriptor_ < 0 && !target_) {
+        std::string cause;
+        std::optional<foundation::FileTarget> opened = foundation::FileTarget::open(path_, cause);
+        if (!opened) {
+            error = "cannot create WAV file '" + path_ + "': " + cause;
+            return false;
+        }
+        target_.emplace(std::move(*opened));
+    }
+    file_ = sf_open_fd(descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
+        target_.reset();
         error = "cannot create WAV file '" + path_ + "': " + sf_strerror(nullptr);
         return false;
     }
@@ -57,7 +66,7 @@ bool WavFileOutput::expectFrames(uint64_t frames) {
     // Only the header is in the file yet: it is started again, as RF64.
     sf_close(file_);
     file_ = nullptr;
-    if (descriptor_ >= 0 && (::lseek(descriptor_, 0, SEEK_SET) != 0 || ::ftruncate(descriptor_, 0) != 0)) {
+    if (::lseek(descriptor(), 0, SEEK_SET) != 0 || ::ftruncate(descriptor(), 0) != 0) {
         error_ = "cannot create WAV file '" + path_ + "': " + std::strerror(errno);
         return false;
     }
@@ -78,6 +87,10 @@ void WavFileOutput::stop() {
         sf_close(file_);
     }
     file_ = nullptr;
+    if (target_) {
+        if (std::string error; !target_->commit(error)) error_ = error;
+        target_.reset();
+    }
     source_ = nullptr;
 }
 

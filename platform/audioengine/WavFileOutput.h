@@ -6,10 +6,12 @@
 // Rendered frames are gathered and written kFileFrames at a time, so that a render in small blocks costs few writes.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/audioengine/AudioOutput.h"
+#include "platform/foundation/FileTarget.h"
 
 struct sf_private_tag;
 
@@ -19,6 +21,7 @@ class WavFileOutput final : public AudioOutput {
 public:
     enum class SampleFormat { float32, pcm16 };
 
+    // Writes the file path through the project's file writer (foundation::FileTarget): it takes the name at stop().
     WavFileOutput(std::string path, double sampleRateHz, SampleFormat format = SampleFormat::float32);
     // Writes into the open file descriptor, which stays the caller's (it is not closed); name is for messages.
     WavFileOutput(int descriptor, std::string name, double sampleRateHz,
@@ -27,9 +30,10 @@ public:
 
     std::string description() const override { return "WAV file '" + path_ + "'"; }
     double sampleRate() const override { return sampleRate_; }
-    // Creates (or truncates) the file, or starts writing into the descriptor; fails with the library's reason when it cannot.
+    // Opens the file's target, or starts writing into the descriptor; fails with the reason when it cannot.
     bool start(RenderSource& source, std::string& error) override;
-    // Writes what is still gathered and closes the file; what was rendered stays in it.
+    // Writes what is still gathered and closes the file; what was rendered stays in it (a file named by path gets its
+    // name now; a failure to give it is in error()).
     void stop() override;
 
     // Renders frames frames and appends them. False when not started or when writing failed (error() says why).
@@ -56,9 +60,13 @@ private:
     static constexpr uint64_t kWavBytesAtMost = 0xFFFFFFFFu;
 
     bool openFile(bool rf64, std::string& error);
+    // The descriptor written: the caller's, or the target's.
+    int descriptor() const { return descriptor_ >= 0 ? descriptor_ : target_->descriptor(); }
 
     std::string path_;
     int descriptor_ = -1;
+    // The file a path names, while it is written.
+    std::optional<foundation::FileTarget> target_;
     double sampleRate_;
     SampleFormat format_;
     RenderSource* source_ = nullptr;

@@ -1,16 +1,14 @@
 #include "platform/foundation/WriteTargetChecks.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
+#include "filewriter/file_writer.h"
 #include "platform/foundation/ByteCountText.h"
 
 namespace foundation {
@@ -19,65 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<const char*, 3> kStreamNames = {"standard input", "standard output", "standard error"};
-constexpr std::array<const char*, 3> kStreamDevices = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
-// Links are followed this far at most, as the system itself does.
-constexpr int kMostLinksFollowed = 40;
+
+// What descriptor fd is to the user: a standard stream by its name, else its number.
+std::string descriptorText(int fd) {
+    return fd < 3 ? kStreamNames[static_cast<size_t>(fd)] : "descriptor " + std::to_string(fd) + " of this program";
+}
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// The standard descriptor (0, 1 or 2) that a name of the system's stands for, or -1: /dev/stdin, /dev/stdout,
-// /dev/stderr, and N in /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N and this process's /proc/PID/fd/N.
-int descriptorNamed(const fs::path& path) {
-    const std::string name = path.string();
-    for (int fd = 0; fd < 3; ++fd)
-        if (name == kStreamDevices[static_cast<size_t>(fd)]) return fd;
-    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
-    for (const std::string& folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
-                                     std::string("/proc/thread-self/fd/"), own}) {
-        if (!name.starts_with(folder)) continue;
-        int fd = -1;
-        const char* first = name.data() + folder.size();
-        const char* last = name.data() + name.size();
-        const auto [end, status] = std::from_chars(first, last, fd);
-        if (status == std::errc() && end == last && fd >= 0 && fd < 3) return fd;
-    }
-    return -1;
-}
-
-// The standard descriptor target leads to by name, following its symbolic links one by one, or -1.
-int descriptorByName(const fs::path& target) {
-    std::error_code failure;
-    fs::path path = fs::absolute(target, failure).lexically_normal();
-    for (int hop = 0; !failure && hop <= kMostLinksFollowed; ++hop) {
-        if (const int fd = descriptorNamed(path); fd >= 0) return fd;
-        if (!fs::is_symlink(path, failure)) return -1;
-        const fs::path next = fs::read_symlink(path, failure);
-        path = (next.is_absolute() ? next : path.parent_path() / next).lexically_normal();
-    }
-    return -1;
-}
-
-// The standard descriptor redirected into the regular file target is, or -1.
-int descriptorByIdentity(const fs::path& target) {
-    struct stat file {};
-    if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return -1;
-    for (int fd = 0; fd < 3; ++fd) {
-        struct stat stream {};
-        if (::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && sameFile(stream, file)) return fd;
-    }
-    return -1;
-}
-
-// The bytes free to this user; a count past 64 bits (a huge or sparse file system) stays the largest one.
-std::uint64_t freeBytes(const struct statvfs& space) {
-    const std::uint64_t blocks = space.f_bavail;
-    const std::uint64_t blockBytes = space.f_frsize;
-    if (blockBytes != 0 && blocks > std::numeric_limits<std::uint64_t>::max() / blockBytes)
-        return std::numeric_limits<std::uint64_t>::max();
-    return blocks * blockBytes;
-}
 
 // Hours, minutes and seconds, as "77:40:25".
 std::string durationText(double seconds) {
@@ -97,11 +43,8 @@ std::string bytesText(std::uint64_t bytes) {
 
 bool targetIsNoneOf(const fs::path& target, const std::vector<FileRead>& files, std::string_view reader,
                     std::string& error) {
-    struct stat written {};
-    if (::stat(target.c_str(), &written) != 0) return true;
     for (const FileRead& file : files) {
-        struct stat read {};
-        if (::stat(file.path.c_str(), &read) != 0 || !sameFile(read, written)) continue;
+        if (!filewriter::same_file(file.path.c_str(), target.c_str())) continue;
         const bool sameName = fs::absolute(target).lexically_normal() == fs::absolute(file.path).lexically_normal();
         error = quoted(target) + " is " + file.what + (sameName ? "" : " " + quoted(file.path)) + ", which " +
                 std::string(reader) + " reads: it is not overwritten";
@@ -111,13 +54,13 @@ bool targetIsNoneOf(const fs::path& target, const std::vector<FileRead>& files, 
 }
 
 bool targetIsNoStandardStream(const fs::path& target, std::string_view written, std::string& error) {
-    if (const int fd = descriptorByName(target); fd >= 0) {
-        error = quoted(target) + " is " + kStreamNames[static_cast<size_t>(fd)] + ": writing " + std::string(written) +
+    if (const int fd = filewriter::descriptor_named(target.c_str()); fd >= 0) {
+        error = quoted(target) + " is " + descriptorText(fd) + ": writing " + std::string(written) +
                 " there is not supported; name a file";
         return false;
     }
-    if (const int fd = descriptorByIdentity(target); fd >= 0) {
-        error = quoted(target) + " is the file behind " + kStreamNames[static_cast<size_t>(fd)] +
+    if (const int fd = filewriter::standard_stream_behind(target.c_str()); fd >= 0) {
+        error = quoted(target) + " is the file behind " + descriptorText(fd) +
                 ": it is not overwritten; name another file";
         return false;
     }
@@ -127,11 +70,17 @@ bool targetIsNoStandardStream(const fs::path& target, std::string_view written, 
 bool checkSoundFileSize(int descriptor, const fs::path& target, const fs::path& song, std::uint64_t bytes,
                         double seconds, std::string& error, std::string& warning) {
     const std::string size = bytesText(bytes) + " for " + durationText(seconds) + " of sound";
-    struct statvfs space {};
-    if (::fstatvfs(descriptor, &space) == 0 && freeBytes(space) < bytes) {
-        error = quoted(target) + " would take " + size + ", but only " + bytesText(freeBytes(space)) +
-                " are free there";
-        return false;
+    std::uint64_t limit = 0;
+    switch (filewriter::room_for(descriptor, bytes, limit)) {
+        case ENOSPC:
+            error = quoted(target) + " would take " + size + ", but only " + bytesText(limit) + " are free there";
+            return false;
+        case EFBIG:
+            error = quoted(target) + " would take " + size + ", but this process may write files of at most " +
+                    bytesText(limit) + ": " + std::strerror(EFBIG);
+            return false;
+        default:
+            break;
     }
     warning.clear();
     if (seconds > kLongSoundFileSeconds)

@@ -25,9 +25,9 @@ struct FileRead {
 bool targetIsNoneOf(const std::filesystem::path& target, const std::vector<FileRead>& files, std::string_view reader,
                     std::string& error);
 
-// False, with error saying so, when target leads to standard input, output or error: by one of their names
-// (/dev/stdout, /dev/fd/1, /proc/self/fd/1, a link to one) or, for a stream redirected into a regular file, as that
-// file. Such a target is never replaced by a new file. written says what was to be written ("the WAV file"). Call it
+// False, with error saying so, when target leads to standard input, output or error, or another open descriptor of
+// the process: by one of their names (/dev/stdout, /dev/fd/1, /proc/self/fd/1, a link to one; filewriter reads them)
+// or, for a standard stream redirected into a regular file, as that file. Such a target is never replaced by a new file. written says what was to be written ("the WAV file"). Call it
 // before the process moves its standard descriptors.
 bool targetIsNoStandardStream(const std::filesystem::path& target, std::string_view written, std::string& error);
 
@@ -36,7 +36,8 @@ inline constexpr double kLongSoundFileSeconds = 3600.0;
 
 // What is known before a sound file of bytes holding seconds of sound is written into target, on the file system of
 // descriptor (an open file or folder there). False, with error saying how much it needs and how much is free, when
-// it will not fit in the space free to this user (a file system that cannot tell passes). Sound longer than
+// it will not fit in the space free to this user (a file system that cannot tell passes) or is larger than this
+// process may write (filewriter::room_for). Sound longer than
 // kLongSoundFileSeconds gets a warning naming song, its length and its file's size; else warning is left empty.
 bool checkSoundFileSize(int descriptor, const std::filesystem::path& target, const std::filesystem::path& song,
                         std::uint64_t bytes, double seconds, std::string& error, std::string& warning);

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/FileTarget.h"
 
 namespace ui {
 
@@ -44,8 +48,18 @@ Pixel ImageSurface::pixel(int x, int y) const {
 }
 
 bool ImageSurface::writePng(const std::filesystem::path& file) const {
-    cairo_surface_flush(surface_);
-    return cairo_surface_write_to_png(surface_, file.c_str()) == CAIRO_STATUS_SUCCESS;
+    std::string error;
+    return writePng(file, error);
+}
+
+bool ImageSurface::writePng(const std::filesystem::path& file, std::string& error) const {
+    const std::vector<std::uint8_t> bytes = pngBytes();
+    if (bytes.empty()) {
+        error = "cannot write '" + file.string() + "': the picture could not be encoded as PNG";
+        return false;
+    }
+    std::optional<foundation::FileTarget> target = foundation::FileTarget::open(file, error);
+    return target && target->write(bytes, error) && target->commit(error);
 }
 
 std::vector<std::uint8_t> ImageSurface::pngBytes() const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -45,7 +46,9 @@ public:
     // The pixel at (x, y); transparent black outside the surface.
     Pixel pixel(int x, int y) const;
 
-    // Writes the picture as a PNG file; false (and the reason in cairo's status) when it cannot.
+    // Writes the picture as a PNG file through the project's file writer (foundation::FileTarget); false, with
+    // error naming the file, the step and the cause, when it cannot be encoded or written.
+    bool writePng(const std::filesystem::path& file, std::string& error) const;
     bool writePng(const std::filesystem::path& file) const;
     // The picture encoded as PNG, for a writer of its own choice; empty when it cannot be encoded.
     std::vector<std::uint8_t> pngBytes() const;

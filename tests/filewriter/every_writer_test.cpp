@@ -1,14 +1,21 @@
-// Every writer of the programs (the render's file target, property lists, MIDI-file saves, the library's XML, AIFF
-// and sample exports) against every odd thing in a target's place: one outcome for all of them.
+// Every writer of the programs (the render's file target, PNG pictures, property lists, MIDI-file saves, recordings,
+// korvelshell's WAV file, the library's XML, AIFF and sample exports) against every odd thing in a target's place: one
+// outcome for all of them.
 #include "filewriter/file_writer.h"
 #include "platform/foundation/FileTarget.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/musicsequence/MusicSequence.h"
 #include "platform/musicsequence/MusicSequenceFile.h"
+#include "platform/ui/ImageSurface.h"
+#include "sampler/src/formats/korvel_aiff.h"
 #include "sampler/src/formats/korvel_aiff_export.h"
+#include "sampler/src/synth/korvel_synth.h"
+#include "sampler/src/sys/korvel_settings.h"
+#include "shared/playback/AUMIDIRecorder.h"
 #include "tests/sampler/formats/export_fixture.h"
 #include "tests/sampler/support/korvel_log_capture.h"
+#include "tools/korvelshell/OfflineRender.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +116,29 @@ struct Target {
 
 class EveryWriter : public ExportDurability {
 protected:
+    void TearDown() override
+    {
+        if (synth_ != nullptr) {
+            ::testing::internal::CaptureStdout();
+            delete_korvel_synth(synth_);
+            delete_korvel_settings(settings_);
+            ::testing::internal::GetCapturedStdout();
+        }
+        ExportDurability::TearDown();
+    }
+
+    // One synthesizer without a bank for every korvelshell render of the test, made on first use.
+    korvel_synth_t* synth()
+    {
+        if (synth_ == nullptr) {
+            ::testing::internal::CaptureStdout();
+            settings_ = new_korvel_settings();
+            synth_ = new_korvel_synth(settings_);
+            ::testing::internal::GetCapturedStdout();
+        }
+        return synth_;
+    }
+
     struct Writer {
         const char* name;
         std::function<Outcome(const fs::path&)> write;
@@ -123,6 +153,12 @@ protected:
                  std::string error;
                  std::optional<foundation::FileTarget> opened = foundation::FileTarget::open(target, error);
                  const bool written = opened && opened->write(sound, error) && opened->commit(error);
+                 return Outcome{written, written ? std::vector<std::string>{} : std::vector<std::string>{error}};
+             }},
+            {"PNG picture",
+             [](const fs::path& target) {
+                 std::string error;
+                 const bool written = ui::ImageSurface(4, 4).writePng(target, error);
                  return Outcome{written, written ? std::vector<std::string>{} : std::vector<std::string>{error}};
              }},
             {"property list",
@@ -141,6 +177,34 @@ protected:
                                                               kMusicSequenceFileFlags_EraseFile, 0) == noErr;
                  return Outcome{written, log.lines()};
              }},
+            {"recording",
+             [](const fs::path& target) {
+                 const auto recorder = AUMIDIRecorder::create();
+                 recorder->start(0);
+                 const std::vector<std::uint8_t> program = {0xC0, 9};
+                 recorder->record(AUMIDIEventEx(8, program, 2, 100));
+                 recorder->stop();
+                 foundation::LogCapture log;
+                 recorder->save(target);
+                 return Outcome{log.lines().empty(), log.lines()};
+             }},
+            {"korvelshell's WAV file",
+             [this](const fs::path& target) {
+                 korvelshell::OfflineRender render(synth());
+                 const bool written = render.open(target.string()) && render.render(256) && render.close();
+                 return Outcome{written,
+                                written ? std::vector<std::string>{} : std::vector<std::string>{render.error()}};
+             }},
+            {"AIFF file by name",
+             [](const fs::path& target) {
+                 korvel_test::LogCapture log;
+                 AIFF_Handle* file = AIFF_OpenFile(target.c_str(), F_WRONLY);
+                 const unsigned char points[4] = {1, 2, 3, 4};
+                 const bool written = file != nullptr && AIFF_SetAudioFormat(file, 1, 44100, 8) == 1 &&
+                                      AIFF_StartWritingSamples(file) == 1 && AIFF_WriteSamples(file, points, 4) == 1 &&
+                                      AIFF_EndWritingSamples(file) == 1;
+                 return library_outcome(AIFF_CloseFile(file) == 1 && written, log);
+             }},
             {"XML export",
              [this](const fs::path& target) {
                  korvel_test::LogCapture log;
@@ -157,6 +221,10 @@ protected:
              }},
         };
     }
+
+private:
+    korvel_settings_t* settings_ = nullptr;
+    korvel_synth_t* synth_ = nullptr;
 };
 
 fs::path with_old(const fs::path& path, mode_t mode)

@@ -198,7 +198,7 @@ std::string writeButtonPictures(const std::filesystem::path& resources) {
         ui::ImageSurface surface(kPictureSize, kPictureSize);
         picture.draw(surface.context());
         const auto file = picturePath(resources, picture.name);
-        if (!surface.writePng(file)) return "cannot write " + file.string();
+        if (std::string failure; !surface.writePng(file, failure)) return failure;
     }
     return {};
 }
@@ -212,7 +212,8 @@ std::string writeApplicationIcon(const std::filesystem::path& resources) {
     ctx.fill(Path::roundedRect({2, 2, 92, 92}, 18), kDark);
     instrument(ctx);
     const auto file = picturePath(resources, kApplicationIconName);
-    return surface.writePng(file) ? std::string() : "cannot write " + file.string();
+    std::string failure;
+    return surface.writePng(file, failure) ? std::string() : failure;
 }
 
 }  // namespace icongen

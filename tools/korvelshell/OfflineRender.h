@@ -45,6 +45,8 @@ public:
     void discard();
 
     double sampleRate() const { return rate_; }
+    // The open file the samples go to, or -1 when there is none.
+    int descriptor() const { return target_ ? target_->descriptor() : -1; }
     long framesWritten() const { return written_; }
     // Frames rendered so far, into the file or into nothing.
     long framesRendered() const { return rendered_; }

@@ -2,12 +2,8 @@
 
 #include "platform/foundation/WriteTargetChecks.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 namespace korvelshell {
@@ -33,24 +29,13 @@ bool checkOutput(const std::string& wav, const std::string& soundfont, const std
     return foundation::targetIsNoneOf(wav, files, "korvelshell", error);
 }
 
-bool checkSongSize(const std::string& wav, const std::string& song, double sampleRate, long frames,
+bool checkSongSize(int descriptor, const std::string& wav, const std::string& song, double sampleRate, long frames,
                    std::string& error)
 {
-    // The file is made in the folder of the file a link names.
-    std::error_code failure;
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(wav, failure).parent_path();
-    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (failure || descriptor < 0) {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
-        return true; // the file is already open there; a file system that cannot be asked is not refused
-    }
     std::string warning;
     const bool fits = foundation::checkSoundFileSize(
         descriptor, wav, song, WAV_HEADER_BYTES + BYTES_PER_FRAME * static_cast<std::uint64_t>(frames),
         static_cast<double>(frames) / sampleRate, error, warning);
-    ::close(descriptor);
     if (!warning.empty()) {
         std::fprintf(stderr, "korvelshell: warning: %s\n", warning.c_str());
     }

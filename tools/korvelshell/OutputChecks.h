@@ -15,9 +15,9 @@ bool checkOutput(const std::string& wav, const std::string& soundfont, const std
                  std::string& error);
 
 // False, with error saying how much it needs and how much is free, when a WAV file of frames frames (16-bit stereo)
-// at sampleRate will not fit in the free space where wav goes. A song of more than an hour is announced on standard
-// error with the size of its file.
-bool checkSongSize(const std::string& wav, const std::string& song, double sampleRate, long frames,
+// at sampleRate will not fit where wav, open as descriptor, is written. A song of more than an hour is announced on
+// standard error with the size of its file.
+bool checkSongSize(int descriptor, const std::string& wav, const std::string& song, double sampleRate, long frames,
                    std::string& error);
 
 } // namespace korvelshell

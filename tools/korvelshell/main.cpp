@@ -261,7 +261,8 @@ int main(int argc, char** argv)
     if (song) {
         const auto checkSize = [&](long frames, std::string& error) {
             return options.wav.empty() ||
-                   korvelshell::checkSongSize(options.wav, options.commands, render.sampleRate(), frames, error);
+                   korvelshell::checkSongSize(render.descriptor(), options.wav, options.commands,
+                                              render.sampleRate(), frames, error);
         };
         if (std::string error; !korvelshell::renderSong(library.synth, render, options.commands, error, checkSize)) {
             if (!render.error().empty()) {

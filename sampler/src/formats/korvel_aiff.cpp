@@ -1,6 +1,8 @@
 #include "sampler/src/formats/korvel_aiff.h"
 
+#include "filewriter/file_writer.h"
 #include "filewriter/regular_file.h"
+#include "sampler/src/sys/korvel_sys.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
 #include <unistd.h>
@@ -28,6 +30,8 @@ constexpr uint32_t TEXT_IDS[TEXT_CHUNKS] = {AIFF_NAME, AIFF_AUTH, AIFF_ANNO};
 
 struct _AIFF_Handle {
     FILE* stream;
+    // Opened by name for writing: the writer's file, which takes the name at close.
+    filewriter::file* target;
     int flags;
     int state;
     int bytes_per_sample;
@@ -501,7 +505,23 @@ AIFF_Handle* AIFF_OpenFile(const char* path, int mode)
         return nullptr;
     }
     if (mode & F_WRONLY) {
-        return open_for_writing(std::fopen(path, "w+b"), mode);
+        auto* target = new (std::nothrow) filewriter::file{};
+        if (target == nullptr) {
+            return nullptr;
+        }
+        AIFF_Handle* h = nullptr;
+        if (!filewriter::begin(path, *target)) {
+            korvel_log(KORVEL_ERR, "AIFF file not created: %s", target->error);
+        } else if ((h = AIFF_WriteToDescriptor(target->fd, mode)) == nullptr) {
+            korvel_log(KORVEL_ERR, "AIFF file not created: cannot write '%s': writing the header", path);
+            filewriter::abandon(*target);
+        }
+        if (h == nullptr) {
+            delete target;
+            return nullptr;
+        }
+        h->target = target;
+        return h;
     }
     if (!(mode & F_RDONLY)) {
         return nullptr;
@@ -538,6 +558,17 @@ int AIFF_CloseFile(AIFF_Handle* h)
     }
     if (std::fclose(h->stream) != 0 && writing(h)) {
         result = -1;
+    }
+    if (h->target != nullptr) {
+        if (result == -1) {
+            filewriter::abandon(*h->target);
+        } else if (!filewriter::commit(*h->target)) {
+            korvel_log(KORVEL_ERR, "AIFF file not written: %s", h->target->error);
+            result = -1;
+        } else if (h->target->warning[0] != '\0') {
+            korvel_log(KORVEL_WARN, "%s", h->target->warning);
+        }
+        delete h->target;
     }
     std::free(h->work);
     delete h;

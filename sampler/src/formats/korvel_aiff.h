@@ -55,16 +55,17 @@ typedef struct {
 // Text chunk identifiers for the attribute calls.
 enum korvel_aiff_attribute { AIFF_NAME = 0x4e414d45, AIFF_AUTH = 0x41555448, AIFF_ANNO = 0x414e4e4f };
 
-// Opens a file: mode F_WRONLY creates (or empties) it and writes the header, plain big-endian AIFF, or AIFF-C with
-// F_AIFC (LPCM_LTE_ENDIAN then selects little-endian data); mode F_RDONLY opens an existing AIFF or AIFF-C file.
-// Null when the file cannot be opened, created or understood.
+// Opens a file: mode F_WRONLY writes the header, plain big-endian AIFF, or AIFF-C with F_AIFC (LPCM_LTE_ENDIAN then
+// selects little-endian data), into the file writer's temporary file (filewriter/file_writer.h has its rules), which
+// takes the name at AIFF_CloseFile; mode F_RDONLY opens an existing AIFF or AIFF-C file. Null when the file cannot be
+// opened, created or understood (a refused target is logged in one line).
 AIFF_Handle* AIFF_OpenFile(const char* path, int mode);
 // As AIFF_OpenFile with F_WRONLY, on the file open for reading and writing as fd, from its current offset (the file is
 // expected empty). The handle writes through a copy of fd; fd stays open. Null when the header cannot be written.
 AIFF_Handle* AIFF_WriteToDescriptor(int fd, int mode);
 // Writing: back-patches the "FORM" size and closes; 1 when the sound data (and markers) were finished, 2 when
-// closed in another state, -1 when the header cannot be patched. Reading: closes; 1. The handle is released in
-// every case; null gives -1.
+// closed in another state, -1 when the header cannot be patched or a file opened by name cannot take its name.
+// Reading: closes; 1. The handle is released in every case; null gives -1.
 int AIFF_CloseFile(AIFF_Handle* handle);
 
 // Writing; -1 when the handle is null or was opened for reading.

@@ -777,9 +777,10 @@ TEST(MainScreenPicture, EveryFileTheRunReadsIsRefusedInOneLineAndKeptAsItWas) {
     }
 }
 
-// Standard output and standard error are never replaced by a file: not when the program's log has taken their
-// descriptors (-v puts standard error on descriptor 1), and not as the file a stream was redirected into. Each target
-// is refused in one line that names what the user gave, and the log keeps its line.
+// Standard output and standard error, and any other descriptor the program was given, are never replaced by a file:
+// not when the program's log has taken their descriptors (-v puts standard error on descriptor 1), and not as the
+// file a stream was redirected into. Each target is refused in one line that names what the user gave, and the log
+// keeps its line.
 TEST(OfflineRender, AStandardStreamAsTargetIsRefusedAndTheLogKept) {
     testsupport::TestFolder folder;
     const fs::path here = folder.path();
@@ -809,6 +810,9 @@ TEST(OfflineRender, AStandardStreamAsTargetIsRefusedAndTheLogKept) {
          1, "'" + log.string() + "' is the file behind standard error: it is not overwritten; name another file"},
         {program + "--picture /dev/stdout 2>'" + log.string() + "' >'" + out.string() + "'", 1,
          "'/dev/stdout' is standard output: writing the picture there is not supported; name a file"},
+        {program + "--render /dev/fd/3" + renderSong + " 3>>'" + out.string() + "' 2>'" + log.string() + "' >'" +
+             out.string() + "'",
+         1, "'/dev/fd/3' is descriptor 3 of this program: writing the WAV file there is not supported; name a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

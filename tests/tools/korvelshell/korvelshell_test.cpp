@@ -634,7 +634,8 @@ TEST(KorvelShellProgram, ARunSaysWhatBecameOfItsSound)
 }
 
 // A write that fails part way (here at the shell's file size limit, as on a full disk) names the file, the step and
-// the cause in one line, and leaves no file.
+// the cause in one line, and leaves no file. A song, whose length is known before it is rendered, is refused for the
+// limit before its first frame.
 TEST(KorvelShellProgram, AFailedWriteNamesTheFileTheStepAndTheCause)
 {
     const std::string bank = bankPath();
@@ -646,7 +647,7 @@ TEST(KorvelShellProgram, AFailedWriteNamesTheFileTheStepAndTheCause)
         std::string begins;
     };
     const Case cases[] = {
-        {song, "korvelshell: cannot write '" + wav + "' while rendering '" + song + "': "},
+        {song, "korvelshell: '" + wav + "' would take "},
         {commands, "korvelshell: some commands failed; '" + wav + "' is not written (writing it failed: "},
     };
     for (const Case& c : cases) {
