@@ -2,6 +2,7 @@
 
 #include "sampler/src/voice/korvel_chan_state.h"
 #include "sampler/src/bank/korvel_sample.h"
+#include "sampler/src/sys/korvel_log_limit.h"
 #include "sampler/src/sys/korvel_pages.h"
 #include "sampler/src/sys/korvel_sys.h"
 #include "sampler/src/voice/korvel_voice_inputs.h"
@@ -15,6 +16,10 @@
 #include <type_traits>
 
 namespace {
+
+// Voices start and take their modulators on the render thread: what they have to say goes to the render log.
+korvel_log_limit_t init_log;
+korvel_log_limit_t mod_log;
 
 constexpr float MIN_GAIN = 1e-7f;
 constexpr korvel_profile_t AS_BUILT{};
@@ -107,7 +112,7 @@ int korvel_voice_init(korvel_voice_t* voice, korvel_sample_t* sample, korvel_cha
                       unsigned int id, unsigned int start_time, float gain)
 {
     if (voice == nullptr || sample == nullptr || channel == nullptr) {
-        korvel_log(KORVEL_ERR, "Invalid parameters for voice initialization!");
+        korvel_log_limited(&init_log, KORVEL_ERR, "Invalid parameters for voice initialization!");
         return 1;
     }
     voice->id = id;
@@ -240,7 +245,7 @@ void korvel_voice_add_mod(korvel_voice_t* voice, const korvel_mod_t* mod, int mo
         case KORVEL_MOD_PITCHWHEELSENS:
             break;
         default:
-            korvel_log(KORVEL_WARN, "Ignoring invalid controller, using non-CC source %i.", mod->src1);
+            korvel_log_limited(&mod_log, KORVEL_WARN, "Ignoring invalid controller, using non-CC source %i.", mod->src1);
             return;
         }
     }
