@@ -125,6 +125,9 @@ int resolve(const char* path, char (&out)[path_size], bool& linked, int& descrip
         if (n < 0) {
             return errno;
         }
+        if (n == static_cast<ssize_t>(sizeof link - 1)) {
+            return ENAMETOOLONG;  // the link's text may have been cut
+        }
         link[n] = '\0';
         char folder[path_size];
         if (!folder_of(out, folder)) {
@@ -269,16 +272,14 @@ int sync_temporary(file& f)
 // clears the set-id bits that the mode then restores. Only a privileged writer may give the file away, so a refusal
 // leaves the writer as owner (and the group, where the writer belongs to it). Until the file has its name its owner
 // may read it whatever the mode, so that the next writer's cleaner can open it to test its lock.
-bool keep_mode_and_owner(const file& f)
+// Returns 0, or the cause when the mode could not be given: a file that would be published with looser permissions
+// than the one it replaces is not published.
+int keep_mode_and_owner(const file& f)
 {
-    if (!f.replaces) {
-        return false;
-    }
     if ((f.uid != geteuid() || f.gid != getegid()) && ::fchown(f.fd, f.uid, f.gid) != 0) {
         (void)::fchown(f.fd, static_cast<uid_t>(-1), f.gid);
     }
-    ::fchmod(f.fd, f.mode | S_IRUSR);
-    return true;
+    return ::fchmod(f.fd, f.mode | S_IRUSR) == 0 ? 0 : errno;
 }
 
 // The replaced file's mode in full, where it keeps the file from its own owner, once the file has its name. A
@@ -580,8 +581,10 @@ bool commit(file& f)
 {
     int error = sync_temporary(f);
     const char* doing = "flushing it to the disk";
-    const bool replaces = error == 0 && keep_mode_and_owner(f);
-    if (replaces && ::fsync(f.fd) != 0) {
+    const bool replaces = error == 0 && f.replaces;
+    if (replaces && (error = keep_mode_and_owner(f)) != 0) {
+        doing = "giving it the replaced file's mode";
+    } else if (replaces && ::fsync(f.fd) != 0) {
         error = errno;
     }
     if (error == 0) {
