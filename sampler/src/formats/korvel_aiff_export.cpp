@@ -208,7 +208,7 @@ int export_sample(korvel_sample_t* sample, const char* folder)
                                      static_cast<int>(loop_start), static_cast<int>(loop_end),
                                      static_cast<float>(sample->rate));
         error != 0) {
-        korvel_log(KORVEL_ERR, "Sample export failed: cannot write '%s': writing the AIFF file: %s", temp.temporary,
+        korvel_log(KORVEL_ERR, "Sample export failed: cannot write '%s': writing the AIFF file: %s", temp.target,
                    std::strerror(error));
         filewriter::abandon(temp);
         return -1;
