@@ -9,7 +9,7 @@ namespace synth {
 namespace {
 
 void writeLibraryLine(int level, const char* message, void*) {
-    char line[1100];
+    char line[KORVEL_LOG_LINE_SIZE];
     if (korvel_log_line(level, message, line, sizeof line)) foundation::writeLogLine(line);
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kLibraryName = "korvelsynth";
 constexpr int kMessageCapacity = 1024;
+static_assert(KORVEL_LOG_LINE_SIZE >= kMessageCapacity + 32, "a log line holds the name, the level and a whole message");
 constexpr int kTimerRealtimePriority = 10;
 
 struct LogSlot {
@@ -54,6 +55,13 @@ void copyPrintable(const char* text, char* message) {
 }
 
 bool isLogLevel(int level) { return level >= KORVEL_PANIC && level < KORVEL_LAST_LOG_LEVEL; }
+
+// Hands a message already fit for a terminal to its level's function, if set.
+void dispatch(int level, const char* message) {
+  if (!isLogLevel(level)) return;
+  korvel_log_function_t function = logSlots[level].function.load();
+  if (function) function(level, message, logSlots[level].data.load());
+}
 
 }  // namespace
 
@@ -97,19 +105,16 @@ bool korvel_log_line(int level, const char* message, char* line, size_t size) {
 
 void korvel_default_log_function(int level, const char* message, void*) {
   korvel_log_config();
-  char line[kMessageCapacity + 32];
+  char line[KORVEL_LOG_LINE_SIZE];
   if (!korvel_log_line(level, message, line, sizeof line)) return;
   std::fprintf(stderr, "%s\n", line);
   std::fflush(stderr);
 }
 
 void korvel_log_message(int level, const char* message) {
-  if (!isLogLevel(level)) return;
-  // Lines drained from the render log reach here unescaped; korvel_log's own are escaped already, which is harmless.
   thread_local char printable[kMessageCapacity];
   copyPrintable(message, printable);
-  korvel_log_function_t function = logSlots[level].function.load();
-  if (function) function(level, printable, logSlots[level].data.load());
+  dispatch(level, printable);
 }
 
 int korvel_log(int level, const char* format, ...) {
@@ -118,7 +123,7 @@ int korvel_log(int level, const char* format, ...) {
   std::vsnprintf(formattedMessage, sizeof formattedMessage, format, args);
   va_end(args);
   copyPrintable(formattedMessage, logMessage);
-  korvel_log_message(level, logMessage);
+  dispatch(level, logMessage);
   return -1;
 }
 

@@ -40,6 +40,8 @@ korvel_log_function_t korvel_set_log_function(int level, korvel_log_function_t f
 // Writes "korvelsynth: panic: ", "korvelsynth: error: ", "korvelsynth: warning: " or "korvelsynth: " before the
 // message and a line end after it to the standard error stream, then flushes it; debug messages are dropped.
 void korvel_default_log_function(int level, const char* message, void* data);
+// Room for one whole line of the library's log: its name, the level's word and a message.
+enum { KORVEL_LOG_LINE_SIZE = 1024 + 32 };
 // The line `korvel_default_log_function` would write, without its line end, into line (size bytes, cut to fit);
 // false for a debug message or another level, which make no line.
 bool korvel_log_line(int level, const char* message, char* line, size_t size);
