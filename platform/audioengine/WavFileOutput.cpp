@@ -82,13 +82,15 @@ uint64_t WavFileOutput::fileBytesFor(uint64_t frames) const {
 }
 
 void WavFileOutput::stop() {
+    bool whole = file_ != nullptr && error_.empty();
     if (file_ != nullptr) {
-        flush();
-        sf_close(file_);
+        whole = flush() && whole;
+        whole = sf_close(file_) == 0 && whole;
     }
     file_ = nullptr;
     if (target_) {
-        if (std::string error; !target_->commit(error)) error_ = error;
+        // A file that failed on the way never takes the name: the file there before stays.
+        if (std::string error; whole && !target_->commit(error)) error_ = error;
         target_.reset();
     }
     source_ = nullptr;
