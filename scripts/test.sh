@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# A fresh clone sits in a new folder: paths below its parent are hashed relative, so the compiler cache carries over.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
 # Window tests need a display; a virtual one serves on machines without, large enough for a full-HD window.
 display=()
 [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null && display=(xvfb-run -a -s "-screen 0 2560x1440x24")
