@@ -28,11 +28,16 @@
 // samplerate × 0.5 samples per beat (120 beats per minute), tempo markers (status 0xFD) included; every render cycle
 // asks process() for the events that fall into it.
 //
-// Timing, with T and F the cycle's start and frame count, R = tempo factor × rate, posV the play position in file
-// samples: a cycle schedules the events up to posV + ⌊R·F⌋, each at T + ⌊(s − posV) / R⌋, then advances posV by
-// ⌊R·F⌋. An event due before T goes out at the immediate time (late note-ons and key pressure are dropped); one
-// due after T + F goes out at T + F. Releases of the song's sounding notes and queued messages go out at T, ahead of
-// the song's events. Cycles that start at or before sample time 0 schedule no song events.
+// Timing, with T and F the cycle's start and frame count, R = tempo factor × rate, P the play position in file
+// samples (posV and the part of a sample the last cycle went past it): a cycle schedules the events up to P + R·F,
+// each at T + ⌊(s − P) / R⌋, then advances P by R·F, so the song's time never drifts from its own. The song's tempo
+// markers set the tempo factor themselves, each from its own frame on (the render block's factor from the same
+// markers, a cycle later, is the same tempo); a seek, a loop, a stop and a new start take the tempo that holds at
+// the new position. An event due before T goes out at the immediate time (late note-ons and key pressure are
+// dropped); one due after T + F goes out at T + F. Releases of the song's sounding notes and queued messages go out
+// at T, ahead of the song's events; after a seek also the song's releases (pedals up and all notes off on the
+// channels it uses), which a loop wrap sends after the song's last event. Cycles that start at or before sample time
+// 0 schedule no song events.
 //
 // Threads: process(), specialEvents() and setTempoFactorFromMarkers() belong to the render thread and never
 // allocate, lock, wait or do I/O after the first cycle. Everything else runs on the main queue: commands reach the

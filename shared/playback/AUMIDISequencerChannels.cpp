@@ -138,6 +138,7 @@ void AUMIDISequencer::setChannel(std::uint8_t channel) {
         for (const auto& event : held->song->events) {
             song->events.push_back(copyEvent(*event, channel));
         }
+        song->prepare();
         SequencerCommand command;
         command.kind = SequencerCommand::Kind::ReplaceSong;
         command.generation = held->song->generation;

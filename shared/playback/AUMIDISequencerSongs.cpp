@@ -29,6 +29,7 @@ std::shared_ptr<const SequencerSong> AUMIDISequencer::build(const Conversion& co
             event = copyEvent(*event, currentChannel_);
         }
     }
+    song->prepare();
     return retain(song, issuedSerial_ + 1);
 }
 

@@ -102,9 +102,25 @@ void SequencerEngine::release(AUEventSampleTime time) noexcept {
     monitor_.clearRunningNotes();
 }
 
+void SequencerEngine::appendSongReleases(AUEventSampleTime time) noexcept {
+    if (song_ == nullptr) {
+        return;
+    }
+    for (const SequencerSong::Message& message : song_->releases) {
+        appendMessage(message[0], message[1], message[2], time);
+    }
+}
+
+void SequencerEngine::holdSongTempo() noexcept {
+    if (song_ != nullptr && !song_->empty()) {
+        state_.tempoFactor = song_->tempoFactorBefore(static_cast<std::size_t>(state_.eventIndex));
+    }
+}
+
 void SequencerEngine::seek(double fraction) noexcept {
     seeking_ = true;
     endedAtLastEvent_ = false;
+    positionCarry_ = 0.0;
     if (song_ == nullptr || song_->empty()) {
         state_.positionV = 0;
         return;
@@ -114,6 +130,7 @@ void SequencerEngine::seek(double fraction) noexcept {
     if (index < song_->size()) {
         state_.eventIndex = static_cast<std::int64_t>(index);
     }
+    holdSongTempo();
 }
 
 void SequencerEngine::rewind() noexcept {
@@ -125,6 +142,7 @@ void SequencerEngine::rewind() noexcept {
     state_.loopCount = 0;
     seek(0.0);
     state_.eventIndex = 0;
+    holdSongTempo();
 }
 
 void SequencerEngine::stop(AUEventSampleTime time) noexcept {
@@ -144,6 +162,7 @@ void SequencerEngine::replaceSong(const SequencerCommand& command) noexcept {
     }
     song_ = command.song;
     state_.positionV = static_cast<std::int64_t>(static_cast<double>(state_.positionV) * command.value);
+    positionCarry_ = 0.0;
     state_.eventIndex = std::min<std::int64_t>(state_.eventIndex, static_cast<std::int64_t>(song_->size()));
 }
 
@@ -189,17 +208,21 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
             state_.startTime += state_.currentSampleTime - state_.pausedSampleTime;
             if (endedAtLastEvent_) {
                 state_.positionV = 0;
+                positionCarry_ = 0.0;
                 endedAtLastEvent_ = false;
             }
             state_.stopped = false;
             break;
         case Kind::Seek:
             seek(command.value);
+            releasesDue_ = true;
             break;
         case Kind::SeekEvent:
             seeking_ = true;
+            releasesDue_ = true;
             if (song_ != nullptr && command.index >= 0 && static_cast<std::size_t>(command.index) < song_->size()) {
                 state_.eventIndex = command.index;
+                holdSongTempo();
             }
             break;
         case Kind::SetLooping:
@@ -227,6 +250,7 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
                 state_.eventIndex = 0;
                 state_.position = 0;
                 state_.positionV = 0;
+                positionCarry_ = 0.0;
             }
             break;
         case Kind::StageLoad:
@@ -251,6 +275,8 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
             state_.startTime = 0;
             channelMask_ = 0xFFFF;
             endedAtLastEvent_ = false;
+            releasesDue_ = false;
+            positionCarry_ = 0.0;
             break;
     }
     state_.appliedSerial = command.serial;
@@ -261,6 +287,7 @@ void SequencerEngine::beginCycle(AUEventSampleTime cycleStart, AUAudioFrameCount
     outputBytes_ = 0;
     state_.currentFrames = frames;
     state_.currentSampleTime = cycleStart;
+    songMarkersEnd_ = 0;
     if (stopMessagesDue_) {
         release(cycleStart);
         appendStopMessages(cycleStart);
@@ -275,6 +302,9 @@ void SequencerEngine::publish() noexcept {
 }
 
 void SequencerEngine::setTempoFactor(double value) noexcept {
+    if (songMarkersEnd_ != 0 && specialEvents_.size() == songMarkersEnd_) {
+        return;
+    }
     state_.tempoFactor = clampFactor(value);
     publish();
 }
@@ -330,28 +360,36 @@ void SequencerEngine::schedule(const AUMIDIEventEx& event, AUEventSampleTime due
 }
 
 const AURenderEvent* SequencerEngine::process(AUEventSampleTime cycleStart, AUAudioFrameCount frames) noexcept {
-    const double ratio = state_.tempoFactor * state_.rate;
     if (state_.stopped || seeking_) {
         release(cycleStart);
     }
     seeking_ = false;
+    if (releasesDue_) {
+        appendSongReleases(cycleStart);
+        releasesDue_ = false;
+    }
     // Cycles that start at or before sample time 0 schedule no file events.
     const bool scheduling = !state_.stopped && cycleStart > 0 && song_ != nullptr;
     if (scheduling) {
         state_.position = std::max<std::int64_t>(0, cycleStart - state_.startTime);
-        const std::int64_t windowEnd = state_.positionV + static_cast<std::int64_t>(ratio * frames);
-        const double inverse = 1.0 / ratio;
+        // The song's time runs at ratio file samples a frame from file position `from` at frame `fromFrame` of the
+        // cycle; each tempo marker of the song starts a new stretch at its own frame. Positions and frames stay
+        // fractional, so that no cycle drops what its truncation would and every event comes at its own frame.
+        double ratio = state_.tempoFactor * state_.rate;
+        double from = static_cast<double>(state_.positionV) + positionCarry_;
+        double fromFrame = 0.0;
+        double windowEnd = from + ratio * frames;
         bool wrapped = false;
         const std::size_t count = song_->size();
         for (std::size_t index = static_cast<std::size_t>(state_.eventIndex); index < count; ++index) {
             state_.eventIndex = static_cast<std::int64_t>(index);
             const AUMIDIEventEx& event = *song_->events[index];
             const AUEventSampleTime sampleTime = event.pEvent()->eventSampleTime;
-            if (sampleTime > windowEnd) {
+            if (static_cast<double>(sampleTime) > windowEnd) {
                 break;
             }
-            const AUEventSampleTime due =
-                cycleStart + static_cast<std::int64_t>(static_cast<double>(sampleTime - state_.positionV) * inverse);
+            const double frame = fromFrame + (static_cast<double>(sampleTime) - from) / ratio;
+            const AUEventSampleTime due = cycleStart + static_cast<std::int64_t>(frame);
             const std::uint8_t status = event.length() > 0 ? event.data()[0] : 0;
             if (status == kTempoMarker) {
                 struct {
@@ -364,17 +402,34 @@ const AURenderEvent* SequencerEngine::process(AUEventSampleTime cycleStart, AUAu
                 marker.header.eventSampleTime = due;
                 std::memcpy(marker.header.data, event.data(), length);
                 specialEvents_.append(marker.header);
+                if (const double factor = song_->tempoFactorAt(index); factor > 0.0) {
+                    songMarkersEnd_ = specialEvents_.size();
+                    state_.tempoFactor = factor;
+                    // A marker behind the cycle's start (after a jump to an event) changes the speed from here on.
+                    if (static_cast<double>(sampleTime) > from) {
+                        from = static_cast<double>(sampleTime);
+                        fromFrame = frame;
+                    }
+                    ratio = state_.tempoFactor * state_.rate;
+                    windowEnd = from + ratio * (static_cast<double>(frames) - fromFrame);
+                }
             } else if (status >= 0x80 && status != 0xF0 && (channelMask_ & (1U << (status & 0x0F))) != 0 &&
                        (statusMask_ & (1U << (status >> 4))) == 0) {
                 schedule(event, due, cycleStart, frames, ratio);
             }
             if (index + 1 == count) {
+                if (state_.looping) {
+                    // The next pass starts from nothing held, whatever the song's end left down.
+                    appendSongReleases(std::clamp<AUEventSampleTime>(due, cycleStart, cycleStart + frames));
+                }
                 wrapped = endOfSong(sampleTime);
                 break;
             }
         }
         if (!wrapped) {
-            state_.positionV = windowEnd;
+            const double whole = std::floor(windowEnd);
+            state_.positionV = static_cast<std::int64_t>(whole);
+            positionCarry_ = windowEnd - whole;
         }
     }
     publish();

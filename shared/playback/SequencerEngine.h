@@ -74,7 +74,9 @@ public:
     void deallocateRealtimeEventListHead() noexcept;
 
     AsideEventList& specialEvents() noexcept { return specialEvents_; }
-    // The render block's tempo factor from the tempo markers, clamped to 0.1 to 10.0.
+    // The render block's tempo factor from the tempo markers, clamped to 0.1 to 10.0. When the last marker waiting in
+    // specialEvents() is one of the song's own that this cycle met, the factor its tempo gives already holds from the
+    // marker's own frame on (at the song's full precision) and the value is not taken again.
     void setTempoFactor(double value) noexcept;
 
     const PublishedState<SequencerPlayState>& published() const noexcept { return published_; }
@@ -89,6 +91,10 @@ private:
     void stop(AUEventSampleTime time) noexcept;
     void rewind() noexcept;
     void seek(double fraction) noexcept;
+    // The tempo factor that holds just before the song's next event (its tempo markers up to there decide it).
+    void holdSongTempo() noexcept;
+    // The song's releases (pedals up, all notes off on the channels it uses) at time.
+    void appendSongReleases(AUEventSampleTime time) noexcept;
     void replaceSong(const SequencerCommand& command) noexcept;
     // Handles the last event being consumed; true when the song wrapped.
     bool endOfSong(AUEventSampleTime lastSampleTime) noexcept;
@@ -116,4 +122,9 @@ private:
     bool seeking_ = false;
     bool stopMessagesDue_ = false;  // the end of the song stopped the player; its messages go out next cycle
     bool endedAtLastEvent_ = false; // the position stands past the end while the index was rewound
+    bool releasesDue_ = false;      // a seek: the song's releases go out at the start of the next cycle
+    // The part of a file sample the song's time went past positionV: the next cycle goes on from there.
+    double positionCarry_ = 0.0;
+    // Size of specialEvents_ right after the last song marker this cycle took the tempo from; 0 for none.
+    std::size_t songMarkersEnd_ = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,10 +16,30 @@
 // allocate).
 struct SequencerSong {
     using Events = std::vector<std::shared_ptr<AUMIDIEventEx>>;
+    using Message = std::array<std::uint8_t, 3>;
+
+    // A tempo marker of the song: the event at index sets the tempo factor (tempo / 120, within 0.1 to 10.0).
+    struct TempoChange {
+        std::size_t index = 0;
+        double factor = 1.0;
+    };
 
     // Identifies the song among those the player built; 1 for the first.
     std::uint64_t generation = 0;
     Events events;
+    // Filled by prepare(): the song's tempo markers whose record holds their tempo, in the song's order.
+    std::vector<TempoChange> tempoChanges;
+    // Filled by prepare(): what lets go of everything the song may hold on the channels it uses (pedals up, all
+    // notes off), for a jump to another place of the song.
+    std::vector<Message> releases;
+
+    // Builds tempoChanges and releases from the final events. Main queue.
+    void prepare();
+    // The tempo factor the marker at index sets; 0 when the event there sets none.
+    double tempoFactorAt(std::size_t index) const noexcept;
+    // The tempo factor in force just before the event at index: that of the last tempo change before it, 1 (120 beats
+    // per minute) before the first.
+    double tempoFactorBefore(std::size_t index) const noexcept;
 
     std::size_t size() const noexcept { return events.size(); }
     bool empty() const noexcept { return events.empty(); }

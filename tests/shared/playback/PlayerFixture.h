@@ -9,16 +9,18 @@
 #include "platform/dispatch/MainQueue.h"
 #include "shared/events/AUMIDIEventEx.h"
 #include "shared/events/MIDIBytes.h"
+#include "shared/musicsequence/TempoMarker.h"
 #include "shared/playback/AUMIDISequencer.h"
 
-// One event of a test song: its position in beats and its bytes.
+// One event of a test song: its position in beats and its bytes; for a tempo marker, its tempo.
 struct SongEvent {
     double beats;
     std::vector<std::uint8_t> bytes;
+    double tempo = 0.0;
 };
 
 // The test songs' conversion: sample time = ⌊beats × rate / 2⌋, type 9 for tempo markers, system exclusive and meta
-// rows, 8 otherwise, cable 1 (0 for markers).
+// rows, 8 otherwise, cable 1 (0 for markers); a marker's record holds its tempo.
 inline AUMIDISequencer::Conversion songConversion(std::vector<SongEvent> song) {
     return [song = std::move(song)](double samplerate) {
         AUMIDISequencer::Events events;
@@ -29,17 +31,26 @@ inline AUMIDISequencer::Conversion songConversion(std::vector<SongEvent> song) {
                                                          static_cast<std::uint32_t>(entry.bytes.size()), time);
             event->pEvent()->cable = entry.bytes[0] == 0xFD ? 0 : 1;
             event->beats = entry.beats;
+            event->duration = entry.tempo;
             events.push_back(event);
         }
         return events;
     };
 }
 
-// A tempo marker for bpm beats per minute.
-inline SongEvent tempoMarker(double beats, std::uint8_t bpm) {
-    const auto micros = static_cast<std::uint32_t>(60000000.0 / bpm);
-    return {beats, {0xFD, 0x51, bpm, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
-                    static_cast<std::uint8_t>(micros >> 8), static_cast<std::uint8_t>(micros)}};
+// The song's tempo marker for bpm beats per minute, as the sequence's conversion makes it.
+inline SongEvent tempoMarker(double beats, double bpm) {
+    return {beats, makeTempoMarker(bpm, 0, kFirstTempoMarkerId)->array(), bpm};
+}
+
+// What the window's render block does with the markers the player set aside in a cycle: the last one's tempo byte
+// over 120 becomes the player's tempo factor, and the list is emptied.
+inline void drainTempoMarkers(AUMIDISequencer& player) {
+    AsideEventList& markers = player.specialEvents();
+    if (!markers.empty()) {
+        player.setTempoFactorFromMarkers(midiBytes(markers[markers.size() - 1])[2] / 120.0);
+    }
+    markers.clear();
 }
 
 // One event of a returned list, copied.
@@ -68,13 +79,13 @@ inline std::vector<std::uint8_t> b(std::initializer_list<int> bytes) {
     return out;
 }
 
-// The events of out that carry channel messages other than the player's own resets and releases.
+// The events of out that carry channel messages other than the player's own resets and releases (pedals included).
 inline std::vector<Out> songEventsOnly(const std::vector<Out>& out) {
     std::vector<Out> kept;
     for (const Out& event : out) {
         const std::uint8_t status = event.bytes[0];
         const bool control = (status & 0xF0) == 0xB0 && (event.bytes[1] == 123 || event.bytes[1] == 121 ||
-                                                         event.bytes[1] == 64);
+                                                         event.bytes[1] == 64 || event.bytes[1] == 66);
         const bool programReset = (status & 0xF0) == 0xC0 && event.bytes[1] == 0;
         const bool release = (status & 0xF0) == 0x90 && event.bytes[2] == 0;
         if (!control && !programReset && !release) {

@@ -177,8 +177,9 @@ TEST_F(Timing, DueTempoMarkersAreCopiedIntoSpecialEventsAndTheSongStaysAsLoaded)
     // The song's own marker keeps its file time, so every later pass plays normally.
     EXPECT_EQ(player->getEventList()[0]->pEvent()->eventSampleTime, 0);
     player->specialEvents().clear();
+    // At the marker's 60 beats per minute a pass of 2048 file samples takes eight cycles.
     std::size_t noteOns = 0;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 80; ++i) {
         for (const Out& event : cycle()) {
             noteOns += event.bytes[0] == 0x90 && event.bytes[2] == 100 ? 1 : 0;
         }
@@ -188,8 +189,9 @@ TEST_F(Timing, DueTempoMarkersAreCopiedIntoSpecialEventsAndTheSongStaysAsLoaded)
     EXPECT_EQ(player->loopCount(), 10);
 }
 
-// The render block's road: markers become the tempo factor, which scales the next cycles.
-TEST_F(Timing, TempoMarkersSetTheTempoFactorThroughTheRenderRoad) {
+// The song's markers set the tempo factor from their own frame on; the render block's factor from them a cycle later
+// is the same.
+TEST_F(Timing, TempoMarkersSetTheTempoFactorFromTheirOwnFrame) {
     load({tempoMarker(0.0, 240), {0.0, b({0xC0, 5})}, {4.0, b({0x90, 60, 100})}, {8.0, b({0x80, 60, 0})}});
     const AUEventSampleTime first = now;
     std::vector<Out> notes;
@@ -199,15 +201,12 @@ TEST_F(Timing, TempoMarkersSetTheTempoFactorThroughTheRenderRoad) {
                 notes.push_back(event);
             }
         }
-        for (std::size_t m = 0; m < player->specialEvents().size(); ++m) {
-            player->setTempoFactorFromMarkers(midiBytes(player->specialEvents()[m])[2] / 120.0);
-        }
-        player->specialEvents().clear();
+        drainTempoMarkers(*player);
     }
     EXPECT_DOUBLE_EQ(player->getTempoFactor(), 2.0);
     ASSERT_EQ(notes.size(), 1U);
-    // Beat 4 is 96000 file samples; the first cycle ran at factor 1 (512 samples), the rest at 2.
-    EXPECT_EQ(notes[0].time - first, 512 + (96000 - 512) / 2);
+    // Beat 4 is 96000 file samples, all of them at factor 2.
+    EXPECT_EQ(notes[0].time - first, 96000 / 2);
 }
 
 TEST_F(Timing, LateNoteOffsGoOutAtOnceAndLateNoteOnsAreDropped) {
