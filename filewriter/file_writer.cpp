@@ -1,4 +1,5 @@
 #include "filewriter/file_writer.h"
+#include "filewriter/regular_file.h"
 
 #include "filewriter/temporaries.h"
 
@@ -140,23 +141,6 @@ int resolve(const char* path, char (&out)[path_size], bool& linked, int& descrip
         }
     }
     return ELOOP;
-}
-
-const char* kind_of(mode_t mode)
-{
-    if (S_ISDIR(mode)) {
-        return "a folder";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a FIFO";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "a device";
-    }
-    return "no regular file";
 }
 
 void refuse_kind(file& f, bool linked, mode_t mode)

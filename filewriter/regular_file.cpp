@@ -48,4 +48,27 @@ std::FILE* fopen_regular(const char* path)
     return stream;
 }
 
+const char* kind_of(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return "no regular file";
+}
+
+const char* kind_at(const char* path)
+{
+    struct stat info {};
+    return path != nullptr && ::stat(path, &info) == 0 ? kind_of(info.st_mode) : "no regular file";
+}
+
 } // namespace filewriter

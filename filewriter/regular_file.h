@@ -5,6 +5,8 @@
 // Thread contract: any thread but a render thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 
 namespace filewriter {
@@ -14,5 +16,10 @@ namespace filewriter {
 int open_regular(const char* path);
 // The same as a stream for reading ("rb"), or null with errno set.
 std::FILE* fopen_regular(const char* path);
+// What a file of this mode is, in the words of a refusal: "a folder", "a FIFO", "a socket", "a device", else
+// "no regular file".
+const char* kind_of(mode_t mode);
+// The same for what path names (links followed); "no regular file" when it cannot be looked at.
+const char* kind_at(const char* path);
 
 } // namespace filewriter

@@ -1,14 +1,16 @@
 #include "Orvo_Tunedeck/app/SoundChoice.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <string>
 #include <string_view>
 
 #include "Orvo_Tunedeck/app/UserFiles.h"
-
 #include "platform/audiounit/AUUnitProperties.h"
+#include "platform/foundation/Files.h"
 
 namespace {
 
@@ -25,7 +27,10 @@ std::string refusedBank(const std::filesystem::path& bank, const std::string& wh
 bool checkSoundBankFile(const std::filesystem::path& file, std::string& error) {
     if (!checkReadableFile(file, error)) return false;
     std::array<char, 12> header{};
-    std::ifstream(file, std::ios::binary).read(header.data(), header.size());
+    if (const int fd = foundation::openForReading(file, error); fd >= 0) {
+        (void)!::read(fd, header.data(), header.size());
+        ::close(fd);
+    }
     const std::string_view bytes(header.data(), header.size());
     const bool bank = bytes.substr(0, 4) == kRiff && std::find(kBankForms.begin(), kBankForms.end(),
                                                                  bytes.substr(8, 4)) != kBankForms.end();

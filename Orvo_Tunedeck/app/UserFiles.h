@@ -1,6 +1,7 @@
 #pragma once
 // Files the user names: read whole, or checked before the program starts working with them, each failure told as
-// one readable reason (missing, a folder, unreadable, empty, too large).
+// one readable reason (missing, a folder, a FIFO or a device, unreadable, empty, too large). They open through
+// the one opener of the user's files, which refuses what is no regular file at once instead of waiting on it.
 //
 // Threads: any thread except the render thread.
 

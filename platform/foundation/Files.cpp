@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "filewriter/file_writer.h"
+#include "filewriter/regular_file.h"
 
 namespace foundation {
 namespace {
@@ -17,24 +18,23 @@ std::string describe(const std::filesystem::path& path, int errorNumber) {
     return path.string() + ": " + std::strerror(errorNumber);
 }
 
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "no regular file";
-}
-
 }  // namespace
+
+int openForReading(const std::filesystem::path& path, std::string& error) {
+    const int fd = filewriter::open_regular(path.c_str());
+    if (fd >= 0) return fd;
+    if (errno == EISDIR || errno == EINVAL)
+        error = "'" + path.string() + "' is " + filewriter::kind_at(path.c_str()) +
+                ", not a regular file: only regular files are read";
+    else
+        error = describe(path, errno);
+    return -1;
+}
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::uint64_t byteLimit,
                                                   std::string& error) {
-    // Not blocking: opening a FIFO nobody writes to would wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = describe(path, errno);
-        return std::nullopt;
-    }
+    const int fd = openForReading(path, error);
+    if (fd < 0) return std::nullopt;
     const auto tooLarge = [&] {
         error = path.string() + ": The file is larger than " + std::to_string(byteLimit) + " bytes.";
         ::close(fd);
@@ -43,11 +43,6 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& p
     struct stat info{};
     if (::fstat(fd, &info) != 0) {
         error = describe(path, errno);
-        ::close(fd);
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = "'" + path.string() + "' is " + kindOf(info.st_mode) + ", not a regular file: only regular files are read";
         ::close(fd);
         return std::nullopt;
     }

@@ -16,6 +16,10 @@ namespace foundation {
 // system writes.
 inline constexpr std::uint64_t kPropertyListFileByteLimit = std::uint64_t{64} << 20;
 
+// Opens a user's file for reading through the one opener of such files (filewriter::open_regular): a FIFO, device
+// or folder is refused at once, never waited on. The descriptor (the caller closes it), or -1 with one line in error
+// that names the file and the cause.
+int openForReading(const std::filesystem::path& path, std::string& error);
 // Reads the whole file, which must be a regular file (also behind a link): a FIFO, device or folder is refused at
 // once, never waited on. A file larger than byteLimit is refused before any of it is read (also one that grows past
 // the limit while being read).

@@ -1,6 +1,6 @@
 #include "platform/musicsequence/MusicSequenceFile.h"
 
-#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "platform/foundation/Files.h"
@@ -49,10 +49,11 @@ OSStatus MusicSequenceFileLoad(const MusicSequence& sequence, const fs::path& fi
   const std::uintmax_t size = fs::file_size(file, error);
   if (error) return ioErr;
   if (size > musicsequence::kMaxPayloadBytes) return kAudioFileInvalidFileError;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::ifstream in(file, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return ioErr;
-  return MusicSequenceFileLoadData(sequence, bytes, fileTypeHint, flags);
+  std::string description;
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      foundation::readFile(file, musicsequence::kMaxPayloadBytes, description);
+  if (!bytes) return ioErr;
+  return MusicSequenceFileLoadData(sequence, *bytes, fileTypeHint, flags);
 }
 
 OSStatus MusicSequenceFileCreateData(const MusicSequence& sequence, MusicSequenceFileTypeID fileType,

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,7 @@ struct _AIFF_Handle {
     long mark_offset;
     uint32_t sound_bytes;
     int markers_written;
+    int write_error; // errno of the first write that failed, 0 while none has
     unsigned char* work;
     size_t work_size;
     int smaller_requests;
@@ -101,7 +103,13 @@ uint32_t fourcc(const char* id)
 
 bool write_bytes(AIFF_Handle* h, const void* data, size_t n)
 {
-    return std::fwrite(data, 1, n, h->stream) == n;
+    if (std::fwrite(data, 1, n, h->stream) == n) {
+        return true;
+    }
+    if (h->write_error == 0) {
+        h->write_error = errno != 0 ? errno : EIO;
+    }
+    return false;
 }
 
 bool write_be16(AIFF_Handle* h, uint16_t v)
@@ -555,13 +563,30 @@ int AIFF_CloseFile(AIFF_Handle* h)
             !write_be32(h, h->form_size)) {
             result = -1;
         }
+        // A write that failed inside the stream's buffer (a full disk found by a later seek) shows only here.
+        if (std::fflush(h->stream) != 0 && h->write_error == 0) {
+            h->write_error = errno;
+        }
+        if (std::ferror(h->stream) != 0) {
+            result = -1;
+        }
     }
     if (std::fclose(h->stream) != 0 && writing(h)) {
         result = -1;
     }
     if (h->target != nullptr) {
-        if (result == -1) {
+        // A file opened by name takes its name only when it is whole: every write went well and the sound data was
+        // finished. Otherwise the file that had the name keeps it.
+        if (result != 1) {
+            if (result == 2) {
+                korvel_log(KORVEL_ERR, "AIFF file not written: '%s' was closed before its sound data was finished",
+                           h->target->path);
+            } else {
+                korvel_log(KORVEL_ERR, "AIFF file not written: cannot write '%s': %s", h->target->path,
+                           std::strerror(h->write_error != 0 ? h->write_error : EIO));
+            }
             filewriter::abandon(*h->target);
+            result = -1;
         } else if (!filewriter::commit(*h->target)) {
             korvel_log(KORVEL_ERR, "AIFF file not written: %s", h->target->error);
             result = -1;

@@ -64,7 +64,9 @@ AIFF_Handle* AIFF_OpenFile(const char* path, int mode);
 // expected empty). The handle writes through a copy of fd; fd stays open. Null when the header cannot be written.
 AIFF_Handle* AIFF_WriteToDescriptor(int fd, int mode);
 // Writing: back-patches the "FORM" size and closes; 1 when the sound data (and markers) were finished, 2 when
-// closed in another state, -1 when the header cannot be patched or a file opened by name cannot take its name.
+// closed in another state, -1 when a write failed or the header cannot be patched. A file opened by name takes its
+// name only with 1: closed unfinished (-1 then) or after a failed write, it is dropped with a logged line, and a
+// file that had the name stays as it was.
 // Reading: closes; 1. The handle is released in every case; null gives -1.
 int AIFF_CloseFile(AIFF_Handle* handle);
 

@@ -217,6 +217,7 @@ TEST(OfflineRender, EveryBadPathIsOneLineOnStandardErrorAndStatusOne) {
     std::ofstream(folder.path() / "text.mid") << "just some words, no music";
     std::ofstream(folder.path() / "truncated.mid", std::ios::binary) << goodBytes.substr(0, goodBytes.size() / 2);
     fs::create_directory(folder.path() / "folder.mid");
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo.mid").c_str(), 0600), 0);
     std::ofstream(folder.path() / "locked.mid", std::ios::binary) << goodBytes;
     fs::permissions(folder.path() / "locked.mid", fs::perms::none);
     const bool root = ::geteuid() == 0;
@@ -231,7 +232,7 @@ TEST(OfflineRender, EveryBadPathIsOneLineOnStandardErrorAndStatusOne) {
     std::vector<Case> cases = {
         {renderOf("missing.mid"), "No such file or directory"},
         {renderOf("empty.mid"), "is empty"},
-        {renderOf("folder.mid"), "is a folder, not a file"},
+        {renderOf("folder.mid"), "is a folder, not a regular file"},
         {renderOf("text.mid"), "is no standard MIDI file"},
         {renderOf("truncated.mid"), "is no standard MIDI file"},
         {"--headless --device no-such-pcm '" + (folder.path() / "folder.mid").string() + "'", "is a folder"},
@@ -242,11 +243,15 @@ TEST(OfflineRender, EveryBadPathIsOneLineOnStandardErrorAndStatusOne) {
         {renderOf("good.mid") + " --soundfont '" + (folder.path() / "folder.mid").string() + "'", "is a folder"},
         {renderOf("good.mid") + " --soundfont '" + (folder.path() / "text.mid").string() + "'",
          "could not be loaded"},
+        // Nobody writes to the FIFO: a reader that waited on it would wait for ever.
+        {renderOf("fifo.mid"), "is a FIFO, not a regular file"},
+        {"--headless --device no-such-pcm '" + (folder.path() / "fifo.mid").string() + "'", "is a FIFO"},
+        {renderOf("good.mid") + " --soundfont '" + (folder.path() / "fifo.mid").string() + "'", "is a FIFO"},
     };
     if (!root) cases.push_back({renderOf("locked.mid"), "Permission denied"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const ProgramRun run = runProgram(folder.path(), c.arguments);
+        const ProgramRun run = runProgram(folder.path(), c.arguments, "timeout 20 env ");
         EXPECT_EQ(run.exitCode, 1);
         const std::vector<std::string> errors = programLines(run.err);
         ASSERT_EQ(errors.size(), 1u) << run.err;

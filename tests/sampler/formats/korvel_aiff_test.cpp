@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,8 +103,13 @@ TEST(AiffWriter, RatesOddDataAndStatesFollowTheFormat)
     EXPECT_EQ(rate, (std::vector<unsigned char>{0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0}));
     EXPECT_DOUBLE_EQ(korvel_aiff_read_extended(ext), 48000.0);
 
+    // Written through a descriptor, so that the unfinished file stays to be looked at: by name, it would not take
+    // its name.
     const std::string path = sf2::scratch_path("odd.aif");
-    AIFF_Handle* h = AIFF_OpenFile(path.c_str(), F_WRONLY);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    AIFF_Handle* h = AIFF_WriteToDescriptor(fd, F_WRONLY);
+    ::close(fd);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(AIFF_SetAudioFormat(h, 1, 22050, 8), 1);
     EXPECT_EQ(AIFF_SetAudioFormat(h, 1, 22050, 8), 0);

@@ -130,6 +130,37 @@ TEST_F(ExportDurability, AFullDiskFailsTheExportAndKeepsTheOldFile)
     }
 }
 
+TEST_F(ExportDurability, AnAiffFileByNameTakesItsNameOnlyWhenWhole)
+{
+    const fs::path target = folder / "b.aif";
+    const std::string old_content(8192, 'o');
+    write_file(target, old_content);
+    const std::vector<unsigned char> points(64 * 1024, 7);
+    const auto write = [&](bool finish) {
+        korvel_test::LogCapture log;
+        AIFF_Handle* file = AIFF_OpenFile(target.c_str(), F_WRONLY);
+        if (file == nullptr) {
+            return 2;
+        }
+        // Results unchecked on purpose: the close alone must keep a failed file from taking the name.
+        AIFF_SetAudioFormat(file, 1, 44100, 8);
+        AIFF_StartWritingSamples(file);
+        AIFF_WriteSamples(file, points.data(), points.size());
+        if (finish) {
+            AIFF_EndWritingSamples(file);
+        }
+        const int result = AIFF_CloseFile(file);
+        return result == -1 && log.texts(KORVEL_ERR).size() == 1 ? 0 : 1;
+    };
+    EXPECT_EQ(run_with_file_limit(4096, [&] { return write(true); }), 0) << "a full disk: -1 and one error line";
+    EXPECT_EQ(read_file(target), old_content);
+    EXPECT_EQ(run_with_file_limit(1 << 20, [&] { return write(false); }), 0) << "unfinished: -1 and one error line";
+    EXPECT_EQ(read_file(target), old_content);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos) << entry.path();
+    }
+}
+
 TEST_F(ExportDurability, AnExportThatCannotMakeItsFileSaysSo)
 {
     struct Case {
