@@ -111,9 +111,11 @@ TEST_F(SongRoads, TheOfflineRenderSendsEverySongCaseInItsOrder) {
 // The offline render and headless play both last from the song's start to its end (its last message, whatever meta
 // events follow) and the instrument's tail.
 TEST_F(SongRoads, TheOfflineRenderAndHeadlessPlayLastToTheSongsEndAndTheTail) {
-    const auto meta = std::find_if(sequencetest::songCases().begin(), sequencetest::songCases().end(),
-                                   [](const auto& song) { return std::string(song.name).find("meta") != std::string::npos; });
-    ASSERT_NE(meta, sequencetest::songCases().end());
+    const auto& songs = sequencetest::songCases();
+    const auto meta = std::find_if(songs.begin(), songs.end(), [](const sequencetest::SongCase& song) {
+        return std::string(song.name).find("meta") != std::string::npos;
+    });
+    ASSERT_NE(meta, songs.end());
     OfflineRenderRequest request;
     request.midiFile = sequencetest::midiFromCsv(folder.path(), "song", meta->csv);
     request.wavFile = folder.path() / "song.wav";
