@@ -1,7 +1,5 @@
 #include "Orvo_Tunedeck/app/FilePlayback.h"
 
-#include <algorithm>
-
 FilePlayback::FilePlayback(AudioEngine& player) : player_(player), sequencer_(*player.engine) {}
 
 FilePlayback::~FilePlayback() { sequencer_.stop(); }
@@ -14,12 +12,9 @@ bool FilePlayback::start(const std::filesystem::path& file, std::string& error) 
         return false;
     }
     const std::shared_ptr<AUAudioUnit>& instrument = player_.instrument->audioUnit0;
-    double songSeconds = 0.0;
-    for (int track = 0; track < static_cast<int>(sequencer_.tracks().size()); ++track) {
+    for (int track = 0; track < static_cast<int>(sequencer_.tracks().size()); ++track)
         sequencer_.setDestination(track, instrument);
-        songSeconds = std::max(songSeconds, sequencer_.tracks()[static_cast<size_t>(track)].lengthInSeconds);
-    }
-    durationSeconds_ = songSeconds + instrument->tailTime();
+    durationSeconds_ = sequencer_.endInSeconds() + instrument->tailTime();
     sequencer_.setCurrentPositionInBeats(0.0);
     sequencer_.prepareToPlay();
     if (const OSStatus started = sequencer_.start(); started != noErr) {

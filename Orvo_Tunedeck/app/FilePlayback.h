@@ -20,7 +20,8 @@ public:
 
     // Loads file and plays it from its start; false with error saying why.
     bool start(const std::filesystem::path& file, std::string& error);
-    // The file's length and the instrument's tail, in seconds.
+    // The song's end (its last message, musicsequence::SongSchedule::endSeconds) and the instrument's tail, in
+    // seconds.
     double durationSeconds() const { return durationSeconds_; }
     // Whether the file and the tail have been played.
     bool finished() const;

@@ -1,6 +1,5 @@
 #include "Orvo_Tunedeck/app/MidiFileSchedule.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "Orvo_Tunedeck/app/UserFiles.h"
@@ -20,11 +19,12 @@ bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz
         return false;
     }
     MidiFileSchedule result;
-    for (musicsequence::SongMessage& message : musicsequence::scheduleSong(sequence).messages) {
+    musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
+    for (musicsequence::SongMessage& message : song.messages) {
         const auto frame = static_cast<int64_t>(std::llround(message.seconds * sampleRateHz));
         result.messages.push_back({frame, message.beats, std::move(message.bytes)});
-        result.endFrame = std::max(result.endFrame, frame);
     }
+    result.endFrame = static_cast<int64_t>(std::llround(song.endSeconds * sampleRateHz));
     schedule = std::move(result);
     return true;
 }

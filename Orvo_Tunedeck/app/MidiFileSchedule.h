@@ -18,7 +18,7 @@ struct ScheduledMessage {
 
 struct MidiFileSchedule {
     std::vector<ScheduledMessage> messages;
-    // The frame of the song's end (0 for a file without messages).
+    // The frame of the song's end (musicsequence::SongSchedule::endSeconds), where the instrument's tail begins.
     int64_t endFrame = 0;
 };
 

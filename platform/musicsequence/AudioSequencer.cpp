@@ -155,6 +155,7 @@ OSStatus AudioSequencer::install(const MusicSequence& sequence) {
   const musicsequence::SongSchedule schedule = musicsequence::scheduleSong(sequence);
   song->tempo = schedule.tempo;
   song->messages = musicsequence::renderMessages(schedule);
+  endSeconds_ = schedule.endSeconds;
   MusicTrack tempo;
   MusicSequenceGetTempoTrack(sequence, &tempo);
   std::uint32_t count = 0;

@@ -48,6 +48,8 @@ class AudioSequencer {
   OSStatus load(std::span<const std::uint8_t> data, MusicSequenceLoadFlags options);
 
   const std::vector<Track>& tracks() const { return tracks_; }
+  // Where the loaded song ends (musicsequence::SongSchedule::endSeconds, song time); 0 without a song.
+  double endInSeconds() const { return endSeconds_; }
   const Track& tempoTrack() const { return tempoTrack_; }
   // Sends a track's messages to unit (none: the track plays silently). index -1 names the tempo track, which has no
   // messages. False for an index out of range.
@@ -83,4 +85,5 @@ class AudioSequencer {
   std::shared_ptr<audioengine::Node> clock_;
   std::vector<Track> tracks_;
   Track tempoTrack_;
+  double endSeconds_ = 0.0;
 };

@@ -170,8 +170,16 @@ class TrackParser {
     } else if (kind == 0x80 || kind == 0x90) {
       auto open = openNotes_.find(key);
       if (open == openNotes_.end() || open->second.empty()) return noErr;
-      const std::size_t index = open->second.front();
-      open->second.pop_front();
+      // A note-off that follows a strike of its key at its own tick ends that strike (a note of length 0): the
+      // messages then go out again as the file sends them, and a saved song reads back as it was saved.
+      std::deque<std::size_t>& notes = open->second;
+      const bool endsStrikeHere = events_[notes.back()].tick == tick_;
+      const std::size_t index = endsStrikeHere ? notes.back() : notes.front();
+      if (endsStrikeHere) {
+        notes.pop_back();
+      } else {
+        notes.pop_front();
+      }
       setDuration(index, tick_);
       events_[index].record[offsetof(MIDINoteMessage, releaseVelocity)] = kind == 0x80 ? data[1] : 0;
     } else {

@@ -16,8 +16,7 @@ constexpr double kMaxTick = 0x0FFFFFFF;
 
 struct TimedBytes {
   std::uint64_t tick = 0;
-  MomentRank rank = MomentRank::InTrackOrder;
-  std::size_t order = 0;
+  SongOrderKey key;
   std::vector<std::uint8_t> bytes;
 };
 
@@ -61,8 +60,9 @@ class TrackWriter {
  public:
   explicit TrackWriter(double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {}
 
-  std::optional<std::uint64_t> tickOf(double beats) const {
-    const double ticks = std::round(beats * ticksPerBeat_);
+  std::optional<std::uint64_t> tickOf(double beats) const { return fits(tickAt(beats, ticksPerBeat_)); }
+
+  static std::optional<std::uint64_t> fits(double ticks) {
     if (!(ticks >= 0.0 && ticks <= kMaxTick)) return std::nullopt;
     return static_cast<std::uint64_t>(ticks);
   }
@@ -76,16 +76,13 @@ class TrackWriter {
     switch (event.type) {
       case kMusicEventType_MIDINoteMessage: {
         const auto note = head<MIDINoteMessage>(event);
-        auto durationTicks = tickOf(note.duration);
-        if (!durationTicks || *tick + *durationTicks > kMaxTick) return false;
-        const std::uint8_t channel = note.channel & 0x0F;
-        const std::size_t onOrder = nextOrder();
-        items_.push_back({*tick, MomentRank::InTrackOrder, onOrder,
-                          {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(note.note & 0x7F),
-                           static_cast<std::uint8_t>(note.velocity & 0x7F)}});
-        items_.push_back({*tick + *durationTicks, noteEndRank(*durationTicks == 0), onOrder,
-                          {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(note.note & 0x7F),
-                           static_cast<std::uint8_t>(note.releaseVelocity & 0x7F)}});
+        const auto key = static_cast<std::uint8_t>(note.note & 0x7F);
+        const NoteKeys keys = noteKeys(event.time, note.duration, ticksPerBeat_, note.channel, key, order_);
+        const auto offTick = fits(keys.off.moment);
+        if (!offTick) return false;
+        items_.push_back({*tick, keys.on, {keys.on.status, key, static_cast<std::uint8_t>(note.velocity & 0x7F)}});
+        items_.push_back(
+            {*offTick, keys.off, {keys.off.status, key, static_cast<std::uint8_t>(note.releaseVelocity & 0x7F)}});
         return true;
       }
       case kMusicEventType_MIDIChannelMessage: {
@@ -132,7 +129,7 @@ class TrackWriter {
       default:
         return true;
     }
-    items_.push_back({*tick, MomentRank::InTrackOrder, nextOrder(), std::move(bytes)});
+    items_.push_back({*tick, messageKey(event.time, ticksPerBeat_, bytes[0], order_), std::move(bytes)});
     return true;
   }
 
@@ -140,11 +137,8 @@ class TrackWriter {
     auto endTick = tickOf(lengthBeats);
     if (!endTick) return false;
     // One tick's events in the order a song's messages go out, so that a note ends where it did before saving.
-    const auto key = [](const TimedBytes& item) {
-      return SongOrderKey{static_cast<double>(item.tick), item.rank, item.bytes[0], item.order};
-    };
     std::sort(items_.begin(), items_.end(),
-              [&](const TimedBytes& a, const TimedBytes& b) { return goesBefore(key(a), key(b)); });
+              [](const TimedBytes& a, const TimedBytes& b) { return goesBefore(a.key, b.key); });
     std::vector<std::uint8_t> chunk;
     std::uint64_t now = 0;
     for (const TimedBytes& item : items_) {
@@ -161,8 +155,6 @@ class TrackWriter {
   }
 
  private:
-  std::size_t nextOrder() { return order_++; }
-
   double ticksPerBeat_;
   std::vector<TimedBytes> items_;
   std::size_t order_ = 0;

@@ -2,9 +2,10 @@
 // Writes a sequence as a standard MIDI file of format 1: the tempo track first, then every music track in index
 // order (empty ones too), each closed by exactly one end-of-track.
 //
-// Ticks are beats times the resolution, rounded to the nearest tick; a note's off tick is its on tick plus its
-// rounded duration. A track's events of one tick are written in the order a song's messages go out (goesBefore,
-// SongSchedule.h): the note-offs of earlier notes first, the note-off of a note of length 0 after its note-on.
+// Ticks are beats times the resolution, rounded to the nearest tick; a note's off tick is the tick of its end (its
+// start plus its duration). A track's events of one tick are written in the order a song's messages go out
+// (SongSchedule.h): the note-offs of earlier notes first, the note-off of a note of length 0 right after its note-on,
+// which is how the reader pairs them again.
 // System messages (status F1 to FF) are written as F7 escapes; user events, and meta events of type end-of-track,
 // are not written.
 

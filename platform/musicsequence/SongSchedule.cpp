@@ -8,6 +8,7 @@
 #include "platform/audiounit/MIDIMessageLength.h"
 #include "platform/musicsequence/MusicEventIterator.h"
 #include "platform/musicsequence/MusicTrack.h"
+#include "platform/musicsequence/SequenceData.h"
 
 namespace musicsequence {
 
@@ -22,8 +23,7 @@ constexpr std::uint8_t kAllNotesOff = 123;
 
 struct Entry {
   SongMessage message;
-  MomentRank rank;
-  std::size_t order;  // track after track, event after event
+  SongOrderKey key;
 };
 
 // Calls visit(beats, type, record, size) for each event of the track, in the track's order.
@@ -44,62 +44,101 @@ void forEachEvent(const MusicTrack& track, Visit visit) {
   DisposeMusicEventIterator(iterator);
 }
 
-void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::vector<Entry>& entries,
-              std::uint16_t& channelMask) {
-  const auto add = [&](double beats, MomentRank rank, std::vector<std::uint8_t> bytes) {
-    if (bytes[0] < 0xF0) channelMask |= static_cast<std::uint16_t>(1u << (bytes[0] & 0x0F));
-    entries.push_back({{beats, 0.0, trackIndex, std::move(bytes)}, rank, entries.size()});
-  };
-  forEachEvent(track, [&](double beats, MusicEventType type, const std::uint8_t* record, std::uint32_t size) {
-    if (type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
-      MIDINoteMessage note{};
-      std::memcpy(&note, record, sizeof note);
-      const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
-      const double length = note.duration > 0.0f ? note.duration : 0.0;
-      add(beats, MomentRank::InTrackOrder, {static_cast<std::uint8_t>(0x90 | channel), note.note, note.velocity});
-      add(beats + length, noteEndRank(length == 0.0),
-          {static_cast<std::uint8_t>(0x80 | channel), note.note, note.releaseVelocity});
-    } else if (type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
-      MIDIChannelMessage message{};
-      std::memcpy(&message, record, sizeof message);
-      if (message.status < 0x80 || message.status >= 0xF0) return;
-      std::vector<std::uint8_t> bytes{message.status, message.data1, message.data2};
-      bytes.resize(midiMessageLength(message.status));
-      add(beats, MomentRank::InTrackOrder, std::move(bytes));
-    } else if (type == kMusicEventType_MIDIRawData && size >= offsetof(MIDIRawData, data)) {
-      std::uint32_t length = 0;
-      std::memcpy(&length, record, sizeof length);
-      const std::size_t start = offsetof(MIDIRawData, data);
-      if (length == 0 || length > size - start) return;
-      add(beats, MomentRank::InTrackOrder, std::vector<std::uint8_t>(record + start, record + start + length));
-    }
-  });
-}
+class SongBuilder {
+ public:
+  explicit SongBuilder(double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {}
 
-// A note's length is kept in single precision, so its end can miss by a hair the moment where the file ended it and
-// where the same key may be struck again; each end goes back to the moment of another event that close to it.
-void snapNoteEnds(std::vector<Entry>& entries) {
-  std::vector<double> moments;
-  for (const Entry& entry : entries)
-    if (entry.rank == MomentRank::InTrackOrder) moments.push_back(entry.message.beats);
-  std::sort(moments.begin(), moments.end());
-  for (Entry& entry : entries) {
-    if (entry.rank != MomentRank::EndOfEarlierNote) continue;
-    double& end = entry.message.beats;
-    const double tolerance = std::max(1e-9, end * 1e-6);
-    const auto next = std::lower_bound(moments.begin(), moments.end(), end - tolerance);
-    if (next != moments.end() && std::abs(*next - end) <= tolerance) end = *next;
+  void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::uint16_t& channelMask) {
+    const auto add = [&](const SongOrderKey& key, std::vector<std::uint8_t> bytes) {
+      if (bytes[0] < 0xF0) channelMask |= static_cast<std::uint16_t>(1u << (bytes[0] & 0x0F));
+      entries_.push_back({{key.moment / ticksPerBeat_, 0.0, trackIndex, std::move(bytes)}, key});
+    };
+    forEachEvent(track, [&](double beats, MusicEventType type, const std::uint8_t* record, std::uint32_t size) {
+      if (type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
+        MIDINoteMessage note{};
+        std::memcpy(&note, record, sizeof note);
+        const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
+        const NoteKeys keys = noteKeys(beats, note.duration, ticksPerBeat_, channel, note.note, order_);
+        add(keys.on, {keys.on.status, note.note, note.velocity});
+        add(keys.off, {keys.off.status, note.note, note.releaseVelocity});
+      } else if (type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
+        MIDIChannelMessage message{};
+        std::memcpy(&message, record, sizeof message);
+        if (message.status < 0x80 || message.status >= 0xF0) return;
+        std::vector<std::uint8_t> bytes{message.status, message.data1, message.data2};
+        bytes.resize(midiMessageLength(message.status));
+        add(messageKey(beats, ticksPerBeat_, message.status, order_), std::move(bytes));
+      } else if (type == kMusicEventType_MIDIRawData && size >= offsetof(MIDIRawData, data)) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, record, sizeof length);
+        const std::size_t start = offsetof(MIDIRawData, data);
+        if (length == 0 || length > size - start) return;
+        add(messageKey(beats, ticksPerBeat_, record[start], order_),
+            std::vector<std::uint8_t>(record + start, record + start + length));
+      }
+    });
   }
-}
+
+  // The song's end, for the channels each track uses: each channel's end goes once, with the first track that uses
+  // the channel, so that the song ends with the same messages however its channels were spread over tracks.
+  void addEnd(const std::vector<std::uint16_t>& trackChannels) {
+    double endTick = 0.0;
+    for (const Entry& entry : entries_) endTick = std::max(endTick, entry.key.moment);
+    std::uint16_t released = 0;
+    for (std::uint32_t t = 0; t < trackChannels.size(); ++t) {
+      const auto channels = static_cast<std::uint16_t>(trackChannels[t] & ~released);
+      released |= channels;
+      for (const auto& bytes : releaseMessages(channels, false))
+        entries_.push_back({{endTick / ticksPerBeat_, 0.0, t, {bytes.begin(), bytes.end()}},
+                            {endTick, MomentRank::EndOfSong, bytes[0], 0, order_++}});
+    }
+  }
+
+  std::vector<Entry> ordered() {
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return goesBefore(a.key, b.key); });
+    return std::move(entries_);
+  }
+
+ private:
+  double ticksPerBeat_;
+  std::vector<Entry> entries_;
+  std::size_t order_ = 0;
+};
 
 }  // namespace
+
+double tickAt(double beats, double ticksPerBeat) { return std::round(beats * ticksPerBeat); }
 
 bool goesBefore(const SongOrderKey& a, const SongOrderKey& b) {
   if (a.moment != b.moment) return a.moment < b.moment;
   if (a.rank != b.rank) return a.rank < b.rank;
   // The song's end goes channel by channel, whichever tracks the channels came from.
   if (a.rank == MomentRank::EndOfSong && a.status != b.status) return a.status < b.status;
+  if (a.rank == MomentRank::EndOfEarlierNote && (a.status != b.status || a.key != b.key))
+    return a.status != b.status ? a.status < b.status : a.key < b.key;
   return a.order < b.order;
+}
+
+NoteKeys noteKeys(double beats, float durationBeats, double ticksPerBeat, std::uint8_t channel, std::uint8_t key,
+                  std::size_t& order) {
+  const double on = tickAt(beats, ticksPerBeat);
+  const double off = std::max(on, tickAt(beats + std::max(0.0, static_cast<double>(durationBeats)), ticksPerBeat));
+  const auto noteOn = static_cast<std::uint8_t>(0x90 | (channel & 0x0F));
+  const auto noteOff = static_cast<std::uint8_t>(0x80 | (channel & 0x0F));
+  NoteKeys keys{{on, MomentRank::InTrackOrder, noteOn, key, order++},
+                {off, MomentRank::EndOfEarlierNote, noteOff, key, 0}};
+  if (off == on) {
+    keys.off.rank = MomentRank::InTrackOrder;
+    keys.off.order = order++;
+  } else {
+    keys.off.order = keys.on.order;
+  }
+  return keys;
+}
+
+SongOrderKey messageKey(double beats, double ticksPerBeat, std::uint8_t status, std::size_t& order) {
+  return {tickAt(beats, ticksPerBeat), MomentRank::InTrackOrder, status, 0, order++};
 }
 
 SongTempoMap::SongTempoMap() : points_{{0.0, kDefaultBeatsPerMinute, 0.0}} {}
@@ -136,32 +175,18 @@ double SongTempoMap::beatsAt(double seconds) const {
 
 SongSchedule scheduleSong(const MusicSequence& sequence) {
   SongSchedule schedule;
+  if (!sequence) return schedule;
   schedule.tempo = SongTempoMap(sequence);
-  std::vector<Entry> entries;
+  SongBuilder builder(sequence->timeResolution);
   std::uint32_t trackCount = 0;
   MusicSequenceGetTrackCount(sequence, &trackCount);
   std::vector<std::uint16_t> trackChannels(trackCount, 0);
   for (std::uint32_t t = 0; t < trackCount; ++t) {
     MusicTrack track;
-    if (MusicSequenceGetIndTrack(sequence, t, &track) == noErr) addTrack(track, t, entries, trackChannels[t]);
+    if (MusicSequenceGetIndTrack(sequence, t, &track) == noErr) builder.addTrack(track, t, trackChannels[t]);
   }
-  snapNoteEnds(entries);
-  double endBeats = 0.0;
-  for (const Entry& entry : entries) endBeats = std::max(endBeats, entry.message.beats);
-  // Each channel's end goes once, with the first track that uses the channel, so that the song ends with the same
-  // messages however its channels were spread over tracks.
-  std::uint16_t released = 0;
-  for (std::uint32_t t = 0; t < trackCount; ++t) {
-    const auto channels = static_cast<std::uint16_t>(trackChannels[t] & ~released);
-    released |= channels;
-    for (const auto& bytes : releaseMessages(channels, false))
-      entries.push_back({{endBeats, 0.0, t, {bytes.begin(), bytes.end()}}, MomentRank::EndOfSong, entries.size()});
-  }
-  const auto key = [](const Entry& entry) {
-    return SongOrderKey{entry.message.beats, entry.rank, entry.message.bytes[0], entry.order};
-  };
-  std::sort(entries.begin(), entries.end(),
-            [&](const Entry& a, const Entry& b) { return goesBefore(key(a), key(b)); });
+  builder.addEnd(trackChannels);
+  std::vector<Entry> entries = builder.ordered();
   schedule.messages.reserve(entries.size());
   for (Entry& entry : entries) {
     entry.message.seconds = schedule.tempo.secondsAt(entry.message.beats);

@@ -2,14 +2,22 @@
 // The one order in which a song's messages go out, whichever player sends them (the offline render, headless play,
 // the command shell's song render), so that one song sounds the same on every road.
 //
+// A song's moments are its ticks: beats times the sequence's time resolution (the file's, when it was read from one),
+// rounded to the nearest tick, so that two events of one tick fall on one moment however their beats were stored (a
+// note's length is kept in single precision) and a song saved at its own resolution keeps every moment.
+//
 // Order of the messages of one moment:
 //   1. the note-offs of the notes that began earlier, so that a key struck again at this moment (in the same track
-//      or another) is not cut by the end of the note before it;
+//      or another) is not cut by the end of the note before it, and a note ends before a pedal change of its moment;
+//      channel by channel and key by key, and the ends of one key in the order of their notes' starts (so the order
+//      does not hang on which of a key's overlapping notes an end was paired with);
 //   2. everything else of the moment (note-ons, controllers, programs, system exclusive), track after track and, in
-//      a track, in the track's order; a note-off thus goes before a pedal change of its moment;
-//   3. the note-offs of notes that also begin at this moment (duration 0), each after its own note-on;
-// and at the song's last moment, after all of these, the song's end: for every channel a track uses, sustain and
-// sostenuto up and all notes off, so that nothing the song started is still held when it is over.
+//      a track, in the track's order; the note-off of a note that also begins at this moment (length 0) follows its
+//      own note-on at once, so that it ends no later strike of its key;
+// and at the song's end, after all of these, for every channel a track uses, sustain and sostenuto up and all notes
+// off, so that nothing the song started is still held when it is over.
+// The song's end is its last note, channel or system-exclusive message (meta events, the tempo's included, and track
+// ends do not lengthen it); every player ends the song there and then lets the instrument's tail ring out.
 // A tempo change takes effect at its own moment: the moments before it keep their times.
 //
 // Threads: any thread; the schedule is plain data that a render thread may read once it is built.
@@ -24,25 +32,37 @@
 namespace musicsequence {
 
 // Where a message stands among those of its moment (the numbered steps above).
-enum class MomentRank : std::uint8_t { EndOfEarlierNote, InTrackOrder, EndOfNoteBegunHere, EndOfSong };
+enum class MomentRank : std::uint8_t { EndOfEarlierNote, InTrackOrder, EndOfSong };
 
-// The rank of a note-off: after its own note-on when the note began at the same moment, else first.
-constexpr MomentRank noteEndRank(bool begunAtSameMoment) {
-  return begunAtSameMoment ? MomentRank::EndOfNoteBegunHere : MomentRank::EndOfEarlierNote;
-}
+// The tick of a position: beats times ticksPerBeat, rounded to the nearest whole tick.
+double tickAt(double beats, double ticksPerBeat);
 
-// What places a message in a song: its moment (beats, or ticks in a file), its rank there, its status byte and its
+// What places a message in a song: its moment (a tick), its rank there, its status byte, its key (notes) and its
 // place in track order (track after track, event after event).
 struct SongOrderKey {
   double moment = 0.0;
   MomentRank rank = MomentRank::InTrackOrder;
   std::uint8_t status = 0;
+  std::uint8_t key = 0;
   std::size_t order = 0;
 };
 
 // Whether the message of a goes out before that of b. Every road that orders a song's messages, the file writer
 // too, uses this.
 bool goesBefore(const SongOrderKey& a, const SongOrderKey& b);
+
+// The keys of a note's on and off. The note begins at `beats` and lasts `durationBeats` (below 0: 0); its end is the
+// tick of its end position, compared with the other moments exactly. `order` is the place the next message takes in
+// track order; the note takes one place, or two when it ends at its own moment.
+struct NoteKeys {
+  SongOrderKey on;
+  SongOrderKey off;
+};
+NoteKeys noteKeys(double beats, float durationBeats, double ticksPerBeat, std::uint8_t channel, std::uint8_t key,
+                  std::size_t& order);
+
+// The key of any other message of a song.
+SongOrderKey messageKey(double beats, double ticksPerBeat, std::uint8_t status, std::size_t& order);
 
 struct SongMessage {
   double beats = 0.0;    // position in the song
@@ -71,11 +91,12 @@ class SongTempoMap {
 struct SongSchedule {
   std::vector<SongMessage> messages;  // in the order they go out; seconds never decrease
   SongTempoMap tempo;
-  // The time of the last message: the song's end (0 for a song without messages).
+  // The song's end (see above): the time of its last message before the releases of its end; 0 without messages.
   double endSeconds = 0.0;
 };
 
-// The schedule of every note, channel message and system-exclusive message of the sequence's tracks.
+// The schedule of every note, channel message and system-exclusive message of the sequence's tracks, on the ticks of
+// the sequence's time resolution.
 SongSchedule scheduleSong(const MusicSequence& sequence);
 
 // The messages that leave nothing of a song sounding on the channels whose bits are set in channelMask (bit n:

@@ -271,20 +271,24 @@ class MIDISequence : public std::enable_shared_from_this<MIDISequence> {
 
   // --- Conversion of the song tree into sample-timed events for the render-time file player.
   //
-  // Output order before sorting: the platform tempo track's markers, then each tree track's events in turn (a note
-  // gives an on and an off record); patterns are skipped. Sample times are trunc(samplerate * 0.5 * beats), the
-  // note-off's offset trunc(duration * samplerate * 0.5) in single precision. The list is stably sorted by sample time
-  // and each record's id becomes its index. Channel messages are records of type 8 on the cable; meta events become
-  // FD type 00 followed by their data, user and system-exclusive events their data whole, both of type 9; events of
-  // other classes become a record 00 00 00 that stays in the list and is logged. Events that would need more than 64
-  // bits of sample time or more bytes than a record holds, and events whose channel is above 15, are refused with a
-  // log line.
+  // The tree tracks' events (patterns are skipped; a note gives an on and an off record) go out in the order and up
+  // to the end every player of a song keeps (musicsequence::scheduleSong): each on the tick of the platform sequence's
+  // time resolution nearest its position, a note-off on the tick of the note's end, the messages of one tick ordered
+  // by musicsequence::goesBefore (tree track after tree track), and at the song's end (its last note, channel or
+  // system-exclusive record) sustain and sostenuto up and all notes off for every channel the song uses; records
+  // after the end (meta events, tempo markers) are left out. Sample times are trunc(samplerate * 0.5 * beats) of each
+  // record's tick; the platform tempo track's markers go before the records of their sample time. Each record's id
+  // becomes its index. Channel messages are records of type 8 on the cable; meta events become FD type 00 followed by
+  // their data, user and system-exclusive events their data whole, both of type 9; events of other classes become a
+  // record 00 00 00 that is logged. Events that would need more than 64 bits of sample time or more bytes than a
+  // record holds, and events whose channel is above 15, are refused with a log line.
   std::vector<std::shared_ptr<AUMIDIEventEx>> nodesToAUMIDIEvent(double samplerate, std::uint8_t cable);
   // The plain form: platform records of three bytes on cable 0, without tempo markers or ids, on the same grid and
-  // in the same stable order. Program changes and channel pressure carry a third byte 0; a meta event becomes FD,
-  // its type, 00 (type 8) and a user or system-exclusive event F0 00 00 (type 9), each only when its first data byte
-  // and its length are not 0; events of other classes are left out with the line "stop". Every record with status 0
-  // is logged as "INVALID EVENT (status): ", every record not of type 8 as "INVALID EVENT (type): ".
+  // ticks, each tree track's events in turn, stably sorted by sample time (a listing of the tree, not a song to play).
+  // Program changes and channel pressure carry a third byte 0; a meta event becomes FD, its type, 00 (type 8) and a
+  // user or system-exclusive event F0 00 00 (type 9), each only when its first data byte and its length are not 0;
+  // events of other classes are left out with the line "stop". Every record with status 0 is logged as
+  // "INVALID EVENT (status): ", every record not of type 8 as "INVALID EVENT (type): ".
   std::vector<AUMIDIEvent> nodesToAUMIDIEvent(double samplerate);
 
   // Prints the platform's listing of the sequence.

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "platform/foundation/NumberText.h"
+#include "platform/musicsequence/SequenceData.h"
+#include "platform/musicsequence/SongSchedule.h"
 #include "shared/globals/Print.h"
 #include "shared/midievents/MIDIConstants.h"
 #include "shared/musicsequence/MIDISequence.h"
@@ -40,24 +42,63 @@ bool channelFits(const EventNode& node) {
   return false;
 }
 
+using musicsequence::NoteKeys;
+using musicsequence::SongOrderKey;
+
+// Where the rows of a song stand in it: its moments in ticks of the sequence's resolution, ordered as every player of
+// a song orders them (musicsequence::goesBefore), and its end.
+class SongPlaces {
+ public:
+  explicit SongPlaces(double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {}
+
+  NoteKeys note(const MidiNoteEvent& note) {
+    return musicsequence::noteKeys(note.position, note.duration, ticksPerBeat_, note.channel, note.number, order_);
+  }
+  SongOrderKey message(double beats, std::uint8_t status) {
+    return musicsequence::messageKey(beats, ticksPerBeat_, status, order_);
+  }
+  double beatsOf(const SongOrderKey& key) const { return key.moment / ticksPerBeat_; }
+
+  // A message that sounds (a note, a channel message, system exclusive) sets the song's end at its moment.
+  void sounds(const SongOrderKey& key) {
+    if (!endTick_ || key.moment > *endTick_) endTick_ = key.moment;
+    if (key.status >= 0x80 && key.status < 0xF0) channels_ |= static_cast<std::uint16_t>(1u << (key.status & 0x0F));
+  }
+  // The moment of the song's last sounding message; 0 for a song without one.
+  double endTick() const { return endTick_.value_or(0.0); }
+  std::uint16_t channels() const { return channels_; }
+  SongOrderKey end(std::uint8_t status) {
+    return {endTick(), musicsequence::MomentRank::EndOfSong, status, 0, order_++};
+  }
+
+ private:
+  double ticksPerBeat_;
+  std::size_t order_ = 0;
+  std::optional<double> endTick_;
+  std::uint16_t channels_ = 0;
+};
+
+double ticksPerBeatOf(const MusicSequence& sequence) {
+  return sequence ? sequence->timeResolution : 480.0;
+}
+
 struct NoteTimes {
   AUEventSampleTime on;
   AUEventSampleTime off;
 };
 
-// The sample times of a note's on and off; none, with a log line, when they do not fit.
-std::optional<NoteTimes> noteTimes(const MidiNoteEvent& note, double samplesPerBeat) {
+// The sample times of a note's on and off on the grid; none, with a log line, when they do not fit.
+std::optional<NoteTimes> noteTimes(const MidiNoteEvent& note, const NoteKeys& keys, const SongPlaces& places,
+                                   double samplesPerBeat) {
   if (!channelFits(note)) return std::nullopt;
-  const auto on = sampleTimeAt(samplesPerBeat, note.position);
+  const auto on = sampleTimeAt(samplesPerBeat, places.beatsOf(keys.on));
   if (!on) return std::nullopt;
-  // The note's length is taken in single precision, as its duration is stored.
-  const auto length = truncatedSampleTime(note.duration * static_cast<float>(samplesPerBeat));
-  AUEventSampleTime off = 0;
-  if (!length || __builtin_add_overflow(*on, *length, &off)) {
+  const auto off = beatsToSampleTime(samplesPerBeat, places.beatsOf(keys.off));
+  if (!off) {
     logSampleTimeRefused(note.position + note.duration);
     return std::nullopt;
   }
-  return NoteTimes{*on, off};
+  return NoteTimes{*on, *off};
 }
 
 // A channel message other than a note: its bytes and how many of them the message has.
@@ -85,11 +126,16 @@ std::optional<ChannelRow> channelRow(const std::shared_ptr<EventNode>& node) {
   return std::nullopt;
 }
 
-// Appends the records of the tree's events to a list, one or two per event.
+struct KeyedRow {
+  SongOrderKey key;
+  std::shared_ptr<AUMIDIEventEx> row;
+};
+
+// The records of the tree's events, one or two per event, placed in the song.
 class RowBuilder {
  public:
-  RowBuilder(EventList& list, double samplesPerBeat, std::uint8_t cable)
-      : list_(list), samplesPerBeat_(samplesPerBeat), cable_(cable) {}
+  RowBuilder(SongPlaces& places, double samplesPerBeat, std::uint8_t cable)
+      : places_(places), samplesPerBeat_(samplesPerBeat), cable_(cable) {}
 
   void add(const std::shared_ptr<EventNode>& node) {
     if (const auto note = eventCast<MidiNoteEvent>(node)) return addNote(*note);
@@ -97,44 +143,52 @@ class RowBuilder {
     if (const auto meta = eventCast<MetaEvent>(node)) return addMeta(*meta);
     if (const auto user = eventCast<UserEvent>(node)) return addUser(*user);
     // No MIDI form: a row of zeros, kept and logged after sorting.
-    if (const auto time = sampleTimeAt(node->position)) append(makeRow({0, 0, 0}, 3, *time), 0.0);
+    if (sampleTimeAt(node->position)) append(makeRow({0, 0, 0}, 3), places_.message(node->position, 0), false);
+  }
+
+  // The rows in the song's order up to its end, which releases every channel the song uses.
+  std::vector<KeyedRow> finish() {
+    std::sort(rows_.begin(), rows_.end(),
+              [](const KeyedRow& a, const KeyedRow& b) { return musicsequence::goesBefore(a.key, b.key); });
+    for (const KeyedRow& row : rows_) {
+      if (row.row->length() > 0 && row.row->data()[0] == 0) safeprint("INVALID EVENT (status): " + describe(*row.row));
+    }
+    std::erase_if(rows_, [&](const KeyedRow& row) { return row.key.moment > places_.endTick(); });
+    for (const auto& bytes : musicsequence::releaseMessages(places_.channels(), false))
+      append(makeRow(bytes, 3), places_.end(bytes[0]), false);
+    return std::move(rows_);
   }
 
  private:
   std::optional<AUEventSampleTime> sampleTimeAt(double beats) const { return ::sampleTimeAt(samplesPerBeat_, beats); }
 
-  std::shared_ptr<AUMIDIEventEx> makeRow(std::array<std::uint8_t, 3> bytes, std::uint32_t count,
-                                         AUEventSampleTime time) const {
-    auto row = std::make_shared<AUMIDIEventEx>(AURenderEventMIDI, bytes.data(), count, 0);
-    row->pEvent()->eventSampleTime = time;
-    return row;
+  std::shared_ptr<AUMIDIEventEx> makeRow(std::array<std::uint8_t, 3> bytes, std::uint32_t count) const {
+    return std::make_shared<AUMIDIEventEx>(AURenderEventMIDI, bytes.data(), count, 0);
   }
 
-  std::shared_ptr<AUMIDIEventEx> makeDataRow(const std::vector<std::uint8_t>& bytes, AUEventSampleTime time) const {
-    auto row = std::make_shared<AUMIDIEventEx>(bytes);
-    row->pEvent()->eventSampleTime = time;
-    return row;
-  }
-
-  void append(std::shared_ptr<AUMIDIEventEx> row, double beats) {
+  // The row takes the time of its moment on the grid.
+  void append(std::shared_ptr<AUMIDIEventEx> row, const SongOrderKey& key, bool sounds) {
+    const double beats = places_.beatsOf(key);
+    row->pEvent()->eventSampleTime = beatsToSampleTime(samplesPerBeat_, beats).value_or(0);
     row->pEvent()->cable = cable_;
     row->beats = beats;
-    list_.push_back(std::move(row));
+    if (sounds) places_.sounds(key);
+    rows_.push_back({key, std::move(row)});
   }
 
   void addNote(const MidiNoteEvent& note) {
-    const auto times = noteTimes(note, samplesPerBeat_);
-    if (!times) return;
-    auto noteOn = makeRow({note.getStausByte(), note.number, note.velocity}, 3, times->on);
+    const NoteKeys keys = places_.note(note);
+    if (!noteTimes(note, keys, places_, samplesPerBeat_)) return;
+    auto noteOn = makeRow({note.getStausByte(), note.number, note.velocity}, 3);
     noteOn->duration = note.duration;
-    append(std::move(noteOn), note.position);
-    append(makeRow({static_cast<std::uint8_t>(STATUS_NOTEOFF + note.channel), note.number, 0}, 3, times->off),
-           note.position + note.duration);
+    append(std::move(noteOn), keys.on, true);
+    append(makeRow({static_cast<std::uint8_t>(STATUS_NOTEOFF + note.channel), note.number, note.releaseVelocity}, 3),
+           keys.off, true);
   }
 
   void addChannelRow(const EventNode& node, std::array<std::uint8_t, 3> bytes, std::uint32_t count) {
-    if (!channelFits(node)) return;
-    if (const auto time = sampleTimeAt(node.position)) append(makeRow(bytes, count, *time), node.position);
+    if (!channelFits(node) || !sampleTimeAt(node.position)) return;
+    append(makeRow(bytes, count), places_.message(node.position, bytes[0]), true);
   }
 
   void addMeta(const MetaEvent& meta) {
@@ -150,15 +204,14 @@ class RowBuilder {
       safeprint("error: meta event of " + std::to_string(meta.data.size()) + " bytes does not fit a render event.");
       return;
     }
-    const auto time = sampleTimeAt(meta.position);
-    if (!time) return;
+    if (!sampleTimeAt(meta.position)) return;
     std::vector<std::uint8_t> bytes(kMetaRowHeadBytes + meta.data.size());
     bytes[0] = STATUS_META;
     bytes[1] = meta.type;
     std::copy(meta.data.begin(), meta.data.end(), bytes.begin() + kMetaRowHeadBytes);
-    auto row = makeDataRow(bytes, *time);
+    auto row = std::make_shared<AUMIDIEventEx>(bytes);
     row->meta = meta.type;
-    append(std::move(row), meta.position);
+    append(std::move(row), places_.message(meta.position, STATUS_META), false);
   }
 
   void addUser(const UserEvent& user) {
@@ -182,12 +235,14 @@ class RowBuilder {
       safeprint("error: user event of " + std::to_string(user.data.size()) + " bytes does not fit a render event.");
       return;
     }
-    if (const auto time = sampleTimeAt(user.position)) append(makeDataRow(user.data, *time), user.position);
+    if (!sampleTimeAt(user.position)) return;
+    append(std::make_shared<AUMIDIEventEx>(user.data), places_.message(user.position, user.data.front()), true);
   }
 
-  EventList& list_;
+  SongPlaces& places_;
   double samplesPerBeat_;
   std::uint8_t cable_;
+  std::vector<KeyedRow> rows_;
 };
 
 std::string describe(const AUMIDIEvent& record) {
@@ -200,12 +255,12 @@ std::string describe(const AUMIDIEvent& record) {
 // The plain form's rows: three-byte records on cable 0, meta and user events as bare markers of their kind.
 class PlainRowBuilder {
  public:
-  PlainRowBuilder(std::vector<AUMIDIEvent>& list, double samplesPerBeat)
-      : list_(list), samplesPerBeat_(samplesPerBeat) {}
+  PlainRowBuilder(std::vector<AUMIDIEvent>& list, double samplesPerBeat, double ticksPerBeat)
+      : list_(list), samplesPerBeat_(samplesPerBeat), places_(ticksPerBeat) {}
 
   void add(const std::shared_ptr<EventNode>& node) {
     if (const auto note = eventCast<MidiNoteEvent>(node)) {
-      if (const auto times = noteTimes(*note, samplesPerBeat_)) {
+      if (const auto times = noteTimes(*note, places_.note(*note), places_, samplesPerBeat_)) {
         append(AURenderEventMIDI, {note->getStausByte(), note->number, note->velocity}, times->on);
         append(AURenderEventMIDI, {static_cast<std::uint8_t>(STATUS_NOTEOFF + note->channel), note->number, 0},
                times->off);
@@ -242,43 +297,45 @@ class PlainRowBuilder {
 
   std::vector<AUMIDIEvent>& list_;
   double samplesPerBeat_;
+  SongPlaces places_;
 };
 
 }  // namespace
 
 std::vector<std::shared_ptr<AUMIDIEventEx>> MIDISequence::nodesToAUMIDIEvent(double samplerate, std::uint8_t cable) {
-  EventList list;
-  if (!sequenceNode) return list;
-  if (const auto tempoTrack = getTempoTrack()) list = getTempoEvents(*tempoTrack, samplerate);
+  EventList sorted;
+  if (!sequenceNode) return sorted;
+  EventList markers;
+  if (const auto tempoTrack = getTempoTrack()) markers = getTempoEvents(*tempoTrack, samplerate);
 
-  std::size_t nodeCount = 0;
-  for (const auto& track : sequenceNode->tracks) nodeCount += track->events.size();
-  list.reserve(list.size() + 2 * nodeCount);
-  RowBuilder rows(list, samplesPerBeatAt(samplerate), cable);
+  SongPlaces places(ticksPerBeatOf(musicSequence));
+  RowBuilder rows(places, samplesPerBeatAt(samplerate), cable);
   for (const auto& track : sequenceNode->tracks) {
     for (const auto& node : track->events) rows.add(node);
   }
+  const std::vector<KeyedRow> ordered = rows.finish();
 
-  // Stable by sample time: at equal times the markers stay first, then the tracks in order, a track's events in order
-  // and a note's on before its off. The keys are sorted apart from the records, which lie scattered on the heap.
-  std::vector<std::pair<AUEventSampleTime, std::size_t>> keys;
-  keys.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) keys.emplace_back(list[i]->pEvent()->eventSampleTime, i);
-  std::sort(keys.begin(), keys.end());
-  EventList sorted;
-  sorted.reserve(list.size());
-  for (const auto& key : keys) {
-    auto& record = sorted.emplace_back(std::move(list[key.second]));
-    record->id = static_cast<std::int64_t>(sorted.size() - 1);
-    if (record->length() > 0 && record->data()[0] == 0) safeprint("INVALID EVENT (status): " + describe(*record));
+  // The rows come in the song's order, which keeps their sample times in order; a tempo marker goes before the rows
+  // of its sample time, and none after the song's end.
+  const AUEventSampleTime end = ordered.empty() ? 0 : ordered.back().row->pEvent()->eventSampleTime;
+  std::erase_if(markers, [&](const auto& marker) { return marker->pEvent()->eventSampleTime > end; });
+  sorted.reserve(markers.size() + ordered.size());
+  auto marker = markers.begin();
+  for (const KeyedRow& row : ordered) {
+    for (; marker != markers.end() && (*marker)->pEvent()->eventSampleTime <= row.row->pEvent()->eventSampleTime;
+         ++marker)
+      sorted.push_back(std::move(*marker));
+    sorted.push_back(row.row);
   }
+  for (; marker != markers.end(); ++marker) sorted.push_back(std::move(*marker));
+  for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i]->id = static_cast<std::int64_t>(i);
   return sorted;
 }
 
 std::vector<AUMIDIEvent> MIDISequence::nodesToAUMIDIEvent(double samplerate) {
   std::vector<AUMIDIEvent> list;
   if (!sequenceNode) return list;
-  PlainRowBuilder rows(list, samplesPerBeatAt(samplerate));
+  PlainRowBuilder rows(list, samplesPerBeatAt(samplerate), ticksPerBeatOf(musicSequence));
   for (const auto& track : sequenceNode->tracks) {
     for (const auto& node : track->events) rows.add(node);
   }

@@ -99,9 +99,10 @@ bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string&
         error = "cannot play the MIDI file '" + path + "': " + refusal;
         return false;
     }
-    const std::vector<musicsequence::SongMessage> messages = musicsequence::scheduleSong(sequence).messages;
+    const musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
+    const std::vector<musicsequence::SongMessage>& messages = song.messages;
     const long maxTail = std::lround(MAX_TAIL_SECONDS * render.sampleRate());
-    const long lastFrame = messages.empty() ? 0 : std::lround(messages.back().seconds * render.sampleRate());
+    const long lastFrame = std::lround(song.endSeconds * render.sampleRate());
     if (beforeFirstFrame && !beforeFirstFrame(lastFrame + maxTail, error)) {
         return false;
     }

@@ -108,6 +108,28 @@ TEST_F(SongRoads, TheOfflineRenderSendsEverySongCaseInItsOrder) {
     }
 }
 
+// The offline render and headless play both last from the song's start to its end (its last message, whatever meta
+// events follow) and the instrument's tail.
+TEST_F(SongRoads, TheOfflineRenderAndHeadlessPlayLastToTheSongsEndAndTheTail) {
+    const auto& songs = sequencetest::songCases();
+    const auto meta = std::find_if(songs.begin(), songs.end(), [](const sequencetest::SongCase& song) {
+        return std::string(song.name).find("meta") != std::string::npos;
+    });
+    ASSERT_NE(meta, songs.end());
+    OfflineRenderRequest request;
+    request.midiFile = sequencetest::midiFromCsv(folder.path(), "song", meta->csv);
+    request.wavFile = folder.path() / "song.wav";
+    ASSERT_EQ(renderOffline(request), 0);
+    Headless headless;
+    const double tailSeconds = headless.hub->player->instrument->audioUnit0->tailTime();
+    const double endSeconds = std::stod(meta->messages.back()) / kRateHz;
+    EXPECT_EQ(readFloatWav(request.wavFile).size() / 2,
+              static_cast<size_t>(std::llround(endSeconds * kRateHz) + std::ceil(tailSeconds * kRateHz)));
+    std::string error;
+    ASSERT_TRUE(headless.playback->start(request.midiFile, error)) << error;
+    EXPECT_DOUBLE_EQ(headless.playback->durationSeconds(), endSeconds + tailSeconds);
+}
+
 // One entry per song, so that each stays short.
 class SongCaseRoads : public SongRoads, public ::testing::WithParamInterface<size_t> {};
 

@@ -97,7 +97,20 @@ TEST(MIDISequenceConversion, ASongBecomesASortedListOnTheGridWithTheTempoMarkers
                                               "110250 8 1 E3 00 40 b5.0 d0.0 m127",
                                               "110250 8 1 D3 14 b5.0 d0.0 m127",
                                               "110250 8 1 A3 28 1E b5.0 d0.0 m127",
-                                              "176400 9 0 FD 51 78 FF 51 03 08 F0 D1 b0.0 d300.0 m127"));
+                                              // The song's end releases its channels; the tempo change after it
+                                              // is left out.
+                                              "110250 8 1 B0 40 00 b5.0 d0.0 m127",
+                                              "110250 8 1 B0 42 00 b5.0 d0.0 m127",
+                                              "110250 8 1 B0 7B 00 b5.0 d0.0 m127",
+                                              "110250 8 1 B1 40 00 b5.0 d0.0 m127",
+                                              "110250 8 1 B1 42 00 b5.0 d0.0 m127",
+                                              "110250 8 1 B1 7B 00 b5.0 d0.0 m127",
+                                              "110250 8 1 B2 40 00 b5.0 d0.0 m127",
+                                              "110250 8 1 B2 42 00 b5.0 d0.0 m127",
+                                              "110250 8 1 B2 7B 00 b5.0 d0.0 m127",
+                                              "110250 8 1 B3 40 00 b5.0 d0.0 m127",
+                                              "110250 8 1 B3 42 00 b5.0 d0.0 m127",
+                                              "110250 8 1 B3 7B 00 b5.0 d0.0 m127"));
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i]->id, static_cast<std::int64_t>(i));
     if (list[i]->data()[0] != 0xFD || list[i]->data()[1] != 0x51) {
@@ -121,7 +134,8 @@ TEST(MIDISequenceConversion, NoteTimesFollowTheSampleRate) {
     const auto sequence = MIDISequence16::create();
     addNote(sequence->getTrack(2), 1.0, 2, 60, 0.5f);
     const EventList list = convert(sequence, c.samplerate, 0);
-    ASSERT_EQ(list.size(), 2u);
+    // The note, then the song's end.
+    ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[0]->pEvent()->eventSampleTime, c.on) << c.samplerate;
     EXPECT_EQ(list[1]->pEvent()->eventSampleTime, c.off) << c.samplerate;
   }
@@ -161,8 +175,8 @@ TEST(MIDISequenceConversion, EventsWithoutAMidiFormAreLoggedAndTheUnsendableAreR
 
   EventList list;
   const auto log = capturedLog([&] { list = sequence->nodesToAUMIDIEvent(44100.0, 0); });
-  EXPECT_THAT(describeList(list),
-              ElementsAre("22050 9 0 3000 bytes b1.0 d0.0 m127", "44100 8 0 00 00 00 b0.0 d0.0 m127"));
+  // The song ends with its system-exclusive message: the row of zeros after it is logged but left out.
+  EXPECT_THAT(describeList(list), ElementsAre("22050 9 0 3000 bytes b1.0 d0.0 m127"));
   EXPECT_EQ(list[0]->array(), sysEx);
   for (const char* line : {" U S E R E V E N T : length = 2", "error: data of user event is 0.",
                            "error: data count of meta is zero.", "error: meta length is smaller than 1.",

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/audioengine/ManualRenderingOutput.h"
@@ -69,7 +70,9 @@ TEST(AudioSequencer, SendsEverySongCaseInItsOrderAndReleasesEverythingAtStop) {
     ASSERT_TRUE(engine.start());
     ASSERT_EQ(sequencer.start(), noErr);
     std::vector<float> left(512), right(512);
-    for (int frame = 0; frame < 60000; frame += 512) engine.renderOffline(512, left.data(), right.data());
+    const long long lastFrame = std::stoll(song.messages.back());
+    for (long long frame = 0; frame <= lastFrame + 512; frame += 512)
+      engine.renderOffline(512, left.data(), right.data());
     sequencer.stop();
     engine.renderOffline(512, left.data(), right.data());
 
