@@ -14,12 +14,13 @@ bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz
     if (!readWholeFile(file, musicsequence::kMaxPayloadBytes, bytes, error)) return false;
     MusicSequence sequence;
     NewMusicSequence(&sequence);
-    if (MusicSequenceFileLoadData(sequence, bytes, kMusicSequenceFile_MIDIType,
-                                  kMusicSequenceLoadSMF_PreserveTracks) != noErr) {
-        error = "'" + file.string() + "' is no standard MIDI file";
+    std::string fault;
+    if (musicsequence::loadMidiData(sequence, bytes, kMusicSequenceLoadSMF_PreserveTracks, fault) != noErr) {
+        error = "'" + file.string() + "' " + fault;
         return false;
     }
     MidiFileSchedule result;
+    result.cutShort = fault;
     for (musicsequence::SongMessage& message : musicsequence::scheduleSong(sequence).messages) {
         const auto frame = static_cast<int64_t>(std::llround(message.seconds * sampleRateHz));
         result.messages.push_back({frame, message.beats, std::move(message.bytes)});

@@ -68,6 +68,8 @@ int renderInto(const OfflineRenderRequest& request, int descriptor) {
     MidiFileSchedule schedule;
     std::string error;
     if (!loadMidiFileSchedule(request.midiFile, request.sampleRateHz, schedule, error)) return reportError(error);
+    if (!schedule.cutShort.empty())
+        reportWarning("'" + request.midiFile.string() + "' " + schedule.cutShort + "; it plays as far as it is whole");
 
     auto output =
         std::make_unique<audioengine::WavFileOutput>(descriptor, request.wavFile.string(), request.sampleRateHz);

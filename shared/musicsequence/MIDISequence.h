@@ -294,7 +294,8 @@ class MIDISequence : public std::enable_shared_from_this<MIDISequence> {
   virtual void saveToFile(const std::filesystem::path& url);
   // Loads a standard MIDI file into a new platform sequence with loadFlag. The tree, channel assignments, programs
   // and length keep describing the previous content until the tree is rebuilt. A file that cannot be loaded is logged
-  // and leaves an empty sixteen-track sequence and tree.
+  // and leaves an empty sixteen-track sequence and tree; a file cut short loads as far as it is whole, with a warning
+  // that names what is lost.
   virtual void loadFromFile(const std::filesystem::path& url);
 
   // Also true for a null track.
