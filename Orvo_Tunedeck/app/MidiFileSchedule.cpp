@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/app/UserFiles.h"
 #include "platform/musicsequence/MidiFileReader.h"
 #include "platform/musicsequence/MusicSequenceFile.h"
@@ -28,4 +29,8 @@ bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz
     }
     schedule = std::move(result);
     return true;
+}
+
+void reportCutShort(const std::filesystem::path& file, const std::string& cutShort) {
+    reportWarning("'" + file.string() + "' " + cutShort + "; it plays as far as it is whole");
 }

@@ -29,3 +29,7 @@ struct MidiFileSchedule {
 // be played as a standard MIDI file.
 bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz, MidiFileSchedule& schedule,
                           std::string& error);
+
+// Warns on standard error that file, cut short as cutShort says (MidiFileSchedule::cutShort), plays as far as it is
+// whole. Threads: the main queue.
+void reportCutShort(const std::filesystem::path& file, const std::string& cutShort);
