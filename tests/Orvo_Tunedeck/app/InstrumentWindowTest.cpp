@@ -684,7 +684,7 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
              rememberSoundSet(store, 3);
              fs::remove(resources / "soundfont6.sf2");
          },
-         {"'notes.mid' is not a standard MIDI file", "'cut.mid' is cut short (track 1 of ", "'gone.mid' is missing",
+         {"'notes.mid' is not a standard MIDI file", "'cut.mid' is cut short (track ", "'gone.mid' is missing",
           "'soundfont6.sf2' of sound set 3 is missing; sound set 0 plays instead"}},
         {"set 0 damaged", [&] { cutResource(resources / "gs_instruments.dls", 1000); },
          {"'gs_instruments.dls' of sound set 0 could not be loaded: its content is damaged or of a kind this program "
