@@ -59,9 +59,13 @@ void MIDISequence::loadFromFile(const std::filesystem::path& url) {
     sequenceErrorText(status);
     create(16);
   } else if (!fault.empty()) {
-    safeprint("MIDISequence::Warnung: Die MIDI Datei wird gespielt, so weit sie vollständig ist: '" + url.string() +
-              "' " + fault + ".");
+    logCutShort(url, fault);
   }
+}
+
+void MIDISequence::logCutShort(const std::filesystem::path& url, const std::string& fault) {
+  safeprint("MIDISequence::Warnung: Die MIDI Datei wird gespielt, so weit sie vollständig ist: '" + url.string() + "' " +
+            fault + ".");
 }
 
 void MIDISequence::saveToFile(const std::filesystem::path& url) {

@@ -317,6 +317,9 @@ class MIDISequence : public std::enable_shared_from_this<MIDISequence> {
   std::vector<std::shared_ptr<ChannelAssignment>> channelAssignments;
   std::array<std::uint8_t, 16> patches{};
 
+  // Warns that url, cut short as fault says (musicsequence::loadMidiFile), was loaded as far as it is whole.
+  static void logCutShort(const std::filesystem::path& url, const std::string& fault);
+
  private:
   // Logs prefix, the status in decimal and text as one line.
   static void logStatus(const char* prefix, OSStatus status, const char* text);
