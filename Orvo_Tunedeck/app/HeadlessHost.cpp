@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "Orvo_Tunedeck/app/AppDelegate.h"
 #include "Orvo_Tunedeck/app/FilePlayback.h"
+#include "Orvo_Tunedeck/app/MidiFileSchedule.h"
 #include "Orvo_Tunedeck/app/OfflineRender.h"
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/app/ViewController.h"
@@ -19,6 +21,7 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Folders.h"
+#include "platform/musicsequence/MidiFileCheck.h"
 
 namespace {
 
@@ -38,6 +41,9 @@ public:
         if (next_ == options_.files.size()) return false;
         const std::filesystem::path& file = options_.files[next_++];
         if (!playback_.start(file, error)) return false;
+        if (const std::optional<musicsequence::MidiFileFault> fault = musicsequence::midiFileFault(file);
+            fault && !fault->refused)
+            reportCutShort(file, fault->text);
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", playback_.durationSeconds());
         reportStatus("playing '" + file.string() + "' (" + seconds + " s) with " + soundText(options_.sound) +

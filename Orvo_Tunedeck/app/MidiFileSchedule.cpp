@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/app/UserFiles.h"
 #include "platform/musicsequence/MidiFileReader.h"
 #include "platform/musicsequence/MusicSequenceFile.h"
@@ -13,12 +14,13 @@ bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz
     if (!readWholeFile(file, musicsequence::kMaxPayloadBytes, bytes, error)) return false;
     MusicSequence sequence;
     NewMusicSequence(&sequence);
-    if (MusicSequenceFileLoadData(sequence, bytes, kMusicSequenceFile_MIDIType,
-                                  kMusicSequenceLoadSMF_PreserveTracks) != noErr) {
-        error = "'" + file.string() + "' is no standard MIDI file";
+    std::string fault;
+    if (musicsequence::loadMidiData(sequence, bytes, kMusicSequenceLoadSMF_PreserveTracks, fault) != noErr) {
+        error = "'" + file.string() + "' " + fault;
         return false;
     }
     MidiFileSchedule result;
+    result.cutShort = fault;
     musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
     for (musicsequence::SongMessage& message : song.messages) {
         const auto frame = static_cast<int64_t>(std::llround(message.seconds * sampleRateHz));
@@ -27,4 +29,8 @@ bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz
     result.endFrame = static_cast<int64_t>(std::llround(song.endSeconds * sampleRateHz));
     schedule = std::move(result);
     return true;
+}
+
+void reportCutShort(const std::filesystem::path& file, const std::string& cutShort) {
+    reportWarning("'" + file.string() + "' " + cutShort + "; it plays as far as it is whole");
 }

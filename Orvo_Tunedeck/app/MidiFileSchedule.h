@@ -20,8 +20,16 @@ struct MidiFileSchedule {
     std::vector<ScheduledMessage> messages;
     // The frame of the song's end (musicsequence::SongSchedule::endSeconds), where the instrument's tail begins.
     int64_t endFrame = 0;
+    // For a file that ends before its tracks do, what of it is not played, as the rest of a sentence that starts with
+    // its name (musicsequence::loadMidiData); empty for a whole file.
+    std::string cutShort;
 };
 
-// Reads file; false with a readable reason in error when it cannot be read or is no well-formed standard MIDI file.
+// Reads file; false with a readable reason in error, which names the file, when it cannot be read or nothing of it can
+// be played as a standard MIDI file.
 bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz, MidiFileSchedule& schedule,
                           std::string& error);
+
+// Warns on standard error that file, cut short as cutShort says (MidiFileSchedule::cutShort), plays as far as it is
+// whole. Threads: the main queue.
+void reportCutShort(const std::filesystem::path& file, const std::string& cutShort);

@@ -68,6 +68,7 @@ int renderInto(const OfflineRenderRequest& request, int descriptor) {
     MidiFileSchedule schedule;
     std::string error;
     if (!loadMidiFileSchedule(request.midiFile, request.sampleRateHz, schedule, error)) return reportError(error);
+    if (!schedule.cutShort.empty()) reportCutShort(request.midiFile, schedule.cutShort);
 
     auto output =
         std::make_unique<audioengine::WavFileOutput>(descriptor, request.wavFile.string(), request.sampleRateHz);

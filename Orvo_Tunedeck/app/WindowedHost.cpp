@@ -50,12 +50,13 @@ std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesyst
                                                  std::vector<InputProblem>& problems) {
     std::vector<std::filesystem::path> playable;
     for (const std::filesystem::path& file : files) {
-        if (const std::optional<std::string> fault = musicsequence::midiFileFault(file)) {
-            problems.push_back(problemNaming(file, "the MIDI file '" + file.string() + "' " + *fault +
-                                                       "; it was not copied"));
-        } else {
-            playable.push_back(file);
+        const std::optional<musicsequence::MidiFileFault> fault = musicsequence::midiFileFault(file);
+        if (fault) {
+            problems.push_back(problemNaming(file, "the MIDI file '" + file.string() + "' " + fault->text +
+                                                       (fault->refused ? "; it was not copied"
+                                                                       : "; it plays as far as it is whole")));
         }
+        if (!fault || !fault->refused) playable.push_back(file);
     }
     return playable;
 }

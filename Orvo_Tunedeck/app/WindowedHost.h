@@ -36,8 +36,8 @@ struct InputProblem {
     std::string shown;
 };
 
-// The files that can be brought into the window: those that read as standard MIDI files. Each other one is left
-// out with a problem naming it and why.
+// The files that can be brought into the window: those that read as standard MIDI files, also those cut short (with a
+// problem naming what of them is lost). Each other one is left out with a problem naming it and why.
 std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesystem::path>& files,
                                                  std::vector<InputProblem>& problems);
 

@@ -82,8 +82,9 @@ void AudioUnitViewController::loadFile(const std::string& file) {
         safeprint("WARNING: The Audio unit is not initialized.");
         return;
     }
-    if (const std::optional<std::string> fault = musicsequence::midiFileFault(file)) {
-        showFileRefused(std::filesystem::path(file).filename().string(), *fault);
+    if (const std::optional<musicsequence::MidiFileFault> fault = musicsequence::midiFileFault(file);
+        fault && fault->refused) {
+        showFileRefused(std::filesystem::path(file).filename().string(), fault->text);
         return;
     }
     audioUnit_->loadMIDIFile(file);

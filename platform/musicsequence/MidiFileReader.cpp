@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace musicsequence {
@@ -20,17 +21,20 @@ class ByteReader {
 
   bool atEnd() const { return position_ >= bytes_.size(); }
   std::size_t remaining() const { return bytes_.size() - position_; }
+  std::size_t position() const { return position_; }
+  // Whether a read asked for more bytes than were left.
+  bool ranOut() const { return ranOut_; }
 
-  std::optional<std::uint8_t> peek() const {
-    if (atEnd()) return std::nullopt;
+  std::optional<std::uint8_t> peek() {
+    if (atEnd()) return runOut<std::uint8_t>();
     return bytes_[position_];
   }
   std::optional<std::uint8_t> byte() {
-    if (atEnd()) return std::nullopt;
+    if (atEnd()) return runOut<std::uint8_t>();
     return bytes_[position_++];
   }
   std::optional<std::uint32_t> bigEndian(int count) {
-    if (remaining() < static_cast<std::size_t>(count)) return std::nullopt;
+    if (remaining() < static_cast<std::size_t>(count)) return runOut<std::uint32_t>();
     std::uint32_t value = 0;
     for (int i = 0; i < count; ++i) value = (value << 8) | bytes_[position_++];
     return value;
@@ -47,15 +51,22 @@ class ByteReader {
     return std::nullopt;
   }
   std::optional<std::span<const std::uint8_t>> take(std::size_t count) {
-    if (remaining() < count) return std::nullopt;
+    if (remaining() < count) return runOut<std::span<const std::uint8_t>>();
     auto part = bytes_.subspan(position_, count);
     position_ += count;
     return part;
   }
 
  private:
+  template <typename Value>
+  std::optional<Value> runOut() {
+    ranOut_ = true;
+    return std::nullopt;
+  }
+
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
+  bool ranOut_ = false;
 };
 
 enum class Route { Tempo, Channel, Other };
@@ -87,28 +98,43 @@ std::vector<std::uint8_t> recordWithPayload(const Head& head, std::size_t headBy
 
 class Timebase {
  public:
-  static std::optional<Timebase> fromDivision(std::uint16_t division) {
-    if (division == 0) return std::nullopt;
-    if ((division & 0x8000u) == 0) return Timebase(static_cast<double>(division), static_cast<std::int16_t>(division));
-    // SMPTE time: frames per second and ticks per frame, taken at a fixed 120 beats per minute.
+  // nullopt, with why in fault, for a division no song can be timed by.
+  static std::optional<Timebase> fromDivision(std::uint16_t division, std::string& fault) {
+    if (division == 0) {
+      fault = "its header gives a time division of 0";
+      return std::nullopt;
+    }
+    if ((division & 0x8000u) == 0) {
+      return Timebase(static_cast<double>(division), static_cast<std::int16_t>(division), false);
+    }
+    // SMPTE time: frames per second and ticks per frame, so a tick is a fixed part of a second. The song is counted
+    // at a fixed 120 beats per minute, and the file's tempo events are left out (see TrackParser::meta).
     const int framesPerSecond = -static_cast<int>(static_cast<std::int8_t>(division >> 8));
     const int ticksPerFrame = division & 0xFF;
     double frames = 0.0;
     switch (framesPerSecond) {
       case 24: case 25: case 30: frames = framesPerSecond; break;
       case 29: frames = 29.97; break;
-      default: return std::nullopt;
+      default:
+        fault = "its header gives SMPTE time at " + std::to_string(framesPerSecond) + " frames per second";
+        return std::nullopt;
     }
-    if (ticksPerFrame == 0) return std::nullopt;
-    return Timebase(frames * ticksPerFrame / 2.0, 480);
+    if (ticksPerFrame == 0) {
+      fault = "its header gives SMPTE time with 0 ticks per frame";
+      return std::nullopt;
+    }
+    return Timebase(frames * ticksPerFrame / 2.0, 480, true);
   }
   double beats(std::uint64_t ticks) const { return static_cast<double>(ticks) / ticksPerBeat_; }
   std::int16_t resolution() const { return resolution_; }
+  bool smpte() const { return smpte_; }
 
  private:
-  Timebase(double ticksPerBeat, std::int16_t resolution) : ticksPerBeat_(ticksPerBeat), resolution_(resolution) {}
+  Timebase(double ticksPerBeat, std::int16_t resolution, bool smpte)
+      : ticksPerBeat_(ticksPerBeat), resolution_(resolution), smpte_(smpte) {}
   double ticksPerBeat_;
   std::int16_t resolution_;
+  bool smpte_;
 };
 
 class TrackParser {
@@ -116,34 +142,21 @@ class TrackParser {
   TrackParser(std::vector<FileEvent>& events, std::size_t fileTrack, const Timebase& timebase)
       : events_(events), fileTrack_(fileTrack), timebase_(timebase) {}
 
-  OSStatus parse(std::span<const std::uint8_t> chunk) {
+  // The events of one track chunk. A chunk that the file's end cuts short (cut) keeps its events up to the last
+  // whole one; otherwise an event that is not well-formed fails the track, and brokenAt() says where it starts.
+  OSStatus parse(std::span<const std::uint8_t> chunk, bool cut) {
     ByteReader in(chunk);
     std::optional<std::uint8_t> runningStatus;
     while (!in.atEnd()) {
-      auto delta = in.variableLength();
-      auto first = in.peek();
-      if (!delta || !first) return kMalformed;
-      tick_ += *delta;
-      std::uint8_t status = *first;
-      if (status & 0x80u) {
-        in.byte();
-      } else if (runningStatus) {
-        status = *runningStatus;
-      } else {
-        return kMalformed;
+      brokenAt_ = in.position();
+      const std::uint64_t tickBefore = tick_;
+      bool endOfTrack = false;
+      if (OSStatus result = event(in, runningStatus, endOfTrack); result != noErr) {
+        if (!cut || !in.ranOut()) return result;
+        tick_ = tickBefore;
+        break;
       }
-      if (status < 0xF0) {
-        runningStatus = status;
-        if (OSStatus result = channelMessage(in, status); result != noErr) return result;
-      } else if (status == 0xF0 || status == 0xF7) {
-        if (OSStatus result = systemExclusive(in, status); result != noErr) return result;
-      } else if (status == 0xFF) {
-        bool endOfTrack = false;
-        if (OSStatus result = meta(in, endOfTrack); result != noErr) return result;
-        if (endOfTrack) break;
-      } else {
-        return kMalformed;
-      }
+      if (endOfTrack) break;
     }
     for (auto& [key, open] : openNotes_) {
       for (std::size_t index : open) setDuration(index, tick_);
@@ -151,7 +164,32 @@ class TrackParser {
     return noErr;
   }
 
+  // The offset in the chunk of the event that failed the track.
+  std::size_t brokenAt() const { return brokenAt_; }
+
  private:
+  OSStatus event(ByteReader& in, std::optional<std::uint8_t>& runningStatus, bool& endOfTrack) {
+    auto delta = in.variableLength();
+    auto first = in.peek();
+    if (!delta || !first) return kMalformed;
+    tick_ += *delta;
+    std::uint8_t status = *first;
+    if (status & 0x80u) {
+      in.byte();
+    } else if (runningStatus) {
+      status = *runningStatus;
+    } else {
+      return kMalformed;
+    }
+    if (status < 0xF0) {
+      runningStatus = status;
+      return channelMessage(in, status);
+    }
+    if (status == 0xF0 || status == 0xF7) return systemExclusive(in, status);
+    if (status == 0xFF) return meta(in, endOfTrack);
+    return kMalformed;
+  }
+
   OSStatus channelMessage(ByteReader& in, std::uint8_t status) {
     const std::uint8_t kind = status & 0xF0;
     const std::uint8_t channel = status & 0x0F;
@@ -216,6 +254,7 @@ class TrackParser {
     }
     if (*type == 0x51) {
       if (payload->size() != 3) return kMalformed;
+      if (timebase_.smpte()) return noErr;
       const std::uint32_t microsecondsPerBeat =
           static_cast<std::uint32_t>((*payload)[0]) << 16 | static_cast<std::uint32_t>((*payload)[1]) << 8 |
           (*payload)[2];
@@ -251,6 +290,7 @@ class TrackParser {
   std::size_t fileTrack_;
   const Timebase& timebase_;
   std::uint64_t tick_ = 0;
+  std::size_t brokenAt_ = 0;
   std::unordered_map<std::uint16_t, std::deque<std::size_t>> openNotes_;
 };
 
@@ -288,35 +328,89 @@ std::vector<std::size_t> assignTracks(const std::vector<FileEvent>& events, std:
   return target;
 }
 
+// "track 3 of 4 is missing", "tracks 3 and 4 of 4 are missing", "tracks 2 to 4 of 4 are missing".
+std::string missingTracks(std::size_t first, std::size_t declared) {
+  const std::string of = " of " + std::to_string(declared);
+  if (first == declared) return "track " + std::to_string(first) + of + " is missing";
+  const char* joint = first + 1 == declared ? " and " : " to ";
+  return "tracks " + std::to_string(first) + joint + std::to_string(declared) + of + " are missing";
+}
+
+OSStatus refuse(std::string& fault, std::string text) {
+  fault = std::move(text);
+  return kMalformed;
+}
+
 }  // namespace
 
-OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequenceLoadFlags flags, ParsedSong& song) {
-  if (bytes.size() > kMaxPayloadBytes) return kMalformed;
+OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequenceLoadFlags flags, ParsedSong& song,
+                              std::string& fault) {
+  fault.clear();
+  if (bytes.size() > kMaxPayloadBytes) {
+    return refuse(fault, "is larger than " + std::to_string(kMaxPayloadBytes) + " bytes");
+  }
+  if (bytes.empty()) return refuse(fault, "is empty");
   ByteReader in(bytes);
   auto id = in.take(4);
+  if (!id || !std::equal(id->begin(), id->end(), "MThd")) return refuse(fault, "is not a standard MIDI file");
   auto headerLength = in.bigEndian(4);
-  if (!id || !std::equal(id->begin(), id->end(), "MThd") || !headerLength || *headerLength < 6) return kMalformed;
+  const std::size_t headerEnd = 8 + std::max<std::size_t>(6, headerLength.value_or(6));
+  if (bytes.size() < headerEnd) {
+    return refuse(fault, "is cut short (" + std::to_string(bytes.size()) + " of " + std::to_string(headerEnd) +
+                             " bytes)");
+  }
+  if (*headerLength < 6) {
+    return refuse(fault, "is damaged (its header has " + std::to_string(*headerLength) + " bytes, not 6)");
+  }
   auto header = in.take(*headerLength);
-  if (!header) return kMalformed;
   ByteReader headerIn(*header);
   const auto format = headerIn.bigEndian(2);
   const auto declaredTracks = headerIn.bigEndian(2);
   const auto division = headerIn.bigEndian(2);
-  if (*format > 2) return kMalformed;
-  const auto timebase = Timebase::fromDivision(static_cast<std::uint16_t>(*division));
-  if (!timebase) return kMalformed;
+  if (*format > 2) return refuse(fault, "is damaged (its header gives format " + std::to_string(*format) + ")");
+  std::string timebaseFault;
+  const auto timebase = Timebase::fromDivision(static_cast<std::uint16_t>(*division), timebaseFault);
+  if (!timebase) return refuse(fault, "is damaged (" + timebaseFault + ")");
 
+  // A file that ends early plays the tracks it holds, each up to its last whole event; damage names what is lost.
+  std::vector<std::string> damage;
+  const auto trackName = [&](std::size_t index) {
+    return "track " + std::to_string(index + 1) + " of " + std::to_string(*declaredTracks);
+  };
   std::vector<FileEvent> events;
   std::size_t fileTracks = 0;
   while (fileTracks < *declaredTracks) {
+    if (in.remaining() < 8) {
+      damage.push_back(missingTracks(fileTracks + 1, *declaredTracks));
+      break;
+    }
+    const std::size_t chunkStart = in.position() + 8;
     auto chunkId = in.take(4);
-    auto chunkLength = in.bigEndian(4);
-    if (!chunkId || !chunkLength) return kMalformed;
-    auto chunk = in.take(*chunkLength);
-    if (!chunk) return kMalformed;
-    if (!std::equal(chunkId->begin(), chunkId->end(), "MTrk")) continue;
-    if (OSStatus result = TrackParser(events, fileTracks, *timebase).parse(*chunk); result != noErr) return result;
-    ++fileTracks;
+    const std::uint32_t chunkLength = *in.bigEndian(4);
+    const bool cut = chunkLength > in.remaining();
+    auto chunk = in.take(cut ? in.remaining() : chunkLength);
+    const bool isTrack = std::equal(chunkId->begin(), chunkId->end(), "MTrk");
+    if (isTrack) {
+      TrackParser parser(events, fileTracks, *timebase);
+      if (parser.parse(*chunk, cut) != noErr) {
+        return refuse(fault, "is damaged (" + trackName(fileTracks) + " has an event that is not well-formed at byte " +
+                                 std::to_string(chunkStart + parser.brokenAt()) + ")");
+      }
+      if (cut) {
+        damage.push_back(trackName(fileTracks) + ": its length says " + std::to_string(chunkLength) + " bytes, " +
+                         std::to_string(chunk->size()) + " are there");
+      }
+      ++fileTracks;
+    }
+    if (cut) {
+      if (fileTracks < *declaredTracks) damage.push_back(missingTracks(fileTracks + 1, *declaredTracks));
+      break;
+    }
+  }
+  if (fileTracks == 0 && *declaredTracks > 0) {
+    return refuse(fault, *declaredTracks == 1 ? std::string("is cut short (its one track is not there)")
+                                              : "is cut short (none of its " + std::to_string(*declaredTracks) +
+                                                    " tracks is there)");
   }
 
   std::stable_sort(events.begin(), events.end(),
@@ -335,6 +429,11 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
     (e.route == Route::Tempo ? parsed.tempoEvents : parsed.tracks[target[i]]).push_back(std::move(stored));
   }
   song = std::move(parsed);
+  if (!damage.empty()) {
+    fault = "is cut short (";
+    for (std::size_t i = 0; i < damage.size(); ++i) fault += (i == 0 ? "" : "; ") + damage[i];
+    fault += ")";
+  }
   return noErr;
 }
 

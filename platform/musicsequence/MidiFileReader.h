@@ -7,9 +7,16 @@
 // end-of-track makes no event. Channels-to-tracks gives one track per MIDI channel used, in channel order, and then
 // one track for system-exclusive and meta events when there are any. Preserve-tracks gives one track per file track;
 // in a format 1 file a first track holding only tempo-map events gives none.
+//
+// In SMPTE time (a negative division) ticks are fixed parts of a second: the song is counted at 120 beats per minute
+// and the file's tempo events are left out, so that they move nothing.
+//
+// A file that ends before its tracks do plays what it holds: a track cut short keeps its events up to the last whole
+// one, tracks after it are missing.
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/musicsequence/SequenceData.h"
@@ -22,7 +29,13 @@ struct ParsedSong {
   std::vector<std::vector<StoredEvent>> tracks;
 };
 
-// kAudioFileInvalidFileError for anything that is not a well-formed standard MIDI file of at most kMaxPayloadBytes.
-OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequenceLoadFlags flags, ParsedSong& song);
+// fault says what is wrong with the file, as the rest of a sentence that starts with the file's name: with noErr, what
+// of a file cut short is not played ("is cut short (track 2 of 3: its length says 480 bytes, 200 are there; track 3
+// of 3 is missing)"), empty for a whole file; with kAudioFileInvalidFileError, why nothing of it can be played ("is
+// not a standard MIDI file", "is damaged (its header gives format 3)", ...), for an empty file, one that is no
+// standard MIDI file, one whose header is cut or damaged, one without any of its tracks, one with an event that is not
+// well-formed before the file's end, and one larger than kMaxPayloadBytes.
+OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequenceLoadFlags flags, ParsedSong& song,
+                              std::string& fault);
 
 }  // namespace musicsequence

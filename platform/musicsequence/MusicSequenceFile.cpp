@@ -1,6 +1,7 @@
 #include "platform/musicsequence/MusicSequenceFile.h"
 
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "platform/foundation/Files.h"
@@ -27,33 +28,63 @@ void install(SequenceData& sequence, musicsequence::ParsedSong& song) {
   for (auto& events : song.tracks) sequence.addTrack().events = std::move(events);
 }
 
+bool knownType(MusicSequenceFileTypeID fileTypeHint) {
+  return fileTypeHint == kMusicSequenceFile_MIDIType || fileTypeHint == kMusicSequenceFile_AnyType;
+}
+
 }  // namespace
+
+namespace musicsequence {
+
+OSStatus loadMidiData(const MusicSequence& sequence, std::span<const std::uint8_t> data, MusicSequenceLoadFlags flags,
+                      std::string& fault) {
+  fault.clear();
+  if (!sequence) return kAudio_ParamError;
+  ParsedSong song;
+  if (OSStatus status = readStandardMidiFile(data, flags, song, fault); status != noErr) return status;
+  install(*sequence, song);
+  return noErr;
+}
+
+OSStatus loadMidiFile(const MusicSequence& sequence, const fs::path& file, MusicSequenceLoadFlags flags,
+                      std::string& fault) {
+  fault.clear();
+  if (!sequence) return kAudio_ParamError;
+  std::error_code error;
+  if (!fs::exists(file, error)) {
+    fault = "is missing";
+    return kAudio_FileNotFoundError;
+  }
+  if (fs::is_directory(file, error)) {
+    fault = "is a folder, not a file";
+    return ioErr;
+  }
+  std::string reason;
+  const std::optional<std::vector<std::uint8_t>> bytes = foundation::readFile(file, kMaxPayloadBytes, reason);
+  if (!bytes) {
+    fault = "cannot be read (" + reason + ")";
+    const bool tooLarge = fs::is_regular_file(file, error) && fs::file_size(file, error) > kMaxPayloadBytes;
+    return tooLarge ? kAudioFileInvalidFileError : ioErr;
+  }
+  return loadMidiData(sequence, *bytes, flags, fault);
+}
+
+}  // namespace musicsequence
 
 OSStatus MusicSequenceFileLoadData(const MusicSequence& sequence, std::span<const std::uint8_t> data,
                                    MusicSequenceFileTypeID fileTypeHint, MusicSequenceLoadFlags flags) {
   if (!sequence) return kAudio_ParamError;
-  if (fileTypeHint != kMusicSequenceFile_MIDIType && fileTypeHint != kMusicSequenceFile_AnyType) {
-    return kAudioFileUnsupportedFileTypeError;
-  }
-  musicsequence::ParsedSong song;
-  if (OSStatus status = musicsequence::readStandardMidiFile(data, flags, song); status != noErr) return status;
-  install(*sequence, song);
-  return noErr;
+  if (!knownType(fileTypeHint)) return kAudioFileUnsupportedFileTypeError;
+  std::string fault;
+  return musicsequence::loadMidiData(sequence, data, flags, fault);
 }
 
 OSStatus MusicSequenceFileLoad(const MusicSequence& sequence, const fs::path& file,
                                MusicSequenceFileTypeID fileTypeHint, MusicSequenceLoadFlags flags) {
   if (!sequence) return kAudio_ParamError;
-  std::error_code error;
-  if (!fs::is_regular_file(file, error)) return fs::exists(file, error) ? ioErr : kAudio_FileNotFoundError;
-  const std::uintmax_t size = fs::file_size(file, error);
-  if (error) return ioErr;
-  if (size > musicsequence::kMaxPayloadBytes) return kAudioFileInvalidFileError;
-  std::string description;
-  const std::optional<std::vector<std::uint8_t>> bytes =
-      foundation::readFile(file, musicsequence::kMaxPayloadBytes, description);
-  if (!bytes) return ioErr;
-  return MusicSequenceFileLoadData(sequence, *bytes, fileTypeHint, flags);
+  if (!knownType(fileTypeHint)) return kAudioFileUnsupportedFileTypeError;
+  std::string fault;
+  return musicsequence::loadMidiFile(sequence, file, flags, fault);
 }
 
 OSStatus MusicSequenceFileCreateData(const MusicSequence& sequence, MusicSequenceFileTypeID fileType,

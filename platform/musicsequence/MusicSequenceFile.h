@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/musicsequence/MusicSequence.h"
@@ -22,6 +23,19 @@ OSStatus MusicSequenceFileLoad(const MusicSequence& sequence, const std::filesys
                                MusicSequenceFileTypeID fileTypeHint, MusicSequenceLoadFlags flags);
 OSStatus MusicSequenceFileLoadData(const MusicSequence& sequence, std::span<const std::uint8_t> data,
                                    MusicSequenceFileTypeID fileTypeHint, MusicSequenceLoadFlags flags);
+
+namespace musicsequence {
+
+// The same loads, saying in fault what is wrong with the file, as the rest of a sentence that starts with its name
+// (readStandardMidiFile): with noErr, what of a file cut short is not played (empty for a whole file); with an error,
+// why nothing was loaded ("is missing", "is a folder, not a file", "cannot be read (...)", or what the reader says).
+// A caller that plays a file cut short says so with fault.
+OSStatus loadMidiFile(const MusicSequence& sequence, const std::filesystem::path& file, MusicSequenceLoadFlags flags,
+                      std::string& fault);
+OSStatus loadMidiData(const MusicSequence& sequence, std::span<const std::uint8_t> data, MusicSequenceLoadFlags flags,
+                      std::string& fault);
+
+}  // namespace musicsequence
 
 // Writes the sequence as a standard MIDI file of format 1 with `resolution` ticks per beat (0: the tempo track's
 // time resolution, 480 unless a file set another). Without kMusicSequenceFileFlags_EraseFile an existing file gives

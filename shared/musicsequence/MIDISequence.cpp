@@ -53,12 +53,19 @@ void MIDISequence::loadFromFile(const std::filesystem::path& url) {
     logStatus(kError, status, ". \nEs konnte keine Sequenz erzeugt werden.");
     return;
   }
-  if (OSStatus status = MusicSequenceFileLoad(musicSequence, url, kMusicSequenceFile_MIDIType, loadFlag);
-      status != noErr) {
+  std::string fault;
+  if (OSStatus status = musicsequence::loadMidiFile(musicSequence, url, loadFlag, fault); status != noErr) {
     logStatus(kError, status, ". \nDie MIDI Datei konnte nicht geladen werden.");
     sequenceErrorText(status);
     create(16);
+  } else if (!fault.empty()) {
+    logCutShort(url, fault);
   }
+}
+
+void MIDISequence::logCutShort(const std::filesystem::path& url, const std::string& fault) {
+  safeprint("MIDISequence::Warnung: Die MIDI Datei wird gespielt, so weit sie vollständig ist: '" + url.string() + "' " +
+            fault + ".");
 }
 
 void MIDISequence::saveToFile(const std::filesystem::path& url) {

@@ -298,7 +298,8 @@ class MIDISequence : public std::enable_shared_from_this<MIDISequence> {
   virtual void saveToFile(const std::filesystem::path& url);
   // Loads a standard MIDI file into a new platform sequence with loadFlag. The tree, channel assignments, programs
   // and length keep describing the previous content until the tree is rebuilt. A file that cannot be loaded is logged
-  // and leaves an empty sixteen-track sequence and tree.
+  // and leaves an empty sixteen-track sequence and tree; a file cut short loads as far as it is whole, with a warning
+  // that names what is lost.
   virtual void loadFromFile(const std::filesystem::path& url);
 
   // Also true for a null track.
@@ -319,6 +320,9 @@ class MIDISequence : public std::enable_shared_from_this<MIDISequence> {
 
   std::vector<std::shared_ptr<ChannelAssignment>> channelAssignments;
   std::array<std::uint8_t, 16> patches{};
+
+  // Warns that url, cut short as fault says (musicsequence::loadMidiFile), was loaded as far as it is whole.
+  static void logCutShort(const std::filesystem::path& url, const std::string& fault);
 
  private:
   // Logs prefix, the status in decimal and text as one line.

@@ -129,11 +129,13 @@ void MIDIPatternSequence::loadFromFile(const std::filesystem::path& url) {
     safeprint("MIDISequence::Fehler: " + std::to_string(status) + ". \nEs konnte keine Sequenz erzeugt werden.");
     return;
   }
-  if (OSStatus status = MusicSequenceFileLoad(loaded, url, kMusicSequenceFile_MIDIType, loadFlag); status != noErr) {
+  std::string fault;
+  if (OSStatus status = musicsequence::loadMidiFile(loaded, url, loadFlag, fault); status != noErr) {
     safeprint("MIDISequence::Fehler: " + std::to_string(status) + ". \nDie MIDI Datei konnte nicht geladen werden.");
     sequenceErrorText(status);
     return;
   }
+  if (!fault.empty()) logCutShort(url, fault);
   setMusicSequence(loaded);
   readingFile_ = true;
   clearAllSections();

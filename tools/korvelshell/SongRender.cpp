@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace korvelshell {
@@ -62,21 +64,22 @@ void send(korvel_synth_t* synth, const std::vector<uint8_t>& bytes)
     korvel_synth_handle_midi_event(synth, &message);
 }
 
-// The song as the host application loads it (the same checks: chunk lengths within the file, well-formed events, a
-// size it takes): a file the host refuses is not played here either. Empty when the file loads, else the reason.
-std::string load(const std::string& path, MusicSequence& sequence)
+// The song as the host application loads it (the same reader and the same rules: a file cut short plays as far as
+// it is whole, with a warning that names what is lost): a file the host refuses is not played here either. False,
+// with the reason in error, when nothing of it can be played.
+bool load(const std::string& path, MusicSequence& sequence, std::string& error)
 {
     NewMusicSequence(&sequence);
-    switch (MusicSequenceFileLoad(sequence, path, kMusicSequenceFile_MIDIType, kMusicSequenceLoadSMF_PreserveTracks)) {
-    case noErr:
-        return "";
-    case kAudio_FileNotFoundError:
-        return "there is no such file";
-    case kAudioFileInvalidFileError:
-        return "it is not a well-formed standard MIDI file (or larger than one can be)";
-    default:
-        return "it cannot be read";
+    std::string fault;
+    if (musicsequence::loadMidiFile(sequence, path, kMusicSequenceLoadSMF_PreserveTracks, fault) != noErr) {
+        error = "cannot play the MIDI file '" + path + "': it " + fault;
+        return false;
     }
+    if (!fault.empty()) {
+        std::fprintf(stderr, "korvelshell: warning: the MIDI file '%s' %s; it plays as far as it is whole\n",
+                     path.c_str(), fault.c_str());
+    }
+    return true;
 }
 
 bool anyVoicePlaying(const korvel_synth_t* synth)
@@ -95,8 +98,7 @@ bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string&
                 const SongLengthCheck& beforeFirstFrame)
 {
     MusicSequence sequence;
-    if (const std::string refusal = load(path, sequence); !refusal.empty()) {
-        error = "cannot play the MIDI file '" + path + "': " + refusal;
+    if (!load(path, sequence, error)) {
         return false;
     }
     const musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);

@@ -284,9 +284,25 @@ int korvel_midi_file_read_mthd(korvel_midi_file_t* mf)
 int korvel_midi_file_load_tracks(korvel_midi_file_t* mf, korvel_player_t* player)
 {
     for (int i = 0; i < mf->ntracks; i++) {
-        if (korvel_midi_file_read_track(mf, player, i) != 0) {
+        const int result = korvel_midi_file_read_track(mf, player, i);
+        if (result < 0) {
             return -1;
         }
+        if (!mf->eof) {
+            continue;
+        }
+        // The file ended inside this track or before it: what came before plays, the tracks after it are missing.
+        const int there = result == 0 ? i + 1 : i;
+        if (there == 0) {
+            return korvel_log(KORVEL_ERR, "Unexpected end of file");
+        }
+        if (there + 1 == mf->ntracks) {
+            korvel_log(KORVEL_WARN, "Unexpected end of file: track %d of %d is missing", mf->ntracks, mf->ntracks);
+        } else if (there < mf->ntracks) {
+            korvel_log(KORVEL_WARN, "Unexpected end of file: tracks %d %s %d of %d are missing", there + 1,
+                       there + 2 == mf->ntracks ? "and" : "to", mf->ntracks, mf->ntracks);
+        }
+        return 0;
     }
     return 0;
 }
@@ -295,22 +311,29 @@ int korvel_midi_file_read_track(korvel_midi_file_t* mf, korvel_player_t* player,
 {
     unsigned char id[4];
     for (;;) {
-        if (korvel_midi_file_read(mf, id, 4) != 0 || korvel_midi_file_read_tracklen(mf) != 0) {
-            return korvel_log(KORVEL_ERR, "Unexpected end of file");
+        if (remaining(mf) < 8) {
+            mf->eof = 1;
+            return 1;
         }
+        korvel_midi_file_read(mf, id, 4);
+        korvel_midi_file_read_tracklen(mf);
         if (!korvel_isasciistring(reinterpret_cast<const char*>(id), 4)) {
             return korvel_log(KORVEL_ERR, "An non-ascii track header found, currupt file");
         }
         if (std::memcmp(id, "MTrk", 4) == 0) {
             break;
         }
-        if (mf->tracklen > 0x7FFFFFFFu) {
-            return korvel_log(KORVEL_ERR, "Failed to seek position in file");
+        if (mf->tracklen > static_cast<uint64_t>(remaining(mf))) {
+            mf->eof = 1;
+            return 1;
         }
         if (korvel_midi_file_skip(mf, static_cast<int>(mf->tracklen)) != 0) {
             return -1;
         }
     }
+    // A chunk longer than the rest of the file was cut short: its whole events play.
+    const long there = remaining(mf);
+    const bool cut = mf->tracklen > static_cast<uint64_t>(there);
     korvel_track_t* track = new_korvel_track(num);
     if (track == nullptr) {
         return -1;
@@ -321,9 +344,18 @@ int korvel_midi_file_read_track(korvel_midi_file_t* mf, korvel_player_t* player,
     mf->dtime = 0;
     while (!korvel_midi_file_eot(mf)) {
         if (korvel_midi_file_read_event(mf, track) != 0) {
+            if (cut && mf->eof) {
+                break;
+            }
             delete_korvel_track(track);
             return mf->eof ? korvel_log(KORVEL_ERR, "Unexpected end of file") : -1;
         }
+    }
+    if (cut) {
+        mf->eof = 1;
+        korvel_log(KORVEL_WARN,
+                   "Unexpected end of file: track %d of %d is cut short (its length says %u bytes, %ld are there)",
+                   num + 1, mf->ntracks, static_cast<unsigned int>(mf->tracklen), there);
     }
     // Bytes after the end-of-track event belong to this chunk; what the file holds of them is passed over.
     if (mf->trackpos < mf->tracklen) {

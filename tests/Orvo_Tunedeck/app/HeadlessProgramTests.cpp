@@ -202,10 +202,30 @@ TEST(OfflineRender, BadMidiFileIsAClearErrorAndNoWavFile) {
     int exitCode = -1;
     const std::string output = render(folder.path(), midi, folder.path() / "out.wav", exitCode);
     EXPECT_EQ(exitCode, 1);
-    EXPECT_NE(output.find("Orvo-Tunedeck2: error: '" + midi.string() + "' is no standard MIDI file"),
+    // The header's length field reads " but".
+    EXPECT_NE(output.find("Orvo-Tunedeck2: error: '" + midi.string() + "' is cut short (25 of 543323516 bytes)"),
               std::string::npos)
         << output;
     EXPECT_FALSE(fs::exists(folder.path() / "out.wav"));
+}
+
+TEST(OfflineRender, ASongCutShortRendersAsFarAsItIsWholeWithOneWarningNamingWhatIsLost) {
+    testsupport::TestFolder folder;
+    const fs::path whole = folder.path() / "whole.mid";
+    writeArpeggio(whole);
+    const std::string bytes = readFile(whole);
+    const fs::path midi = folder.path() / "cut.mid";
+    std::ofstream(midi, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const fs::path wav = folder.path() / "out.wav";
+    const ProgramRun run = runProgram(folder.path(), "--render '" + wav.string() + "' --midi '" + midi.string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = programLines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_TRUE(lines[0].starts_with("Orvo-Tunedeck2: warning: '" + midi.string() +
+                                     "' is cut short (track 1 of 1: its length says "))
+        << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" are there); it plays as far as it is whole")) << lines[0];
+    EXPECT_TRUE(fs::exists(wav));
 }
 
 TEST(OfflineRender, EveryBadPathIsOneLineOnStandardErrorAndStatusOne) {
@@ -215,7 +235,7 @@ TEST(OfflineRender, EveryBadPathIsOneLineOnStandardErrorAndStatusOne) {
     const std::string goodBytes = readFile(good);
     std::ofstream(folder.path() / "empty.mid");
     std::ofstream(folder.path() / "text.mid") << "just some words, no music";
-    std::ofstream(folder.path() / "truncated.mid", std::ios::binary) << goodBytes.substr(0, goodBytes.size() / 2);
+    std::ofstream(folder.path() / "truncated.mid", std::ios::binary) << goodBytes.substr(0, 10);
     fs::create_directory(folder.path() / "folder.mid");
     ASSERT_EQ(::mkfifo((folder.path() / "fifo.mid").c_str(), 0600), 0);
     std::ofstream(folder.path() / "locked.mid", std::ios::binary) << goodBytes;
@@ -233,8 +253,8 @@ TEST(OfflineRender, EveryBadPathIsOneLineOnStandardErrorAndStatusOne) {
         {renderOf("missing.mid"), "No such file or directory"},
         {renderOf("empty.mid"), "is empty"},
         {renderOf("folder.mid"), "is a folder, not a regular file"},
-        {renderOf("text.mid"), "is no standard MIDI file"},
-        {renderOf("truncated.mid"), "is no standard MIDI file"},
+        {renderOf("text.mid"), "is not a standard MIDI file"},
+        {renderOf("truncated.mid"), "is cut short (10 of 14 bytes)"},
         {"--headless --device no-such-pcm '" + (folder.path() / "folder.mid").string() + "'", "is a folder"},
         {"--headless '" + good.string() + "' '" + (folder.path() / "missing.mid").string() + "'",
          "No such file or directory"},

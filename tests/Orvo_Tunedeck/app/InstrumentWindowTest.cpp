@@ -662,8 +662,8 @@ void cutResource(const std::filesystem::path& file, std::optional<std::size_t> k
 }
 
 // Whatever the window cannot use, it says in an alert in the window that names the file, and opens all the same:
-// files named on its command line that are no MIDI files, are cut or are missing (the good ones among them are
-// brought in); a remembered sound set whose bank is gone (the choice stays remembered); set 0's bank damaged or
+// files named on its command line that are no MIDI files or are missing (the good ones among them are brought in, and
+// so is one cut short, which plays as far as it is whole); a remembered sound set whose bank is gone (the choice stays remembered); set 0's bank damaged or
 // missing (the window has no sound); a file of the User list that cannot be played, when tapped.
 TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
     const fs::path resources = folder.path() / "resources";
@@ -684,7 +684,7 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
              rememberSoundSet(store, 3);
              fs::remove(resources / "soundfont6.sf2");
          },
-         {"'notes.mid' is not a standard MIDI file", "'cut.mid' is cut short", "'gone.mid' is missing",
+         {"'notes.mid' is not a standard MIDI file", "'cut.mid' is cut short (track ", "'gone.mid' is missing",
           "'soundfont6.sf2' of sound set 3 is missing; sound set 0 plays instead"}},
         {"set 0 damaged", [&] { cutResource(resources / "gs_instruments.dls", 1000); },
          {"'gs_instruments.dls' of sound set 0 could not be loaded: its content is damaged or of a kind this program "
@@ -706,7 +706,8 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
             openInScene(scene, playableFiles(given, problems));
             queue().drain();
             EXPECT_EQ(readBytes(documents / "good.mid"), readBytes(good)) << "the good file is brought in";
-            for (const char* bad : {"notes.mid", "cut.mid", "gone.mid"}) EXPECT_FALSE(fs::exists(documents / bad));
+            EXPECT_TRUE(fs::exists(documents / "cut.mid")) << "the file cut short is brought in";
+            for (const char* bad : {"notes.mid", "gone.mid"}) EXPECT_FALSE(fs::exists(documents / bad));
         }
         ui::GtkWindowHost& host = run.show();
         testing::internal::CaptureStderr();

@@ -14,6 +14,7 @@ namespace {
 
 using sequencetest::sequenceLog;
 using Bytes = std::vector<std::uint8_t>;
+using Log = std::vector<std::string>;
 
 // A small well-formed file: a tempo track and one track using running status, a sysex and a meta event.
 //   MThd 6: format 1, 2 tracks, 96 ticks per beat
@@ -50,46 +51,133 @@ TEST(MalformedMidiFile, TheSmallFileItselfLoads) {
                                                               "0.5 meta 03 41"}));
 }
 
-TEST(MalformedMidiFile, EveryTruncationIsAnErrorAndLeavesTheSequenceAsItWas) {
+Bytes firstBytes(std::size_t count) {
+  return Bytes(kSmallFile.begin(), kSmallFile.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+Bytes withByte(Bytes bytes, std::size_t offset, std::uint8_t value) {
+  bytes.at(offset) = value;
+  return bytes;
+}
+
+// A file that ends before its tracks do plays what it holds, each track up to its last whole event, and says what is
+// lost; one that cannot be played at all is refused with what is wrong with it.
+TEST(MalformedMidiFile, HostileFilesPlayAsFarAsTheyAreWholeOrAreRefusedWithTheirReason) {
+  using Song = std::vector<Log>;
+  const Song whole = {{"0 tempo 120"}, {"0 note 0 60 100 0 0.5", "0.5 raw F0 7E F7", "0.5 meta 03 41"}};
+  struct Case {
+    const char* name;
+    Bytes file;
+    OSStatus status;
+    std::string fault;
+    Song song;  // the file's tracks as they load (for noErr)
+  };
+  const std::vector<Case> cases = {
+      {"whole", kSmallFile, noErr, "", whole},
+      {"track length past the end", withByte(kSmallFile, kMusicTrackStart + 7, 0x40), noErr,
+       "is cut short (track 2 of 2: its length says 64 bytes, 21 are there)", whole},
+      {"track length far past the end", withByte(kSmallFile, kMusicTrackStart + 4, 0xFF), noErr,
+       "is cut short (track 2 of 2: its length says 4278190101 bytes, 21 are there)", whole},
+      {"one track more declared than held", withByte(kSmallFile, 11, 3), noErr,
+       "is cut short (track 3 of 3 is missing)", whole},
+      {"two tracks more declared than held", withByte(kSmallFile, 11, 4), noErr,
+       "is cut short (tracks 3 and 4 of 4 are missing)", whole},
+      {"three tracks more declared than held", withByte(kSmallFile, 11, 5), noErr,
+       "is cut short (tracks 3 to 5 of 5 are missing)", whole},
+      {"cut in the second track's chunk header", firstBytes(kMusicTrackStart + 4), noErr,
+       "is cut short (track 2 of 2 is missing)", {{"0 tempo 120"}}},
+      {"cut in a meta event", firstBytes(kMusicEvents + 16), noErr,
+       "is cut short (track 2 of 2: its length says 21 bytes, 16 are there)",
+       {{"0 tempo 120"}, {"0 note 0 60 100 0 0.5", "0.5 raw F0 7E F7"}}},
+      // The note's end is lost with its note-off: it ends with the last whole event of its track.
+      {"cut in a note-off", firstBytes(kMusicEvents + 6), noErr,
+       "is cut short (track 2 of 2: its length says 21 bytes, 6 are there)", {{"0 tempo 120"}, {"0 note 0 60 100 0 0"}}},
+      {"cut in the tempo track", firstBytes(kTempoTrackStart + 8 + 3), noErr,
+       "is cut short (track 1 of 2: its length says 11 bytes, 3 are there; track 2 of 2 is missing)", {{}}},
+      {"cut after the header", firstBytes(kTempoTrackStart), kAudioFileInvalidFileError,
+       "is cut short (none of its 2 tracks is there)", {}},
+      {"cut in the header", firstBytes(10), kAudioFileInvalidFileError, "is cut short (10 of 14 bytes)", {}},
+      {"an event that is not well-formed before the cut",
+       withByte(withByte(kSmallFile, kMusicTrackStart + 7, 0x40), kMusicEvents + 3, 0xE4), kAudioFileInvalidFileError,
+       "is damaged (track 2 of 2 has an event that is not well-formed at byte 41)", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MusicSequence sequence = sequenceWithContent();
+    const auto before = sequenceLog(sequence);
+    for (const MusicSequenceLoadFlags flags :
+         {kMusicSequenceLoadSMF_ChannelsToTracks, kMusicSequenceLoadSMF_PreserveTracks}) {
+      std::string fault = "not said";
+      EXPECT_EQ(musicsequence::loadMidiData(sequence, c.file, flags, fault), c.status);
+      EXPECT_EQ(fault, c.fault);
+    }
+    EXPECT_EQ(sequenceLog(sequence), c.status == noErr ? c.song : before);
+  }
+}
+
+// Every cut of the small file: up to the first track's chunk header nothing can be played and the sequence stays as
+// it was; from there on the load keeps what is whole and says that the file is cut short.
+TEST(MalformedMidiFile, EveryTruncationPlaysWhatIsWholeOrLeavesTheSequenceAsItWas) {
   const MusicSequence sequence = sequenceWithContent();
   const auto before = sequenceLog(sequence);
   for (std::size_t length = 0; length < kSmallFile.size(); ++length) {
-    const Bytes truncated(kSmallFile.begin(), kSmallFile.begin() + static_cast<std::ptrdiff_t>(length));
-    EXPECT_EQ(loadBoth(sequence, truncated), kAudioFileInvalidFileError) << "truncated to " << length << " bytes";
+    SCOPED_TRACE(length);
+    const Bytes truncated = firstBytes(length);
+    std::string fault;
+    if (length < kTempoTrackStart + 8) {
+      EXPECT_EQ(musicsequence::loadMidiData(sequence, truncated, kMusicSequenceLoadSMF_PreserveTracks, fault),
+                kAudioFileInvalidFileError);
+      EXPECT_FALSE(fault.empty());
+      EXPECT_EQ(sequenceLog(sequence), before);
+    } else {
+      const MusicSequence cut = sequenceWithContent();
+      EXPECT_EQ(musicsequence::loadMidiData(cut, truncated, kMusicSequenceLoadSMF_PreserveTracks, fault), noErr);
+      EXPECT_TRUE(fault.starts_with("is cut short (track ")) << fault;
+    }
   }
-  EXPECT_EQ(sequenceLog(sequence), before);
 }
 
-TEST(MalformedMidiFile, SingleByteCorruptionsAreErrors) {
+TEST(MalformedMidiFile, SingleByteCorruptionsAreRefusedWithWhatIsWrong) {
   struct Corruption {
     const char* what;
     std::size_t offset;
     std::uint8_t value;
+    std::string fault;
   };
   const Corruption corruptions[] = {
-      {"header identifier", 0, 'X'},
-      {"header length below six", 7, 5},
-      {"header length past the end", 4, 0x7F},
-      {"format 3", 9, 3},
-      {"division 0", 13, 0},
-      {"SMPTE division of 20 frames per second", 12, 0xEC},
-      {"more tracks than the file holds", 11, 3},
-      {"track identifier, so the second track is missing", kMusicTrackStart, 'X'},
-      {"track length past the end", kMusicTrackStart + 7, 0x40},
-      {"tempo length 2", kTempoTrackStart + 11, 0x02},
-      {"undefined status F4", kMusicEvents + 1, 0xF4},
-      {"data byte with the high bit set", kMusicEvents + 3, 0xE4},
-      {"data byte with no running status", kMusicEvents + 1, 0x3C},
-      {"delta time running into the next event", kMusicEvents + 4, 0xFF},
-      {"sysex length past the track", kMusicEvents + 9, 0x7F},
-      {"meta type with the high bit set", kMusicEvents + 14, 0x83},
-      {"meta length past the track", kMusicEvents + 15, 0x20},
+      {"header identifier", 0, 'X', "is not a standard MIDI file"},
+      {"header length below six", 7, 5, "is damaged (its header has 5 bytes, not 6)"},
+      {"header length past the end", 4, 0x7F, "is cut short (62 of 2130706446 bytes)"},
+      {"format 3", 9, 3, "is damaged (its header gives format 3)"},
+      {"division 0", 13, 0, "is damaged (its header gives a time division of 0)"},
+      {"SMPTE division of 20 frames per second", 12, 0xEC,
+       "is damaged (its header gives SMPTE time at 20 frames per second)"},
+      {"tempo length 2", kTempoTrackStart + 11, 0x02,
+       "is damaged (track 1 of 2 has an event that is not well-formed at byte 22)"},
+      {"undefined status F4", kMusicEvents + 1, 0xF4,
+       "is damaged (track 2 of 2 has an event that is not well-formed at byte 41)"},
+      {"data byte with the high bit set", kMusicEvents + 3, 0xE4,
+       "is damaged (track 2 of 2 has an event that is not well-formed at byte 41)"},
+      {"data byte with no running status", kMusicEvents + 1, 0x3C,
+       "is damaged (track 2 of 2 has an event that is not well-formed at byte 41)"},
+      {"delta time running into the next event", kMusicEvents + 4, 0xFF,
+       "is damaged (track 2 of 2 has an event that is not well-formed at byte 49)"},
+      {"sysex length past the track", kMusicEvents + 9, 0x7F,
+       "is damaged (track 2 of 2 has an event that is not well-formed at byte 48)"},
+      {"meta type with the high bit set", kMusicEvents + 14, 0x83,
+       "is damaged (track 2 of 2 has an event that is not well-formed at byte 53)"},
+      {"meta length past the track", kMusicEvents + 15, 0x20,
+       "is damaged (track 2 of 2 has an event that is not well-formed at byte 53)"},
   };
   const MusicSequence sequence = sequenceWithContent();
   for (const Corruption& c : corruptions) {
+    SCOPED_TRACE(c.what);
     Bytes corrupted = kSmallFile;
     corrupted.at(c.offset) = c.value;
-    EXPECT_EQ(loadBoth(sequence, corrupted), kAudioFileInvalidFileError) << c.what;
+    EXPECT_EQ(loadBoth(sequence, corrupted), kAudioFileInvalidFileError);
+    std::string fault;
+    musicsequence::loadMidiData(sequence, corrupted, kMusicSequenceLoadSMF_PreserveTracks, fault);
+    EXPECT_EQ(fault, c.fault);
   }
 }
 
@@ -136,11 +224,6 @@ TEST(MalformedMidiFile, EmptyGarbledAndOversizedFilesAreErrors) {
   }
   ASSERT_EQ(::truncate(oversized.c_str(), (64 << 20) + 1), 0);
   EXPECT_EQ(MusicSequenceFileLoad(sequence, oversized, kMusicSequenceFile_MIDIType, 1), kAudioFileInvalidFileError);
-
-  // A chunk that claims far more bytes than the file holds.
-  Bytes huge = kSmallFile;
-  huge[kMusicTrackStart + 4] = 0xFF;
-  EXPECT_EQ(loadBoth(sequence, huge), kAudioFileInvalidFileError);
 
   EXPECT_EQ(sequenceLog(sequence), before);
 }

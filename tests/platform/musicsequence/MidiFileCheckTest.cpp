@@ -1,4 +1,4 @@
-// The reason a file cannot be played, as a user reads it, for each way a file goes wrong.
+// The reason a file cannot be played, or what of it is lost, as a user reads it, for each way a file goes wrong.
 
 #include <gtest/gtest.h>
 
@@ -30,17 +30,22 @@ TEST(MidiFileCheck, NamesWhatKeepsEachFileFromPlaying) {
     struct Case {
         const char* name;
         std::optional<Bytes> content;  // none: no file at all
-        std::optional<std::string> fault;
+        std::optional<musicsequence::MidiFileFault> fault;
     };
+    const auto refused = [](std::string text) { return musicsequence::MidiFileFault{std::move(text), true}; };
     const std::vector<Case> cases = {
         {"song.mid", kSong, std::nullopt},
-        {"gone.mid", std::nullopt, "is missing"},
-        {"empty.mid", Bytes{}, "is empty"},
-        {"text.mid", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "is not a standard MIDI file"},
-        {"cut.mid", Bytes(kSong.begin(), kSong.begin() + 27), "is cut short (27 of 34 bytes)"},
+        {"gone.mid", std::nullopt, refused("is missing")},
+        {"empty.mid", Bytes{}, refused("is empty")},
+        {"text.mid", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, refused("is not a standard MIDI file")},
+        {"header.mid", Bytes(kSong.begin(), kSong.begin() + 10), refused("is cut short (10 of 14 bytes)")},
+        {"no track.mid", Bytes(kSong.begin(), kSong.begin() + 20), refused("is cut short (its one track is not there)")},
+        // What the file holds plays: the note-on, which ends with it.
+        {"cut.mid", Bytes(kSong.begin(), kSong.begin() + 27),
+         musicsequence::MidiFileFault{"is cut short (track 1 of 1: its length says 12 bytes, 5 are there)", false}},
         // A running status with nothing to run on.
         {"damaged.mid", withBytes(kSong, 23, {0x3C, 0x64}),
-         "is damaged (not a well-formed standard MIDI file)"},
+         refused("is damaged (track 1 of 1 has an event that is not well-formed at byte 22)")},
     };
     for (const Case& one : cases) {
         SCOPED_TRACE(one.name);
@@ -53,7 +58,7 @@ TEST(MidiFileCheck, NamesWhatKeepsEachFileFromPlaying) {
         EXPECT_EQ(musicsequence::midiFileFault(file), one.fault);
     }
     std::filesystem::create_directories(folder.path() / "songs.mid");
-    EXPECT_EQ(musicsequence::midiFileFault(folder.path() / "songs.mid"), "is a folder, not a file");
+    EXPECT_EQ(musicsequence::midiFileFault(folder.path() / "songs.mid"), refused("is a folder, not a file"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/musicsequence/MusicSequenceFile.h"
 #include "platform/musicsequence/MusicTrack.h"
+#include "platform/musicsequence/SongSchedule.h"
 #include "tests/platform/musicsequence/support/SequenceTestSupport.h"
 #include "tests/support/TestFolder.h"
 
@@ -156,6 +157,44 @@ TEST(MidiFileLoad, SmpteDivisionCountsTimeAtOneHundredTwentyBeatsPerMinute) {
             noErr);
   EXPECT_THAT(sequenceLog(sequence), ElementsAre(Log{}, Log{"1 note 0 60 100 0 0.5"}));
   EXPECT_EQ(resolutionOf(sequence), 480);
+}
+
+// In SMPTE time a tick is a fixed part of a second, so tempo events (here 60 and then 240 beats per minute, in the
+// tempo-map track) move nothing: a note 1200 ticks in, held 1200 ticks, at 40 ticks per frame.
+TEST(MidiFileLoad, SmpteFilesPlayTheirTicksInSecondsWhateverTheirTempoEventsSay) {
+  struct Case {
+    std::uint8_t framesCode;  // the division's first byte gives minus this
+    double framesPerSecond;
+  };
+  for (const Case c : {Case{24, 24.0}, Case{25, 25.0}, Case{29, 29.97}, Case{30, 30.0}}) {
+    SCOPED_TRACE(c.framesPerSecond);
+    const std::uint8_t division = static_cast<std::uint8_t>(-static_cast<int>(c.framesCode));
+    const std::vector<std::uint8_t> file = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, division, 40,
+        'M', 'T', 'r', 'k', 0, 0, 0, 19,
+        0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // 60 beats per minute
+        0x84, 0x58, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,  // 600 ticks: 240 beats per minute
+        0x00, 0xFF, 0x2F, 0x00,
+        'M', 'T', 'r', 'k', 0, 0, 0, 14,
+        0x89, 0x30, 0x90, 0x3C, 0x64,  // 1200 ticks: note on
+        0x89, 0x30, 0x80, 0x3C, 0x00,  // 1200 ticks later: note off
+        0x00, 0xFF, 0x2F, 0x00};
+    MusicSequence sequence;
+    NewMusicSequence(&sequence);
+    ASSERT_EQ(MusicSequenceFileLoadData(sequence, file, kMusicSequenceFile_MIDIType,
+                                        kMusicSequenceLoadSMF_PreserveTracks),
+              noErr);
+    EXPECT_EQ(sequenceLog(sequence).front(), Log{});
+    std::vector<double> noteSeconds;
+    for (const musicsequence::SongMessage& message : musicsequence::scheduleSong(sequence).messages) {
+      if ((message.bytes[0] & 0xE0) == 0x80 && message.bytes[1] == 0x3C) noteSeconds.push_back(message.seconds);
+    }
+    const double ticksPerSecond = c.framesPerSecond * 40;
+    // A note's length is kept as a float: a microsecond, far below one sample.
+    ASSERT_EQ(noteSeconds.size(), 2u);
+    EXPECT_NEAR(noteSeconds[0], 1200 / ticksPerSecond, 1e-6);
+    EXPECT_NEAR(noteSeconds[1], 2400 / ticksPerSecond, 1e-6);
+  }
 }
 
 TEST(MidiFileLoad, MissingFileAndWrongTypeAreRefusedAndLeaveTheSequenceAsItWas) {

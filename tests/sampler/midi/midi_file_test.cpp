@@ -1,5 +1,5 @@
-// The MIDI file reader: files written by csvmidi read into the expected events, and corrupt or truncated files
-// refused (or read safely) with the reader's error lines.
+// The MIDI file reader: files written by csvmidi read into the expected events, corrupt files refused (or read
+// safely) with the reader's error lines, and files cut short played as far as they are whole, with a warning.
 #include "sampler/src/midi/korvel_midi_file.h"
 #include "sampler/src/midi/korvel_player.h"
 #include "tests/sampler/support/korvel_log_capture.h"
@@ -218,16 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Doesn't look like a MIDI file: invalid MThd header"}},
         Corrupt{"smpte_division", midi_fixture::cat({header(0, 1, 0xE728), chunk("MTrk", note_track())}), -1,
                 {"File uses SMPTE timing -- Not implemented yet"}},
-        Corrupt{"more_tracks_announced", midi_fixture::cat({header(1, 3, 96), chunk("MTrk", note_track())}), -1,
-                {EOF_LINE}},
+        Corrupt{"more_tracks_announced", midi_fixture::cat({header(1, 3, 96), chunk("MTrk", note_track())}), 0, {}},
+        Corrupt{"no_track_there", header(1, 2, 96), -1, {EOF_LINE}},
         Corrupt{"non_ascii_chunk", midi_fixture::cat({header(0, 1, 96), chunk("MT\xF2k", note_track())}), -1,
                 {"An non-ascii track header found, currupt file"}},
         Corrupt{"unknown_chunk_past_the_end",
-                midi_fixture::cat({header(0, 1, 96), chunk("JUNK", {1, 2}, 0x7FFFFFF0)}), -1,
-                {"Failed to seek position in file"}},
+                midi_fixture::cat({header(0, 1, 96), chunk("JUNK", {1, 2}, 0x7FFFFFF0)}), -1, {EOF_LINE}},
         Corrupt{"unknown_chunk_length_above_2g",
-                midi_fixture::cat({header(0, 1, 96), chunk("JUNK", {1, 2}, 0xFFFFFFF0)}), -1,
-                {"Failed to seek position in file"}},
+                midi_fixture::cat({header(0, 1, 96), chunk("JUNK", {1, 2}, 0xFFFFFFF0)}), -1, {EOF_LINE}},
         Corrupt{"track_length_past_the_end",
                 midi_fixture::cat({header(0, 1, 96), chunk("MTrk", note_track(), 0x7FFFFFFF)}), 0, {}},
         Corrupt{"track_without_end", one_track_file({0x00, 0x90, 0x3C, 0x64}), 0, {}},
@@ -260,18 +258,86 @@ INSTANTIATE_TEST_SUITE_P(
                 {}}),
     [](const ::testing::TestParamInfo<Corrupt>& info) { return std::string(info.param.name); });
 
-TEST(MidiFileReader, EveryTruncationIsRefusedAndEveryByteFlipIsReadSafely)
+Bytes first_bytes(const Bytes& bytes, size_t count)
+{
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(count));
+}
+
+struct CutShort {
+    const char* name;
+    Bytes file;
+    std::vector<Entry> events;
+    std::vector<std::string> warnings;
+};
+
+// A file that ends before its tracks do plays the tracks it holds, each up to its last whole event, and the warning
+// names what is lost.
+TEST(MidiFileReader, FilesCutShortPlayTheirWholeEventsWithAWarning)
+{
+    const Bytes two_tracks = midi_fixture::cat({header(1, 2, 96), chunk("MTrk", note_track()), chunk("MTrk", note_track())});
+    const Entry on = {1, 0, 0x90, 0, 0x3C, 0x64};
+    const Entry off = {2, 96, 0x80, 0, 0x3C, 0};
+    const CutShort cases[] = {
+        {"track_length_past_the_end", midi_fixture::cat({header(0, 1, 96), chunk("MTrk", note_track(), 0x7FFFFFFF)}),
+         {on, off},
+         {"Unexpected end of file: track 1 of 1 is cut short (its length says 2147483647 bytes, 12 are there)"}},
+        {"one_track_more_announced", midi_fixture::cat({header(1, 2, 96), chunk("MTrk", note_track())}), {on, off},
+         {"Unexpected end of file: track 2 of 2 is missing"}},
+        {"three_tracks_more_announced", midi_fixture::cat({header(1, 4, 96), chunk("MTrk", note_track())}), {on, off},
+         {"Unexpected end of file: tracks 2 to 4 of 4 are missing"}},
+        {"cut_in_a_note_off", first_bytes(two_tracks, two_tracks.size() - 6),
+         {on, off, {3, 0, 0x90, 0, 0x3C, 0x64}},
+         {"Unexpected end of file: track 2 of 2 is cut short (its length says 12 bytes, 6 are there)"}},
+        {"cut_in_the_first_track", first_bytes(two_tracks, 14 + 8 + 4), {on},
+         {"Unexpected end of file: track 1 of 2 is cut short (its length says 12 bytes, 4 are there)",
+          "Unexpected end of file: track 2 of 2 is missing"}},
+        {"unknown_chunk_past_the_end_after_a_track",
+         midi_fixture::cat({header(1, 2, 96), chunk("MTrk", note_track()), chunk("JUNK", {1, 2}, 100)}), {on, off},
+         {"Unexpected end of file: track 2 of 2 is missing"}},
+    };
+    for (const CutShort& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player player = make_player();
+        korvel_test::LogCapture log;
+        EXPECT_EQ(load(player.get(), midi_fixture::write("cut.mid", c.file)), 0);
+        EXPECT_EQ(entries(player.get()), c.events);
+        EXPECT_EQ(log.texts(KORVEL_WARN), c.warnings);
+        EXPECT_EQ(log.texts(KORVEL_ERR), std::vector<std::string>{});
+    }
+}
+
+// Every cut of a whole song: without its header or any track it is refused; from the first track's chunk on, each
+// track holds the first events of the whole song's track.
+TEST(MidiFileReader, EveryTruncationPlaysWhatIsWholeAndEveryByteFlipIsReadSafely)
 {
     const std::string path = midi_fixture::from_csv("whole", SONG);
     ASSERT_FALSE(path.empty());
     const Bytes whole = midi_fixture::read(path);
     ASSERT_GT(whole.size(), 100u);
+    Player reference = make_player();
+    ASSERT_EQ(load(reference.get(), path), 0);
     korvel_test::LogCapture log;
     for (size_t size = 0; size < whole.size(); size++) {
+        SCOPED_TRACE(size);
         Player player = make_player();
-        const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(size));
-        EXPECT_EQ(load(player.get(), midi_fixture::write("cut.mid", cut)), -1) << size;
-        EXPECT_EQ(player->ntracks, 0) << size;
+        const int result = load(player.get(), midi_fixture::write("cut.mid", first_bytes(whole, size)));
+        if (size < 14 + 8) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(player->ntracks, 0);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        ASSERT_GE(player->ntracks, 1);
+        for (int t = 0; t < player->ntracks; t++) {
+            const korvel_midi_event_t* expected = reference->track[t]->first;
+            for (const korvel_midi_event_t* e = player->track[t]->first; e != nullptr; e = e->next) {
+                ASSERT_NE(expected, nullptr);
+                EXPECT_EQ(std::vector<uint32_t>({e->type, e->channel, e->param1, e->param2, e->dtime}),
+                          std::vector<uint32_t>({expected->type, expected->channel, expected->param1,
+                                                 expected->param2, expected->dtime}));
+                expected = expected->next;
+            }
+        }
     }
     // Whatever a flipped byte makes of the file, the reader gives an answer without reading past its end.
     for (size_t at = 0; at < whole.size(); at++) {

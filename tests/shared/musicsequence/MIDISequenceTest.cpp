@@ -141,6 +141,36 @@ TEST(MIDISequence, LoadingKeepsTheTreeUntilItIsRebuilt) {
   EXPECT_EQ(sequence->getNumberOfTracks(), 1);
 }
 
+// A file whose last track lost its end loads as far as it is whole, with one warning that names what is lost.
+TEST(MIDISequence, AFileCutShortLoadsAsFarAsItIsWholeWithAWarning) {
+  const testsupport::TestFolder folder;
+  const auto whole = sequencetest::midiFromCsv(folder.path(), "whole", R"(0, 0, Header, 1, 2, 480
+1, 0, Start_track
+1, 0, Tempo, 500000
+1, 0, End_track
+2, 0, Start_track
+2, 0, Note_on_c, 3, 60, 100
+2, 480, Note_off_c, 3, 60, 0
+2, 960, End_track
+0, 0, End_of_file
+)");
+  std::vector<std::uint8_t> bytes = sequencetest::readFile(whole);
+  const std::size_t lastTrack = std::string(bytes.begin(), bytes.end()).rfind("MTrk");
+  ASSERT_NE(lastTrack, std::string::npos);
+  const std::size_t length = bytes.size() - lastTrack - 8;
+  bytes.resize(bytes.size() - 4);  // its end-of-track event
+  const auto cut = folder.path() / "cut.mid";
+  std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+  const auto sequence = MIDISequence16::create();
+  EXPECT_THAT(capturedLog([&] { sequence->loadFromFile(cut); }),
+              ElementsAre("MIDISequence::Warnung: Die MIDI Datei wird gespielt, so weit sie vollständig ist: '" +
+                          cut.string() + "' is cut short (track 2 of 2: its length says " + std::to_string(length) +
+                          " bytes, " + std::to_string(length - 4) + " are there)."));
+  EXPECT_THAT(sequenceLog(sequence->getMusicSequence()),
+              ElementsAre(std::vector<std::string>{"0 tempo 120"}, std::vector<std::string>{"0 note 3 60 100 0 1"}));
+}
+
 // A sixteen-track sequence at 120 beats per minute with one note on channel 2, written as the wrapper writes it.
 TEST(MIDISequence, SavedFileShowsTheHeaderTempoAndNoteToMidicsvAndIsReplacedBySavingAgain) {
   const testsupport::TestFolder folder;

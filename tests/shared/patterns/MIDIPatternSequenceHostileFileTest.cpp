@@ -97,8 +97,9 @@ TEST(MIDIPatternSequenceHostileFile, SlotNumbersUpTo255KeepTheSixteenSlotsAndRef
   }
 }
 
-// Every shorter piece of a saved file lacks part of a declared track: it is refused and leaves the sequence as it was.
-TEST(MIDIPatternSequenceHostileFile, EveryTruncationOfASavedFileIsRefusedAndChangesNothing) {
+// Every shorter piece of a saved file lacks part of a declared track: without any track it is refused and leaves the
+// sequence as it was; with the first track's chunk on, it loads as far as it is whole, with a warning naming the file.
+TEST(MIDIPatternSequenceHostileFile, EveryTruncationOfASavedFileIsRefusedOrLoadsAsFarAsItIsWhole) {
   testsupport::TestFolder folder;
   const auto whole = folder.path() / "whole.mid";
   capturedLog([&] {
@@ -122,6 +123,13 @@ TEST(MIDIPatternSequenceHostileFile, EveryTruncationOfASavedFileIsRefusedAndChan
     auto kept = sequence->getPattern(0, 5);
     kept->addEvent(std::make_shared<MidiControllerEvent>());
     const auto log = capturedLog([&] { sequence->loadFromFile(piece); });
+    if (length >= 14 + 8) {
+      EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return line.starts_with("MIDISequence::Warnung: Die MIDI Datei wird gespielt, so weit sie vollständig ist: '" +
+                                piece.string() + "' is cut short (");
+      }));
+      continue;
+    }
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
       return line.starts_with("MIDISequence::Fehler: ") &&
              line.ends_with(". \nDie MIDI Datei konnte nicht geladen werden.");

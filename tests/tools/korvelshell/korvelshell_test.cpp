@@ -308,7 +308,38 @@ TEST(KorvelShellProgram, ALoudSongIsLimitedBelowFullScaleWithoutAClippedPoint)
     EXPECT_GT(loudest, 0.9 * ceiling) << "the song reaches the limiter";
 }
 
-// Input that fails (a song whose track header claims 4 GB, which the host refuses too; a command file that is not
+// The loud song with the first track's length field claiming 4 GB: the file ends long before its track does.
+std::string songCutShort()
+{
+    std::string bytes;
+    {
+        std::ifstream in(loudSong(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t track = bytes.find("MTrk");
+    EXPECT_NE(track, std::string::npos);
+    bytes.replace(track + 4, 4, "\xFF\xFF\xFF\xF0");
+    return writeFile("cut.mid", bytes);
+}
+
+// A song cut short plays as far as it is whole, as the host plays it, and a warning names what is lost.
+TEST(KorvelShellProgram, ASongCutShortPlaysAsFarAsItIsWholeWithAWarning)
+{
+    const std::string song = songCutShort();
+    const std::string wav = sf2::scratch_path("cut.wav");
+    std::filesystem::remove(wav);
+    const ProgramRun run = runCommand(std::string(KORVELSHELL_PROGRAM) + " -o " + wav + " " + bankPath() + " " + song +
+                                      " 2>&1 >/dev/null");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("korvelshell: warning: the MIDI file '" + song +
+                              "' is cut short (track 1 of 1: its length says 4294967280 bytes, "),
+              std::string::npos)
+        << run.output;
+    SF_INFO info{};
+    EXPECT_FALSE(readWav(wav, info).empty());
+}
+
+// Input that fails (a song whose header gives format 3, which the host refuses too; a command file that is not
 // there) leaves no WAV file, no file beside it, and an older file of that name as it was.
 TEST(KorvelShellProgram, FailingInputLeavesNoFileAndAnOlderOneAsItWas)
 {
@@ -317,12 +348,10 @@ TEST(KorvelShellProgram, FailingInputLeavesNoFileAndAnOlderOneAsItWas)
         std::ifstream in(loudSong(), std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    const size_t track = bytes.find("MTrk");
-    ASSERT_NE(track, std::string::npos);
-    bytes.replace(track + 4, 4, "\xFF\xFF\xFF\xF0");
-    const std::string huge = writeFile("huge.mid", bytes);
+    bytes[9] = 3;
+    const std::string damaged = writeFile("damaged.mid", bytes);
     const std::string bank = bankPath();
-    for (const std::string& input : {huge, sf2::scratch_path("missing.txt")}) {
+    for (const std::string& input : {damaged, sf2::scratch_path("missing.txt")}) {
         SCOPED_TRACE(input);
         const std::filesystem::path folder = sf2::scratch_path("failing");
         std::filesystem::remove_all(folder);
@@ -339,10 +368,10 @@ TEST(KorvelShellProgram, FailingInputLeavesNoFileAndAnOlderOneAsItWas)
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older file");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     }
-    EXPECT_NE(runCommand(program(bank + " " + huge) + " ; " + std::string(KORVELSHELL_PROGRAM) + " " + bank + " " +
-                         huge + " 2>&1 >/dev/null")
-                  .output.find("korvelshell: cannot play the MIDI file '" + huge +
-                               "': it is not a well-formed standard MIDI file"),
+    EXPECT_NE(runCommand(program(bank + " " + damaged) + " ; " + std::string(KORVELSHELL_PROGRAM) + " " + bank + " " +
+                         damaged + " 2>&1 >/dev/null")
+                  .output.find("korvelshell: cannot play the MIDI file '" + damaged +
+                               "': it is damaged (its header gives format 3)"),
               std::string::npos);
 }
 
@@ -390,7 +419,7 @@ TEST(KorvelShellProgram, AFailingRunSaysWhyInOneLineAndKeepsAnEarlierOutput)
     const Case cases[] = {
         {"a song that is no MIDI file", bank, song, 2,
          prefix + "cannot play the MIDI file '" + song +
-             "': it is not a well-formed standard MIDI file (or larger than one can be)"},
+             "': it is not a standard MIDI file"},
         {"a missing bank", missing, commands, 2,
          prefix + "cannot load the SoundFont '" + missing + "': there is no such file"},
         {"a bank of another kind", text, commands, 2,
