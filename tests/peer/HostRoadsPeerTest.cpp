@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,18 +74,18 @@ public:
         delete_korvel_settings(settings_);
     }
 
-    // Interleaved stereo of the song's first `seconds`. The player stamps each event one block late (an event goes
-    // out in the first block whose start reaches it), so the first block is left out: every event then sounds at
-    // its own frame.
+    // Interleaved stereo of the song's first `seconds`. The player sends an event in the first block whose start
+    // reaches it, at its distance from the start of the block before; so each block is handed its end, the start of
+    // the next, and every event sounds at its own frame.
     std::vector<float> play(const std::filesystem::path& song, double seconds) {
         EXPECT_EQ(korvel_player_add(player_, song.c_str()), 0);
         EXPECT_EQ(korvel_player_play(player_), 0);
         EXPECT_EQ(korvel_player_load_next_file(player_, 0), 1) << "the library's player does not load the song";
         std::vector<float> left(kBlockFrames), right(kBlockFrames), stereo;
         const auto blocks = static_cast<long>(seconds * kRateHz / kBlockFrames) + 1;
-        for (long block = 0; block <= blocks; ++block) {
+        for (long block = 0; block < blocks; ++block) {
             captured_.clear();
-            korvelsynth_audio_clock(player_, block * kBlockFrames, kBlockFrames);
+            korvelsynth_audio_clock(player_, (block + 1) * kBlockFrames, kBlockFrames);
             std::stable_sort(captured_.begin(), captured_.end(),
                              [](const CapturedEvent& a, const CapturedEvent& b) { return a.offset < b.offset; });
             int done = 0;
@@ -94,7 +95,6 @@ public:
                 send(event);
             }
             render(kBlockFrames - done, left.data() + done, right.data() + done);
-            if (block == 0) continue;
             for (int i = 0; i < kBlockFrames; ++i) stereo.insert(stereo.end(), {left[i], right[i]});
         }
         return stereo;
@@ -163,9 +163,16 @@ protected:
                 dispatch::MainQueue::shared().drain();
             }
         }
+        // The effects after the instrument delay its sound by the latency their nodes report (the limiter's
+        // look-ahead), as the offline render takes out too.
+        double latencySeconds = 0.0;
+        for (const audioengine::Node* node : {static_cast<const audioengine::Node*>(hub->player->reverb.get()),
+                                              static_cast<const audioengine::Node*>(hub->player->eq.get()),
+                                              static_cast<const audioengine::Node*>(hub->player->limiter.get())})
+            if (node != nullptr) latencySeconds += node->latency();
         hub->player->stopEngine();
         dispatch::MainQueue::shared().drain();
-        return SongSignal(stereo, kRateHz);
+        return SongSignal(stereo, kRateHz, static_cast<std::size_t>(std::llround(latencySeconds * kRateHz)));
     }
 
     SongSignal korvelshell(const std::filesystem::path& song) {

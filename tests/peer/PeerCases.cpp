@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -75,8 +77,9 @@ const sequencetest::SongCase& songCase(const std::string& name) {
     throw std::runtime_error("no song case " + name);
 }
 
-PeerCase fromSongCases(const char* name, std::vector<PeerNote> notes, std::vector<KeptDifference> kept = {}) {
-    return {name, songCase(name).csv, std::move(notes), std::move(kept)};
+PeerCase fromSongCases(const char* name, std::vector<PeerNote> notes, std::vector<KeptDifference> kept = {},
+                       const char* keptOnEveryRoad = nullptr) {
+    return {name, songCase(name).csv, std::move(notes), std::move(kept), nullptr, 0.0, keptOnEveryRoad};
 }
 
 std::vector<PeerCase> makeCases() {
@@ -123,26 +126,26 @@ std::vector<PeerCase> makeCases() {
                      song(track(1, {"0, Program_c, 0, 16", "0, Control_c, 0, 101, 0", "0, Control_c, 0, 100, 2",
                                     "0, Control_c, 0, 6, 66", "0, Control_c, 0, 101, 127",
                                     "0, Control_c, 0, 100, 127", on(240, 0, 69), off(720, 0, 69),
-                                    "840, Control_c, 0, 101, 0", "840, Control_c, 0, 100, 1",
-                                    "840, Control_c, 0, 6, 96", "840, Control_c, 0, 38, 0",
-                                    "840, Control_c, 0, 101, 127", "840, Control_c, 0, 100, 127", on(960, 0, 69),
-                                    off(1440, 0, 69)},
-                                1440)),
-                     {{240, 480}, {960, 480}}});
+                                    "1080, Control_c, 0, 101, 0", "1080, Control_c, 0, 100, 1",
+                                    "1080, Control_c, 0, 6, 96", "1080, Control_c, 0, 38, 0",
+                                    "1080, Control_c, 0, 101, 127", "1080, Control_c, 0, 100, 127", on(1200, 0, 69),
+                                    off(1680, 0, 69)},
+                                1680)),
+                     {{240, 480}, {1200, 480}}});
     // Ticks are milliseconds; the tempo event says a beat is a second, which SMPTE timing does not heed.
     cases.push_back({"an SMPTE-timed song that holds a tempo event",
                      song(track(1, {"0, Tempo, 1000000", "0, Program_c, 0, 16", on(250, 0, 60), off(550, 0, 60),
-                                    on(750, 0, 64), off(1050, 0, 64)},
-                                1050)),
-                     {{250, 500}, {750, 300}},
+                                    on(1000, 0, 64), off(1300, 0, 64)},
+                                1300)),
+                     {{250, 750}, {1000, 300}},
                      {},
                      smpte25x40,
                      1000.0});
-    const std::string threeNotes = track(
-        1, {"0, Program_c, 0, 16", on(240, 0, 60), off(480, 0, 60), on(720, 0, 64), off(960, 0, 64)}, 960);
-    cases.push_back({"a song whose track is cut short before its end", song(threeNotes), {{240, 480}, {720, 240}},
+    const std::string twoNotes = track(
+        1, {"0, Program_c, 0, 16", on(240, 0, 60), off(480, 0, 60), on(960, 0, 64), off(1200, 0, 64)}, 1200);
+    cases.push_back({"a song whose track is cut short before its end", song(twoNotes), {{240, 720}, {960, 240}},
                      {}, cutShort});
-    cases.push_back({"a song that declares more tracks than it holds", song(threeNotes), {{240, 480}, {720, 240}},
+    cases.push_back({"a song that declares more tracks than it holds", song(twoNotes), {{240, 720}, {960, 240}},
                      {}, missingTrack});
     cases.push_back({"a song whose last event is a marker two seconds after its last note",
                      song(track(1, {"0, Program_c, 0, 16", on(240, 0, 60), off(720, 0, 60),
@@ -166,20 +169,20 @@ std::vector<PeerCase> makeCases() {
                           2),
                      {{240, 480}}});
     cases.push_back({"a tempo ramp from 120 down to 70 bpm",
-                     song(track(1, {"0, Program_c, 0, 16", "0, Tempo, 500000", on(480, 0, 60), off(720, 0, 60),
-                                    "960, Tempo, 545455", on(960, 0, 67), off(1200, 0, 67), "1440, Tempo, 600000",
-                                    on(1440, 0, 60), off(1680, 0, 60), "1920, Tempo, 666667", on(1920, 0, 67),
-                                    off(2160, 0, 67), "2400, Tempo, 750000", on(2400, 0, 60), off(2640, 0, 60),
-                                    "2880, Tempo, 857143", on(2880, 0, 67), off(3120, 0, 67)},
-                                3120)),
-                     {{480, 240}, {960, 240}, {1440, 240}, {1920, 240}, {2400, 240}, {2880, 240}},
+                     song(track(1, {"0, Program_c, 0, 16", "0, Tempo, 500000", on(480, 0, 60), off(600, 0, 60),
+                                    "960, Tempo, 545455", on(960, 0, 67), off(1080, 0, 67), "1440, Tempo, 600000",
+                                    on(1440, 0, 60), off(1560, 0, 60), "1920, Tempo, 666667", on(1920, 0, 67),
+                                    off(2040, 0, 67), "2400, Tempo, 750000", on(2400, 0, 60), off(2520, 0, 60),
+                                    "2880, Tempo, 857143", on(2880, 0, 67), off(3000, 0, 67)},
+                                3000)),
+                     {{480, 120}, {960, 120}, {1440, 120}, {1920, 120}, {2400, 120}, {2880, 120}},
                      tempoKept()});
     cases.push_back({"a song at a steady 96 bpm",
-                     song(track(1, {"0, Tempo, 625000", "0, Program_c, 0, 16", on(480, 0, 60), off(720, 0, 60),
-                                    on(960, 0, 67), off(1200, 0, 67), on(1440, 0, 60), off(1680, 0, 60),
-                                    on(1920, 0, 67), off(2160, 0, 67), on(2400, 0, 60), off(2640, 0, 60)},
-                                2640)),
-                     {{480, 240}, {960, 240}, {1440, 240}, {1920, 240}, {2400, 240}},
+                     song(track(1, {"0, Tempo, 625000", "0, Program_c, 0, 16", on(480, 0, 60), off(600, 0, 60),
+                                    on(960, 0, 67), off(1080, 0, 67), on(1440, 0, 60), off(1560, 0, 60),
+                                    on(1920, 0, 67), off(2040, 0, 67), on(2400, 0, 60), off(2520, 0, 60)},
+                                2520)),
+                     {{480, 120}, {960, 120}, {1440, 120}, {1920, 120}, {2400, 120}},
                      tempoKept()});
 
     cases.push_back(fromSongCases("a note of length 0", {{480, 240, true, false}}));
@@ -187,7 +190,10 @@ std::vector<PeerCase> makeCases() {
     cases.push_back(fromSongCases("a key struck again at once across two tracks", {{0, 480}, {480, 480, false, true}}));
     cases.push_back(fromSongCases("a note held by the pedal when reset-all-controllers comes", {{0, 480}}));
     cases.push_back(fromSongCases("a pedal never lifted", {{0, 240}}));
-    cases.push_back(fromSongCases("a note-off and a pedal change at one moment", {{0, 480}, {480, 240, false, true}}));
+    cases.push_back(fromSongCases(
+        "a note-off and a pedal change at one moment", {{0, 480}, {480, 240, false, false}}, {},
+        "of one moment, every road ends the notes begun before it first, so the pedal holds only the note struck "
+        "with it; the peer keeps the file's order and holds both, so the second note's pitch is not compared"));
     cases.push_back(fromSongCases("a tempo change at one moment", {{480, 480}}, tempoKept()));
     return cases;
 }
@@ -250,9 +256,32 @@ double tickSeconds(const PeerCase& song, const std::string& csv, long tick) {
     return seconds + static_cast<double>(tick - from) / division * tempo * 1e-6;
 }
 
+// The lines of each track in the order of their ticks, as csvmidi takes them; lines of one tick keep their order.
+std::string inTimeOrder(const std::string& csv) {
+    struct Line {
+        long track;
+        long tick;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    std::istringstream in(csv);
+    for (std::string text; std::getline(in, text);) {
+        const long track = std::stol(text);
+        const long tick = std::stol(text.substr(text.find(',') + 1));
+        // The file's end comes after every track.
+        lines.push_back({track == 0 && text.find("End_of_file") != std::string::npos ? LONG_MAX : track, tick, text});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return a.track != b.track ? a.track < b.track : a.tick < b.tick;
+    });
+    std::string out;
+    for (const Line& line : lines) out += line.text + "\n";
+    return out;
+}
+
 std::filesystem::path writeSong(const PeerCase& song, const std::string& csv, const std::filesystem::path& folder,
                                 const std::string& name) {
-    const std::filesystem::path file = sequencetest::midiFromCsv(folder, name, csv);
+    const std::filesystem::path file = sequencetest::midiFromCsv(folder, name, inTimeOrder(csv));
     if (song.damage == nullptr) return file;
     std::ifstream in(file, std::ios::binary);
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -43,6 +43,8 @@ struct PeerCase {
     void (*damage)(std::vector<std::uint8_t>& bytes) = nullptr;
     // For an SMPTE-timed song (its division's frames times ticks per frame), else 0.
     double smpteTicksPerSecond = 0.0;
+    // Why every road differs from the peer on purpose somewhere in this song (and what is left unmeasured), or none.
+    const char* keptOnEveryRoad = nullptr;
 };
 
 // The cases every road plays.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <sstream>
 
 namespace peertest {
@@ -14,6 +13,8 @@ constexpr double kLeadSeconds = 0.025;
 // A pitch is measured from this long after the onset, past the attack, for at most kPitchSeconds.
 constexpr double kSettleSeconds = 0.05;
 constexpr double kPitchSeconds = 0.2;
+// Louder than an effect's tail a few tenths of a second after a note.
+constexpr double kStillSoundingDecibels = -40.0;
 
 std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0, double d = 0.0) {
     char text[256];
@@ -68,12 +69,20 @@ ComparedNotes compareWithPeer(const PeerCase& song, Road road, const SongSignal&
         const std::string which = road_ + format("note %.0f at %.3f s: ", static_cast<double>(i + 1), start);
         const double peerPeak = peer.peakDecibels(start - kLeadSeconds, end);
         const double ourPeak = ours.peakDecibels(start - kLeadSeconds, end);
+        // Onset and pitch are compared where both sound the note.
         const bool peerHears = peerPeak > kHeardDecibels;
-        if (peerHears && ourPeak <= kHeardDecibels)
+        const bool bothHear = peerHears && ourPeak > kHeardDecibels;
+        if (peerHears && !bothHear)
             result.differences.push_back(which + format("not heard (peak %.1f dBFS; the peer's %.1f dBFS)", ourPeak,
                                                         peerPeak));
         std::optional<double> peerOnset, ourOnset, peerPitch, ourPitch;
-        if (note.onset && peerHears) {
+        if (note.onset && bothHear) {
+            // A note left sounding (by a pedal never released, say) is there before the next one starts.
+            const double ourBefore = ours.peakDecibels(start - kLeadSeconds, start - kLeadSeconds / 2);
+            const double peerBefore = peer.peakDecibels(start - kLeadSeconds, start - kLeadSeconds / 2);
+            if (ourBefore > kStillSoundingDecibels && ourBefore > peerBefore + 10.0)
+                result.differences.push_back(which + format("something sounds before it (%.1f dBFS; the peer: %.1f dBFS)",
+                                                            ourBefore, peerBefore));
             peerOnset = peer.onsetSeconds(start - kLeadSeconds, end);
             ourOnset = ours.onsetSeconds(start - kLeadSeconds, end);
             if (peerOnset && !ourOnset)
@@ -82,7 +91,7 @@ ComparedNotes compareWithPeer(const PeerCase& song, Road road, const SongSignal&
                 result.differences.push_back(which + format("onset %+.2f ms from the peer's (allowed ±%.2f ms)",
                                                             (*ourOnset - *peerOnset) * 1e3, onsetTolerance * 1e3));
         }
-        if (note.pitch && peerHears) {
+        if (note.pitch && bothHear) {
             const double from = (peerOnset ? *peerOnset : start) + kSettleSeconds;
             const double to = std::min(end, from + kPitchSeconds);
             peerPitch = peer.pitchHz(from, to);

@@ -31,6 +31,8 @@ void expectLikePeer(const PeerCase& song, Road road, const SongSignal& ours, con
     ASSERT_FALSE(peer.empty()) << "the peer rendered nothing";
     const ComparedNotes compared = compareWithPeer(song, road, ours, peer, ends);
     for (const std::string& line : compared.measured) std::cout << line << "\n";
+    if (song.keptOnEveryRoad != nullptr)
+        std::cout << "[" << roadName(road) << "] kept on purpose: " << song.keptOnEveryRoad << "\n";
     if (const KeptDifference* kept = keptDifference(song, road))
         std::cout << "[" << roadName(road) << "] kept on purpose: " << kept->reason << "\n";
     std::string differences;

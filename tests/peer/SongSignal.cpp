@@ -9,11 +9,16 @@ namespace peertest {
 
 namespace {
 
-// Periods searched for: 40 Hz to 2 kHz.
-constexpr double kLowestHz = 40.0;
+// Periods searched for: 60 Hz to 2 kHz.
+constexpr double kLowestHz = 60.0;
 constexpr double kHighestHz = 2000.0;
 // The first lag whose correlation reaches this is the period; the first peak of a harmonic tone is its fundamental.
 constexpr double kPeriodCorrelation = 0.8;
+// A note's onset is where its level first reaches this share of its peak (-34 dB): low enough that the first
+// cycles of a waveform cross it whatever their shape, high enough to stand above what the notes before left.
+constexpr float kOnsetShareOfPeak = 0.02f;
+// The start of a span that an onset search begins with, where the note has not begun.
+constexpr double kLeadSeconds = 0.01;
 
 double correlation(const std::vector<float>& x, std::size_t lag) {
     double both = 0.0, first = 0.0, second = 0.0;
@@ -80,11 +85,15 @@ std::optional<double> SongSignal::onsetSeconds(double from, double to) const {
     if (first >= last) return std::nullopt;
     const float peak = *std::max_element(level_.begin() + static_cast<std::ptrdiff_t>(first),
                                          level_.begin() + static_cast<std::ptrdiff_t>(last));
-    const float threshold = 0.1f * peak;
-    if (peak <= 0.0f || level_[first] >= threshold) return std::nullopt;
-    std::size_t i = first;
-    while (level_[i] < threshold) ++i;
-    return static_cast<double>(i) / rateHz_;
+    // What sounds at the span's start (the tail of an effect, say) raises the threshold by as much.
+    const auto lead = std::min(last, first + static_cast<std::size_t>(kLeadSeconds * rateHz_));
+    const float floor = *std::max_element(level_.begin() + static_cast<std::ptrdiff_t>(first),
+                                          level_.begin() + static_cast<std::ptrdiff_t>(lead));
+    const float threshold = floor + kOnsetShareOfPeak * peak;
+    if (peak <= 0.0f) return std::nullopt;
+    for (std::size_t i = first; i < last; ++i)
+        if (level_[i] >= threshold) return static_cast<double>(i) / rateHz_;
+    return std::nullopt;
 }
 
 std::optional<double> SongSignal::pitchHz(double from, double to) const {

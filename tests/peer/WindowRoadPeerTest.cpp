@@ -111,11 +111,11 @@ protected:
         std::vector<PeerNote> notes;
         for (long beat = 1; beat <= 5; ++beat) {
             csv += "1, " + std::to_string(480 * beat) + ", Note_on_c, 0, " + std::to_string(beat % 2 ? 60 : 67) +
-                   ", 100\n1, " + std::to_string(480 * beat + 240) + ", Note_off_c, 0, " +
+                   ", 100\n1, " + std::to_string(480 * beat + 120) + ", Note_off_c, 0, " +
                    std::to_string(beat % 2 ? 60 : 67) + ", 0\n";
-            notes.push_back({480 * beat, 240});
+            notes.push_back({480 * beat, 120});
         }
-        return {"a song at 120 bpm turning to 60 bpm at beat 4", csv + "1, 2640, End_track\n0, 0, End_of_file\n",
+        return {"a song at 120 bpm turning to 60 bpm at beat 4", csv + "1, 2520, End_track\n0, 0, End_of_file\n",
                 notes, tempoKeptInWindow()};
     }
     static std::vector<KeptDifference> tempoKeptInWindow() {
