@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libasound2-dev libsndfile1-dev libcairo2-dev libpango1.0-dev libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev
   midicsv python3 python3-mido sox xvfb xauth
+  # the peer player the peer tests compare every road with; they run it with our own banks only
+  timidity
   clang libclang-rt-dev
 )
 

@@ -1,0 +1,43 @@
+#pragma once
+// What the peer tests measure in a rendered song: a note's onset, its peak, its pitch and the moment after which the
+// song stays quiet. Times are seconds from the signal's first frame.
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace peertest {
+
+class SongSignal {
+public:
+    // Interleaved stereo at rateHz; the frames before skipFrames are left out.
+    SongSignal(const std::vector<float>& stereo, double rateHz, std::size_t skipFrames = 0);
+
+    // A WAV file of any sample format, read whole; empty when it cannot be read.
+    static SongSignal fromWav(const std::filesystem::path& file);
+
+    double rateHz() const { return rateHz_; }
+    double seconds() const { return static_cast<double>(level_.size()) / rateHz_; }
+    bool empty() const { return level_.empty(); }
+
+    // The largest magnitude of either channel from `from` to `to`, in dB of full scale (-200 for silence).
+    double peakDecibels(double from, double to) const;
+    // Where the sound of [from, to) first rises by a fiftieth of that span's peak above what sounds in its first
+    // 10 ms: a note's attack, with [from, from + 10 ms) before it. None when it never does.
+    std::optional<double> onsetSeconds(double from, double to) const;
+    // The fundamental of the mono sum over [from, to), from its autocorrelation; none without a clear period.
+    std::optional<double> pitchHz(double from, double to) const;
+    // The end of the last frame at or above thresholdDecibels; 0 for a signal that never reaches it.
+    double quietFromSeconds(double thresholdDecibels) const;
+
+private:
+    std::size_t frame(double seconds) const;
+
+    std::vector<float> mono_;   // (left + right) / 2
+    std::vector<float> level_;  // max(|left|, |right|)
+    double rateHz_;
+};
+
+double decibels(double magnitude);
+
+}  // namespace peertest
