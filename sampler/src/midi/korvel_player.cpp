@@ -22,6 +22,8 @@ namespace {
 constexpr unsigned int DEFAULT_DIVISION = 96;
 constexpr int DEFAULT_MIDI_TEMPO = 480000;
 constexpr double DEFAULT_BPM = 120.0;
+constexpr int SUSTAIN_CONTROLLER = 64;
+constexpr int ALL_NOTES_OFF_CONTROLLER = 123;
 
 korvel_log_limit_t clock_log;
 korvel_log_limit_t skip_log;
@@ -40,6 +42,23 @@ void restore_defaults(korvel_player_t* player)
     player->tempo_locked = 0;
 }
 
+// At the song's end, sustain up and all notes off on every channel the song played, right after its last event, so
+// that nothing it started is still held when it is over.
+void release_channels(korvel_player_t* player)
+{
+    void* const context = player->synth->capture_context;
+    for (int channel = 0; channel < 16 && context != nullptr; channel++) {
+        if ((player->channels_played & (1u << channel)) == 0) {
+            continue;
+        }
+        for (const int controller : {SUSTAIN_CONTROLLER, ALL_NOTES_OFF_CONTROLLER}) {
+            korvelsynth_capture_event(context, player->last_sample_time, player->last_offset, channel, 0xB0,
+                                      controller, 0);
+        }
+    }
+    player->channels_played = 0;
+}
+
 void free_tracks(korvel_player_t* player)
 {
     for (int i = 0; i < player->ntracks; i++) {
@@ -47,6 +66,7 @@ void free_tracks(korvel_player_t* player)
         player->track[i] = nullptr;
     }
     player->ntracks = 0;
+    player->channels_played = 0;
     delete[] player->events;
     player->events = nullptr;
     player->event_count = 0;
@@ -422,6 +442,13 @@ int korvel_player_callback(korvel_player_t* player, unsigned int count)
             }
         }
     }
+    bool ended = true;
+    for (int i = 0; i < player->ntracks; i++) {
+        ended = ended && player->track[i]->cur == nullptr;
+    }
+    if (ended) {
+        release_channels(player);
+    }
     player->status = status;
     if (status == KORVEL_PLAYER_DONE) {
         korvel_log_limited(&finish_log, KORVEL_DBG, "%s: %d: Finished playing: duration = %.3f sec", __FILE__,
@@ -458,6 +485,11 @@ int korvel_midi_send_event(korvel_synth_t* synth, korvel_player_t* player, korve
     }
     if (synth->capture_context == nullptr) {
         return 0;
+    }
+    player->last_sample_time = evt->sample_time;
+    player->last_offset = static_cast<int>(offset);
+    if (evt->type >= 0x80 && evt->type < 0xF0) {
+        player->channels_played |= static_cast<uint16_t>(1u << (evt->channel & 0x0F));
     }
     if (evt->type == KORVEL_MIDI_RESET || evt->type == KORVEL_MIDI_SYSEX) {
         korvelsynth_capture_sysex(synth->capture_context, evt->sample_time, static_cast<int>(offset),

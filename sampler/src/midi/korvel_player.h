@@ -61,6 +61,9 @@ struct _korvel_player_t {
     int tempo_locked;
     korvel_player_event_t* events; // owned, one array linked in order
     int event_count;
+    uint16_t channels_played; // bit n: the file sent a channel message on channel n
+    int64_t last_sample_time; // of the last event sent, and its offset in its block
+    int last_offset;
 };
 
 // A ready player for the synthesizer; none with "Out of memory".

@@ -87,6 +87,13 @@ TEST_F(Player, SendsEachEventInTheFirstBlockThatReachesItsTick)
         {2, {100, 36, 3, 0xB0, 7, 90, {}}},
         {188, {12000, 32, 1, 0xE0, 8192 & 0xFF, 0, {}}},
         {375, {24000, BLOCK - 1, 0, 0xF0, 0, 0, {1, 0xF7}}},
+        // The song's end: sustain up and all notes off on each channel it played, with its last event.
+        {375, {24000, BLOCK - 1, 0, 0xB0, 64, 0, {}}},
+        {375, {24000, BLOCK - 1, 0, 0xB0, 123, 0, {}}},
+        {375, {24000, BLOCK - 1, 1, 0xB0, 64, 0, {}}},
+        {375, {24000, BLOCK - 1, 1, 0xB0, 123, 0, {}}},
+        {375, {24000, BLOCK - 1, 3, 0xB0, 64, 0, {}}},
+        {375, {24000, BLOCK - 1, 3, 0xB0, 123, 0, {}}},
     };
     EXPECT_EQ(run(0, 400), expected);
     EXPECT_EQ(player->status, KORVEL_PLAYER_DONE);
@@ -143,6 +150,11 @@ std::vector<std::pair<int, int>> sentInOrder(const std::string& csv)
     std::vector<std::pair<int, int>> sent;
     for (const Captured& c : recorder.events) {
         sent.emplace_back(c.type, c.param1);
+    }
+    // The song's end (sustain up and all notes off per channel, checked on their own above) closes every list.
+    while (sent.size() >= 2 && sent.back() == std::pair<int, int>{0xB0, 123} &&
+           sent[sent.size() - 2] == std::pair<int, int>{0xB0, 64}) {
+        sent.resize(sent.size() - 2);
     }
     return sent;
 }
