@@ -1,6 +1,7 @@
 // The instance table and the lifecycle of the flat interface.
 #include "sampler/src/korvelsynth.h"
 #include "tests/sampler/support/sf2_fixture.h"
+#include "tests/sampler/support/shortest_note.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,7 @@ TEST_F(Instances, NotesOffReachTheInstanceOrSayItIsMissing)
     korvel_synth_t* synth = KorvelGetSynth(2);
     ASSERT_EQ(korvel_synth_noteon(synth, 0, 60, 100), 0);
     korvel_voice_t* voice = synth->voice[0];
+    sf2::sound_shortest_note(synth);
     EXPECT_EQ(korvelsynth_all_notes_off(2, 0), 0);
     EXPECT_EQ(voice->volenv->section, KORVEL_ENV_RELEASE);
     EXPECT_EQ(korvelsynth_all_sounds_off(2), 0);

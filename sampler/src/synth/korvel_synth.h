@@ -74,6 +74,9 @@ struct _korvel_synth_t {
     int nbuf;
     unsigned int noteid;
     unsigned int storeid;
+    // Whether a voice waits for a deferred release (korvel_synth_release_due), and the earliest tick one is due.
+    int releases_pending;
+    unsigned int next_release;
     float** left_buf;
     float** right_buf;
     float** fx_left_buf;
@@ -213,14 +216,26 @@ int korvel_synth_set_gen2(korvel_synth_t* synth, int chan, int param, int absolu
 int korvel_synth_set_gen3(korvel_synth_t* synth, int chan, int param, int key, float value);
 float korvel_synth_get_gen(korvel_synth_t* synth, int chan, int param);
 
+// The shortest a note sounds: a note-off (or all-notes-off, or a pedal let go) that reaches a voice sooner after
+// its start releases it once it has sounded this long, at that very frame when the pulls hand out parts
+// (event offsets), else at the first block that starts at or after it. Counted in frames at the synthesizer's rate.
+constexpr double KORVEL_SHORTEST_NOTE_SECONDS = 0.010;
+
 // Notes: the channel preset's note-on starts one voice per sounding zone pair.
 int korvel_synth_noteon(korvel_synth_t* synth, int chan, int key, int vel);
+// Note-off for the key's voices that are on and not yet released (or waiting to be). 0 when one was found, else -1.
 int korvel_synth_noteoff(korvel_synth_t* synth, int chan, int key);
 korvel_voice_t* korvel_synth_alloc_voice(korvel_synth_t* synth, korvel_sample_t* sample, int chan, int key, int vel);
 void korvel_synth_start_voice(korvel_synth_t* synth, korvel_voice_t* voice);
 korvel_voice_t* korvel_synth_free_voice_by_kill(korvel_synth_t* synth);
 void korvel_synth_kill_by_exclusive_class(korvel_synth_t* synth, korvel_voice_t* voice);
+// A new strike of the key takes it from the voices before: they are released at once.
 void korvel_synth_release_voice_on_same_note(korvel_synth_t* synth, int chan, int key);
+// Render thread, after each block or part: releases the voices whose deferred release has come at the
+// synthesizer's ticks.
+void korvel_synth_release_due(korvel_synth_t* synth);
+// Frames from the synthesizer's ticks to the next deferred release (at least 1), INT_MAX when none waits.
+int korvel_synth_frames_to_release(const korvel_synth_t* synth);
 // Note-off (or immediate stop) for every sounding voice, of one channel or of all. 0.
 int korvel_synth_all_notes_off(korvel_synth_t* synth, int chan);
 int korvel_synth_all_notes_off_all(korvel_synth_t* synth);
@@ -230,7 +245,8 @@ int korvel_synth_all_sounds_off_all(korvel_synth_t* synth);
 // a range error or for a preset without note-on. The audio channel is not used.
 int korvel_synth_start(korvel_synth_t* synth, unsigned int id, korvel_preset_t* preset, int audio_chan, int chan,
                        int key, int vel);
-// Note-off for the voices of the identifier that are on and not yet released. 0 when one was found, else -1.
+// Note-off for the voices of the identifier that are on and not yet released (or waiting to be). 0 when one was
+// found, else -1.
 int korvel_synth_stop(korvel_synth_t* synth, unsigned int id);
 // Note-off for the channel's sustained voices (the sustain pedal was let go). 0.
 int korvel_synth_damp_voices(korvel_synth_t* synth, int chan);

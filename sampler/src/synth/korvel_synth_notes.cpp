@@ -2,6 +2,9 @@
 
 #include "sampler/src/sys/korvel_log_limit.h"
 
+#include <climits>
+#include <cmath>
+
 namespace {
 
 // The verbose lines count time in ticks at this rate, whatever the output rate.
@@ -21,9 +24,47 @@ bool is_free(const korvel_voice_t* voice)
 }
 
 // A voice that is on and whose volume envelope has not yet reached its release.
-bool is_held(const korvel_voice_t* voice)
+bool is_on(const korvel_voice_t* voice)
 {
     return voice->status == KORVEL_VOICE_ON && voice->volenv->section < KORVEL_ENV_RELEASE;
+}
+
+// The same, and not yet waiting for a release either: a voice that a note-off still finds.
+bool is_held(const korvel_voice_t* voice)
+{
+    return is_on(voice) && voice->release_pending == 0;
+}
+
+// Whether tick a comes before tick b, across the wrap of the tick counter.
+bool before(unsigned int a, unsigned int b)
+{
+    return static_cast<int>(a - b) < 0;
+}
+
+unsigned int shortest_note_frames(const korvel_synth_t* synth)
+{
+    return static_cast<unsigned int>(std::lround(KORVEL_SHORTEST_NOTE_SECONDS * synth->sample_rate));
+}
+
+void wait_for(korvel_synth_t* synth, unsigned int tick)
+{
+    if (synth->releases_pending == 0 || before(tick, synth->next_release)) {
+        synth->next_release = tick;
+    }
+    synth->releases_pending = 1;
+}
+
+// A note-off for the voice: a voice that is on but has not sounded the shortest note yet is released once it has.
+void release(korvel_synth_t* synth, korvel_voice_t* voice)
+{
+    const unsigned int due = voice->osc->start_time + shortest_note_frames(synth);
+    if (is_on(voice) && before(synth->ticks, due)) {
+        voice->release_pending = 1;
+        voice->release_at = due;
+        wait_for(synth, due);
+        return;
+    }
+    korvel_voice_noteoff(voice);
 }
 
 int voices_in_use(const korvel_synth_t* synth)
@@ -106,7 +147,7 @@ int korvel_synth_noteoff(korvel_synth_t* synth, int chan, int key)
                               static_cast<double>(static_cast<float>(osc->ticks) / VERBOSE_TICK_RATE),
                               voices_in_use(synth));
         }
-        korvel_voice_noteoff(voice);
+        release(synth, voice);
         status = 0;
     }
     return status;
@@ -131,7 +172,7 @@ int korvel_synth_stop(korvel_synth_t* synth, unsigned int id)
     for (int i = 0; i < synth->nvoice; i++) {
         korvel_voice_t* voice = synth->voice[i];
         if (is_held(voice) && voice->id == id) {
-            korvel_voice_noteoff(voice);
+            release(synth, voice);
             status = 0;
         }
     }
@@ -149,12 +190,39 @@ void korvel_synth_release_voice_on_same_note(korvel_synth_t* synth, int chan, in
     }
 }
 
+void korvel_synth_release_due(korvel_synth_t* synth)
+{
+    if (synth->releases_pending == 0 || before(synth->ticks, synth->next_release)) {
+        return;
+    }
+    synth->releases_pending = 0;
+    for (int i = 0; i < synth->nvoice; i++) {
+        korvel_voice_t* voice = synth->voice[i];
+        if (voice->release_pending == 0) {
+            continue;
+        }
+        if (before(synth->ticks, voice->release_at)) {
+            wait_for(synth, voice->release_at);
+        } else {
+            korvel_voice_noteoff(voice);
+        }
+    }
+}
+
+int korvel_synth_frames_to_release(const korvel_synth_t* synth)
+{
+    if (synth->releases_pending == 0) {
+        return INT_MAX;
+    }
+    return before(synth->ticks, synth->next_release) ? static_cast<int>(synth->next_release - synth->ticks) : 1;
+}
+
 int korvel_synth_damp_voices(korvel_synth_t* synth, int chan)
 {
     for (int i = 0; i < synth->nvoice; i++) {
         korvel_voice_t* voice = synth->voice[i];
         if (voice->chan == chan && voice->status == KORVEL_VOICE_SUSTAINED) {
-            korvel_voice_noteoff(voice);
+            release(synth, voice);
         }
     }
     return 0;
@@ -165,7 +233,7 @@ int korvel_synth_all_notes_off(korvel_synth_t* synth, int chan)
     for (int i = 0; i < synth->nvoice; i++) {
         korvel_voice_t* voice = synth->voice[i];
         if (korvel_voice_is_playing(voice) && voice->chan == chan) {
-            korvel_voice_noteoff(voice);
+            release(synth, voice);
         }
     }
     return 0;
@@ -176,7 +244,7 @@ int korvel_synth_all_notes_off_all(korvel_synth_t* synth)
     for (int i = 0; i < synth->nvoice; i++) {
         korvel_voice_t* voice = synth->voice[i];
         if (korvel_voice_is_playing(voice)) {
-            korvel_voice_noteoff(voice);
+            release(synth, voice);
         }
     }
     return 0;

@@ -54,18 +54,20 @@ korvel_mix_t mixer(korvel_synth_t* synth)
 
 // Makes up to want frames ready from the block position on, at most to the block's end, and returns their count:
 // a whole block is rendered (mode: korvel_mix_mode) when the position has reached the end of the last one, or, with
-// event offsets, just these frames.
+// event offsets, just these frames, ending at the next deferred release. Releases that have come go out after.
 int ready(korvel_synth_t* synth, int mode, int want)
 {
     const bool parts = synth->profile.event_offsets;
     if (synth->cur >= BLOCK) {
         if (!parts) {
             korvel_synth_one_block(synth, mode);
+            korvel_synth_release_due(synth);
         }
         synth->cur = 0;
     }
-    const int n = std::min(want, static_cast<int>(BLOCK - synth->cur));
+    int n = std::min(want, static_cast<int>(BLOCK - synth->cur));
     if (parts) {
+        n = std::min(n, korvel_synth_frames_to_release(synth));
         korvel_mix_t mix = mixer(synth);
         // A part visits only the voices the last one left playing, unless a voice has started since: they come in
         // the pool's order all the same, so the sums are those of a visit of the whole pool.
@@ -80,6 +82,7 @@ int ready(korvel_synth_t* synth, int mode, int want)
             synth->ticks += static_cast<unsigned int>(n);
         }
         synth->voice_frames += static_cast<uint64_t>(synth->nsounding) * static_cast<uint64_t>(n);
+        korvel_synth_release_due(synth);
     }
     return n;
 }

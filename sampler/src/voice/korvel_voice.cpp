@@ -127,6 +127,7 @@ int korvel_voice_init(korvel_voice_t* voice, korvel_sample_t* sample, korvel_cha
     voice->amp = 0.0f;
     voice->amp_incr = 0.0f;
     voice->ramp_from = 0;
+    voice->release_pending = 0;
 
     korvel_oscillator_t* osc = voice->osc;
     oscillator_set_sample(osc, sample);
@@ -167,6 +168,7 @@ int korvel_voice_start(korvel_voice_t* voice)
 
 int korvel_voice_noteoff(korvel_voice_t* voice)
 {
+    voice->release_pending = 0;
     if (voice->channel != nullptr && voice->channel->cc[64] >= 64) {
         voice->status = KORVEL_VOICE_SUSTAINED;
         return 0;
@@ -189,6 +191,7 @@ int korvel_voice_kill_excl(korvel_voice_t* voice)
     if (!korvel_voice_is_playing(voice)) {
         return 0;
     }
+    voice->release_pending = 0;
     voice->gen[GEN_EXCLUSIVECLASS].val = 0.0;
     if (voice->volenv->section != KORVEL_ENV_RELEASE) {
         korvel_voice_enter_release(voice);

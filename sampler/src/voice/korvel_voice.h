@@ -69,6 +69,10 @@ struct _korvel_voice_t {
     unsigned int block_end;
     unsigned char block_ends;
     unsigned char replan; // a generator moved inside the block: the rest of it follows the new values
+    // A note-off came before the voice had sounded the shortest note: the owner releases it at its tick release_at.
+    // Releasing, cutting or ending the voice clears it.
+    unsigned char release_pending;
+    unsigned int release_at;
     // What korvel_voice_render_part and korvel_voice_render_part_rest left for korvel_voice_filter_parts and
     // korvel_voice_mix_part: up to two runs to mix (a part crosses the end of the voice's block at most once) and
     // the frames of the last one that the filter has still to run over (filter_count 0: none).
@@ -161,7 +165,8 @@ void korvel_voice_render_part(korvel_voice_t* voice, int n);
 void korvel_voice_render_part_rest(korvel_voice_t* voice);
 void korvel_voice_filter_parts(korvel_voice_t* const* voices, int nvoices);
 void korvel_voice_mix_part(const korvel_voice_t* voice, float* left, float* right, float* reverb, float* chorus);
-// Release (or sustain while the channel's pedal is down), exclusive-class cut and immediate end. 0.
+// Release (or sustain while the channel's pedal is down), exclusive-class cut and immediate end; each of them ends
+// a release the voice was waiting for. 0.
 int korvel_voice_noteoff(korvel_voice_t* voice);
 int korvel_voice_kill_excl(korvel_voice_t* voice);
 int korvel_voice_off(korvel_voice_t* voice);

@@ -468,6 +468,7 @@ void korvel_voice_enter_release(korvel_voice_t* voice)
 void korvel_voice_end(korvel_voice_t* voice)
 {
     voice->chan = KORVEL_NO_CHANNEL;
+    voice->release_pending = 0;
     for (korvel_envelope_t* env : {voice->volenv, voice->modenv}) {
         env->section = KORVEL_ENV_FINISHED;
         env->ticks = 0;

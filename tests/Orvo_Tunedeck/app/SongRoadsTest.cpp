@@ -1,5 +1,6 @@
 // A song played by the host: the offline render and headless play send its messages to the instrument in one order,
-// and both are silent a second after the song's last note should have ended, whatever the song left held.
+// both are heard, a note of length 0 as well, and both are silent a second after the song's last note should have
+// ended, whatever the song left held.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ namespace fs = std::filesystem;
 constexpr double kRateHz = 48000.0;
 // Below the last bit of a 16-bit file.
 constexpr float kSilence = 1.0f / 32768.0f;
+// -50 dB of full scale.
+constexpr float kHeard = 0.00316f;
 
 using testsupport::readFloatWav;
 
@@ -133,7 +136,7 @@ TEST_F(SongRoads, TheOfflineRenderAndHeadlessPlayLastToTheSongsEndAndTheTail) {
 // One entry per song, so that each stays short.
 class SongCaseRoads : public SongRoads, public ::testing::WithParamInterface<size_t> {};
 
-TEST_P(SongCaseRoads, EndsInSilenceOnTheOfflineRenderAndInHeadlessPlay) {
+TEST_P(SongCaseRoads, IsHeardAndEndsInSilenceOnTheOfflineRenderAndInHeadlessPlay) {
     const sequencetest::SongCase& song = sequencetest::songCases()[GetParam()];
     SCOPED_TRACE(song.name);
     OfflineRenderRequest request;
@@ -142,14 +145,14 @@ TEST_P(SongCaseRoads, EndsInSilenceOnTheOfflineRenderAndInHeadlessPlay) {
     ASSERT_EQ(renderOffline(request), 0);
     const std::vector<float> rendered = readFloatWav(request.wavFile);
     ASSERT_GT(rendered.size(), 2 * static_cast<size_t>((song.lastNoteEndSeconds + 1.5) * kRateHz));
-    EXPECT_EQ(peakFrom(rendered, 0.0) > 0.01f, song.heard);
+    EXPECT_GT(peakFrom(rendered, 0.0), kHeard) << "offline render";
     EXPECT_LT(peakFrom(rendered, song.lastNoteEndSeconds + 1.0), kSilence) << "offline render";
 
     Headless headless;
     std::string error;
     ASSERT_TRUE(headless.playback->start(request.midiFile, error)) << error;
     const std::vector<float> played = headless.render(song.lastNoteEndSeconds + 1.5);
-    EXPECT_EQ(peakFrom(played, 0.0) > 0.01f, song.heard);
+    EXPECT_GT(peakFrom(played, 0.0), kHeard) << "headless play";
     EXPECT_LT(peakFrom(played, song.lastNoteEndSeconds + 1.0), kSilence) << "headless play";
 }
 

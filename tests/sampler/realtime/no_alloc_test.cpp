@@ -167,6 +167,20 @@ void pulls_do_not_allocate(const korvel_profile_t& profile) {
   int sounding = 0;
   for (int i = 0; i < synth->nvoice; ++i) sounding += korvel_voice_is_playing(synth->voice[i]);
   EXPECT_EQ(sounding, 1024) << "every voice rendered through the counted pulls";
+  {
+    CountAllocations allocs;
+    // A new note (in a stolen voice) released in its first frame waits for the shortest note within the pulls.
+    korvel_voice_t* young = korvel_synth_alloc_voice(synth, sample, 0, 127, 100);
+    ASSERT_NE(young, nullptr);
+    korvel_synth_start_voice(synth, young);
+    EXPECT_EQ(korvel_synth_noteoff(synth, 0, 127), 0);
+    EXPECT_LT(young->volenv->section, KORVEL_ENV_RELEASE);
+    for (int pull = 0; pull < 16; ++pull) {
+      korvel_synth_write_float(synth, 64, left.data(), 0, 1, right.data(), 0, 1);
+    }
+    EXPECT_GE(young->volenv->section, KORVEL_ENV_RELEASE);
+    EXPECT_EQ(allocs.count(), 0) << "a deferred release";
+  }
   korvel_synth_all_sounds_off_all(synth);
   {
     CountAllocations allocs;

@@ -165,8 +165,11 @@ TEST_F(EventOffsets, NoteOffsBendsAndControllersTakeEffectAtTheirOwnFrame)
     open(korvel_product_profile);
     ASSERT_EQ(korvel_synth_noteon(synth, 0, 69, 100), 0);
     const Signal reference = pull(FRAMES);
+    // Inside blocks and beside their ends, all past the shortest note (480 frames here), which an earlier note-off
+    // waits for.
+    ASSERT_LE(std::lround(KORVEL_SHORTEST_NOTE_SECONDS * 48000.0), 481);
     for (const auto& event : events) {
-        for (const int at : {1, 255, 257, 770}) {
+        for (const int at : {481, 511, 513, 770}) {
             SCOPED_TRACE(::testing::Message() << event.name << " at frame " << at);
             open(korvel_product_profile);
             ASSERT_EQ(korvel_synth_noteon(synth, 0, 69, 100), 0);

@@ -6,6 +6,7 @@
 #include "sampler/src/sys/korvel_render_log.h"
 #include "tests/sampler/support/korvel_log_capture.h"
 #include "tests/sampler/support/sf2_fixture.h"
+#include "tests/sampler/support/shortest_note.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,7 @@ TEST_F(SynthMidi, TheSustainPedalHoldsReleasedNotesUntilItIsLetGo)
         ASSERT_EQ(korvel_synth_noteon(synth, 0, 60, 100), 0);
         korvel_voice_t* v = voice_of(0, 60);
         ASSERT_NE(v, nullptr);
+        sf2::sound_shortest_note(synth);
         EXPECT_EQ(korvel_synth_noteoff(synth, 0, 60), 0);
         EXPECT_EQ(v->status, KORVEL_VOICE_SUSTAINED);
         EXPECT_EQ(korvel_synth_noteoff(synth, 0, 60), -1) << "a sustained voice is no longer on";
@@ -246,6 +248,7 @@ TEST_F(SynthMidi, NotesAndSoundsOffEndTheChannelsVoices)
         ASSERT_EQ(korvel_synth_noteon(synth, 1, 60, 100), 0);
         korvel_voice_t* mine = voice_of(0, 60);
         korvel_voice_t* other = voice_of(1, 60);
+        sf2::sound_shortest_note(synth);
         send(0, {{c.controller, 0}});
         EXPECT_EQ(mine->status, c.status);
         EXPECT_EQ(mine->volenv->section, c.section);

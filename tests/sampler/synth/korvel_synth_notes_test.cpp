@@ -3,6 +3,7 @@
 #include "sampler/src/synth/korvel_synth.h"
 #include "sampler/src/synth/korvel_synth_midi.h"
 #include "tests/sampler/support/sf2_fixture.h"
+#include "tests/sampler/support/shortest_note.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,7 @@ TEST_F(SynthNotes, NotesStartedUnderAnIdentifierStopTogether)
     EXPECT_EQ(korvel_synth_start(synth, 79, piano, 0, 16, 60, 100), -1);
     EXPECT_EQ(korvel_synth_start(synth, 79, nullptr, 0, 0, 60, 100), -1);
 
+    sf2::sound_shortest_note(synth);
     EXPECT_EQ(korvel_synth_stop(synth, 77), 0);
     EXPECT_EQ(voices_of(0, 60).at(0)->volenv->section, KORVEL_ENV_RELEASE);
     EXPECT_EQ(voices_of(0, 64).at(0)->volenv->section, KORVEL_ENV_RELEASE);
@@ -175,6 +177,7 @@ TEST_F(SynthNotes, VelocityZeroIsANoteOff)
 {
     EXPECT_EQ(korvel_synth_noteon(synth, 0, 60, 0), -1) << "nothing to release";
     ASSERT_EQ(korvel_synth_noteon(synth, 0, 60, 100), 0);
+    sf2::sound_shortest_note(synth);
     EXPECT_EQ(korvel_synth_noteon(synth, 0, 60, 0), 0);
     EXPECT_EQ(voices_of(0, 60).at(0)->volenv->section, KORVEL_ENV_RELEASE);
 }

@@ -452,9 +452,9 @@ TEST(KorvelShellProgram, AFailingRunSaysWhyInOneLineAndKeepsAnEarlierOutput)
     }
 }
 
-// A note whose note-off falls on the tick of its note-on is played as the host plays it: it ends as soon as it has
-// started. A note-off of another track ends no note of this one, so that note sounds on as a held note does.
-TEST(KorvelShellProgram, ANoteWhoseNoteOffSharesItsTickEndsAtOnce)
+// A note whose note-off falls on the tick of its note-on is played as the host plays it: it sounds the shortest note
+// and ends. A note-off of another track ends no note of this one, so that note sounds on as a held note does.
+TEST(KorvelShellProgram, ANoteWhoseNoteOffSharesItsTickEndsAfterTheShortestNote)
 {
     struct Case {
         const char* name;
@@ -504,11 +504,11 @@ TEST(KorvelShellProgram, ANoteWhoseNoteOffSharesItsTickEndsAtOnce)
     }
 }
 
-// Each song played with one of the product's banks is silent a second after its last note should have ended (one
-// entry per song, so that each stays short).
+// Each song played with one of the product's banks is heard, a note of length 0 as well, and is silent a second
+// after its last note should have ended (one entry per song, so that each stays short).
 class KorvelShellSongCase : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(KorvelShellSongCase, EndsInSilence)
+TEST_P(KorvelShellSongCase, IsHeardAndEndsInSilence)
 {
     const sequencetest::SongCase& song = sequencetest::songCases()[GetParam()];
     SCOPED_TRACE(song.name);
@@ -520,11 +520,15 @@ TEST_P(KorvelShellSongCase, EndsInSilence)
     const std::vector<float> frames = readWav(wav, info);
     const auto quietFrom = static_cast<size_t>((song.lastNoteEndSeconds + 1.0) * info.samplerate);
     ASSERT_GT(frames.size(), 2 * static_cast<size_t>(song.lastNoteEndSeconds * info.samplerate));
-    float peak = 0.0f;
-    for (size_t i = 2 * quietFrom; i < frames.size(); i++) {
-        peak = std::max(peak, std::fabs(frames[i]));
-    }
-    EXPECT_LT(peak, 1e-4f);
+    const auto peakFrom = [&](size_t frame) {
+        float peak = 0.0f;
+        for (size_t i = 2 * frame; i < frames.size(); i++) {
+            peak = std::max(peak, std::fabs(frames[i]));
+        }
+        return peak;
+    };
+    EXPECT_GT(peakFrom(0), 0.00316f) << "heard above -50 dB of full scale";
+    EXPECT_LT(peakFrom(quietFrom), 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySongCase, KorvelShellSongCase,

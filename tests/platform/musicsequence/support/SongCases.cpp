@@ -27,7 +27,7 @@ const std::vector<SongCase>& songCases() {
       {"a note of length 0",
        csv("1, 0, Start_track\n1, 0, Program_c, 0, 16\n1, 480, Note_on_c, 0, 60, 100\n"
            "1, 480, Note_off_c, 0, 60, 0\n1, 480, End_track\n"),
-       withEnd({"0 C0 10", "24000 90 3C 64", "24000 80 3C 00"}, "24000"), 0.5, false},
+       withEnd({"0 C0 10", "24000 90 3C 64", "24000 80 3C 00"}, "24000"), 0.5},
       // The file ends the old note before it strikes the key again.
       {"a key struck again at once in one track",
        csv("1, 0, Start_track\n1, 0, Program_c, 0, 16\n1, 0, Note_on_c, 0, 60, 100\n"

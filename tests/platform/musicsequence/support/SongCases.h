@@ -1,6 +1,7 @@
 #pragma once
-// Small songs that catch notes left hanging or cut, each with the messages every player must send for it, in order.
-// Every song plays an organ (program 16), which sounds for as long as a note is held.
+// Small songs that catch notes left hanging, cut or never heard, each with the messages every player must send for
+// it, in order. Every song plays an organ (program 16), which sounds for as long as a note is held, and every song
+// is heard, a note of length 0 as well.
 
 #include <filesystem>
 #include <string>
@@ -16,8 +17,6 @@ struct SongCase {
   std::vector<std::string> messages;
   // When the last note should have stopped sounding (its note-off, or the pedal's release), in seconds.
   double lastNoteEndSeconds;
-  // Whether the song is heard at all (a note of length 0 is over before it sounds).
-  bool heard = true;
 };
 
 const std::vector<SongCase>& songCases();
