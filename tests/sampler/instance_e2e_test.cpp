@@ -3,6 +3,7 @@
 #include "sampler/src/korvelsynth.h"
 #include "sampler/src/sys/korvel_render_log.h"
 #include "tests/sampler/support/sf2_fixture.h"
+#include "tests/sampler/support/tone_frequency.h"
 
 #include <gtest/gtest.h>
 
@@ -29,23 +30,6 @@ struct Signal {
     std::vector<float> left;
     std::vector<float> right;
 };
-
-// Frequency from the rising zero crossings, each placed between its two frames.
-double frequency(const std::vector<float>& s)
-{
-    double first = -1.0;
-    double last = -1.0;
-    int crossings = 0;
-    for (size_t i = 1; i < s.size(); i++) {
-        if (s[i - 1] < 0.0f && s[i] >= 0.0f) {
-            const double at = static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
-            first = first < 0.0 ? at : first;
-            last = at;
-            crossings++;
-        }
-    }
-    return crossings > 1 ? (crossings - 1) * RATE / (last - first) : 0.0;
-}
 
 double peak(const std::vector<float>& s, size_t from, size_t to)
 {
@@ -116,8 +100,8 @@ TEST_F(InstanceEndToEnd, ANoteSoundsAtItsPitchAndLevelAndIsReleasedByNoteOff)
         ASSERT_EQ(korvelsynth_midi_short_message(ID, 0x90, static_cast<unsigned char>(note.key), 127), 0);
         const Signal held = render(1.0);
         const size_t settled = 4800;
-        EXPECT_NEAR(frequency(held.left), note.hz, 0.5) << note.key;
-        EXPECT_NEAR(frequency(held.right), note.hz, 0.5) << note.key;
+        EXPECT_NEAR(tone::frequency(held.left, RATE), note.hz, 0.5) << note.key;
+        EXPECT_NEAR(tone::frequency(held.right, RATE), note.hz, 0.5) << note.key;
         const double level = 0.5 * 0.5 * std::sin(500.0 * M_PI / 2002.0);
         EXPECT_NEAR(peak(held.left, settled, held.left.size()), level, level * 0.01) << note.key;
         EXPECT_NEAR(peak(held.right, settled, held.right.size()), level, level * 0.01) << note.key;

@@ -1,6 +1,7 @@
 #include "sampler/src/synth/korvel_chan.h"
 
 #include "sampler/src/bank/korvel_sfont.h"
+#include "sampler/src/synth/korvel_chan_rpn.h"
 #include "sampler/src/synth/korvel_synth.h"
 #include "sampler/src/sys/korvel_sys.h"
 
@@ -59,6 +60,10 @@ void korvel_channel_init_ctrl(korvel_channel_t* chan)
     chan->channel_pressure = 0;
     chan->pitch_bend = 8192;
     chan->pitch_wheel_sensitivity = 2;
+    chan->bend_range_cents = 0;
+    chan->fine_tune = 0;
+    chan->coarse_tune = 0;
+    chan->rpn_select = KORVEL_RPN_NONE;
     for (short& cc : chan->cc) {
         cc = 0;
     }

@@ -1,4 +1,4 @@
-// The MIDI channel: creation, bank and program, and the controller, pitch-wheel and NRPN input that changes its
+// The MIDI channel: creation, bank and program, and the controller, pitch-wheel, RPN and NRPN input that changes its
 // record (korvel_chan_state.h).
 #pragma once
 
@@ -21,8 +21,9 @@ int delete_korvel_channel(korvel_channel_t* chan);
 // Bank and program (channel 9 bank 128 program 0, channel n bank 0 program n), its preset, interpolation method
 // 4, no tuning, no NRPN selection.
 void korvel_channel_init(korvel_channel_t* chan);
-// Pressures 0, pitch bend 8192, sensitivity 2, controllers 0 except volume 127, pan 64, expression 127 and
-// controller 43 127; generator offsets cleared.
+// Pressures 0, pitch bend 8192, bend range 2 semitones, no fine or coarse tuning and no registered parameter
+// selected, controllers 0 except volume 127, pan 64, expression 127 and controller 43 127; generator offsets
+// cleared. Voices are not told.
 void korvel_channel_init_ctrl(korvel_channel_t* chan);
 // Both of the above.
 void korvel_channel_reset(korvel_channel_t* chan);
@@ -42,14 +43,17 @@ void korvel_channel_set_interp_method(korvel_channel_t* chan, int method);
 int korvel_channel_get_cc(korvel_channel_t* chan, int num);
 
 // MIDI input on the channel, on the thread that renders and handles MIDI, between blocks.
-// Stores the controller value (a number outside 0..127 changes nothing) and acts on it: bank select, data entry
-// for the generator NRPNs, sustain, NRPN and RPN selection, sounds and notes off, reset of all controllers, or the
-// voices' modulators of that controller. 0.
+// Stores the controller value (a number outside 0..127 changes nothing) and acts on it: bank select, data entry for
+// the selected registered parameter (korvel_chan_rpn.h) or else the generator NRPNs, sustain, NRPN and RPN selection
+// (each ends the other), sounds and notes off, reset of all controllers, or the voices' modulators of that
+// controller. 0.
 int korvel_channel_cc(korvel_channel_t* chan, int num, int value);
 // Pitch bend := lsb + msb * 128, each byte taken as its low 7 bits; the voices' pitch-wheel modulators follow. 0.
 int korvel_channel_pitch_bend(korvel_channel_t* chan, int lsb, int msb);
-// Sensitivity in semitones; the voices' sensitivity modulators follow. 0.
+// Bend range of value whole semitones; the voices' sensitivity modulators follow. 0.
 int korvel_channel_pitch_wheel_sens(korvel_channel_t* chan, int value);
+// Bend range of semitones plus cents; the voices' sensitivity modulators follow.
+void korvel_channel_set_bend_range(korvel_channel_t* chan, int semitones, int cents);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
 #include "sampler/src/synth/korvel_chan.h"
+#include "sampler/src/synth/korvel_chan_rpn.h"
 
 #include "sampler/src/sys/korvel_log_limit.h"
 #include "sampler/src/bank/korvel_mod.h"
@@ -17,9 +18,12 @@ enum Controller {
     BANK_SELECT_LSB = 32,
     DATA_ENTRY_LSB = 38,
     SUSTAIN_SWITCH = 64,
+    DATA_INCREMENT = 96,
+    DATA_DECREMENT = 97,
     NRPN_LSB = 98,
     NRPN_MSB = 99,
     RPN_LSB = 100,
+    RPN_MSB = 101,
     ALL_SOUND_OFF = 120,
     ALL_CTRL_OFF = 121,
     ALL_NOTES_OFF = 123
@@ -76,6 +80,14 @@ void nrpn_data_entry(korvel_channel_t* chan)
     }
 }
 
+// An RPN selection ends the NRPN one: data entry no longer reaches the generators.
+void end_nrpn_selection(korvel_channel_t* chan)
+{
+    chan->cc[NRPN_LSB] = 0;
+    chan->cc[NRPN_MSB] = 0;
+    chan->nrpn_select = 0;
+}
+
 void nrpn_select(korvel_channel_t* chan, int value)
 {
     if (chan->cc[NRPN_MSB] == GENERATOR_NRPN_MSB) {
@@ -110,7 +122,17 @@ int korvel_channel_cc(korvel_channel_t* chan, int num, int value)
         chan->banknum = static_cast<unsigned int>((value & 127) | (chan->bank_msb << 7));
         break;
     case DATA_ENTRY_MSB:
-        nrpn_data_entry(chan);
+        if (chan->rpn_select != KORVEL_RPN_NONE) {
+            korvel_channel_rpn_data(chan, num, value);
+        } else {
+            nrpn_data_entry(chan);
+        }
+        break;
+    case DATA_ENTRY_LSB:
+    case DATA_INCREMENT:
+    case DATA_DECREMENT:
+        korvel_channel_rpn_data(chan, num, value);
+        korvel_synth_modulate_voices(chan->synth, channum, 1, num);
         break;
     case SUSTAIN_SWITCH:
         if (value < 64) {
@@ -118,17 +140,23 @@ int korvel_channel_cc(korvel_channel_t* chan, int num, int value)
         }
         break;
     case NRPN_LSB:
+        chan->rpn_select = KORVEL_RPN_NONE;
         nrpn_select(chan, value);
         break;
     case NRPN_MSB:
+        chan->rpn_select = KORVEL_RPN_NONE;
         chan->cc[NRPN_LSB] = 0;
         chan->nrpn_select = 0;
         chan->nrpn_msb = static_cast<unsigned char>(value);
         break;
     case RPN_LSB:
-        chan->cc[NRPN_LSB] = 0;
-        chan->cc[NRPN_MSB] = 0;
-        chan->nrpn_select = 0;
+        end_nrpn_selection(chan);
+        korvel_channel_rpn_select(chan);
+        break;
+    case RPN_MSB:
+        end_nrpn_selection(chan);
+        korvel_channel_rpn_select(chan);
+        korvel_synth_modulate_voices(chan->synth, channum, 1, num);
         break;
     case ALL_SOUND_OFF:
         korvel_synth_all_sounds_off(chan->synth, channum);
@@ -136,6 +164,7 @@ int korvel_channel_cc(korvel_channel_t* chan, int num, int value)
     case ALL_CTRL_OFF:
         korvel_channel_init_ctrl(chan);
         korvel_synth_modulate_voices_all(chan->synth, channum);
+        korvel_channel_tune_voices(chan);
         // The pedal is up now: what it held is released as a pedal lifted by hand releases it.
         korvel_synth_damp_voices(chan->synth, channum);
         break;
@@ -159,9 +188,15 @@ int korvel_channel_pitch_bend(korvel_channel_t* chan, int lsb, int msb)
 
 int korvel_channel_pitch_wheel_sens(korvel_channel_t* chan, int value)
 {
-    chan->pitch_wheel_sensitivity = static_cast<short>(value);
-    korvel_synth_modulate_voices(chan->synth, static_cast<int>(chan->channum), 0, KORVEL_MOD_PITCHWHEELSENS);
+    korvel_channel_set_bend_range(chan, value, 0);
     return 0;
+}
+
+void korvel_channel_set_bend_range(korvel_channel_t* chan, int semitones, int cents)
+{
+    chan->pitch_wheel_sensitivity = static_cast<short>(semitones);
+    chan->bend_range_cents = static_cast<short>(cents);
+    korvel_synth_modulate_voices(chan->synth, static_cast<int>(chan->channum), 0, KORVEL_MOD_PITCHWHEELSENS);
 }
 
 } // extern "C"

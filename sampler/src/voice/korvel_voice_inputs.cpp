@@ -35,7 +35,7 @@ bool source_value(int src, int flags, bool pitch_wheel_full_range, const korvel_
         }
         return true;
     case KORVEL_MOD_PITCHWHEELSENS:
-        value = chan->pitch_wheel_sensitivity;
+        value = korvel_channel_bend_range(chan);
         return true;
     default:
         return false;

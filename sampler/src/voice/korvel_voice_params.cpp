@@ -329,7 +329,8 @@ void korvel_voice_update_param(korvel_voice_t* voice, int gen)
     case GEN_FINETUNE:
     case GEN_PITCH:
         osc->pitch_cents = value_of(voice, GEN_PITCH) + 100.0f * value_of(voice, GEN_COARSETUNE) +
-                           value_of(voice, GEN_FINETUNE);
+                           value_of(voice, GEN_FINETUNE) +
+                           (voice->channel != nullptr ? korvel_channel_tune_cents(voice->channel) : 0.0f);
         break;
     case GEN_OVERRIDEROOTKEY:
         set_root(voice);

@@ -120,6 +120,7 @@ TEST_F(SynthMidi, ControllersSelectBanksAndParameters)
         {"LSB without generator MSB selects nothing", {{99, 1}, {98, 8}}, 0, 0, 8, 1},
         {"a new MSB starts over", {{99, 120}, {98, 8}, {99, 120}}, 0, 0, 0, 120},
         {"RPN LSB clears a pending NRPN", {{99, 120}, {98, 8}, {100, 0}}, 0, 0, 0, 0},
+        {"RPN MSB clears a pending NRPN", {{99, 120}, {98, 8}, {101, 0}}, 0, 0, 0, 0},
         {"reset all controllers", {{0, 1}, {99, 120}, {98, 8}, {121, 0}}, 1, 8, 0, 0},
     };
     for (const Case& c : cases) {

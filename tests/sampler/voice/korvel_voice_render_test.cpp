@@ -6,6 +6,7 @@
 #include "sampler/src/voice/korvel_voice.h"
 #include "tests/sampler/support/sf2_fixture.h"
 #include "tests/sampler/support/sf2_load_result.h"
+#include "tests/sampler/support/tone_frequency.h"
 
 #include <gtest/gtest.h>
 
@@ -125,26 +126,6 @@ TEST_F(VoiceRender, ThePlainCaseIsTheSampleTimesGainAndPan)
     }
 }
 
-// Frequency from rising zero crossings over the rendered signal.
-double measured_frequency(const std::vector<float>& signal, int skip)
-{
-    double first = -1.0;
-    double last = -1.0;
-    int crossings = 0;
-    for (size_t i = static_cast<size_t>(skip) + 1; i < signal.size(); i++) {
-        if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
-            double at = static_cast<double>(i - 1) + signal[i - 1] / (signal[i - 1] - signal[i]);
-            if (first < 0.0) {
-                first = at;
-            } else {
-                crossings++;
-            }
-            last = at;
-        }
-    }
-    return crossings * RATE / (last - first);
-}
-
 TEST_F(VoiceRender, NotesSoundAtTheirPitch)
 {
     // 100 points per period at 44000 Hz is 440 Hz at the root key 69.
@@ -157,7 +138,7 @@ TEST_F(VoiceRender, NotesSoundAtTheirPitch)
     for (const Row& r : rows) {
         play(sample(0), r.key, 127, {{GEN_SAMPLEMODE, 1.0f}});
         std::vector<float> out = render(190);
-        EXPECT_NEAR(measured_frequency(out, BLOCK), r.hz, 0.5) << r.key;
+        EXPECT_NEAR(tone::frequency(out, RATE, BLOCK), r.hz, 0.5) << r.key;
         korvel_voice_off(voice);
     }
 }
@@ -180,7 +161,7 @@ TEST_F(VoiceRender, ThePitchCorrectionRaisesTheNoteByItsCentsWithOrWithoutARootK
         }
         // Key 69 on the sample's own root, key 57 on the override: both play the recording's 440 Hz, corrected.
         play(sample(0), r.override_root >= 0 ? r.override_root : 69, 127, gens);
-        const double hz = measured_frequency(render(190), BLOCK);
+        const double hz = tone::frequency(render(190), RATE, BLOCK);
         EXPECT_NEAR(1200.0 * std::log2(hz / 440.0), r.correction_cents, 1.0) << hz << " Hz";
         korvel_voice_off(voice);
     }
@@ -192,7 +173,7 @@ TEST_F(VoiceRender, VeryLowRootKeysKeepTheirPitch)
     load(one_sample_bank(sf2::looped_sample("Low", sf2::sine_wave(100, 40), 100, 5, 48000)));
     play(sample(0), 17, 127, {{GEN_SAMPLEMODE, 1.0f}});
     std::vector<float> out = render(190);
-    EXPECT_NEAR(measured_frequency(out, BLOCK), 960.0, 0.5);
+    EXPECT_NEAR(tone::frequency(out, RATE, BLOCK), 960.0, 0.5);
 }
 
 TEST_F(VoiceRender, AChannelTuningMovesThePitch)
@@ -202,7 +183,7 @@ TEST_F(VoiceRender, AChannelTuningMovesThePitch)
     korvel_tuning_set_pitch(tuning, 69, 6900.0 + 1200.0);
     chan.tuning = tuning;
     play(sample(0), 69, 127, {{GEN_SAMPLEMODE, 1.0f}});
-    EXPECT_NEAR(measured_frequency(render(190), BLOCK), 880.0, 0.5);
+    EXPECT_NEAR(tone::frequency(render(190), RATE, BLOCK), 880.0, 0.5);
     korvel_voice_off(voice);
     chan.tuning = nullptr;
     delete_korvel_tuning(tuning);
