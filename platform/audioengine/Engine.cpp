@@ -57,6 +57,16 @@ void Engine::detach(const std::shared_ptr<Node>& node) {
     std::erase(nodes_, node);
 }
 
+void Engine::addCycleObserver(const std::shared_ptr<CycleObserver>& observer) {
+    if (!observer || std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
+    observers_.push_back(observer);
+    graphChanged();
+}
+
+void Engine::removeCycleObserver(const std::shared_ptr<CycleObserver>& observer) {
+    if (std::erase(observers_, observer) > 0) graphChanged();
+}
+
 bool Engine::reaches(const Node* from, const Node* to) const {
     if (from == to) return true;
     for (const auto& c : connections_)
@@ -120,7 +130,10 @@ void Engine::graphChanged() {
     std::vector<RenderPlan::Link> links;
     links.reserve(connections_.size());
     for (const auto& c : connections_) links.push_back({c.source, c.destination, c.bus});
-    auto plan = std::make_unique<RenderPlan>(outputNode_.get(), links);
+    std::vector<CycleObserver*> observers;
+    observers.reserve(observers_.size());
+    for (const auto& observer : observers_) observers.push_back(observer.get());
+    auto plan = std::make_unique<RenderPlan>(outputNode_.get(), links, std::move(observers));
     if (prepared_) prepareNodes(*plan, nullptr);
     publish(std::move(plan));
 }
@@ -139,13 +152,16 @@ bool Engine::prepareNodes(const RenderPlan& plan, std::string* error) {
 }
 
 void Engine::publish(std::unique_ptr<RenderPlan> plan) {
-    RenderPlan* previous = activePlan_.exchange(plan.get());
-    // A cycle that began before the exchange may still read the previous plan: wait for it to end. Only the control
-    // thread waits; the render thread never does.
-    const uint64_t cycle = cycleCounter_.load();
-    if (previous != nullptr && (cycle & 1U) != 0U)
-        while (cycleCounter_.load() == cycle) std::this_thread::yield();
+    // A cycle that began before the exchange may still read the previous plan: it ends before the plan goes.
+    if (activePlan_.exchange(plan.get()) != nullptr) waitForRunningCycle();
     plan_ = std::move(plan);
+}
+
+// Only the control thread waits; the render thread never does.
+void Engine::waitForRunningCycle() const {
+    const uint64_t cycle = cycleCounter_.load();
+    if ((cycle & 1U) != 0U)
+        while (cycleCounter_.load() == cycle) std::this_thread::yield();
 }
 
 bool Engine::prepare(std::string* error) {

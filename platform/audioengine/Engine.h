@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/audioengine/AudioOutput.h"
+#include "platform/audioengine/CycleObserver.h"
 #include "platform/audioengine/MixerNode.h"
 #include "platform/audioengine/Node.h"
 #include "platform/audioengine/OutputNode.h"
@@ -51,6 +52,11 @@ public:
     void disconnectNodeInput(const std::shared_ptr<Node>& node);
     std::vector<std::shared_ptr<Node>> attachedNodes() const { return nodes_; }
 
+    // Observers told of each render cycle before any node renders it, in the order added. Adding twice is harmless.
+    // Once removeCycleObserver() returns, the render thread no longer calls the observer.
+    void addCycleObserver(const std::shared_ptr<CycleObserver>& observer);
+    void removeCycleObserver(const std::shared_ptr<CycleObserver>& observer);
+
     // Made with the engine, attached and connected to the output node. The output node's output format (bus 0) is
     // the output's format, as the hardware format.
     const std::shared_ptr<MixerNode>& mainMixerNode() const { return mainMixer_; }
@@ -80,6 +86,9 @@ public:
 
     // Frames rendered since the first start.
     int64_t sampleTime() const { return sampleTime_.load(std::memory_order_relaxed); }
+    // Returns once the render cycle running at the call, if any, has ended: what a node or observer reads at the
+    // start of a later cycle is what the caller wrote before. At once when no cycle runs.
+    void waitForRunningCycle() const;
 
     // Text for log lines: output, state and the connections.
     std::string description() const;
@@ -109,6 +118,7 @@ private:
     std::shared_ptr<OutputNode> outputNode_;
     std::vector<std::shared_ptr<Node>> nodes_;
     std::vector<Connection> connections_;
+    std::vector<std::shared_ptr<CycleObserver>> observers_;
     std::vector<Node*> preparedNodes_;
     bool prepared_ = false;
     std::atomic<bool> running_{false};

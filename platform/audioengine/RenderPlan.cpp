@@ -21,7 +21,8 @@ std::vector<RenderPlan::Link> inputsOf(const Node* node, const std::vector<Rende
 
 }  // namespace
 
-RenderPlan::RenderPlan(Node* output, const std::vector<Link>& links) {
+RenderPlan::RenderPlan(Node* output, const std::vector<Link>& links, std::vector<CycleObserver*> observers)
+    : observers_(std::move(observers)) {
     const auto feeding = inputsOf(output, links);
     if (feeding.empty()) return;
     visit(feeding.front().source, links);
@@ -42,6 +43,7 @@ void RenderPlan::visit(Node* node, const std::vector<Link>& links) {
 }
 
 void RenderPlan::render(const RenderCycle& cycle, StereoChannels destination) noexcept {
+    for (CycleObserver* observer : observers_) observer->cycleWillRender(cycle);
     if (rootStep_ < 0) {
         std::fill_n(destination.left, cycle.frames, 0.0f);
         std::fill_n(destination.right, cycle.frames, 0.0f);

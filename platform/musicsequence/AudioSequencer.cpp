@@ -15,6 +15,7 @@ namespace musicsequence {
 struct SequencerSongData {
   struct Message {
     double beat;
+    double seconds;  // song time of beat
     std::uint32_t track;
     std::uint8_t length;
     std::uint8_t bytes[3];
@@ -34,7 +35,12 @@ struct SequencerRouting {
 
 // What the control thread and the render side share. Songs and routings are swapped whole; the ones replaced stay
 // until the sequencer goes, since the render side may still read them.
-struct SequencerCore {
+//
+// The engine tells the core of each cycle before any unit renders it, so the cycle's messages reach their units in
+// that cycle's render, each at its own frame: the frame nearest to its song time, as an offline render of the song
+// places it. A cycle therefore sends the messages up to half a frame before its end, and the next cycle goes on from
+// there.
+struct SequencerCore final : audioengine::CycleObserver {
   std::atomic<const SequencerSongData*> song{nullptr};
   std::atomic<const SequencerRouting*> routing{nullptr};
   std::atomic<double> positionBeats{0.0};
@@ -43,51 +49,48 @@ struct SequencerCore {
   std::vector<std::unique_ptr<const SequencerSongData>> songs;
   std::vector<std::unique_ptr<const SequencerRouting>> routings;
 
-  void render(const audioengine::RenderCycle& cycle) noexcept {
-    if (!playing.load(std::memory_order_acquire)) return;
+  void cycleWillRender(const audioengine::RenderCycle& cycle) noexcept override {
+    // Sequentially consistent, with the engine's count of cycles: a cycle that starts after stop() has waited for
+    // the running one sees the transport stopped, so nothing of the song follows the release of its notes.
+    if (!playing.load()) return;
     const SequencerSongData* current = song.load(std::memory_order_acquire);
     const SequencerRouting* paths = routing.load(std::memory_order_acquire);
-    if (current == nullptr || cycle.sampleRate <= 0.0) return;
-    const double speed = rate.load(std::memory_order_relaxed);
+    if (current == nullptr || cycle.sampleRate <= 0.0 || cycle.frames == 0) return;
+    const double framesPerSongSecond = cycle.sampleRate / rate.load(std::memory_order_relaxed);
     double from = positionBeats.load(std::memory_order_acquire);
     const double fromSeconds = current->secondsAt(from);
-    const double to = current->beatAt(fromSeconds + cycle.frames / cycle.sampleRate * speed);
+    const double toSeconds = fromSeconds + cycle.frames / framesPerSongSecond;
+    const double to = current->beatAt(toSeconds);
+    // Where the last cycle stopped sending, unless the position or the song changed since.
+    const double sendFromSeconds = current == sentSong_ && from == sentTo_ ? sentUntilSeconds_ : fromSeconds;
+    const double sendUntilSeconds = toSeconds - 0.5 / framesPerSongSecond;
     if (paths != nullptr) {
       const auto& messages = current->messages;
-      auto message = std::lower_bound(messages.begin(), messages.end(), from,
-                                       [](const SequencerSongData::Message& m, double b) { return m.beat < b; });
-      for (; message != messages.end() && message->beat < to; ++message) {
+      auto message = std::lower_bound(messages.begin(), messages.end(), sendFromSeconds,
+                                      [](const SequencerSongData::Message& m, double s) { return m.seconds < s; });
+      for (; message != messages.end() && message->seconds < sendUntilSeconds; ++message) {
         if (message->track >= paths->blocks.size() || !paths->blocks[message->track]) continue;
-        const double offset = (current->secondsAt(message->beat) - fromSeconds) / speed * cycle.sampleRate;
+        const double offset = (message->seconds - fromSeconds) * framesPerSongSecond;
         const auto frame = std::clamp<std::int64_t>(std::llround(offset), 0, std::int64_t{cycle.frames} - 1);
         paths->blocks[message->track](cycle.sampleTime + frame, 0, message->length, message->bytes);
       }
     }
+    sentSong_ = current;
+    sentTo_ = to;
+    sentUntilSeconds_ = sendUntilSeconds;
     // A position set meanwhile by the control thread wins.
     positionBeats.compare_exchange_strong(from, to, std::memory_order_acq_rel);
   }
+
+ private:
+  // The render side's own: the song and position at the end of the last cycle, and the song time up to which it
+  // sent.
+  const SequencerSongData* sentSong_ = nullptr;
+  double sentTo_ = 0.0;
+  double sentUntilSeconds_ = 0.0;
 };
 
 namespace {
-
-// A silent node that moves the sequencer on by each render cycle of the engine.
-class SequencerClock final : public audioengine::Node {
- public:
-  explicit SequencerClock(std::shared_ptr<SequencerCore> core) : core_(std::move(core)) {}
-  std::string name() const override { return "AudioSequencer clock"; }
-  std::uint32_t numberOfInputs() const override { return 0; }
-
- protected:
-  void render(const audioengine::RenderCycle& cycle, const audioengine::StereoChannels*, std::uint32_t,
-              audioengine::StereoChannels output) noexcept override {
-    core_->render(cycle);
-    std::fill_n(output.left, cycle.frames, 0.0f);
-    std::fill_n(output.right, cycle.frames, 0.0f);
-  }
-
- private:
-  std::shared_ptr<SequencerCore> core_;
-};
 
 double trackLength(const MusicTrack& track) {
   double length = 0.0;
@@ -102,8 +105,8 @@ std::vector<SequencerSongData::Message> renderMessages(const SongSchedule& sched
   messages.reserve(schedule.messages.size());
   for (const SongMessage& message : schedule.messages) {
     if (message.bytes.size() > 3 || message.bytes[0] >= 0xF0) continue;
-    SequencerSongData::Message entry{message.beats, message.track, static_cast<std::uint8_t>(message.bytes.size()),
-                                     {0, 0, 0}};
+    SequencerSongData::Message entry{message.beats, message.seconds, message.track,
+                                     static_cast<std::uint8_t>(message.bytes.size()), {0, 0, 0}};
     std::copy(message.bytes.begin(), message.bytes.end(), entry.bytes);
     messages.push_back(entry);
   }
@@ -120,14 +123,12 @@ using musicsequence::SequencerSongData;
 
 AudioSequencer::AudioSequencer(audioengine::Engine& engine)
     : engine_(engine), core_(std::make_shared<SequencerCore>()) {
-  clock_ = std::make_shared<musicsequence::SequencerClock>(core_);
-  engine_.attach(clock_);
-  engine_.connect(clock_, engine_.mainMixerNode(), engine_.outputFormat());
+  engine_.addCycleObserver(core_);
 }
 
 AudioSequencer::~AudioSequencer() {
   core_->playing.store(false);
-  engine_.detach(clock_);
+  engine_.removeCycleObserver(core_);
 }
 
 OSStatus AudioSequencer::load(const std::filesystem::path& file, MusicSequenceLoadFlags options) {
@@ -207,6 +208,8 @@ OSStatus AudioSequencer::start() {
 
 void AudioSequencer::stop() {
   if (!core_->playing.exchange(false)) return;
+  // A cycle that read the transport as playing sends its messages before the release below.
+  engine_.waitForRunningCycle();
   const SequencerSongData* song = core_->song.load();
   const SequencerRouting* routing = core_->routing.load();
   if (song == nullptr || routing == nullptr) return;

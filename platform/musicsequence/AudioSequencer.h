@@ -4,9 +4,9 @@
 // schedule-MIDI block, at the sample time of each message within the engine's render cycle. The messages of one
 // moment go out in the song's order (musicsequence::scheduleSong), and the song's end releases every note and pedal.
 //
-// The sequencer keeps time with a silent node of its own, attached to the engine and connected to its main mixer.
-// A unit that the engine renders before that node in a cycle takes the cycle's messages at its next render (they are
-// then late by that one cycle).
+// The sequencer keeps time with the engine's render cycles: at the start of each, before any unit renders it, it
+// sends the messages of the song time the cycle covers, each at the frame nearest to its song time (the frame an
+// offline render of the song gives it, at rate 1), whatever the cycle's size and the sample rate.
 //
 // Threads: construction, loading, routing and transport belong to the engine's control thread; the position getters
 // may be read from any thread. The render side neither allocates, locks nor waits.
@@ -61,7 +61,8 @@ class AudioSequencer {
   // kAudioToolboxErr_InvalidPlayerState while the engine does not run.
   OSStatus start();
   // Stops at the current position and, on every channel a routed track uses, lifts the pedals and sends "all notes
-  // off" and "all sound off", so that nothing of the song goes on sounding.
+  // off" and "all sound off", so that nothing of the song goes on sounding. Waits for a render cycle that is running
+  // to end, so that no message of the song follows these.
   void stop();
   bool isPlaying() const;
 
@@ -82,7 +83,6 @@ class AudioSequencer {
 
   audioengine::Engine& engine_;
   std::shared_ptr<musicsequence::SequencerCore> core_;
-  std::shared_ptr<audioengine::Node> clock_;
   std::vector<Track> tracks_;
   Track tempoTrack_;
   double endSeconds_ = 0.0;
