@@ -4,6 +4,8 @@
 #include <cctype>
 #include <system_error>
 
+#include "Orvo_Tunedeck/app/DocumentCopy.h"
+#include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/midi/MIDIConnection.h"
 #include "platform/audiounit/AUUnitProperties.h"
 #include "platform/foundation/Folders.h"
@@ -47,12 +49,6 @@ bool noRefusal(const std::optional<SoundsetRefusal>& refusal, std::string& error
     return !refusal;
 }
 
-// Copies source to target; refuses (false) when target exists.
-bool copyWithoutOverwrite(const std::filesystem::path& source, const std::filesystem::path& target,
-                          std::error_code& error) {
-    return std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error);
-}
-
 }  // namespace
 
 ViewController* currentViewController() { return current; }
@@ -89,9 +85,18 @@ void ViewController::getDirectories() {
     resourcesPath = resources->string();
     safeprint("viewController:getDirectories() : The app's resources path is: " + resourcesPath);
     const auto documents = foundation::documentsFolder(foundation::kApplicationDeliverable);
-    std::error_code error;
-    if (!documents || (std::filesystem::create_directories(*documents, error), error)) {
+    if (!documents) {
         safeprint("viewController:getDirectories() : Documents directory is nil.");
+        const std::string text = "there is no documents folder (no home folder is known); no MIDI file can be brought in";
+        reportFileProblem({text, text});
+        return;
+    }
+    documentsFolder_ = *documents;
+    std::error_code error;
+    if (std::filesystem::create_directories(*documents, error), error) {
+        const std::string text = "the documents folder '" + documents->string() +
+                                 "' could not be made: " + error.message() + "; no MIDI file can be brought in";
+        reportFileProblem({text, text});
         return;
     }
     documentsPath = documents->string();
@@ -109,15 +114,11 @@ void ViewController::provideDefaultDocuments() {
                   "no documents folder");
         return;
     }
-    const std::filesystem::path target = std::filesystem::path(documentsPath) / "default.mid";
-    if (std::filesystem::exists(target)) {
+    if (std::filesystem::exists(std::filesystem::path(documentsPath) / "default.mid")) {
         safeprint("ViewController::provideDefaultDocuments(): The default document already existed.");
         return;
     }
-    std::error_code error;
-    if (!copyWithoutOverwrite(source, target, error))
-        safeprint("ViewController::provideDefaultDocuments(): ERROR: Could not provide default file: " +
-                  error.message());
+    bringIn(source, "ViewController::provideDefaultDocuments()");
 }
 
 void ViewController::documentPicker(const std::vector<std::filesystem::path>& urls) {
@@ -136,22 +137,7 @@ void ViewController::documentPicker(const std::vector<std::filesystem::path>& ur
             safeprint("ViewController::documentPicker : WARNING: The file type is not supported. Skipping.");
             continue;
         }
-        if (documentsPath.empty()) {
-            safeprint("ViewController::documentPicker : ERROR: There is no documents folder.");
-            continue;
-        }
-        const std::filesystem::path target = std::filesystem::path(documentsPath) / url.filename();
-        safeprint(target.string());
-        if (std::filesystem::exists(target)) {
-            safeprint("ViewController::documentPicker : ERROR: The File '" + target.filename().string() +
-                      "' already existed.");
-            continue;
-        }
-        std::error_code error;
-        if (copyWithoutOverwrite(url, target, error))
-            safeprint("ViewController::documentPicker : File was copied to: file://" + target.string());
-        else
-            safeprint("ViewController::documentPicker : ERROR: " + error.message());
+        bringIn(url, "ViewController::documentPicker :");
     }
 }
 
@@ -175,16 +161,33 @@ void ViewController::onOpenIn(const std::optional<NotificationUserInfo>& userInf
     if (entry == userInfo->end()) return;
     const std::filesystem::path& url = entry->second;
     safeprint("viewConroller::onOpenIn(): " + url.string());
-    const auto documents = foundation::documentsFolder(foundation::kApplicationDeliverable);
-    if (!documents) return;
-    const std::filesystem::path target = *documents / url.filename();
-    if (std::filesystem::exists(target)) {
-        safeprint("ViewController::onOpenIn(): ERROR: The file '" + target.string() + "' does already exist.");
+    bringIn(url, "ViewController::onOpenIn():");
+}
+
+void ViewController::bringIn(const std::filesystem::path& file, const std::string& caller) {
+    if (documentsPath.empty()) {
+        const std::string folder = documentsFolder_.empty() ? "" : " '" + documentsFolder_.string() + "'";
+        reportFileProblem(problemNaming(file, "the MIDI file '" + file.string() + "' was not copied: the documents folder" +
+                                       folder + " is not there"));
         return;
     }
-    std::error_code error;
-    if (!copyWithoutOverwrite(url, target, error))
-        safeprint("ViewController::onOpenIn(): ERROR: Could not copy the file: " + error.message());
+    std::filesystem::path copy;
+    if (const std::optional<InputProblem> problem = copyIntoDocuments(file, documentsPath, copy)) {
+        reportFileProblem(*problem);
+    } else if (copy.filename() != file.filename()) {
+        safeprint(caller + " Another file has the name '" + file.filename().string() + "': copied as '" +
+                  copy.filename().string() + "'.");
+    } else {
+        safeprint(caller + " The file is in the documents: file://" + copy.string());
+    }
+}
+
+void ViewController::reportFileProblem(const InputProblem& problem) {
+    if (onFileProblem) {
+        onFileProblem(problem);
+    } else {
+        reportWarning(problem.line);
+    }
 }
 
 void ViewController::onButtonPlay() {

@@ -2,7 +2,8 @@
 // The application's hub behind the main screen. At load it learns where resources and the user's documents live,
 // puts a copy of "default.mid" among the documents when none is there, and makes the one AudioEngine. It passes
 // incoming MIDI on to that engine, hands the chosen sound-set row to the instrument, and brings files the user picks
-// or opens into the documents (an existing name is never replaced).
+// or opens into the documents (DocumentCopy.h: checked, whole or not at all, and never in place of another song).
+// Every file or folder it cannot bring in or make goes to onFileProblem.
 //
 // Threads: everything on the main queue, except onChannelMessage and onSysEx, which run on the MIDI input thread
 // and only schedule bytes on the engine.
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Orvo_Tunedeck/app/InputProblem.h"
 #include "Orvo_Tunedeck/app/NotificationCenter.h"
 #include "Orvo_Tunedeck/configuration/ConfigurationViewControllerDelegate.h"
 #include "Orvo_Tunedeck/engine/AudioEngine.h"
@@ -55,6 +57,11 @@ public:
     std::function<void(int64_t row)> onSoundsetChosen;
     // Called when the instrument refused a row chosen through onSoundsetSelected; may be empty.
     std::function<void(const SoundsetRefusal& refusal)> onSoundsetRefused;
+    // Called with each file or folder of the user's that could not be made or written, naming it and why: a file not
+    // brought into the documents, a documents folder that could not be made, a settings file (reportFileProblem).
+    // When empty, the problem's line goes to standard error.
+    std::function<void(const InputProblem& problem)> onFileProblem;
+    void reportFileProblem(const InputProblem& problem);
     // The main screen's root view once it is loaded (the screen sets it); not owned.
     std::weak_ptr<ui::View> view;
 
@@ -65,13 +72,13 @@ public:
     void getDirectories();
     void provideDefaultDocuments();
 
-    // Copies the picked files: folders and files other than .mid, .midi and .kar (any case) are skipped, existing
-    // names are left alone; one failure does not stop the others.
+    // Brings the picked files in: folders and files other than .mid, .midi and .kar (any case) are skipped; one
+    // failure does not stop the others.
     void documentPicker(const std::vector<std::filesystem::path>& urls);
     void documentPicker(const std::filesystem::path& url);
     void documentPickerWasCancelled();
-    // Lays the main screen's view out at once, when it is loaded, then copies the file named under "url" into the
-    // documents folder unless a file of that name is there.
+    // Lays the main screen's view out at once, when it is loaded, then brings the file named under "url" into the
+    // documents folder.
     void onOpenIn(const std::optional<NotificationUserInfo>& userInfo);
 
     // Start and pause the engine; the instrument is told, so that its file player pauses and continues with it.
@@ -116,6 +123,11 @@ public:
     int64_t loadedSoundset() const { return loadedSoundset_; }
 
 private:
+    // Brings file into the documents folder, or reports why not; caller names the operation in the log.
+    void bringIn(const std::filesystem::path& file, const std::string& caller);
+
+    // Where the documents folder is, also when it could not be made (documentsPath is empty then).
+    std::filesystem::path documentsFolder_;
     uint64_t openInObserver_ = 0;
     int64_t loadedSoundset_ = 0;
 };

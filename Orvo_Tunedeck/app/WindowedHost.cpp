@@ -3,8 +3,10 @@
 #include <cctype>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Orvo_Tunedeck/app/AppDelegate.h"
+#include "Orvo_Tunedeck/app/DocumentCopy.h"
 #include "Orvo_Tunedeck/app/MainViewController.h"
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/app/SceneDelegate.h"
@@ -15,7 +17,6 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Folders.h"
-#include "platform/musicsequence/MidiFileCheck.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui_gtk/GtkDocumentChooser.h"
@@ -31,31 +32,12 @@ bool windowAvailable() {
     return ui::GtkWindowHost::gtkAvailable();
 }
 
-namespace {
-
-// The problem of a text that names file by its whole path.
-InputProblem problemNaming(const std::filesystem::path& file, const std::string& text) {
-    std::string shown = text;
-    const std::string whole = file.string();
-    const std::string name = file.filename().string();
-    for (size_t at = shown.find(whole); !whole.empty() && at != std::string::npos;
-         at = shown.find(whole, at + name.size()))
-        shown.replace(at, whole.size(), name);
-    return {text, shown};
-}
-
-}  // namespace
-
 std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesystem::path>& files,
                                                  std::vector<InputProblem>& problems) {
     std::vector<std::filesystem::path> playable;
     for (const std::filesystem::path& file : files) {
         const std::optional<musicsequence::MidiFileFault> fault = musicsequence::midiFileFault(file);
-        if (fault) {
-            problems.push_back(problemNaming(file, "the MIDI file '" + file.string() + "' " + fault->text +
-                                                       (fault->refused ? "; it was not copied"
-                                                                       : "; it plays as far as it is whole")));
-        }
+        if (fault) problems.push_back(midiFileProblem(file, *fault));
         if (!fault || !fault->refused) playable.push_back(file);
     }
     return playable;
@@ -88,7 +70,13 @@ std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice&
         const std::string without = "; the window has no sound";
         problems.push_back({setZero->text(true) + without, setZero->text(false) + without});
     }
-    hub.onSoundsetChosen = [&store](int64_t row) { rememberSoundSet(store, row); };
+    hub.onSoundsetChosen = [&store, &hub](int64_t row) {
+        if (std::string error; !rememberSoundSet(store, row, error)) {
+            const std::string text =
+                "sound set " + std::to_string(row) + " plays, but the next start will not know it: " + error;
+            hub.reportFileProblem({text, text});
+        }
+    };
     return problems;
 }
 
@@ -155,10 +143,12 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
     mainQueue.drain();
 
     const auto hub = std::make_shared<ViewController>();
+    // Until the window is shown, what cannot be made or copied is said in the start-up alert.
+    std::vector<InputProblem> problems;
+    hub->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
     hub->viewDidLoad(
         std::make_unique<audioengine::AlsaOutput>(device, audioengine::AudioSession::sharedInstance().sampleRate()));
     mainQueue.drain();
-    std::vector<InputProblem> problems;
     const std::vector<std::filesystem::path> playable = playableFiles(files, problems);
     if (hub->player->instrument && hub->player->instrument->audioUnit0) {
         for (InputProblem& problem : startWithSound(*hub, sound, PersistentAppData::sharedStore()))
@@ -181,9 +171,17 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
         host.closeOnTerminationSignals();
         host.present();
         showInputProblems(*screen, problems);
+        hub->onFileProblem = [shown = std::weak_ptr<MainViewController>(screen)](const InputProblem& problem) {
+            if (const auto screen = shown.lock()) {
+                showInputProblems(*screen, {problem});
+            } else {
+                reportWarning(problem.line);
+            }
+        };
         showNoSoundOutput(*screen, device);
         host.runUntilClosed();
     }
+    hub->onFileProblem = nullptr;
     appDelegate.applicationWillTerminate();
     mainQueue.drain();
     return 0;

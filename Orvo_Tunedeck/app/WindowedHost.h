@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Orvo_Tunedeck/app/InputProblem.h"
 #include "Orvo_Tunedeck/app/SoundChoice.h"
 
 class MainViewController;
@@ -28,13 +29,6 @@ bool windowAvailable();
 // be used is said in an alert in the window (and on standard error); the window opens all the same. Call only after
 // windowAvailable() returned true.
 int runWindowed(const std::string& device, const std::vector<std::filesystem::path>& files, const SoundChoice& sound);
-
-// A file, bank or remembered choice the window could not use, and what it does instead: line names files by their
-// whole path (standard error), shown by their names (the window's alert, which has no room for folders).
-struct InputProblem {
-    std::string line;
-    std::string shown;
-};
 
 // The files that can be brought into the window: those that read as standard MIDI files, also those cut short (with a
 // problem naming what of them is lost). Each other one is left out with a problem naming it and why.

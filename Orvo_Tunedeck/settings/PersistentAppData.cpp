@@ -79,13 +79,15 @@ const foundation::UserDefaults& PersistentAppData::store(Storage storage) const 
     return storage == Storage::shared ? shared_ : defaults_;
 }
 
-void PersistentAppData::write(const std::string& key, std::optional<foundation::PlistValue> value, Storage storage) {
-    std::string error;
-    const bool written =
-        value ? store(storage).set(key, std::move(*value), &error) : store(storage).remove(key, &error);
+bool PersistentAppData::write(const std::string& key, std::optional<foundation::PlistValue> value, Storage storage,
+                              std::string* error) {
+    std::string why;
+    const bool written = value ? store(storage).set(key, std::move(*value), &why) : store(storage).remove(key, &why);
     if (!written) {
-        safeprint("PersistentAppData : ERROR: The value for '" + key + "' could not be stored: " + error);
+        safeprint("PersistentAppData : ERROR: The value for '" + key + "' could not be stored: " + why);
+        if (error != nullptr) *error = why;
     }
+    return written;
 }
 
 void PersistentAppData::setString(const std::string& key, const std::string& value, Storage storage) {
@@ -96,8 +98,8 @@ std::optional<std::string> PersistentAppData::getString(const std::string& key, 
     return store(storage).string(key);
 }
 
-void PersistentAppData::setInt(const std::string& key, std::int64_t value, Storage storage) {
-    write(key, foundation::PlistValue(value), storage);
+bool PersistentAppData::setInt(const std::string& key, std::int64_t value, Storage storage, std::string* error) {
+    return write(key, foundation::PlistValue(value), storage, error);
 }
 
 std::int64_t PersistentAppData::getInt(const std::string& key, Storage storage) const {

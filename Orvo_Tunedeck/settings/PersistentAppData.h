@@ -39,7 +39,8 @@ public:
 
     void setString(const std::string& key, const std::string& value, Storage storage);
     std::optional<std::string> getString(const std::string& key, Storage storage) const;
-    void setInt(const std::string& key, std::int64_t value, Storage storage);
+    // False, with error naming the store's file and why (also on standard output), when it could not be written.
+    bool setInt(const std::string& key, std::int64_t value, Storage storage, std::string* error = nullptr);
     std::int64_t getInt(const std::string& key, Storage storage) const;
     void setFloat(const std::string& key, float value, Storage storage);
     float getFloat(const std::string& key, Storage storage) const;
@@ -66,7 +67,8 @@ public:
 private:
     foundation::UserDefaults& store(Storage storage);
     const foundation::UserDefaults& store(Storage storage) const;
-    void write(const std::string& key, std::optional<foundation::PlistValue> value, Storage storage);
+    bool write(const std::string& key, std::optional<foundation::PlistValue> value, Storage storage,
+               std::string* error = nullptr);
 
     std::filesystem::path folder_;
     foundation::UserDefaults defaults_;  // also the combined store

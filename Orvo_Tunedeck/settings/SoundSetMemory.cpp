@@ -15,6 +15,6 @@ std::optional<int> rememberedSoundSet(const PersistentAppData& store) {
     return static_cast<int>(*row);
 }
 
-void rememberSoundSet(PersistentAppData& store, int64_t row) {
-    store.setInt(kSoundSetKey, row, PersistentAppData::Storage::defaults);
+bool rememberSoundSet(PersistentAppData& store, int64_t row, std::string& error) {
+    return store.setInt(kSoundSetKey, row, PersistentAppData::Storage::defaults, &error);
 }

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "Orvo_Tunedeck/settings/PersistentAppData.h"
 
 // The remembered row; none when nothing (or no valid row) is stored.
 std::optional<int> rememberedSoundSet(const PersistentAppData& store);
-void rememberSoundSet(PersistentAppData& store, int64_t row);
+// False, with error naming the store's file and why, when the choice could not be written.
+bool rememberSoundSet(PersistentAppData& store, int64_t row, std::string& error);

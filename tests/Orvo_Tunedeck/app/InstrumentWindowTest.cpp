@@ -681,7 +681,7 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
         {"files and a remembered set gone",
          [&] {
              PersistentAppData store(kDomain, folder.path() / "settings");
-             rememberSoundSet(store, 3);
+             std::string error; rememberSoundSet(store, 3, error);
              fs::remove(resources / "soundfont6.sf2");
          },
          {"'notes.mid' is not a standard MIDI file", "'cut.mid' is cut short (track ", "'gone.mid' is missing",

@@ -20,6 +20,7 @@
 #include "platform/ui/Url.h"
 #include "shared/help/HelpViewController.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SmallMidiFile.h"
 #include "tests/support/TestFolder.h"
 #include "tools/soundbank/sf2_writer.h"
 
@@ -47,7 +48,7 @@ void tap(ui::View& root, ui::View& target) {
 class MainScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        writeFile(folder.path() / "Resources" / "default.mid", "default");
+        writeFile(folder.path() / "Resources" / "default.mid", testsupport::smallMidiFile("default"));
         documents = folder.path() / "Documents";
         environment.set("TUNEDECK_RESOURCES", (folder.path() / "Resources").string());
         environment.set("TUNEDECK_DOCUMENTS", documents.string());
@@ -159,7 +160,7 @@ TEST_F(MainScreen, HelpInfoAndProductsButtonsShowOurPagesAndHelpAlsoOpensTheBrow
 
 TEST_F(MainScreen, PickedMIDIFilesAreCopiedIntoTheDocumentsFolder) {
     const fs::path outside = folder.path() / "Outside";
-    writeFile(outside / "song.MID", "song");
+    writeFile(outside / "song.MID", testsupport::smallMidiFile("song"));
     writeFile(outside / "notes.txt", "notes");
     tap(screen->view(), *screen->buttonFiles);
     auto* picker = dynamic_cast<ui::DocumentPicker*>(screen->presentedViewController());
@@ -192,7 +193,7 @@ TEST_F(MainScreen, ShowsTheInstrumentsOwnViewFillingItsArea) {
 TEST_F(MainScreen, AnOpenedFileLaysTheScreenOutBeforeItIsCopied) {
     const ui::Rect placed = screen->pluginView->frame();
     screen->pluginView->setFrame({5, 5, 10, 10});
-    writeFile(folder.path() / "Outside" / "opened.mid", "opened");
+    writeFile(folder.path() / "Outside" / "opened.mid", testsupport::smallMidiFile("opened"));
     postOpenIn(folder.path() / "Outside" / "opened.mid", "test");
     EXPECT_EQ(screen->pluginView->frame(), placed);
     EXPECT_TRUE(fs::is_regular_file(documents / "opened.mid"));

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SmallMidiFile.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -44,7 +50,7 @@ protected:
         resources = folder.path() / "Resources";
         documents = folder.path() / "Documents";
         outside = folder.path() / "Outside";
-        writeFile(resources / "default.mid", "default");
+        writeFile(resources / "default.mid", testsupport::smallMidiFile("default"));
         environment.set("TUNEDECK_RESOURCES", resources.string());
         environment.set("TUNEDECK_DOCUMENTS", documents.string());
         static const bool searched = [] {
@@ -79,7 +85,7 @@ TEST_F(MainViewController, ProvidesTheDefaultDocumentOnceAndNeverOverwritesIt) {
     auto first = load();
     EXPECT_EQ(currentViewController(), first.get());
     EXPECT_EQ(first->documentsPath, documents.string());
-    EXPECT_EQ(readFile(documents / "default.mid"), "default");
+    EXPECT_EQ(readFile(documents / "default.mid"), testsupport::smallMidiFile("default"));
     MIDIConnection::shared().setDelegate(nullptr);
     first.reset();
 
@@ -101,8 +107,8 @@ TEST_F(MainViewController, MissingDefaultResourceIsReported) {
 TEST_F(MainViewController, PickedFilesAreCopiedByTypeWithoutOverwriting) {
     const auto controller = load();
     for (const char* name : {"song.MID", "song.midi", "karaoke.kar", "notes.txt", "taken.mid", "last.mid"})
-        writeFile(outside / name, std::string("picked ") + name);
-    writeFile(documents / "taken.mid", "already here");
+        writeFile(outside / name, testsupport::smallMidiFile(std::string("picked ") + name));
+    writeFile(documents / "taken.mid", testsupport::smallMidiFile("already here"));
     fs::create_directories(outside / "folder.mid");
     writeFile(outside / "folder.mid" / "inner.mid", "inner");
     log.clear();
@@ -113,14 +119,17 @@ TEST_F(MainViewController, PickedFilesAreCopiedByTypeWithoutOverwriting) {
                                                      outside / "last.mid"});
     const auto logged = lines();
     for (const char* name : {"song.MID", "song.midi", "karaoke.kar", "last.mid"})
-        EXPECT_EQ(readFile(documents / name), std::string("picked ") + name) << name;
+        EXPECT_EQ(readFile(documents / name), testsupport::smallMidiFile(std::string("picked ") + name)) << name;
     EXPECT_FALSE(fs::exists(documents / "notes.txt"));
     EXPECT_FALSE(fs::exists(documents / "folder.mid"));
     EXPECT_FALSE(fs::exists(documents / "inner.mid"));
-    EXPECT_EQ(readFile(documents / "taken.mid"), "already here");
+    EXPECT_EQ(readFile(documents / "taken.mid"), testsupport::smallMidiFile("already here"));
+    EXPECT_EQ(readFile(documents / "taken 2.mid"), testsupport::smallMidiFile("picked taken.mid"));
     EXPECT_EQ(count(logged, "ViewController::documentPicker : WARNING: The file type is not supported. Skipping."), 1);
     EXPECT_EQ(count(logged, "ViewController::documentPicker : WARNING: Subfolders are not supported. Skipping."), 1);
-    EXPECT_EQ(count(logged, "ViewController::documentPicker : ERROR: The File 'taken.mid' already existed."), 1);
+    EXPECT_EQ(count(logged, "ViewController::documentPicker : Another file has the name 'taken.mid': copied as "
+                            "'taken 2.mid'."),
+              1);
 
     log.clear();
     controller->documentPicker(std::vector<fs::path>{});
@@ -129,29 +138,163 @@ TEST_F(MainViewController, PickedFilesAreCopiedByTypeWithoutOverwriting) {
 
 TEST_F(MainViewController, OpenedFilesArriveThroughTheNotification) {
     const auto controller = load();
+    std::vector<InputProblem> problems;
+    controller->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
     writeFile(outside / "anything.txt", "opened");
-    writeFile(outside / "default.mid", "another default");
+    writeFile(outside / "default.mid", testsupport::smallMidiFile("another default"));
     log.clear();
 
     AppDelegate appDelegate;
     appDelegate.openURL(outside / "anything.txt", "application(open, options) was called.");
-    EXPECT_EQ(readFile(documents / "anything.txt"), "opened");
+    EXPECT_FALSE(fs::exists(documents / "anything.txt"));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].shown, "the MIDI file 'anything.txt' is not a standard MIDI file; it was not copied");
 
     appDelegate.openURL(outside / "default.mid", "application(handleOpen) was called.");
-    EXPECT_EQ(readFile(documents / "default.mid"), "default");
+    EXPECT_EQ(readFile(documents / "default.mid"), testsupport::smallMidiFile("default"));
+    EXPECT_EQ(readFile(documents / "default 2.mid"), testsupport::smallMidiFile("another default"));
 
     NotificationCenter::defaultCenter().post(kOpenInNotification, std::nullopt);
     const auto logged = lines();
-    EXPECT_EQ(count(logged, "ViewController::onOpenIn(): ERROR: The file '" + (documents / "default.mid").string() +
-                                "' does already exist."),
-              1);
     EXPECT_EQ(count(logged, "viewConroller::onOpenIn(): ERROR: Userinfo is nil."), 1);
     EXPECT_EQ(count(logged, "A notification was created and forwarded to the ViewController."), 2);
+    EXPECT_EQ(problems.size(), 1u);
+}
+
+// A song of many notes, larger than the smallest file limit used below.
+std::string songOfNotes(int notes) {
+    std::string track;
+    for (int i = 0; i < notes; ++i) track += std::string("\x00\x90\x3C\x40\x10\x80\x3C\x00", 8);
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    std::string length(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i) length[i] = static_cast<char>(track.size() >> (24 - 8 * i));
+    return std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14) + "MTrk" + length + track;
+}
+
+// The names of the files in folder, sorted (temporaries are named too, so that one left behind shows).
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (!entry.is_directory()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The process may write no file larger than bytes while it lives (the disk seems full past them).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = before_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit before_{};
+    void (*signal_)(int) = nullptr;
+};
+
+TEST_F(MainViewController, EveryDoorBringsASongInWholeOrNamesWhyNot) {
+    const std::string song = songOfNotes(2000);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& source)> arrange;
+        bool openDialog;  // through the Open dialog, else as a file opened with the program (launch or drop)
+        std::vector<std::pair<std::string, std::string>> documentsAfter;  // name and content, every file there
+        std::vector<std::string> problemSays;  // one problem, naming these; none when empty
+    };
+    const std::string defaultSong = testsupport::smallMidiFile("default");
+    const std::vector<Case> cases{
+        {"a new name", [](const fs::path&) {}, false, {{"default.mid", defaultSong}, {"song.mid", song}}, {}},
+        {"the same song already there", [&](const fs::path&) { writeFile(documents / "song.mid", song); }, true,
+         {{"default.mid", defaultSong}, {"song.mid", song}}, {}},
+        {"another song of that name",
+         [&](const fs::path&) { writeFile(documents / "song.mid", testsupport::smallMidiFile("other")); }, false,
+         {{"default.mid", defaultSong}, {"song 2.mid", song}, {"song.mid", testsupport::smallMidiFile("other")}}, {}},
+        {"a cut copy there", [&](const fs::path&) { writeFile(documents / "song.mid", song.substr(0, 9000)); }, true,
+         {{"default.mid", defaultSong}, {"song.mid", song}}, {}},
+        {"a text file named .mid", [&](const fs::path& source) { writeFile(source, "just words"); }, true,
+         {{"default.mid", defaultSong}}, {"'song.mid' is not a standard MIDI file; it was not copied"}},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        fs::remove_all(documents);
+        const fs::path source = outside / "song.mid";
+        writeFile(source, song);
+        const auto controller = load();
+        std::vector<InputProblem> problems;
+        controller->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
+        one.arrange(source);
+        if (one.openDialog) {
+            controller->documentPicker(source);
+        } else {
+            AppDelegate().applicationOpenOptions(source);
+        }
+        std::vector<std::string> expectedNames;
+        for (const auto& [name, content] : one.documentsAfter) {
+            expectedNames.push_back(name);
+            EXPECT_EQ(readFile(documents / name), content) << name;
+        }
+        EXPECT_EQ(namesIn(documents), expectedNames);
+        ASSERT_EQ(problems.size(), one.problemSays.empty() ? 0u : 1u);
+        for (const std::string& said : one.problemSays) {
+            EXPECT_NE(problems[0].shown.find(said), std::string::npos) << problems[0].shown;
+            EXPECT_NE(problems[0].line.find(source.string()), std::string::npos) << problems[0].line;
+        }
+        MIDIConnection::shared().setDelegate(nullptr);
+    }
+}
+
+TEST_F(MainViewController, ACopyOntoAFullDiskLeavesNothingAndIsNamedThenCopiesWholeWithRoom) {
+    const std::string song = songOfNotes(2000);
+    const fs::path source = outside / "big song.mid";
+    writeFile(source, song);
+    const auto controller = load();
+    std::vector<InputProblem> problems;
+    controller->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
+    const std::vector<std::string> before = namesIn(documents);
+    {
+        const FileSizeLimit full(4096);
+        AppDelegate().applicationOpenOptions(source);
+    }
+    EXPECT_EQ(namesIn(documents), before) << "no cut copy and no temporary file";
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].line.find("'" + source.string() + "'"), std::string::npos) << problems[0].line;
+    EXPECT_NE(problems[0].line.find("File too large"), std::string::npos) << problems[0].line;
+    EXPECT_NE(problems[0].shown.find("'big song.mid'"), std::string::npos) << problems[0].shown;
+
+    AppDelegate().applicationOpenOptions(source);
+    EXPECT_EQ(readFile(documents / "big song.mid"), song);
+    EXPECT_EQ(problems.size(), 1u);
+}
+
+TEST_F(MainViewController, ADocumentsFolderThatCannotBeMadeIsNamedAndSoIsEveryFileNotBroughtIn) {
+    writeFile(folder.path() / "not a folder", "a file");
+    const fs::path unmakeable = folder.path() / "not a folder" / "Documents";
+    environment.set("TUNEDECK_DOCUMENTS", unmakeable.string());
+    auto controller = std::make_shared<ViewController>();
+    std::vector<InputProblem> problems;
+    controller->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
+    controller->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
+    writeFile(outside / "song.mid", testsupport::smallMidiFile("song"));
+    controller->documentPicker(outside / "song.mid");
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].shown, "the documents folder '" + unmakeable.string() +
+                                     "' could not be made: Not a directory; no MIDI file can be brought in");
+    EXPECT_EQ(problems[1].shown, "the MIDI file 'song.mid' was not copied: the documents folder '" +
+                                     unmakeable.string() + "' is not there");
 }
 
 TEST_F(MainViewController, EveryWayOfOpeningAFileCopiesItOnceAndTheSceneTakesOnlyTheFirst) {
     const auto controller = load();
-    for (const char* name : {"a.mid", "b.mid", "c.mid", "d.mid", "e.mid"}) writeFile(outside / name, name);
+    for (const char* name : {"a.mid", "b.mid", "c.mid", "d.mid", "e.mid"})
+        writeFile(outside / name, testsupport::smallMidiFile(name));
     log.clear();
     AppDelegate appDelegate;
     EXPECT_TRUE(appDelegate.applicationHandleOpen(outside / "a.mid"));
@@ -159,7 +302,8 @@ TEST_F(MainViewController, EveryWayOfOpeningAFileCopiesItOnceAndTheSceneTakesOnl
     EXPECT_TRUE(appDelegate.applicationOpenOptions(outside / "c.mid"));
     SceneDelegate sceneDelegate;
     sceneDelegate.sceneOpenURLContexts({outside / "d.mid", outside / "e.mid"});
-    for (const char* name : {"a.mid", "b.mid", "c.mid", "d.mid"}) EXPECT_EQ(readFile(documents / name), name);
+    for (const char* name : {"a.mid", "b.mid", "c.mid", "d.mid"})
+        EXPECT_EQ(readFile(documents / name), testsupport::smallMidiFile(name));
     EXPECT_FALSE(fs::exists(documents / "e.mid"));
 
     const auto logged = lines();

@@ -1,0 +1,94 @@
+#include "Orvo_Tunedeck/app/DocumentCopy.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "filewriter/file_writer.h"
+#include "platform/foundation/Files.h"
+#include "platform/musicsequence/MidiFileCheck.h"
+#include "platform/musicsequence/SequenceData.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// More songs of one name than anyone keeps: past this the copy is refused rather than searched for on and on.
+constexpr int kMaxNumberedNames = 999;
+
+// "song.mid", then "song 2.mid", "song 3.mid", ...
+fs::path numberedName(const fs::path& name, int number) {
+    if (number == 1) return name;
+    return name.stem().string() + " " + std::to_string(number) + name.extension().string();
+}
+
+bool holdsBytes(const fs::path& file, const Bytes& bytes) {
+    std::string error;
+    const std::optional<Bytes> there = foundation::readFile(file, musicsequence::kMaxPayloadBytes, error);
+    return there && *there == bytes;
+}
+
+// Gives bytes the name in folder where nothing has it yet: 0, EEXIST when the name was taken meanwhile, else an error
+// number with error.
+int writeNew(const fs::path& folder, const fs::path& name, const Bytes& bytes, std::string& error) {
+    const auto file = std::make_unique<filewriter::file>();
+    int result = EIO;
+    if (filewriter::begin_new(folder.c_str(), name.c_str(), *file) &&
+        filewriter::write_all(*file, bytes.data(), bytes.size()))
+        result = filewriter::commit_new(*file, name.c_str());
+    if (result != 0 && result != EEXIST) error = file->error;
+    filewriter::abandon(*file);
+    return result;
+}
+
+InputProblem notCopied(const fs::path& source, const std::string& cause) {
+    return problemNaming(source, "the MIDI file '" + source.string() + "' could not be copied into the documents: " +
+                                     cause);
+}
+
+}  // namespace
+
+InputProblem midiFileProblem(const fs::path& file, const musicsequence::MidiFileFault& fault) {
+    return problemNaming(file, "the MIDI file '" + file.string() + "' " + fault.text +
+                                   (fault.refused ? "; it was not copied" : "; it plays as far as it is whole"));
+}
+
+std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const fs::path& folder, fs::path& copy) {
+    copy.clear();
+    if (const std::optional<musicsequence::MidiFileFault> fault = musicsequence::midiFileFault(source);
+        fault && fault->refused)
+        return midiFileProblem(source, *fault);
+    std::string error;
+    const std::optional<Bytes> bytes = foundation::readFile(source, musicsequence::kMaxPayloadBytes, error);
+    if (!bytes) return notCopied(source, error);
+    for (int number = 1; number <= kMaxNumberedNames; ++number) {
+        const fs::path name = numberedName(source.filename(), number);
+        const fs::path target = folder / name;
+        std::error_code status;
+        const fs::file_status there = fs::symlink_status(target, status);
+        if (!fs::exists(there)) {
+            const int result = writeNew(folder, name, *bytes, error);
+            if (result == EEXIST) continue;
+            if (result != 0) return notCopied(source, error);
+            copy = target;
+            return std::nullopt;
+        }
+        if (!fs::is_regular_file(there)) continue;
+        if (holdsBytes(target, *bytes)) {
+            copy = target;
+            return std::nullopt;
+        }
+        // A copy that cannot be played keeps no song: the good one takes its place.
+        if (musicsequence::midiFileFault(target)) {
+            if (!foundation::writeFileAtomically(target, *bytes, error)) return notCopied(source, error);
+            copy = target;
+            return std::nullopt;
+        }
+    }
+    return notCopied(source, "'" + source.filename().string() + "' and " + std::to_string(kMaxNumberedNames - 1) +
+                                 " numbered names after it are taken by other files");
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Bringing a user's MIDI file into the documents folder. The file is checked first, as a song the program can play,
+// then copied through the project's file writer, so that the copy is whole or absent whatever happens during it (a
+// full disk, a killed process). A name already taken in the folder never loses a file:
+// - the same bytes are there already: nothing is done;
+// - a file there that cannot be played (cut short, damaged, unreadable) is replaced by the good copy;
+// - another song: the copy takes the next free name, "song 2.mid", "song 3.mid" and so on (nothing is done when one
+//   of those holds the same bytes already).
+//
+// Threads: any thread except the render thread.
+
+#include <filesystem>
+#include <optional>
+
+#include "Orvo_Tunedeck/app/InputProblem.h"
+#include "platform/musicsequence/MidiFileCheck.h"
+
+// What is wrong with file as a song, naming it, and whether it is brought in all the same (a file cut short plays as
+// far as it is whole).
+InputProblem midiFileProblem(const std::filesystem::path& file, const musicsequence::MidiFileFault& fault);
+
+// Copies source into folder as described above (a file the check refuses is not copied; one cut short is). copy gets the file in folder that holds the song afterwards (the new
+// copy, or the one that was there); on failure it is left empty and the problem names source and the cause.
+std::optional<InputProblem> copyIntoDocuments(const std::filesystem::path& source, const std::filesystem::path& folder,
+                                              std::filesystem::path& copy);
