@@ -130,8 +130,19 @@ AUMIDISequencer::Events song(double rateHz) {
 class Run {
 public:
     explicit Run(ModelFigures& figures) : figures_(figures) {
-        unit_ = makeUnit(rateHz_, maximumFrames_);
-        listen();
+        sent_.reserve(1 << 16);
+        received_.reserve(1 << 16);
+        unit_ = makeUnit(rateHz_, maximumFrames_, [this](AUEventSampleTime, std::uint8_t, std::int64_t length,
+                                                         const std::uint8_t* bytes) {
+            // Render thread: kept without allocating, so that the render's own allocations are counted alone.
+            if (sent_.size() < sent_.capacity()) {
+                SentMessage message{{}, static_cast<std::uint8_t>(std::min<std::int64_t>(length, 3))};
+                std::copy_n(bytes, message.length, message.bytes);
+                sent_.push_back(message);
+            }
+            return foundation::noErr;
+        });
+        renderBlock_ = unit_->renderBlock();
         unit_->initializeParameters();
         for (int group = 0; group < 6; ++group) {
             for (int channel = 0; channel < 16; ++channel) {
@@ -258,8 +269,11 @@ private:
         std::uint8_t bytes[3];
     };
 
-    static std::shared_ptr<OrvoTunedeck_AudioUnit> makeUnit(double rateHz, std::uint32_t maximumFrames) {
+    // output: where the unit sends its MIDI; none for a unit only listened to.
+    static std::shared_ptr<OrvoTunedeck_AudioUnit> makeUnit(double rateHz, std::uint32_t maximumFrames,
+                                                            AUMIDIOutputEventBlock output = {}) {
         auto unit = std::make_shared<OrvoTunedeck_AudioUnit>();
+        if (output) unit->setMIDIOutputEventBlock(std::move(output));
         unit->setMaximumFramesToRender(maximumFrames);
         unit->outputBusses()[0]->setFormat(AudioFormat::standard(rateHz, 2));
         unit->allocateRenderResources();
@@ -359,18 +373,20 @@ private:
         if (allocations > 0 && rendersSinceAllocation_ > 4) {
             return "a render call allocated " + std::to_string(allocations) + " times";
         }
-        std::vector<SentMessage> sent;
-        sent.swap(sent_);
-        for (const SentMessage& message : sent) {
-            synth_.take(message.bytes);
+        received_.clear();
+        received_.swap(sent_);
+        for (const SentMessage& message : received_) {
+            synth_.take(message.bytes, message.length);
             const int type = message.bytes[0] & 0xF0;
             const int channel = message.bytes[0] & 0x0F;
-            if (type == 0x90 && message.bytes.size() == 3 && message.bytes[2] > 0) {
+            if (type == 0x90 && message.length == 3 && message.bytes[2] > 0) {
                 ++figures_.checks;
                 if (applied_[addressOf(kMuteGroup, channel)].value == 1.0f && !pendingMute(channel)) {
                     return "a note started on muted channel " + std::to_string(channel + 1);
                 }
-                if (recording_ && message.bytes[1] != 0) recordedNotes_.push_back(message.bytes);
+                if (recording_ && message.bytes[1] != 0) {
+                    recordedNotes_.push_back({message.bytes[0], message.bytes[1], message.bytes[2]});
+                }
             }
         }
         if (songPlaying_ && !unit_->isSequencerPlaying()) {
@@ -550,19 +566,12 @@ private:
     std::vector<float> right_;
 
     struct SentMessage {
-        std::vector<std::uint8_t> bytes;
+        std::uint8_t bytes[3];
+        std::uint8_t length;
     };
-    std::vector<SentMessage> sent_;
+    std::vector<SentMessage> sent_;      // filled by the render
+    std::vector<SentMessage> received_;  // what the last render sent
 
-    // What the render sends reaches sent_ (the render block is fetched again to use the block).
-    void listen() {
-        unit_->setMIDIOutputEventBlock([this](AUEventSampleTime, std::uint8_t, std::int64_t length,
-                                              const std::uint8_t* bytes) {
-            sent_.push_back({std::vector<std::uint8_t>(bytes, bytes + length)});
-            return foundation::noErr;
-        });
-        renderBlock_ = unit_->renderBlock();
-    }
 };
 
 }  // namespace

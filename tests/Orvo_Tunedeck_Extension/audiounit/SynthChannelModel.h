@@ -28,8 +28,9 @@ struct SynthChannel {
 
 class SynthChannelModel {
 public:
-    void take(const std::vector<std::uint8_t>& bytes) {
-        if (bytes.size() < 2) return;
+    void take(const std::vector<std::uint8_t>& bytes) { take(bytes.data(), bytes.size()); }
+    void take(const std::uint8_t* bytes, std::size_t length) {
+        if (length < 2) return;
         SynthChannel& channel = channels_[bytes[0] & 0x0F];
         const int type = bytes[0] & 0xF0;
         if (type == 0xC0) {
@@ -37,7 +38,7 @@ public:
             channel.bankMSB = channel.pendingMSB;
             channel.bankLSB = channel.pendingLSB;
         }
-        if (type != 0xB0 || bytes.size() < 3) return;
+        if (type != 0xB0 || length < 3) return;
         switch (bytes[1]) {
             case 0: channel.pendingMSB = bytes[2]; break;
             case 32: channel.pendingLSB = bytes[2]; break;
