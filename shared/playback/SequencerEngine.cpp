@@ -239,9 +239,9 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
             settings_.lost();
             break;
         case Kind::Reset:
-            // A song dropped while it plays leaves the synthesizer as a stop does: notes released, controllers and
-            // programs reset, and the kept settings sent again after the cycle's commands.
-            stop(cycleStart);
+            // A song dropped leaves the synthesizer as a stop does: notes released, controllers and programs reset,
+            // and the kept settings sent again after the cycle's commands.
+            if (song_ != nullptr) stop(cycleStart);
             song_ = nullptr;
             staged_ = nullptr;
             state_.looping = false;

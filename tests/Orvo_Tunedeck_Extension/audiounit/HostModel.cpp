@@ -209,6 +209,8 @@ public:
                 if (auto broken = restoreIntoNewUnits()) return broken;
                 break;
             case Kind::soundSet:
+                // A change of sound set silences what sounds; notes still on their way to the render come after it.
+                if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 512))) return broken;
                 unit_->setOption(OrvoTunedeck_AudioUnit::kSoundSetOption, static_cast<float>(action.count));
                 return silenceAfter("the sound-set change");
             case Kind::songStart:
