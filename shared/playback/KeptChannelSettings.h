@@ -20,6 +20,8 @@ public:
 
     // The message went out: it is the setting of its kind and channel from now on. Other messages are ignored.
     void sent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept;
+    // Whether any setting was sent so far.
+    bool anyKept() const noexcept { return kept_.any(); }
     // The synthesizer lost every setting (reset or started afresh): all of them are due again.
     void lost() noexcept { due_ = kept_; }
     // Calls send(status, data1, data2) for every due setting, by kind in the order volume, pan, bank select MSB,
