@@ -233,12 +233,14 @@ public:
                 return silenceAfter("the stop");
             case Kind::recorderStart:
                 unit_->startRecorder();
+                deliver();
                 recording_ = true;
                 recordedNotes_.clear();
                 break;
             case Kind::recorderStop:
                 if (!recording_) break;
                 unit_->stopRecorder();
+                deliver();
                 recording_ = false;
                 if (auto broken = checkRecording()) return broken;
                 break;
