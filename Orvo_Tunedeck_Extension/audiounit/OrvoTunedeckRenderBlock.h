@@ -54,7 +54,7 @@ public:
                                 const AURenderPullInputBlock& pullInputBlock) noexcept;
 
     // Delivers what the render calls handed to the main queue and it has not run yet (see RenderHandoff), so that
-    // none of it is lost with the block. Main queue's thread, while no render call runs.
+    // none of it is lost with the block and whatever was rendered counts as done. Main queue's thread.
     void deliverWaiting() { handoff_.deliverWaiting(); }
 
     // Hand-offs to the main queue dropped for want of room. Any thread.

@@ -197,10 +197,14 @@ void OrvoTunedeck_AudioUnit::deallocateRenderResources() {
     kernelAdapter_->deallocateRenderResources();
     resourcesAllocated_ = false;
     // The host's last parameter changes must reach the tree before the block that carries them goes.
+    deliverRendered();
+    AUAudioUnit::deallocateRenderResources();
+}
+
+void OrvoTunedeck_AudioUnit::deliverRendered() {
     if (const auto block = renderBlock_.lock()) {
         block->deliverWaiting();
     }
-    AUAudioUnit::deallocateRenderResources();
 }
 
 bool OrvoTunedeck_AudioUnit::renderResourcesAllocated() const {

@@ -116,14 +116,16 @@ public:
     void loadSoundfontMode(const std::string& mode);
     void preloadSoundfontPrograms();
     void stopSequencer();
-    // Writes the current parameters as a preset file of that name in the documents' "Presets" folder.
-    void savePresetFile(const std::string& filename);
+    // Writes the current parameters, host automation already rendered included, as a preset file of that name in
+    // the documents' "Presets" folder. False, with a log line, when it was not written.
+    bool savePresetFile(const std::string& filename);
 
     // Full state and presets. The full state is the preset document of the parameter tree ("Orvo Tunedeck Preset",
     // version 1, this component). Presets are such documents in the documents' "Presets" folder, files ending in
     // ".aupreset" (any case). A state or preset is parsed first and applied (every parameter through setParameter)
     // only when its type, subtype and manufacturer are this unit's; anything else changes nothing. Preset names are
-    // single path components. Files are written atomically, and writing sends no MIDI. Control thread.
+    // single path components. Files are written atomically, and writing sends no MIDI. Reading the state, writing a
+    // preset and applying one first take the host automation already rendered (deliverRendered). Control thread.
     std::optional<foundation::PlistDictionary> fullState() override;
     void setFullState(const std::optional<foundation::PlistDictionary>& state) override;
     // The preset files of the folder in name order (regardless of case), numbered by their place among all the
@@ -140,8 +142,8 @@ public:
     // The documents' "Presets" folder; empty when the documents folder is unknown.
     std::filesystem::path userPresetsFolder() const override;
     using AUAudioUnit::saveUserPreset;
-    // Writes the current parameters to the file filename in the presets folder.
-    void saveUserPreset(const std::string& filename);
+    // Writes the current parameters to the file filename in the presets folder; false when it was not written.
+    bool saveUserPreset(const std::string& filename);
     // Read the preset file filename of the folder (or the file at path) and apply it when it belongs to this unit.
     void loadFactoryPreset(const std::string& filename);
     bool loadUserPreset(const std::string& filename);
@@ -228,10 +230,12 @@ public:
     // Monitor: the oldest monitored event (none when there is none), and a reset.
     std::shared_ptr<AUMIDIEventEx> getMonitorEvents();
     void clearMonitoring();
-    // Recorder: starting discards the last recording and records from the buffer rendered last on.
+    // Recorder: starting discards the last recording and records what is rendered from then on; stopping keeps
+    // everything rendered until then. Both first take what the render calls handed over (deliverRendered).
+    // Saving: true when the recording was written (AUMIDIRecorder::save).
     void startRecorder();
     void stopRecorder();
-    void saveRecorder(const std::filesystem::path& url);
+    bool saveRecorder(const std::filesystem::path& url);
     bool isRecording() const;
     int64_t getRecorderLength() const;
     std::size_t getRecorderCount() const;
@@ -274,9 +278,14 @@ private:
     void connectEngine();
     void engineStart();
     void ensureDefaultPreset();
+    // What the render calls handed to the main queue and it has not run yet reaches the tree, the monitor and the
+    // recorder now: whatever was rendered counts as done for the recorder, the full state and presets.
+    void deliverRendered();
     // The synthesizer's gain for a main volume value and its coarse tuning.
     void setSynthGainAndTuning(float volume, float transpose);
     void queue(uint8_t channel, uint8_t status, uint8_t data1, uint8_t data2);
+    // The program the tree holds for channel, as a kept setting.
+    void sendTreeProgram(uint8_t channel);
     static void applyHostParameterEvent(void* context, AUParameterAddress address, AUValue value);
 
     std::shared_ptr<audioengine::Engine> engine_;

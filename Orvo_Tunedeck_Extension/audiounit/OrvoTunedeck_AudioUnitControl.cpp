@@ -148,14 +148,20 @@ std::shared_ptr<AUMIDIEventEx> OrvoTunedeck_AudioUnit::getMonitorEvents() { retu
 void OrvoTunedeck_AudioUnit::clearMonitoring() { monitor_->reset(); }
 
 void OrvoTunedeck_AudioUnit::startRecorder() {
+    // What was rendered before the start is no part of the recording, even when the main queue has not seen it yet.
+    deliverRendered();
     // start() alone keeps the last recording's length; the stop before it sets that back to 0.
     recorder_->stop();
     recorder_->start(currentSampletime());
 }
 
-void OrvoTunedeck_AudioUnit::stopRecorder() { recorder_->stop(); }
+void OrvoTunedeck_AudioUnit::stopRecorder() {
+    // What was rendered while recording belongs to the recording, even when the main queue has not seen it yet.
+    deliverRendered();
+    recorder_->stop();
+}
 
-void OrvoTunedeck_AudioUnit::saveRecorder(const std::filesystem::path& url) { recorder_->save(url); }
+bool OrvoTunedeck_AudioUnit::saveRecorder(const std::filesystem::path& url) { return recorder_->save(url); }
 
 bool OrvoTunedeck_AudioUnit::isRecording() const { return recorder_->isRecording(); }
 

@@ -62,14 +62,18 @@ void OrvoTunedeck_AudioUnit::setParameter(int64_t index, float value) {
             sequencer_->sendSetting(channel, STATUS_PROGRAM, byte, 0);
             return;
         }
+        // The synthesizer takes a bank with the next program change: the channel's program follows its bank, so
+        // the bank the tree holds sounds whichever of the two was written last.
         if (inGroup(index, kBanksLSB)) {
             bankLSB_[channel] = byte;
             sequencer_->sendSetting(channel, STATUS_CONTROLLER, CONTROLLER_BANKSELECT_LSB, byte);
+            sendTreeProgram(channel);
             return;
         }
         if (inGroup(index, kBanksMSB)) {
             bankMSB_[channel] = byte;
             sequencer_->sendSetting(channel, STATUS_CONTROLLER, CONTROLLER_BANKSELECT_MSB, byte);
+            sendTreeProgram(channel);
             return;
         }
         if (inGroup(index, kPans)) {
@@ -105,6 +109,11 @@ void OrvoTunedeck_AudioUnit::setParameter(int64_t index, float value) {
     if (index >= 0 && index <= INT32_MAX) {
         kernelAdapter_->setParameterEx(static_cast<int32_t>(index), value);
     }
+}
+
+void OrvoTunedeck_AudioUnit::sendTreeProgram(uint8_t channel) {
+    const auto program = parameters_->parameterTree->parameterWithAddress(static_cast<AUParameterAddress>(kPrograms + channel));
+    sequencer_->sendSetting(channel, STATUS_PROGRAM, parameterDataByte(kernelAdapter_->valueForParameter(*program)), 0);
 }
 
 float OrvoTunedeck_AudioUnit::getParameter(int64_t index) {

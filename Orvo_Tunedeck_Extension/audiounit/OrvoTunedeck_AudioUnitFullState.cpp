@@ -6,6 +6,8 @@
 #include "shared/globals/Print.h"
 
 std::optional<foundation::PlistDictionary> OrvoTunedeck_AudioUnit::fullState() {
+    // Host automation already rendered is part of the state, even when the main queue has not applied it yet.
+    deliverRendered();
     OrvoPreset preset;
     preset.setup(componentDescription(), 1, "Orvo Tunedeck Preset");
     preset.makeFrom(parameters_->parameterTree.get());
@@ -25,6 +27,7 @@ void OrvoTunedeck_AudioUnit::setFullState(const std::optional<foundation::PlistD
 }
 
 bool OrvoTunedeck_AudioUnit::applyPreset(const OrvoPreset& document) {
+    deliverRendered();
     if (!document.applyTo(*this, componentDescription())) {
         return false;
     }

@@ -22,32 +22,36 @@ std::filesystem::path OrvoTunedeck_AudioUnit::userPresetsFolder() const {
     return documents ? *documents / "Presets" : std::filesystem::path{};
 }
 
-void OrvoTunedeck_AudioUnit::savePresetFile(const std::string& filename) {
+bool OrvoTunedeck_AudioUnit::savePresetFile(const std::string& filename) {
     const std::filesystem::path folder = userPresetsFolder();
     if (folder.empty() || !ensureDirectoryExists(folder)) {
         debugprint("OrvoTunedeck_AudioUnit::savePresetFile() : ERROR: The presets folder is not available.");
-        return;
+        return false;
     }
     if (!isPresetFileName(filename)) {
         safeprint("OrvoTunedeck_AudioUnit::savePresetFile() : ERROR: '" + filename + "' is no preset file name.");
-        return;
+        return false;
     }
+    // Host automation already rendered belongs to the preset, even when the main queue has not applied it yet.
+    deliverRendered();
     OrvoPreset preset;
     preset.setup(componentDescription(), kPresetVersion, kPresetName);
     preset.makeFrom(parameters_->parameterTree.get());
     if (!preset.patch->saveToFile(folder / filename)) {
         debugprint("OrvoTunedeck_AudioUnit::savePresetFile() : ERROR: The preset " + filename +
                    " could not be written.");
+        return false;
     }
+    return true;
 }
 
-void OrvoTunedeck_AudioUnit::saveUserPreset(const std::string& filename) {
+bool OrvoTunedeck_AudioUnit::saveUserPreset(const std::string& filename) {
     const std::filesystem::path folder = userPresetsFolder();
     if (folder.empty() || !ensureDirectoryExists(folder)) {
         safeprint("OrvoTunedeck_AudioUnit::saveUserPreset() : ERROR: Could not create preset directory.");
-        return;
+        return false;
     }
-    savePresetFile(filename);
+    return savePresetFile(filename);
 }
 
 void OrvoTunedeck_AudioUnit::ensureDefaultPreset() {

@@ -78,7 +78,8 @@ public:
     // none is left; a change older than one already applied of its address is skipped), then logs what was dropped
     // since the last report.
     bool runOne() override;
-    // Main queue, while no render call runs: delivers everything that waits, log lines too, at once.
+    // Main queue: delivers everything that waits, log lines too, at once. A render call running meanwhile may add
+    // more, which is delivered as well when it arrives in time.
     void deliverWaiting();
 
 private:

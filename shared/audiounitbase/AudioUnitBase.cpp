@@ -134,21 +134,24 @@ float AudioUnitBase::getParameter(int64_t address) {
     return parameter ? parameter->value() : 0.0f;
 }
 
-void AudioUnitBase::saveFullState(const std::filesystem::path& url) {
+bool AudioUnitBase::saveFullState(const std::filesystem::path& url) {
     const auto unit = audioUnit();
     if (!unit) {
         safeprint("AudioUnitBase::saveFullState(): ERROR: The audio unit (" + contextName + ") is nil.");
-        return;
+        return false;
     }
     const foundation::PlistValue state(unit->fullState().value_or(foundation::PlistDictionary{}));
     const std::vector<uint8_t> bytes = foundation::plistToXml(state);
     if (bytes.empty()) {
         safeprint("AudioUnitBase::saveFullState(): FEHLER: Die Daten konnten nicht serialisiert werden.");
-        return;
+        return false;
     }
     std::string error;
-    if (!foundation::writeFileAtomically(url, bytes, error))
+    if (!foundation::writeFileAtomically(url, bytes, error)) {
         safeprint("AudioUnitBase::saveFullState(): FEHLER: Die Daten konnten nicht gespeichert werden. (" + error + ")");
+        return false;
+    }
+    return true;
 }
 
 void AudioUnitBase::loadFullState(const std::filesystem::path& url) {

@@ -59,8 +59,9 @@ public:
     virtual void setParameter(int64_t address, float value);
     virtual float getParameter(int64_t address);
 
-    // Writes fullState atomically as an XML plist (an empty dictionary if the unit has none).
-    virtual void saveFullState(const std::filesystem::path& url);
+    // Writes fullState atomically as an XML plist (an empty dictionary if the unit has none). True when it was
+    // written; each failure is logged.
+    virtual bool saveFullState(const std::filesystem::path& url);
     // Reads a property list file (XML or binary) holding a dictionary and gives it to the unit as its full state.
     virtual void loadFullState(const std::filesystem::path& url);
 

@@ -68,17 +68,19 @@ void MIDISequence::logCutShort(const std::filesystem::path& url, const std::stri
             fault + ".");
 }
 
-void MIDISequence::saveToFile(const std::filesystem::path& url) {
+bool MIDISequence::saveToFile(const std::filesystem::path& url) {
   if (!musicSequence) {
     safeprint("MIDISequence::Fehler: MusicSequence konnte nicht initialisiert werden.");
-    return;
+    return false;
   }
   if (OSStatus status = MusicSequenceFileCreate(musicSequence, url, kMusicSequenceFile_MIDIType,
                                                 kMusicSequenceFileFlags_EraseFile, 0);
       status != noErr) {
     logStatus("MIDISequence::Fehler: Die MIDI Datei konnte nicht gespeichert werden. : ", status, "");
     sequenceErrorText(status);
+    return false;
   }
+  return true;
 }
 
 void MIDISequence::deleteTrack(const MusicTrack& track) {

@@ -294,8 +294,9 @@ class MIDISequence : public std::enable_shared_from_this<MIDISequence> {
   // Prints the platform's listing of the sequence.
   virtual void diagnostics();
 
-  // Writes the platform sequence (not the tree) as a standard MIDI file, replacing an existing file.
-  virtual void saveToFile(const std::filesystem::path& url);
+  // Writes the platform sequence (not the tree) as a standard MIDI file, replacing an existing file. True when the
+  // file was written; a failure is logged.
+  virtual bool saveToFile(const std::filesystem::path& url);
   // Loads a standard MIDI file into a new platform sequence with loadFlag. The tree, channel assignments, programs
   // and length keep describing the previous content until the tree is rebuilt. A file that cannot be loaded is logged
   // and leaves an empty sixteen-track sequence and tree; a file cut short loads as far as it is whole, with a warning

@@ -205,13 +205,13 @@ void MIDIPattern::sequenceNodeToMusicSequence() {
   trackNodeToMusicTrack(sequenceNode->getTrack(0), getTrack(0));
 }
 
-void MIDIPattern::saveToFile(const std::filesystem::path& url) {
+bool MIDIPattern::saveToFile(const std::filesystem::path& url) {
   if (!musicSequence) {
     safeprint("MIDISequence::Fehler: MusicSequence konnte nicht initialisiert werden.");
-    return;
+    return false;
   }
   if (sequenceNode) sequenceNodeToMusicSequence();
-  MIDISequence::saveToFile(url);
+  return MIDISequence::saveToFile(url);
 }
 
 void MIDIPattern::loadFromFile(const std::filesystem::path& url) {

@@ -68,8 +68,8 @@ class MIDIPattern : public MIDISequence {
   // Writes the song tree's track 0; without a tree, prints an error and leaves the track as it is.
   void sequenceNodeToMusicSequence() override;
   // Writes the song tree's track 0 into the track (without a tree the track is saved as it stands), then the
-  // sequence as a standard MIDI file; an existing file is replaced.
-  void saveToFile(const std::filesystem::path& url) override;
+  // sequence as a standard MIDI file; an existing file is replaced. True when the file was written.
+  bool saveToFile(const std::filesystem::path& url) override;
   // Loads the file into a new platform sequence (one track per file track) whose first track becomes musicTrack (a
   // new one when the file has none), and builds the song tree from it.
   void loadFromFile(const std::filesystem::path& url) override;

@@ -118,8 +118,9 @@ class MIDIPatternSequence : public MIDISequence {
   // While a pattern is written, every look-up gives the pattern's track, so that the event writers of the base put
   // each event there whatever its channel.
   MusicTrack getTrack(int trackIndex) override;
-  // Writes the sections, then the platform sequence as a standard MIDI file (an existing file is replaced).
-  void saveToFile(const std::filesystem::path& url) override;
+  // Writes the sections, then the platform sequence as a standard MIDI file (an existing file is replaced). True
+  // when the file was written.
+  bool saveToFile(const std::filesystem::path& url) override;
   // Loads the file into a new platform sequence, clears all sections and reads the file into them: the sections hold
   // what the file holds (no "New Pattern" names of their own). A file that cannot be loaded is logged and changes
   // nothing.

@@ -114,13 +114,13 @@ MusicTrack MIDIPatternSequence::getTrack(int trackIndex) {
 
 void MIDIPatternSequence::sequenceNodeToMusicSequence() {}
 
-void MIDIPatternSequence::saveToFile(const std::filesystem::path& url) {
+bool MIDIPatternSequence::saveToFile(const std::filesystem::path& url) {
   if (!musicSequence) {
     safeprint("MIDISequence::Fehler: MusicSequence konnte nicht initialisiert werden.");
-    return;
+    return false;
   }
   sectionsToMusicSequence();
-  MIDISequence::saveToFile(url);
+  return MIDISequence::saveToFile(url);
 }
 
 void MIDIPatternSequence::loadFromFile(const std::filesystem::path& url) {

@@ -54,10 +54,10 @@ void AUMIDIRecorder::record(const AUMIDIEventEx& event) {
     addMonitoring(copy);
 }
 
-void AUMIDIRecorder::save(const std::filesystem::path& url) {
+bool AUMIDIRecorder::save(const std::filesystem::path& url) {
     if (getSize() == 0) {
         debugprint("AUMIDIRecorder::save() : ERROR: The recorder list is empty.");
-        return;
+        return false;
     }
     recorder_ = MIDIRecorder::create();
     recorder_->setSampleRate(samplerate_);
@@ -75,7 +75,7 @@ void AUMIDIRecorder::save(const std::filesystem::path& url) {
         recorder_->addAUMIDIEvent(early);
     }
     recorder_->stop();
-    recorder_->saveToFile(url);
+    return recorder_->saveToFile(url);
 }
 
 std::string AUMIDIRecorder::describe(const AUMIDIEvent& event) {

@@ -1,12 +1,11 @@
 #include "shared/playback/KeptChannelSettings.h"
 
+#include "shared/events/MuteRules.h"
+
 namespace {
 
 constexpr std::uint8_t kControlChange = 0xB0;
 constexpr std::uint8_t kProgramChange = 0xC0;
-constexpr int kProgramKind = 4;
-// The controller of each kind but the program's, in the order of sendDue().
-constexpr std::uint8_t kControllers[kProgramKind] = {7, 10, 0, 32};
 
 }  // namespace
 
@@ -14,7 +13,7 @@ int KeptChannelSettings::kindOf(std::uint8_t status, std::uint8_t data1) noexcep
     if ((status & 0xF0) == kProgramChange) return kProgramKind;
     if ((status & 0xF0) != kControlChange) return -1;
     for (int kind = 0; kind < kProgramKind; ++kind) {
-        if (kControllers[kind] == data1) return kind;
+        if (kChannelSettingControllers[kind] == data1) return kind;
     }
     return -1;
 }
@@ -28,10 +27,20 @@ void KeptChannelSettings::sent(std::uint8_t status, std::uint8_t data1, std::uin
     due_.reset(index);
 }
 
+void KeptChannelSettings::bringProgramsAfterBanks() noexcept {
+    for (int channel = 0; channel < kChannels; ++channel) {
+        const auto program = static_cast<std::size_t>(kProgramKind * kChannels + channel);
+        if (due_.test(static_cast<std::size_t>(kBankMSBKind * kChannels + channel)) ||
+            due_.test(static_cast<std::size_t>(kBankLSBKind * kChannels + channel))) {
+            due_[program] = kept_[program];
+        }
+    }
+}
+
 KeptChannelSettings::Message KeptChannelSettings::messageOf(int index) const noexcept {
     const int kind = index / kChannels;
     const auto channel = static_cast<std::uint8_t>(index % kChannels);
     const std::uint8_t value = values_[index];
     if (kind == kProgramKind) return {static_cast<std::uint8_t>(kProgramChange | channel), value, 0};
-    return {static_cast<std::uint8_t>(kControlChange | channel), kControllers[kind], value};
+    return {static_cast<std::uint8_t>(kControlChange | channel), kChannelSettingControllers[kind], value};
 }

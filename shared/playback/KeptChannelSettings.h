@@ -20,13 +20,17 @@ public:
 
     // The message went out: it is the setting of its kind and channel from now on. Other messages are ignored.
     void sent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept;
+    // Whether any setting was sent so far.
+    bool anyKept() const noexcept { return kept_.any(); }
     // The synthesizer lost every setting (reset or started afresh): all of them are due again.
     void lost() noexcept { due_ = kept_; }
     // Calls send(status, data1, data2) for every due setting, by kind in the order volume, pan, bank select MSB,
-    // bank select LSB, program (so a bank is chosen before its program), channels in order; then none is due.
+    // bank select LSB, program, channels in order; then none is due. The synthesizer takes a bank only with a
+    // program change, so a bank that goes out brings its channel's kept program after it, due or not.
     template <typename Send>
     void sendDue(Send&& send) noexcept {
         if (due_.none()) return;
+        bringProgramsAfterBanks();
         for (int index = 0; index < kKinds * kChannels; ++index) {
             if (due_.test(static_cast<std::size_t>(index))) {
                 const Message message = messageOf(index);
@@ -43,6 +47,12 @@ private:
         std::uint8_t data2;
     };
 
+    static constexpr int kBankMSBKind = 2;
+    static constexpr int kBankLSBKind = 3;
+    static constexpr int kProgramKind = 4;
+
+    // Makes the kept program of every channel with a due bank select due as well.
+    void bringProgramsAfterBanks() noexcept;
     // The kind's place in the order of sendDue(), or -1.
     static int kindOf(std::uint8_t status, std::uint8_t data1) noexcept;
     // The message of the setting kept at index (kind × 16 + channel).

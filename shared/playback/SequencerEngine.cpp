@@ -263,6 +263,10 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
             settings_.lost();
             break;
         case Kind::Reset:
+            // A reset leaves the synthesizer as a stop does (notes released, controllers and programs reset, the kept
+            // settings sent again after the cycle's commands) once a song or a setting went out: a new player sends
+            // nothing.
+            if (song_ != nullptr || settings_.anyKept()) stop(cycleStart);
             song_ = nullptr;
             staged_ = nullptr;
             state_.looping = false;

@@ -59,8 +59,9 @@ TEST_F(ParameterDispatch, ChannelParametersQueueTheirMessage) {
         {1096, 100.0f, {{0xC0, 0x7F}}},
         {1096, std::numeric_limits<float>::quiet_NaN(), {{0xC0, 0x00}}},
         {1096, -1.0f, {{0xC0, 0x00}}},
-        {1080, 1.0f, {{0xB0, 0x20, 0x7F}}},
-        {1065, 0.5f, {{0xB1, 0x00, 0x3F}}},
+        // A bank select brings the channel's program from the tree, so that the bank sounds.
+        {1080, 1.0f, {{0xB0, 0x20, 0x7F}, {0xC0, 0x00}}},
+        {1065, 0.5f, {{0xB1, 0x00, 0x3F}, {0xC1, 0x3F}}},
         {1050, 0.79f, {{0xB2, 0x0A, 0x64}}},
         {1035, 0.79f, {{0xB3, 0x07, 0x64}}},
         {1047, 0.78f, {{0xBF, 0x07, 0x63}}},
@@ -165,7 +166,9 @@ TEST_F(ParameterDispatch, InitializeParametersWritesTheStartValuesAndUnmutesAll)
         expected.push_back({controller, 0x07, 100});
         expected.push_back({controller, 0x0A, 63});
         expected.push_back({controller, 0x00, 0});
+        expected.push_back({static_cast<std::uint8_t>(0xC0 + channel), 0});
         expected.push_back({controller, 0x20, 0});
+        expected.push_back({static_cast<std::uint8_t>(0xC0 + channel), 0});
         expected.push_back({static_cast<std::uint8_t>(0xC0 + channel), 0});
     }
     EXPECT_EQ(nextBuffer(), expected);
@@ -181,8 +184,9 @@ TEST_F(ParameterDispatch, UpdateParametersSendsTheWholeTreeAgain) {
     nextBuffer();
     unit->updateParameters();
     const std::vector<Bytes> messages = nextBuffer();
-    // Per channel: level, pan, bank MSB, bank LSB, program; mutes at 0 unmute and send nothing.
-    EXPECT_EQ(messages.size(), 16u * 5u);
+    // Per channel: level, pan, bank MSB and LSB each with the program after it, program; mutes at 0 unmute and send
+    // nothing.
+    EXPECT_EQ(messages.size(), 16u * 7u);
     EXPECT_NE(std::find(messages.begin(), messages.end(), Bytes{0xC5, 10}), messages.end());
 }
 

@@ -71,16 +71,21 @@ TEST(AUMIDIEventListMixer, OffsetsApplyPerList) {
               (Events{midi(5, {0x91, 0x3C, 0x64}), midi(110, {0x90, 0x40, 0x50})}));
 }
 
-// With channel 2 muted, only "reset all controllers" and "all notes off" of channel 2 pass, from either list.
-TEST(AUMIDIEventListMixer, MutedChannelsDropOutExceptControllers121And123) {
+// With channel 2 muted, only "reset all controllers", "all notes off" and the channel's settings (volume, pan, bank
+// selects, program) of channel 2 pass, from either list: notes and other messages drop out.
+TEST(AUMIDIEventListMixer, MutedChannelsKeepOnlyControllers121And123AndSettings) {
     AUMIDIEventListMixer mixer;
     mixer.mute(2);
     EventListBuilder host;
-    host.midi(1, {0x92, 0x3C, 0x64}).midi(2, {0xB2, 0x7B, 0x00}).midi(3, {0xB2, 0x07, 0x64}).midi(4, {0x93, 1, 2});
+    host.midi(1, {0x92, 0x3C, 0x64}).midi(2, {0xB2, 0x7B, 0x00}).midi(3, {0xB2, 0x07, 0x64}).midi(4, {0x93, 1, 2})
+        .midi(5, {0xB2, 0x01, 0x40}).midi(6, {0xB2, 0x0A, 0x10});
     EventListBuilder file;
-    file.midi(1, {0x92, 0x3E, 0x64}).midi(2, {0xB2, 0x79, 0x00}).midi(3, {0xE2, 0x00, 0x40});
+    file.midi(1, {0x92, 0x3E, 0x64}).midi(2, {0xB2, 0x79, 0x00}).midi(3, {0xE2, 0x00, 0x40})
+        .midi(5, {0xB2, 0x00, 0x01}).midi(6, {0xB2, 0x20, 0x02}).midi(7, {0xC2, 0x05});
     EXPECT_EQ(listed(mixer.mixEvents(host.head(), file.head(), 0, 0, false)),
-              (Events{midi(2, {0xB2, 0x7B, 0x00}), midi(2, {0xB2, 0x79, 0x00}), midi(4, {0x93, 1, 2})}));
+              (Events{midi(2, {0xB2, 0x7B, 0x00}), midi(2, {0xB2, 0x79, 0x00}), midi(3, {0xB2, 0x07, 0x64}),
+                      midi(4, {0x93, 1, 2}), midi(5, {0xB2, 0x00, 0x01}), midi(6, {0xB2, 0x0A, 0x10}),
+                      midi(6, {0xB2, 0x20, 0x02}), midi(7, {0xC2, 0x05})}));
 }
 
 TEST(AUMIDIEventListMixer, NoteOnVelocitiesPassThroughTheTable) {

@@ -1,0 +1,72 @@
+#pragma once
+// A model-based check of the instrument against its host: seeded random sequences of host actions, a small model of
+// what must hold after each, and shrinking of a failing sequence to the shortest that still fails.
+//
+// What the model holds the unit to after every action:
+// - the newest write of every parameter stands in the tree once the main queue has run (writes from the main queue
+//   and host automation in the render, in the order they were made);
+// - the synthesizer plays the tree's volume, pan, banks and program on every channel after the next render, unless
+//   host MIDI (or a song, or panic) changed that setting since the tree last set it;
+// - no note starts on a channel the tree mutes;
+// - nothing sounds 2 s after a reset, a stop of the file player or a change of sound set;
+// - the recorder holds every note the render sent while it recorded;
+// - a full state restored into a new unit holds the same tree, and two units restored from it render the same
+//   samples;
+// - no render call allocates once warmed up.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace unit_test {
+
+struct HostAction {
+    enum class Kind {
+        write,        // setParameter on the main queue
+        automate,     // a parameter event in the next render's list
+        hostMIDI,     // a MIDI message in the next render's list
+        note,         // a note on through the control interface
+        render,       // render cycles of random sizes
+        drain,        // the main queue runs
+        savePreset,
+        loadPreset,
+        fullState,    // read and written back into the same unit
+        restoreCopy,  // the full state into new units
+        soundSet,
+        songStart,
+        songStop,
+        recorderStart,
+        recorderStop,
+        reset,
+        reallocate,
+        panic,
+    };
+    Kind kind = Kind::render;
+    int channel = 0;
+    int group = 0;  // which per-channel parameter: 0 level, 1 pan, 2 bank MSB, 3 bank LSB, 4 program, 5 mute
+    float value = 0.0f;
+    std::uint8_t bytes[3] = {};
+    int count = 1;             // render cycles, preset number, sound-set row
+    std::uint32_t frames = 0;  // render cycle size (reallocate: the maximum)
+    double rateHz = 48000.0;
+
+    std::string describe() const;
+};
+
+struct ModelFigures {
+    std::uint64_t actions = 0;
+    std::uint64_t renderCycles = 0;
+    std::uint64_t checks = 0;
+};
+
+// count actions of seed.
+std::vector<HostAction> hostActions(std::uint64_t seed, int count);
+
+// Runs the actions on a new unit; the first broken promise, naming the action, or none.
+std::optional<std::string> runHostActions(const std::vector<HostAction>& actions, ModelFigures& figures);
+
+// The shortest sequence found (by removing stretches and single actions) that still breaks a promise.
+std::vector<HostAction> shrinkHostActions(std::vector<HostAction> actions);
+
+}  // namespace unit_test
