@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstring>
 #include <deque>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -111,10 +112,10 @@ class Timebase {
     // at a fixed 120 beats per minute, and the file's tempo events are left out (see TrackParser::meta).
     const int framesPerSecond = -static_cast<int>(static_cast<std::int8_t>(division >> 8));
     const int ticksPerFrame = division & 0xFF;
-    double frames = 0.0;
+    int framesPer100Seconds = 0;
     switch (framesPerSecond) {
-      case 24: case 25: case 30: frames = framesPerSecond; break;
-      case 29: frames = 29.97; break;
+      case 24: case 25: case 30: framesPer100Seconds = 100 * framesPerSecond; break;
+      case 29: framesPer100Seconds = 2997; break;
       default:
         fault = "its header gives SMPTE time at " + std::to_string(framesPerSecond) + " frames per second";
         return std::nullopt;
@@ -123,7 +124,12 @@ class Timebase {
       fault = "its header gives SMPTE time with 0 ticks per frame";
       return std::nullopt;
     }
-    return Timebase(frames * ticksPerFrame / 2.0, 480, true);
+    // At 120 beats a minute a beat holds framesPer100Seconds * ticksPerFrame / 200 of the file's ticks. The song's
+    // resolution is the numerator of that fraction in lowest terms, so that each file tick is a whole number of the
+    // song's ticks and the schedule's moments fall on the file's own; where that does not fit, the finest that does.
+    const int perBeat = framesPer100Seconds * ticksPerFrame;
+    const int resolution = perBeat / std::gcd(perBeat, 200);
+    return Timebase(perBeat / 200.0, static_cast<std::int16_t>(std::min(resolution, 32767)), true);
   }
   double beats(std::uint64_t ticks) const { return static_cast<double>(ticks) / ticksPerBeat_; }
   std::int16_t resolution() const { return resolution_; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -199,6 +201,10 @@ TEST_P(HostRoadsBesideThePeer, EveryNoteOnTimeInTuneAndEndedLikeThePeers) {
     expectLikePeer(song, Road::render, offlineRender(file), songs.peerRender(song, Road::render));
     expectLikePeer(song, Road::headless, headlessPlay(file, seconds), songs.peerRender(song, Road::headless));
     expectLikePeer(song, Road::korvelshell, korvelshell(file), songs.peerRender(song, Road::korvelshell));
+    if (const KeptDifference* kept = keptDifference(song, Road::library); kept != nullptr && kept->refused) {
+        std::cout << "[" << roadName(Road::library) << "] kept on purpose: " << kept->reason << "\n";
+        return;
+    }
     const SongSignal& peerOfLibrary = songs.peerRender(song, Road::library);
     expectLikePeer(song, Road::library,
                    SongSignal(LibraryPlayer(peerBank()).play(file, peerOfLibrary.seconds() + kExtraSeconds), kRateHz),

@@ -97,7 +97,11 @@ std::vector<PeerCase> makeCases() {
             notes.push_back({tick, 480, true, false});
             tick += 480;
         }
-        cases.push_back({"piano notes of length 0", song(track(1, lines, tick - 480)), notes});
+        // The peer leaves a melodic note of length 0 unheard here; ours sounds for the shortest note's 10 ms, as a
+        // drum hit of length 0 does on both, so the end of the sound is not compared.
+        cases.push_back({"piano notes of length 0", song(track(1, lines, tick - 480)), notes, {}, nullptr, 0.0,
+                         "every note sounds at least 10 ms, where the peer leaves a melodic note of length 0 unheard",
+                         false});
     }
     cases.push_back({"a key struck again at once after its note of length 0",
                      song(track(1, {"0, Program_c, 0, 16", on(240, 0, 60), off(240, 0, 60), on(240, 0, 60),
@@ -138,10 +142,13 @@ std::vector<PeerCase> makeCases() {
                      song(track(1, {"0, Tempo, 1000000", "0, Program_c, 0, 16", on(250, 0, 60), off(550, 0, 60),
                                     on(1000, 0, 64), off(1300, 0, 64)},
                                 1300)),
-                     {{250, 750}, {1000, 300}},
-                     {},
+                     // The peer counts this file at 24 frames a second, 4 % slow: the onsets are checked against
+                     // the song's own seconds in the MIDI file tests, here only that every note is heard in tune.
+                     {{250, 750, false}, {1000, 300, false}},
+                     {{Road::library, "the library's player refuses SMPTE-timed files", false, false, true}},
                      smpte25x40,
-                     1000.0});
+                     1000.0,
+                     "the peer plays an SMPTE file of 25 frames a second at 24, so onsets are not compared"});
     const std::string twoNotes = track(
         1, {"0, Program_c, 0, 16", on(240, 0, 60), off(480, 0, 60), on(960, 0, 64), off(1200, 0, 64)}, 1200);
     cases.push_back({"a song whose track is cut short before its end", song(twoNotes), {{240, 720}, {960, 240}},

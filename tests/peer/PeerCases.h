@@ -31,6 +31,8 @@ struct KeptDifference {
     bool withoutTempo = false;
     // Onsets after the song's tempo changes may be off by up to one render cycle's worth of the change.
     bool tempoMarkerDelay = false;
+    // The road refuses the song: nothing of it is compared.
+    bool refused = false;
 };
 
 struct PeerCase {
@@ -45,6 +47,8 @@ struct PeerCase {
     double smpteTicksPerSecond = 0.0;
     // Why every road differs from the peer on purpose somewhere in this song (and what is left unmeasured), or none.
     const char* keptOnEveryRoad = nullptr;
+    // Whether the end of the sound is compared with the peer's (not where the peer leaves a note unheard).
+    bool endCompared = true;
 };
 
 // The cases every road plays.

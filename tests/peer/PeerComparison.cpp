@@ -109,7 +109,7 @@ ComparedNotes compareWithPeer(const PeerCase& song, Road road, const SongSignal&
                                   " ms, pitch " + describe(ourPitch, "%.1f") + "/" + describe(peerPitch, "%.1f") +
                                   " Hz (ours/peer's)");
     }
-    if (ends) {
+    if (ends && song.endCompared) {
         const double ourQuiet = ours.quietFromSeconds(kQuietDecibels);
         const double peerQuiet = peer.quietFromSeconds(kQuietDecibels);
         if (std::abs(ourQuiet - peerQuiet) > kQuietToleranceSeconds)

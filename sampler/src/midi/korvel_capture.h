@@ -14,7 +14,7 @@ extern "C" {
 
 // A channel or meta event with its sample time from file start and offset in the block (0 to frames - 1). type is
 // the status nibble 0x80..0xE0 or, for meta events, 0x51 tempo, 5 lyric, 6 marker and 127 for the rest; the two
-// parameters are bytes.
+// parameters are bytes (a pitch bend's are its low and high seven bits).
 void korvelsynth_capture_event(void* context, int64_t sample_time, int offset, int channel, int type, int param1,
                                int param2);
 // One system-exclusive event: its length (below 256) and its bytes, valid during the call.

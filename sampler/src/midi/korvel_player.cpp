@@ -495,9 +495,11 @@ int korvel_midi_send_event(korvel_synth_t* synth, korvel_player_t* player, korve
         korvelsynth_capture_sysex(synth->capture_context, evt->sample_time, static_cast<int>(offset),
                                   static_cast<int>(evt->data_len), evt->data);
     } else {
+        // A pitch bend's 14-bit value goes as its two data bytes, low seven bits first, as MIDI sends it.
+        const bool bend = evt->type == 0xE0;
         korvelsynth_capture_event(synth->capture_context, evt->sample_time, static_cast<int>(offset), evt->channel,
-                                  evt->type, static_cast<int>(evt->param1 & 0xFF),
-                                  static_cast<int>(evt->param2 & 0xFF));
+                                  evt->type, static_cast<int>(bend ? evt->param1 & 0x7F : evt->param1 & 0xFF),
+                                  static_cast<int>(bend ? (evt->param1 >> 7) & 0x7F : evt->param2 & 0xFF));
     }
     return 0;
 }

@@ -156,7 +156,8 @@ TEST(MidiFileLoad, SmpteDivisionCountsTimeAtOneHundredTwentyBeatsPerMinute) {
                                       kMusicSequenceLoadSMF_PreserveTracks),
             noErr);
   EXPECT_THAT(sequenceLog(sequence), ElementsAre(Log{}, Log{"1 note 0 60 100 0 0.5"}));
-  EXPECT_EQ(resolutionOf(sequence), 480);
+  // The song counts in the file's own ticks, so that its moments fall on them.
+  EXPECT_EQ(resolutionOf(sequence), 500);
 }
 
 // In SMPTE time a tick is a fixed part of a second, so tempo events (here 60 and then 240 beats per minute, in the

@@ -85,7 +85,7 @@ TEST_F(Player, SendsEachEventInTheFirstBlockThatReachesItsTick)
         {0, {0, 0, 0, 0x90, 60, 100, {}}},
         {1, {50, 50, 0, 0x80, 60, 0, {}}},
         {2, {100, 36, 3, 0xB0, 7, 90, {}}},
-        {188, {12000, 32, 1, 0xE0, 8192 & 0xFF, 0, {}}},
+        {188, {12000, 32, 1, 0xE0, 0, 64, {}}}, // 8192 as its two data bytes
         {375, {24000, BLOCK - 1, 0, 0xF0, 0, 0, {1, 0xF7}}},
         // The song's end: sustain up and all notes off on each channel it played, with its last event.
         {375, {24000, BLOCK - 1, 0, 0xB0, 64, 0, {}}},
