@@ -26,6 +26,7 @@
 #include "sampler/src/synth/korvel_synth_render.h"
 #include "sampler/src/sys/korvel_settings.h"
 #include "sampler/src/voice/korvel_profile.h"
+#include "tests/Orvo_Tunedeck/app/HostRunTest.h"
 #include "tests/peer/PeerRoadTest.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -122,17 +123,8 @@ private:
     CapturedEvents captured_;
 };
 
-class HostRoadsBesideThePeer : public ::testing::TestWithParam<std::size_t> {
+class HostRoadsBesideThePeer : public HostRunTest<::testing::TestWithParam<std::size_t>> {
 protected:
-    void SetUp() override {
-        for (const char* name : {"TUNEDECK_DOCUMENTS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            environment.set(name, (folder.path() / name).string());
-        AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
-    }
-    void TearDown() override {
-        MIDIConnection::shared().setDelegate(nullptr);
-        dispatch::MainQueue::shared().drain();
-    }
 
     SongSignal offlineRender(const std::filesystem::path& song) {
         OfflineRenderRequest request;
@@ -188,8 +180,6 @@ protected:
         return SongSignal::fromWav(wav);
     }
 
-    testsupport::TestFolder folder;
-    testsupport::ScopedEnvironment environment;
 };
 
 TEST_P(HostRoadsBesideThePeer, EveryNoteOnTimeInTuneAndEndedLikeThePeers) {

@@ -20,6 +20,7 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "shared/audiounitbase/AudioUnitBaseDelegate.h"
+#include "tests/Orvo_Tunedeck/app/HostRunTest.h"
 #include "tests/platform/musicsequence/support/OnsetSong.h"
 #include "tests/platform/musicsequence/support/SequenceTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -84,20 +85,9 @@ struct HeadlessCase {
 
 void PrintTo(const HeadlessCase& setting, std::ostream* out) { *out << setting.name; }
 
-class HeadlessTiming : public ::testing::TestWithParam<HeadlessCase> {
+class HeadlessTiming : public HostRunTest<::testing::TestWithParam<HeadlessCase>> {
 protected:
-    void SetUp() override {
-        for (const char* name : {"TUNEDECK_DOCUMENTS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            environment.set(name, (folder.path() / name).string());
-        AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
-    }
-    void TearDown() override {
-        MIDIConnection::shared().setDelegate(nullptr);
-        dispatch::MainQueue::shared().drain();
-    }
 
-    testsupport::TestFolder folder;
-    testsupport::ScopedEnvironment environment;
 };
 
 TEST_P(HeadlessTiming, EveryMessageReachesTheInstrumentAtTheFrameOfTheOfflineRender) {

@@ -22,6 +22,7 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Folders.h"
+#include "tests/Orvo_Tunedeck/app/HostRunTest.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/TestFolder.h"
@@ -69,7 +70,7 @@ double energyDecibels(const std::vector<float>& samples) {
     return 10.0 * std::log10(sum);
 }
 
-class RoadLevel : public ::testing::Test {
+class RoadLevel : public HostRunTest<> {
 protected:
     void SetUp() override {
         const auto built = foundation::resourcesFolder();
@@ -83,17 +84,9 @@ protected:
             if (entry.path().filename() != "MIDI") fs::create_symlink(entry.path(), resources / entry.path().filename());
         fs::create_symlink(song, resources / "MIDI" / "Selection" / "default.mid");
         environment.set("TUNEDECK_RESOURCES", resources.string());
-        for (const char* name : {"TUNEDECK_DOCUMENTS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            environment.set(name, (folder.path() / name).string());
-        AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
-    }
-    void TearDown() override {
-        MIDIConnection::shared().setDelegate(nullptr);
-        dispatch::MainQueue::shared().drain();
+        HostRunTest::SetUp();
     }
 
-    testsupport::TestFolder folder;
-    testsupport::ScopedEnvironment environment;
     fs::path song;
 };
 

@@ -23,6 +23,7 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Folders.h"
+#include "tests/Orvo_Tunedeck/app/HostRunTest.h"
 #include "tests/platform/musicsequence/support/SequenceTestSupport.h"
 #include "tests/platform/musicsequence/support/SongCases.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -49,17 +50,8 @@ float peakFrom(const std::vector<float>& samples, double fromSeconds) {
     return peak;
 }
 
-class SongRoads : public ::testing::Test {
+class SongRoads : public HostRunTest<> {
 protected:
-    void SetUp() override {
-        for (const char* name : {"TUNEDECK_DOCUMENTS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            environment.set(name, (folder.path() / name).string());
-        AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
-    }
-    void TearDown() override {
-        MIDIConnection::shared().setDelegate(nullptr);
-        dispatch::MainQueue::shared().drain();
-    }
 
     // Headless play's road (the files' player on the host's engine), pulled block by block.
     struct Headless {
@@ -92,8 +84,6 @@ protected:
         std::unique_ptr<FilePlayback> playback;
     };
 
-    testsupport::TestFolder folder;
-    testsupport::ScopedEnvironment environment;
 };
 
 TEST_F(SongRoads, TheOfflineRenderSendsEverySongCaseInItsOrder) {
