@@ -35,6 +35,30 @@ std::mutex run_inputs_lock;
 input_set run_inputs;
 
 // Sets f.error to "cannot write '<target>': " and the rest; one line.
+// Makes a message one printable line: a control character (a newline in a file's name, say) becomes \xNN, as the
+// library's log shows it, so that the log leaves the line as it is.
+void make_printable(char* text)
+{
+    char shown[message_size];
+    size_t length = 0;
+    for (const char* at = text; *at != '\0'; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        const bool plain = c >= 0x20 ? c != 0x7F : c == '\t';
+        const size_t width = plain ? 1 : 4;
+        if (length + width >= sizeof shown) {
+            break;
+        }
+        if (plain) {
+            shown[length] = static_cast<char>(c);
+        } else {
+            std::snprintf(shown + length, 5, "\\x%02x", c);
+        }
+        length += width;
+    }
+    shown[length] = '\0';
+    std::memcpy(text, shown, length + 1);
+}
+
 void fail(file& f, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void fail(file& f, const char* format, ...)
 {
@@ -45,6 +69,7 @@ void fail(file& f, const char* format, ...)
                    sizeof f.error - std::min<size_t>(static_cast<size_t>(std::max(n, 0)), sizeof f.error - 1), format,
                    rest);
     va_end(rest);
+    make_printable(f.error);
 }
 
 // The folder part of path ("." when it has none) into out; false when it does not fit.
@@ -462,6 +487,7 @@ bool begin(const char* target, file& f)
     if (*name == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
         std::snprintf(f.error, sizeof f.error, "'%s' names a folder, not a file: only regular files are written",
                       target);
+        make_printable(f.error);
         return false;
     }
     char folder[path_size];
@@ -648,6 +674,7 @@ void describe_unflushed_folder(const char* file, int error, char* warning)
                   "'%s' is written, but its folder could not be flushed to disk (%s): a system crash now could still "
                   "lose it",
                   file, std::strerror(error));
+    make_printable(warning);
 }
 
 void set_step_hook(step_hook hook)

@@ -75,6 +75,17 @@ TEST(Files, FailuresNameThePathAndChangeNothing) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(Files, AFailureIsOneLineWhateverTheFilesNameHolds) {
+    testsupport::TestFolder folder;
+    std::string error;
+    // A folder whose name holds a newline and an escape character, missing.
+    const auto target = folder.path() / "two\nlines\x1b[31m" / "song.mid";
+    EXPECT_FALSE(writeFileAtomically(target, bytes("x"), error));
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
+    EXPECT_NE(error.find("two\\x0alines\\x1b[31m"), std::string::npos) << error;
+}
+
 TEST(Files, EmptyFileReadsAsNoBytes) {
     testsupport::TestFolder folder;
     std::string error;
