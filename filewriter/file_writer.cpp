@@ -445,8 +445,10 @@ int room_for(int fd, uint64_t bytes, uint64_t& limit)
         return EFBIG;
     }
     struct statvfs space {};
-    if (::fstatvfs(fd, &space) != 0) {
-        return 0; // a file system that does not tell is not refused for it
+    // A file system that does not tell, or tells no size at all (every figure 0, as some virtual ones do), is not
+    // refused for it: its room is unknown, not nil.
+    if (::fstatvfs(fd, &space) != 0 || space.f_blocks == 0 || space.f_frsize == 0) {
+        return 0;
     }
     const uint64_t block = space.f_frsize;
     limit = block != 0 && space.f_bavail > std::numeric_limits<uint64_t>::max() / block

@@ -71,7 +71,7 @@ int descriptor_named(const char* path);
 int standard_stream_behind(const char* path);
 
 // Whether the file system of the open descriptor fd has room for bytes more, for this process: 0 when it has (or
-// cannot tell), EFBIG when the process may not make a file that large (limit gets that size), ENOSPC when the space
+// cannot tell, also when it gives no size at all), EFBIG when the process may not make a file that large (limit gets that size), ENOSPC when the space
 // free to this user is less (limit gets the free bytes).
 int room_for(int fd, uint64_t bytes, uint64_t& limit);
 

@@ -86,6 +86,15 @@ TEST(Files, AFailureIsOneLineWhateverTheFilesNameHolds) {
     EXPECT_NE(error.find("two\\x0alines\\x1b[31m"), std::string::npos) << error;
 }
 
+TEST(Files, AFileSystemThatGivesNoSizeIsNotTakenForFull) {
+    // The process file system tells every size as 0: its room is unknown, and a write is not refused for it.
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::uint64_t limit = 0;
+    EXPECT_EQ(filewriter::room_for(fd, 1 << 20, limit), 0);
+    ::close(fd);
+}
+
 TEST(Files, EmptyFileReadsAsNoBytes) {
     testsupport::TestFolder folder;
     std::string error;
