@@ -198,6 +198,22 @@ bool folder_is_there(file& f, const char* folder)
     return true;
 }
 
+// In a sticky folder (as /tmp is) a file is replaced only by its owner, the folder's owner or root: the rename that
+// ends the write would fail, after all the work. False with f.error when this user is none of them.
+bool replaceable_in(file& f, const char* folder, const struct stat& existing)
+{
+    struct stat info {};
+    if (::stat(folder, &info) != 0 || (info.st_mode & S_ISVTX) == 0) {
+        return true;
+    }
+    const uid_t me = ::geteuid();
+    if (me == 0 || me == existing.st_uid || me == info.st_uid) {
+        return true;
+    }
+    fail(f, "it belongs to another user, in a folder where only a file's owner may replace it");
+    return false;
+}
+
 // Opens the existing file for writing without changing it, as the proof that this user may replace it, and takes
 // its status from that descriptor; false with f.error.
 bool writable_status(file& f, struct stat& info)
@@ -533,7 +549,7 @@ bool begin(const char* target, file& f)
             fail(f, "it is%s a file this run reads, which is never overwritten", linked ? " a link to" : "");
             return false;
         }
-        if (!writable_status(f, existing)) {
+        if (!writable_status(f, existing) || !replaceable_in(f, folder, existing)) {
             return false;
         }
         f.replaces = true;

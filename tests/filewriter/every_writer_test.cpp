@@ -265,6 +265,12 @@ std::vector<Target> odd_targets()
              }
          },
          nullptr, "Permission denied", 0, true, std::nullopt, false},
+        {"another user's file in a sticky folder as an ordinary user",
+         [](const fs::path& f, const fs::path& target) {
+             ASSERT_EQ(::chown(with_old(target, 0666).c_str(), 1234, 2345), 0);
+             ::chmod(f.c_str(), 01777);
+         },
+         nullptr, "belongs to another user", 0, true, std::nullopt, true},
         {"a new file under umask 0222 as an ordinary user", [](const fs::path&, const fs::path&) {}, "", nullptr, 0444, true, 0222,
          false},
         {"a file the run reads",
