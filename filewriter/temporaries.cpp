@@ -37,13 +37,14 @@ void random_letters(char (&out)[RANDOM_LENGTH + 1])
     out[RANDOM_LENGTH] = '\0';
 }
 
-// How many bytes of name fit before the mark, not cutting a UTF-8 character in two.
+// How many bytes of name fit before the mark, not cutting a UTF-8 character in two. A character has at most three
+// bytes after its first: a name that is no UTF-8 there is cut where it must be, so that some of it stays.
 int name_part_length(const char* name)
 {
     size_t n = std::strlen(name);
     if (n > NAME_ROOM) {
         n = NAME_ROOM;
-        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) {
+        for (int back = 0; back < 3 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80; back++) {
             n--;
         }
     }

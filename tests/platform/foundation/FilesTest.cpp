@@ -164,7 +164,8 @@ TEST(Files, AWriteRemovesOnlyTheTemporaryFilesOfItsOwnDeadWriters) {
 TEST(Files, TemporaryNamesFitTheFileSystemAndAreRecognised) {
     testsupport::TestFolder folder;
     for (const std::string& name : {std::string("a.plist"), std::string(255, 'n'), std::string(250, 'w') + ".wav",
-                                    std::string(229, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9"}) {
+                                    std::string(229, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9",
+                                    std::string(250, '\x80')}) {
         SCOPED_TRACE(name.size());
         char path[filewriter::path_size];
         const int fd = filewriter::create_locked(folder.path().c_str(), name.c_str(), path, sizeof path);
@@ -175,9 +176,10 @@ TEST(Files, TemporaryNamesFitTheFileSystemAndAreRecognised) {
         EXPECT_LE(temporary.size(), std::size_t{NAME_MAX});
         EXPECT_TRUE(filewriter::is_temporary_name(temporary.c_str())) << temporary;
         EXPECT_TRUE(temporary.starts_with("." + name.substr(0, 200))) << temporary;
-        // Shortened at a character boundary, never inside a multi-byte one.
+        // Shortened at a character boundary, never inside a multi-byte one (a name of no UTF-8 where it must be).
         const std::size_t mark = temporary.find(".tunedeck-partial-", 1);
         EXPECT_NE(static_cast<unsigned char>(temporary[mark - 1]), 0xC3) << temporary;
+        EXPECT_GT(mark, std::min<std::size_t>(name.size(), 200)) << temporary;
     }
 }
 
