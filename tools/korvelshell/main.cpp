@@ -250,7 +250,8 @@ int main(int argc, char** argv)
     }
     korvelshell::OfflineRender render(library.synth);
     if (!options.wav.empty() && !render.open(options.wav)) {
-        std::fprintf(stderr, "korvelshell: cannot create '%s': %s\n", options.wav.c_str(), render.error().c_str());
+        // The writer's line names the file (once, shown as one line) and why.
+        std::fprintf(stderr, "korvelshell: %s\n", render.error().c_str());
         return 2;
     }
     if (korvelshell::registerRenderCommand(library.handler, &render) != 0 ||

@@ -616,6 +616,16 @@ TEST(KorvelShellProgram, AnOutputThatIsAnInputIsRefusedBeforeAnyWork)
     }
 }
 
+// A target that cannot be made is one line that names it once, a newline in its name shown as \x0a.
+TEST(KorvelShellProgram, AnOutputThatCannotBeMadeIsOneLineNamingItOnce)
+{
+    const SplitRun run = runSplit(std::string(KORVELSHELL_PROGRAM) + " -o '/nonexistent/two\nlines/out.wav' " +
+                                  bankPath() + " /dev/null");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korvelshell: cannot write '/nonexistent/two\\x0alines/out.wav': the folder "
+                       "'/nonexistent/two\\x0alines' does not exist\n");
+}
+
 // Each refusal of the command line names what was given and why, then shows the usage.
 TEST(KorvelShellProgram, EachRefusalOfTheCommandLineNamesWhatWasGivenAndWhy)
 {
