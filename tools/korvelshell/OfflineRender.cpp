@@ -40,13 +40,16 @@ bool OfflineRender::open(const std::string& path)
     SF_INFO info{};
     info.samplerate = static_cast<int>(rate_);
     info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    // RF64, which counts its sizes in 64 bits, made a plain WAV file at the close when it stayed below 4 GiB: a
+    // render of any length gets sizes that hold.
+    info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
     file_ = sf_open_fd(target_->descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
         error_ = sf_strerror(nullptr);
         target_.reset();
         return false;
     }
+    sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // The limiter keeps every point below full scale; clipping stays the conversion's rule all the same.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     delayLeft_ = limiter_.latencyFrames();
