@@ -44,9 +44,8 @@ void MIDIPhrase::loadPhrase(const std::filesystem::path& url) {
                    [](const auto& a, const auto& b) { return a->position < b->position; });
 }
 
-void MIDIPhrase::savePhrase(const std::filesystem::path& url) {
-  if (!sequence) return;
-  sequence->saveToFile(url);
+bool MIDIPhrase::savePhrase(const std::filesystem::path& url) {
+  return sequence && sequence->saveToFile(url);
 }
 
 void MIDIPhrase::foundNoteEvent(const std::shared_ptr<MidiNoteEvent>& event) {

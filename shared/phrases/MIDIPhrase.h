@@ -33,9 +33,9 @@ class MIDIPhrase : public SequenceFoundDelegate {
   // Reads the MIDI file into the phrase: a fresh sequence, fresh records numbered from 0, sorted by position (stable).
   // A missing file is logged and changes nothing; an unreadable one leaves the phrase empty.
   virtual void loadPhrase(const std::filesystem::path& url);
-  // Writes the sequence as it was loaded (not the records) to a MIDI file, replacing an existing file. Without a
-  // sequence nothing happens; failures are logged.
-  virtual void savePhrase(const std::filesystem::path& url);
+  // Writes the sequence as it was loaded (not the records) to a MIDI file, replacing an existing file. False without a
+  // sequence or when the write failed (which is logged).
+  virtual bool savePhrase(const std::filesystem::path& url);
 
   // The sequence's reports while it reads. Notes and controllers beyond 16 beats are dropped; a note repeating one
   // already collected from this file (same own channel, number and start) is logged and dropped.

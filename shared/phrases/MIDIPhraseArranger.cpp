@@ -69,7 +69,7 @@ void MIDIPhraseArranger::mixChannels() {
                    [](const auto& a, const auto& b) { return a->position < b->position; });
 }
 
-void MIDIPhraseArranger::save(const std::filesystem::path& url) {
+bool MIDIPhraseArranger::save(const std::filesystem::path& url) {
   mixChannels();
   sequence = MIDISequence16::create();
   for (const auto& record : events) {
@@ -100,7 +100,7 @@ void MIDIPhraseArranger::save(const std::filesystem::path& url) {
         break;
     }
   }
-  sequence->saveToFile(url);
+  return sequence->saveToFile(url);
 }
 
 std::vector<AUMIDIEvent> MIDIPhraseArranger::phraseEventsToAUMIDIEvents() {

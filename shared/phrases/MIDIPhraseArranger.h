@@ -29,8 +29,8 @@ class MIDIPhraseArranger {
   // Intentionally empty; load each track with its own loadPhrase, chord track first.
   void loadTrack(int track, const std::filesystem::path& url);
   // Mixes and writes the arrangement as a MIDI file, one track per MIDI channel, replacing an existing file. Notes
-  // are written whole with their durations. Write failures are logged (through safeprint).
-  void save(const std::filesystem::path& url);
+  // are written whole with their durations. False when the write failed (logged through safeprint).
+  bool save(const std::filesystem::path& url);
   // Mixes and returns the arrangement as MIDI render events (type MIDI, cable 0, no next event), sorted by sample
   // time, equal times in merged order. Every note start is followed by its release, a note-on of velocity 0 at its
   // end (start plus duration, at most beat 16); releases come ahead of the other events of their sample time, except

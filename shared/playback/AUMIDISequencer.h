@@ -81,8 +81,8 @@ public:
     std::vector<std::shared_ptr<AUMIDIEventEx>> getTempoEvents();
     // The program the sequence last read on channel; 0 above channel 15.
     std::uint8_t getPatchForChannel(std::uint8_t channel);
-    // Writes the sequence as a standard MIDI file, replacing an existing one; failures are logged.
-    void saveMIDIFile(const std::filesystem::path& url);
+    // Writes the sequence as a standard MIDI file, replacing an existing one; false (and a log line) if it failed.
+    bool saveMIDIFile(const std::filesystem::path& url);
     // Writes nothing: the player has no second file form.
     void saveMIDIFile2(const std::filesystem::path& url);
     // The phrase arranger made with the player.

@@ -46,8 +46,8 @@ std::uint8_t AUMIDISequencer::getPatchForChannel(std::uint8_t channel) {
     return channel < 16 ? sequence_->getPatchForChannel(channel) : 0;
 }
 
-void AUMIDISequencer::saveMIDIFile(const std::filesystem::path& url) {
-    sequence_->saveToFile(url);
+bool AUMIDISequencer::saveMIDIFile(const std::filesystem::path& url) {
+    return sequence_->saveToFile(url);
 }
 
 void AUMIDISequencer::saveMIDIFile2(const std::filesystem::path&) {}

@@ -303,12 +303,15 @@ private:
         const int channel = static_cast<int>((address - 1016) % 16);
         const int kind = group == 0 ? -1 : group - 1;  // 1016 mutes come first in the address order
         if (kind < 0) return;
-        touched_[channel][kind] = false;
-        if (kind == 2 || kind == 3) touched_[channel][4] = false;
+        for (auto* touched : {&touched_, &touchedSinceEnd_}) {
+            (*touched)[channel][kind] = false;
+            if (kind == 2 || kind == 3) (*touched)[channel][4] = false;
+        }
     }
 
     void touchAll() {
         for (auto& channel : touched_) channel.fill(true);
+        for (auto& channel : touchedSinceEnd_) channel.fill(true);
     }
 
     void untouchAll() {
@@ -396,10 +399,13 @@ private:
         if (songPlaying_ && !unit_->isSequencerPlaying()) {
             songPlaying_ = false;
             quietAfterSong_ = 0;
+            for (auto& channel : touchedSinceEnd_) channel.fill(false);
         }
         if (!songPlaying_ && quietAfterSong_ < 2) {
             ++quietAfterSong_;
-            if (quietAfterSong_ == 2) untouchAll();
+            // The song's stop went out in this render: the tree's settings stand again, but for what host MIDI or a
+            // panic may have changed around it since the end was seen.
+            if (quietAfterSong_ == 2) touched_ = touchedSinceEnd_;
         }
         return checkSynth();
     }
@@ -411,17 +417,27 @@ private:
                            [&](const Automation& change) { return change.address == address; });
     }
 
+    void touch(int channel, int kind) {
+        touched_[channel][kind] = true;
+        touchedSinceEnd_[channel][kind] = true;
+    }
+
     void hostTouches(std::uint8_t status, std::uint8_t data1) {
         const int channel = status & 0x0F;
         if ((status & 0xF0) == 0xC0) {
-            touched_[channel][4] = true;
-            touched_[channel][2] = touched_[channel][3] = true;
+            for (int kind : {2, 3, 4}) touch(channel, kind);
         }
         if ((status & 0xF0) != 0xB0) return;
-        if (data1 == 7) touched_[channel][0] = true;
-        if (data1 == 10) touched_[channel][1] = true;
-        if (data1 == 0 || data1 == 32) touched_[channel][2] = touched_[channel][3] = true;
-        if (data1 == 121) touched_[channel][0] = touched_[channel][1] = true;
+        if (data1 == 7) touch(channel, 0);
+        if (data1 == 10) touch(channel, 1);
+        if (data1 == 0 || data1 == 32) {
+            touch(channel, 2);
+            touch(channel, 3);
+        }
+        if (data1 == 121) {
+            touch(channel, 0);
+            touch(channel, 1);
+        }
     }
 
     // After a render: the synthesizer plays the tree's settings where nothing else changed them since.
@@ -560,6 +576,7 @@ private:
     std::vector<Message> hostMIDI_;
     std::map<int, std::map<int64_t, float>> presets_;
     std::array<std::array<bool, 5>, 16> touched_{};
+    std::array<std::array<bool, 5>, 16> touchedSinceEnd_{};  // since the render that saw the song end
     SynthChannelModel synth_;
     bool songPlaying_ = false;
     int quietAfterSong_ = 2;

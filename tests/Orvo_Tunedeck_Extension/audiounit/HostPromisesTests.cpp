@@ -230,6 +230,7 @@ const Case kCases[] = {
          const FullDisk full;
          EXPECT_FALSE(t.unit->saveRecorder(documents / "take.mid"));
          EXPECT_FALSE(sequence->saveToFile(documents / "song.mid"));
+         EXPECT_FALSE(t.unit->sequencer()->saveMIDIFile(documents / "player.mid"));
          EXPECT_FALSE(t.unit->saveUserPreset("full.aupreset"));
          EXPECT_FALSE(t.unit->savePresetFile("full.aupreset"));
      }},

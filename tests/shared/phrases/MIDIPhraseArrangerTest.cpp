@@ -90,7 +90,8 @@ TEST_F(MIDIPhraseArrangerTest, ANewArrangerIsEmpty) {
                                "Following events on channel 10 were (re)generated: "));
 
   const auto file = folder.path() / "empty.mid";
-  capturedLog([&] { arranger.save(file); });
+  capturedLog([&] { EXPECT_TRUE(arranger.save(file)); });
+  capturedLog([&] { EXPECT_FALSE(arranger.save(folder.path() / "no folder" / "empty.mid")); });
   EXPECT_THAT(channelRecords(sequencetest::csvFromMidi(file)), IsEmpty());
 }
 

@@ -130,13 +130,14 @@ TEST_F(MIDIPhraseTest, AnUnreadableFileLeavesAnEmptyPhrase) {
 TEST_F(MIDIPhraseTest, SavingWritesTheLoadedSequenceBack) {
   MIDIPhrase phrase;
   const auto nothing = folder.path() / "nothing.mid";
-  phrase.savePhrase(nothing);
+  EXPECT_FALSE(phrase.savePhrase(nothing));
   EXPECT_FALSE(std::filesystem::exists(nothing));
 
   phrase.channel = 5;
   load(phrase, {{note(240, 2, 61, 480, 80)}});
   const auto saved = folder.path() / "saved.mid";
-  capturedLog([&] { phrase.savePhrase(saved); });
+  capturedLog([&] { EXPECT_TRUE(phrase.savePhrase(saved)); });
+  capturedLog([&] { EXPECT_FALSE(phrase.savePhrase(folder.path() / "no folder" / "saved.mid")); });
   const std::string csv = sequencetest::csvFromMidi(saved);
   EXPECT_NE(csv.find("240, Note_on_c, 2, 61, 80"), std::string::npos) << csv;
   EXPECT_NE(csv.find("720, Note_off_c, 2, 61, 0"), std::string::npos) << csv;
