@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 jobs=$(nproc)
-# A fresh clone sits in a new folder: paths below its parent are hashed relative, so the compiler cache carries over.
+# A fresh clone sits in a new folder: paths below its parent are hashed relative, and the build folder is left out of
+# the hash of objects with debug information, so the compiler cache carries over.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
+export CCACHE_NOHASHDIR=1
 # Window tests need a display; a virtual one serves on machines without, large enough for a full-HD window.
 display=()
 [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null && display=(xvfb-run -a -s "-screen 0 2560x1440x24")
