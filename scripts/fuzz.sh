@@ -26,7 +26,7 @@ limits=(-timeout=20 -max_len=65536)
 # reference without bound goes past its limit within seconds.
 memory_limit_mb() {
   case $1 in
-    BinaryPlist) echo 512 ;;
+    BinaryPlist) echo 768 ;;
     *) echo 2048 ;;
   esac
 }
