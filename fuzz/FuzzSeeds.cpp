@@ -1,6 +1,7 @@
 // Writes a small seed corpus for every fuzz harness into <folder>/<Harness>/, made with the project's own writers:
 // sound banks from the bank writers, an XML bank and editing fragments exported by the library, an AIFF file from its
-// writer, a MIDI file, a property list, the instrument's full state, MIDI byte streams and shell commands.
+// writer, a MIDI file, a property list and the description of a binary one, the instrument's full state, MIDI byte
+// streams and shell commands.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* harness : {"SoundFont2", "Dls", "StandardMidiFile", "PropertyList", "XmlBank", "Aiff",
+    for (const char* harness : {"SoundFont2", "Dls", "StandardMidiFile", "PropertyList", "BinaryPlist", "XmlBank", "Aiff",
                                 "XmlEdit", "LibraryFilePlayer", "PatternSequence", "Preset", "FullState",
                                 "MidiByteStream", "CommandShell", "LiveSynthesizerMidi", "EditRoundTrip",
                                 "SampleExport", "MidiPacketParser", "ShellLineReader", "BankNotes"}) {
@@ -159,6 +160,9 @@ int main(int argc, char** argv) {
         {"name", "Default"}, {"version", 2}, {"gain", -3.5}, {"on", true},
         {"groups", foundation::PlistArray{foundation::PlistValue(foundation::PlistDictionary{{"id", 1}})}}});
     writeBytes(root / "PropertyList" / "dictionary.plist", foundation::plistToXml(plist));
+    // {"a": [5, 20 bytes of data]} in the description the binary harness builds its lists from.
+    writeBytes(root / "BinaryPlist" / "dictionary.bin",
+               {0, 2, 0x51, 'a', 0, 2, 0x10, 5, 1, 0, 0, 20, 7, 2, 0, 2, 1, 1, 3, 0, 1, 0, 3});
     writeBytes(root / "Preset" / "preset.plist", foundation::plistToXml(plist));
     // The instrument's full state is its preset document.
     if (const auto state = std::make_shared<OrvoTunedeck_AudioUnit>()->fullState()) {

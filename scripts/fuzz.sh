@@ -20,7 +20,16 @@ mkdir -p "$work/seeds"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/cmake/lsan.supp
-limits=(-rss_limit_mb=2048 -timeout=20 -max_len=65536)
+limits=(-timeout=20 -max_len=65536)
+# Memory a harness may take, in MB. The binary property list harness builds lists of a few hundred KB, whose values
+# the reader keeps within 16 MiB, and holds little freed memory back; a reader that copies an object at every
+# reference without bound goes past its limit within seconds.
+memory_limit_mb() {
+  case $1 in
+    BinaryPlist) echo 768 ;;
+    *) echo 2048 ;;
+  esac
+}
 
 harnesses=()
 for seeds in "$work"/seeds/*/; do harnesses+=("$(basename "$seeds")"); done
@@ -30,7 +39,8 @@ for harness in "${harnesses[@]}"; do
   inputs=("$PWD"/fuzz/regressions/"$harness"/*)
   [ -e "${inputs[0]}" ] || continue
   mkdir -p "$work/$harness"
-  if ! (cd "$work/$harness" && "$bin/${harness}_fuzzer" "${limits[@]}" "${inputs[@]}") \
+  if ! (cd "$work/$harness" && "$bin/${harness}_fuzzer" "${limits[@]}" -rss_limit_mb="$(memory_limit_mb "$harness")" \
+        "${inputs[@]}") \
       >"$work/$harness/replay.log" 2>&1; then
     echo "fuzz: $harness fails on a regression input (log: $work/$harness/replay.log)"
     tail -30 "$work/$harness/replay.log"
@@ -42,7 +52,8 @@ done
 fuzz_one() {
   local harness=$1
   mkdir -p "$work/$harness/corpus"
-  if (cd "$work/$harness" && "$bin/${harness}_fuzzer" "${limits[@]}" -max_total_time="$seconds" \
+  if (cd "$work/$harness" && "$bin/${harness}_fuzzer" "${limits[@]}" -rss_limit_mb="$(memory_limit_mb "$harness")" \
+        -max_total_time="$seconds" \
         -print_final_stats=1 corpus "$work/seeds/$harness") >"$work/$harness/fuzz.log" 2>&1; then
     echo "fuzz: $harness clean ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/$harness/fuzz.log" | grep -o '[0-9]*$') runs)"
   else
@@ -51,7 +62,7 @@ fuzz_one() {
     return 1
   fi
 }
-export -f fuzz_one
+export -f fuzz_one memory_limit_mb
 export bin work seconds
 export limits_text="${limits[*]}"
 if ! printf '%s\n' "${harnesses[@]}" |

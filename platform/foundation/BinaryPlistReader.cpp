@@ -1,10 +1,12 @@
 #include "platform/foundation/BinaryPlistReader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "platform/foundation/ByteCountText.h"
 #include "platform/foundation/Utf8.h"
 
 namespace foundation {
@@ -18,6 +20,14 @@ constexpr double kEarliestSeconds =
     static_cast<double>(std::chrono::floor<std::chrono::seconds>(kEarliestPlistDate - kEpoch).count());
 constexpr double kAfterLatestSeconds =
     static_cast<double>(std::chrono::ceil<std::chrono::seconds>(kLatestPlistDate - kEpoch).count());
+
+// An object referenced from many places is copied at each reference, so a small file can describe a huge tree (a
+// million references to one megabyte). What the values hold is counted in bytes: every value costs its own size
+// plus the bytes it copies out of the file. Files up to 128 KiB may expand to 8 MiB, larger ones to 64 bytes per
+// file byte; what this system writes stays near its file size, so only such a crafted file meets the limit.
+constexpr std::uint64_t kLeastExpansionBytes = std::uint64_t{8} << 20;
+constexpr std::uint64_t kExpansionBytesPerFileByte = 64;
+constexpr std::uint64_t kValueBytes = sizeof(PlistValue);
 
 class Reader {
 public:
@@ -41,7 +51,8 @@ public:
             return fail("The binary property list has an invalid trailer.");
         }
         onPath_.assign(objectCount_, false);
-        budget_ = bytes_.size();
+        expansionLimitBytes_ = std::max(kLeastExpansionBytes, kExpansionBytesPerFileByte * bytes_.size());
+        budgetBytes_ = expansionLimitBytes_;
         return object(top, 0);
     }
 
@@ -51,6 +62,19 @@ private:
             error_ = description;
         }
         return std::nullopt;
+    }
+
+    // Counts bytes of values before they are made; false once the values would outgrow their budget.
+    bool spend(std::uint64_t bytes) {
+        if (bytes > budgetBytes_) {
+            if (error_.empty()) {
+                error_ = "The binary property list repeats its objects into more than " +
+                         byteCountText(static_cast<std::int64_t>(expansionLimitBytes_)) + " of values.";
+            }
+            return false;
+        }
+        budgetBytes_ -= bytes;
+        return true;
     }
 
     std::uint64_t bigEndian(std::size_t at, std::size_t size) const {
@@ -76,8 +100,7 @@ private:
 
     std::optional<PlistValue> object(std::uint64_t index, int depth) {
         if (index >= objectCount_) return fail("The binary property list refers to a missing object.");
-        if (budget_ == 0) return fail("The binary property list expands to too many values.");
-        --budget_;
+        if (!spend(kValueBytes)) return std::nullopt;
         const std::uint64_t offset = bigEndian(offsetTable_ + index * offsetSize_, offsetSize_);
         if (offset < kHeaderBytes || !inside(offset, 1)) return fail("The binary property list has a bad offset.");
         const std::uint8_t marker = bytes_[offset];
@@ -138,6 +161,7 @@ private:
         const auto size = count(at, marker);
         if (!size) return std::nullopt;
         if (!inside(at, *size)) return fail("The binary property list has cut data.");
+        if (!spend(*size)) return std::nullopt;
         return PlistValue(PlistData(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
                                     bytes_.begin() + static_cast<std::ptrdiff_t>(at + *size)));
     }
@@ -146,6 +170,7 @@ private:
         const auto size = count(at, marker);
         if (!size) return std::nullopt;
         if (!inside(at, *size)) return fail("The binary property list has a cut string.");
+        if (!spend(*size)) return std::nullopt;
         std::string text;
         for (std::uint64_t i = 0; i < *size; ++i) {
             appendUtf8(text, bytes_[at + i]);
@@ -157,6 +182,7 @@ private:
         const auto units = count(at, marker);
         if (!units) return std::nullopt;
         if (*units > objectsEnd_ / 2 || !inside(at, *units * 2)) return fail("The binary property list has a cut string.");
+        if (!spend(*units * 2)) return std::nullopt;
         std::string text;
         for (std::uint64_t i = 0; i < *units; ++i) {
             char32_t unit = static_cast<char32_t>(bigEndian(at + 2 * i, 2));
@@ -217,7 +243,8 @@ private:
     std::uint64_t objectCount_ = 0;
     std::uint64_t offsetTable_ = 0;
     std::uint64_t objectsEnd_ = 0;
-    std::uint64_t budget_ = 0;
+    std::uint64_t expansionLimitBytes_ = 0;
+    std::uint64_t budgetBytes_ = 0;
     std::vector<bool> onPath_;
 };
 

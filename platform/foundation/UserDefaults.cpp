@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/foundation/PropertyList.h"
@@ -15,10 +17,46 @@
 namespace foundation {
 namespace {
 
-// One lock for every store of this process: a write reads, changes and rewrites a file.
+// One lock for every store of this process: a write reads, changes and rewrites a file, and reads share the cache.
 std::mutex& filesMutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+// What tells one version of a domain file from another. Every write replaces the file by a new one (a new inode),
+// so a change made anywhere shows here, while reading the file again at every lookup would cost its whole size.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t sizeBytes = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    const auto nanoseconds = [](const timespec& time) {
+        return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+    };
+    return {true, status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+            nanoseconds(status.st_ctim)};
+}
+
+// A domain file as last read: its entries, or nullopt when it held no readable dictionary.
+struct CachedDomain {
+    FileIdentity identity;
+    std::optional<PlistDictionary> entries;
+};
+
+// Every domain file this process has read, by path; guarded by filesMutex().
+std::map<std::filesystem::path, CachedDomain>& domainCache() {
+    static std::map<std::filesystem::path, CachedDomain> cache;
+    return cache;
 }
 
 // Holds an advisory lock on the domain's lock file beside its property list for as long as it lives, so that a
@@ -52,25 +90,10 @@ std::optional<Number> parseWhole(const std::string& text) {
     return value;
 }
 
-}  // namespace
-
-UserDefaults::UserDefaults(std::string domain, std::filesystem::path folder)
-    : domain_(std::move(domain)), folder_(std::move(folder)) {}
-
-std::filesystem::path UserDefaults::filePath() const {
-    return folder_ / (domain_ + ".plist");
-}
-
-void UserDefaults::addSuite(const std::string& suite) {
-    if (suite != domain_ && std::find(suites_.begin(), suites_.end(), suite) == suites_.end()) {
-        suites_.push_back(suite);
-    }
-}
-
-std::optional<PlistDictionary> UserDefaults::load(const std::string& domain, std::string& error) const {
-    const auto path = folder_ / (domain + ".plist");
-    std::error_code missing;
-    if (!std::filesystem::exists(path, missing)) {
+// The dictionary in the domain file at path: empty when there is no file, nullopt (and why in error) when the file
+// holds no readable dictionary.
+std::optional<PlistDictionary> loadDomainFile(const std::filesystem::path& path, std::string& error) {
+    if (!identityOf(path).exists) {
         return PlistDictionary{};
     }
     auto document = readPlistFile(path, error);
@@ -84,16 +107,43 @@ std::optional<PlistDictionary> UserDefaults::load(const std::string& domain, std
     return std::nullopt;
 }
 
+// The entries of the domain file at path, read again only when the file changed. With filesMutex() held; allocates
+// nothing while the file is unchanged.
+const std::optional<PlistDictionary>& cachedDomainFile(const std::filesystem::path& path) {
+    const FileIdentity identity = identityOf(path);
+    auto& entry = domainCache()[path];
+    if (!entry.identity.exists || entry.identity != identity) {
+        std::string ignored;
+        entry = CachedDomain{identity, loadDomainFile(path, ignored)};
+    }
+    return entry.entries;
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(std::string domain, std::filesystem::path folder)
+    : domain_(std::move(domain)), folder_(std::move(folder)), file_(folder_ / (domain_ + ".plist")) {}
+
+std::filesystem::path UserDefaults::filePath() const {
+    return file_;
+}
+
+void UserDefaults::addSuite(const std::string& suite) {
+    auto path = folder_ / (suite + ".plist");
+    if (path != file_ && std::find(suiteFiles_.begin(), suiteFiles_.end(), path) == suiteFiles_.end()) {
+        suiteFiles_.push_back(std::move(path));
+    }
+}
+
 PlistDictionary UserDefaults::dictionaryRepresentation() const {
     std::lock_guard lock(filesMutex());
     PlistDictionary merged;
-    std::string ignored;
     // Own domain first: insert() keeps the first value of a key.
-    if (auto own = load(domain_, ignored)) {
+    if (const auto& own = cachedDomainFile(file_)) {
         merged.insert(own->begin(), own->end());
     }
-    for (const auto& suite : suites_) {
-        if (auto entries = load(suite, ignored)) {
+    for (const auto& suite : suiteFiles_) {
+        if (const auto& entries = cachedDomainFile(suite)) {
             merged.insert(entries->begin(), entries->end());
         }
     }
@@ -101,12 +151,20 @@ PlistDictionary UserDefaults::dictionaryRepresentation() const {
 }
 
 std::optional<PlistValue> UserDefaults::object(const std::string& key) const {
-    const PlistDictionary entries = dictionaryRepresentation();
-    const auto it = entries.find(key);
-    if (it == entries.end()) {
+    std::lock_guard lock(filesMutex());
+    const auto find = [&key](const std::optional<PlistDictionary>& entries) -> const PlistValue* {
+        if (!entries) return nullptr;
+        const auto it = entries->find(key);
+        return it == entries->end() ? nullptr : &it->second;
+    };
+    const PlistValue* value = find(cachedDomainFile(file_));
+    for (auto suite = suiteFiles_.begin(); value == nullptr && suite != suiteFiles_.end(); ++suite) {
+        value = find(cachedDomainFile(*suite));
+    }
+    if (value == nullptr) {
         return std::nullopt;
     }
-    return it->second;
+    return *value;
 }
 
 std::optional<std::string> UserDefaults::string(const std::string& key) const {
@@ -166,7 +224,8 @@ bool UserDefaults::change(const std::string& key, std::optional<PlistValue> valu
     std::filesystem::create_directories(folder_, folderError);
     const DomainFileLock otherProcesses(folder_ / ("." + domain_ + ".plist.lock"));
     std::string description;
-    auto entries = load(domain_, description);
+    // Read afresh, not from the cache: under the lock this sees every other process's last write, which is kept.
+    auto entries = loadDomainFile(file_, description);
     bool written = false;
     if (entries) {
         if (value) {
@@ -174,7 +233,11 @@ bool UserDefaults::change(const std::string& key, std::optional<PlistValue> valu
         } else {
             entries->erase(key);
         }
-        written = writePlistFile(filePath(), PlistValue(std::move(*entries)), description);
+        PlistValue root(std::move(*entries));
+        written = writePlistFile(file_, root, description);
+        if (written) {
+            domainCache()[file_] = CachedDomain{identityOf(file_), std::move(*root.dictionary())};
+        }
     }
     if (!written && error != nullptr) {
         *error = description;

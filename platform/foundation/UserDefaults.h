@@ -12,10 +12,12 @@ namespace foundation {
 
 // A user-defaults store: the key-value dictionary of one domain, kept as the XML property list
 // <folder>/<domain>.plist. Every read looks at the file and every write rewrites it atomically, so several stores of
-// the same domain (also in another process) see each other's values. A write reads, changes and rewrites the file
-// under an advisory lock on "." + domain + ".plist.lock" in the folder, so writes from other processes are merged,
-// not lost. Reads search the own domain first, then the
-// suites added, in the order added; writes go to the own domain only.
+// the same domain (also in another process) see each other's values. A file is read once per change: the stores of
+// a process share what they read and read a file again only when it is another file (every write makes a new one)
+// or has another size or time; a file that cannot be read is not tried again until then. A write reads, changes and
+// rewrites the file under an advisory lock on "." + domain + ".plist.lock" in the folder, so writes from other
+// processes are merged, not lost. Reads search the own domain first, then the suites added, in the order added;
+// writes go to the own domain only.
 //
 // Threads: any thread except the render thread; a store is not to be changed (addSuite) while another thread uses it.
 class UserDefaults {
@@ -50,12 +52,12 @@ public:
     bool remove(const std::string& key, std::string* error = nullptr);
 
 private:
-    std::optional<PlistDictionary> load(const std::string& domain, std::string& error) const;
     bool change(const std::string& key, std::optional<PlistValue> value, std::string* error);
 
     std::string domain_;
     std::filesystem::path folder_;
-    std::vector<std::string> suites_;
+    std::filesystem::path file_;
+    std::vector<std::filesystem::path> suiteFiles_;
 };
 
 }  // namespace foundation

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/foundation/Files.h"
+#include "tests/platform/foundation/RepeatedObjectPlist.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -443,6 +444,31 @@ TEST(PropertyList, CorruptedInputNeverCrashes) {
             }
             readPlist(corrupted, error);
         }
+    }
+}
+
+TEST(PropertyList, BinaryListsRepeatingAnObjectBeyondTheirMemoryBudgetAreRefusedInOneLine) {
+    // Half the file one data object, half references to it: 20 KB would read as 100 MB, 80 KB as 1.6 GB.
+    for (const std::size_t fileBytes : {20'000, 40'000, 80'000}) {
+        std::string error;
+        const auto document = readPlist(testsupport::repeatedDataPlist(fileBytes / 2, fileBytes / 2), error);
+        EXPECT_FALSE(document) << fileBytes;
+        EXPECT_EQ(error, "The binary property list repeats its objects into more than 8.4 MB of values.") << fileBytes;
+    }
+}
+
+TEST(PropertyList, BinaryListsSharingObjectsWithinTheBudgetReadEveryReference) {
+    const struct {
+        std::size_t dataBytes;
+        std::size_t references;
+    } cases[] = {{0, 60'000}, {1, 60'000}, {1'000, 2'000}, {4'000'000, 1}, {40'000, 40}};
+    for (const auto& c : cases) {
+        std::string error;
+        const auto document = readPlist(testsupport::repeatedDataPlist(c.dataBytes, c.references), error);
+        ASSERT_TRUE(document) << c.dataBytes << " x " << c.references << ": " << error;
+        const PlistValue expected(PlistDictionary{
+            {"repeated", PlistArray(c.references, PlistValue(PlistData(c.dataBytes, 0xAB)))}, {"row", 3}});
+        EXPECT_EQ(document->root, expected) << c.dataBytes << " x " << c.references;
     }
 }
 

@@ -1,10 +1,12 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/PropertyList.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -85,6 +87,42 @@ TEST(UserDefaults, AnUnreadableFileIsNeitherOverwrittenNorRead) {
     EXPECT_FALSE(error.empty());
     const auto kept = readFile(folder.path() / "domain.plist", kPropertyListFileByteLimit, error);
     EXPECT_EQ(std::string(kept->begin(), kept->end()), garbage);
+}
+
+TEST(UserDefaults, AStoreThatHasReadItsFileSeesEveryLaterChange) {
+    testsupport::TestFolder folder;
+    UserDefaults store("domain", folder.path());
+    ASSERT_TRUE(store.set("row", 1));
+    EXPECT_EQ(store.integer("row"), 1);
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        std::int64_t row;
+    } cases[] = {
+        {"another store of this process", [&] { ASSERT_TRUE(UserDefaults("domain", folder.path()).set("row", 2)); }, 2},
+        {"another process",
+         [&] {
+             const pid_t child = ::fork();
+             ASSERT_GE(child, 0);
+             if (child == 0) ::_exit(UserDefaults("domain", folder.path()).set("row", 3) ? 0 : 1);
+             int status = 0;
+             ASSERT_EQ(::waitpid(child, &status, 0), child);
+             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+         },
+         3},
+        {"a file put in its place",
+         [&] {
+             std::string error;
+             ASSERT_TRUE(writePlistFile(store.filePath(), PlistDictionary{{"row", 4}}, error)) << error;
+         },
+         4},
+        {"the file removed", [&] { ASSERT_TRUE(std::filesystem::remove(store.filePath())); }, 0},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        EXPECT_EQ(store.integer("row"), c.row) << c.change;
+        EXPECT_EQ(store.dictionaryRepresentation().size(), c.row == 0 ? 0u : 1u) << c.change;
+    }
 }
 
 TEST(UserDefaults, TwoProcessesWritingOneDomainAtOnceKeepEveryKey) {
