@@ -169,12 +169,14 @@ bool isSong(const std::string& path)
     return file.read(magic, sizeof magic) && std::memcmp(magic, "MThd", sizeof magic) == 0;
 }
 
-// Runs the commands, answering into answers.
-int runShell(const Options& options, Library& library, int answers)
+enum class ShellOutcome { succeeded, commandsFailed, notOpened };
+
+// Runs the commands, answering into answers. A command file that cannot be opened is said on standard error.
+ShellOutcome runShell(const Options& options, Library& library, int answers)
 {
     if (options.commands.empty()) {
-        return korvelshell::runAnswerShell(library.handler, STDIN_FILENO, answers) == 0 ? foundation::kExitSucceeded
-                                                                                       : foundation::kExitFailed;
+        return korvelshell::runAnswerShell(library.handler, STDIN_FILENO, answers) == 0 ? ShellOutcome::succeeded
+                                                                                       : ShellOutcome::commandsFailed;
     }
     const int file = open(options.commands.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
@@ -185,11 +187,11 @@ int runShell(const Options& options, Library& library, int answers)
     } else if (file >= 0) {
         const int failed = korvelshell::runAnswerShell(library.handler, file, answers);
         ::close(file);
-        return failed == 0 ? foundation::kExitSucceeded : foundation::kExitFailed;
+        return failed == 0 ? ShellOutcome::succeeded : ShellOutcome::commandsFailed;
     }
     std::fprintf(stderr, "korvelshell: cannot open the command file '%s': %s\n", options.commands.c_str(),
                  std::strerror(errno));
-    return foundation::kExitFailed;
+    return ShellOutcome::notOpened;
 }
 
 // Asks for rate and warns when the synthesizer takes another one (the settings keep a rate within their range).
@@ -274,8 +276,11 @@ int run(const Options& options, bool song, int answers)
             status = foundation::kExitFailed;
         }
     } else {
-        status = runShell(options, library, answers);
-        if (status != foundation::kExitSucceeded) {
+        const ShellOutcome outcome = runShell(options, library, answers);
+        if (outcome != ShellOutcome::succeeded) {
+            status = foundation::kExitFailed;
+        }
+        if (outcome == ShellOutcome::commandsFailed) {
             std::string line = "korvelshell: some commands failed";
             if (!options.wav.empty()) {
                 line += "; '" + options.wav + "' is not written";
