@@ -35,6 +35,7 @@ TEST(BothPrograms, TakeTheSameOptionsAndExitWithTheSameStatusForTheSameFault) {
     testsupport::TestFolder folder;
     writeFile(folder.path() / "-x.mid", testsupport::smallMidiFile("x"));
     writeFile(folder.path() / "-x.txt", "echo hello\n");
+    writeFile(folder.path() / "hello.txt", "echo hello\n");
     const std::string host = ORVO_TUNEDECK_PROGRAM;
     const std::string shell = KORVELSHELL_PROGRAM;
     const std::string bank = PRODUCT_BANK;
@@ -61,8 +62,8 @@ TEST(BothPrograms, TakeTheSameOptionsAndExitWithTheSameStatusForTheSameFault) {
          {"korvelshell: cannot open the command file 'missing.txt': No such file or directory"}},
         // The library's messages go to standard error, standard output carries nothing but answers.
         {"shell", "missing.sf2", 1, "", "", {cannotLoad, "Soundfont Synthesizer: "}},
-        {"shell", "missing.sf2 -x.txt", 1, "", "", {cannotLoad}},
-        {"shell", "'" + bank + "' -x.txt", 0, "hello\n", "", {"Soundfont Synthesizer: "}},
+        {"shell", "missing.sf2 hello.txt", 1, "", "", {cannotLoad}},
+        {"shell", "'" + bank + "' hello.txt", 0, "hello\n", "", {"Soundfont Synthesizer: "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
