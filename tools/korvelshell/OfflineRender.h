@@ -3,8 +3,8 @@
 // clipping; the limiter's look-ahead is taken out again, so every frame lands where the synthesizer rendered it.
 // The samples go through the programs' one WAV writer (audioengine::WavWriter), to a file that takes the target's
 // name only when it is complete: a run that fails or is killed leaves an older file of that name as it was, and a
-// device, FIFO or folder is never written. Its length is not known while it is written, so it is begun as RF64 and
-// made a plain WAV file at the close when it stayed below 4 GiB.
+// device, FIFO or folder is never written. Its length is not known while it is written, so it keeps room for RF64's
+// 64-bit sizes, takes them past 4 GiB, and is a plain WAV file when it stayed below.
 //
 // Thread contract: one thread, the one that also drives the synthesizer (the command shell's thread).
 #pragma once

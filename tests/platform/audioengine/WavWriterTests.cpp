@@ -34,24 +34,25 @@ uint16_t formatTagOf(const std::string& header) {
 
 }  // namespace
 
-// A file whose length is told ahead gets the header that length needs from the start; one whose length is not known
-// is RF64 while it is written, and a plain WAV file after the close when it stayed below 4 GiB.
-TEST(WavWriter, AFileIsRF64WhileItMayPassFourGibibytesAndPlainWavOnceItIsKnownNotTo) {
+// A file whose length is told ahead gets the header that length needs from the start: RF64's 64-bit sizes only when
+// it passes 4 GiB. One whose length is not known keeps room for them while it is written (a JUNK chunk that RF64's
+// sizes take when the file passes 4 GiB), and is a plain WAV file after the close when it stayed below.
+TEST(WavWriter, AFileHasSixtyFourBitSizesWhereItMayPassFourGibibytes) {
     struct Case {
         const char* name;
         WavWriter::Length length;
         std::optional<uint64_t> toldFrames;
-        const char* formWhileWritten;
-        const char* formClosed;
-        uint16_t formatTag;  // 1: integer PCM, 0xFFFE: extensible (as RF64 and its plain form have it)
+        const char* form;
+        const char* firstChunk;  // "fmt ", or "ds64" (RF64's sizes), or "JUNK" (room for them)
+        uint16_t formatTag;      // 1: integer PCM, 0xFFFE: extensible (as RF64 and its plain form have it)
     };
     constexpr uint64_t kPastFourGibibytes = uint64_t{1} << 31;  // 16-bit stereo frames: 8 GiB
     const Case cases[] = {
-        {"told nothing", WavWriter::Length::toldAhead, std::nullopt, "RIFF", "RIFF", 1},
-        {"told a short length", WavWriter::Length::toldAhead, 48000, "RIFF", "RIFF", 1},
-        {"told a length past 4 GiB", WavWriter::Length::toldAhead, kPastFourGibibytes, "RF64", "RF64", 0xFFFE},
-        {"length unknown", WavWriter::Length::unknown, std::nullopt, "RF64", "RIFF", 0xFFFE},
-        {"length unknown, a length told all the same", WavWriter::Length::unknown, kPastFourGibibytes, "RF64", "RIFF",
+        {"told nothing", WavWriter::Length::toldAhead, std::nullopt, "RIFF", "fmt ", 1},
+        {"told a short length", WavWriter::Length::toldAhead, 48000, "RIFF", "fmt ", 1},
+        {"told a length past 4 GiB", WavWriter::Length::toldAhead, kPastFourGibibytes, "RF64", "ds64", 0xFFFE},
+        {"length unknown", WavWriter::Length::unknown, std::nullopt, "RIFF", "JUNK", 0xFFFE},
+        {"length unknown, a length told all the same", WavWriter::Length::unknown, kPastFourGibibytes, "RIFF", "JUNK",
          0xFFFE},
     };
     for (const Case& c : cases) {
@@ -65,11 +66,14 @@ TEST(WavWriter, AFileIsRF64WhileItMayPassFourGibibytesAndPlainWavOnceItIsKnownNo
         if (c.toldFrames) ASSERT_TRUE(writer.expectFrames(*c.toldFrames)) << writer.error();
         const std::vector<float> frames(2 * 4410, 0.25f);
         ASSERT_TRUE(writer.write(frames.data(), 4410)) << writer.error();
-        EXPECT_EQ(headerOf(descriptor).substr(0, 4), c.formWhileWritten);
+        const std::string written = headerOf(descriptor);
         ASSERT_TRUE(writer.close()) << writer.error();
         const std::string header = headerOf(descriptor);
         ::close(descriptor);
-        EXPECT_EQ(header.substr(0, 4), c.formClosed);
+        for (const std::string& seen : {written, header}) {
+            EXPECT_EQ(seen.substr(0, 4), c.form);
+            EXPECT_EQ(seen.substr(12, 4), c.firstChunk);
+        }
         EXPECT_EQ(formatTagOf(header), c.formatTag);
         EXPECT_EQ(writer.framesWritten(), 4410U);
         EXPECT_EQ(std::stoul(commandOutput("soxi -s '" + file + "'")), 4410U);
