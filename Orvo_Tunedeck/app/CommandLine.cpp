@@ -67,7 +67,7 @@ std::string emptyValueText(const std::string& option) {
 }  // namespace
 
 std::string helpText() {
-    return "usage: Orvo-Tunedeck2 [OPTION...] [FILE.mid...]\n"
+    return "usage: Orvo-Tunedeck2 [OPTION...] [--] [FILE.mid...]\n"
            "A General MIDI sound module and MIDI file player.\n"
            "\n"
            "  Orvo-Tunedeck2 [FILE.mid...]                      open the window (without a display: play headless)\n"
@@ -87,8 +87,12 @@ std::string helpText() {
            "  -v, --verbose      print the detail log of every layer (on standard error)\n"
            "  -h, --help         print this help and exit\n"
            "  --version          print the version and exit\n"
+           "  --                 end of the options: every argument after it is a file, as -x.mid\n"
            "\n"
-           "Files named alone are also copied into the documents folder, as opening them with the program does.\n";
+           "Files named alone are also copied into the documents folder, as opening them with the program does.\n"
+           "\n"
+           "Exit status: 0 when the run did what was asked, 1 when it failed (a file that cannot be read or written,\n"
+           "no sound output), 2 when the command line is wrong.\n";
 }
 
 std::string versionText() { return std::string("Orvo-Tunedeck2 ") + TUNEDECK_VERSION + "\n"; }
@@ -97,8 +101,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     CommandLine result;
     HeadlessOptions& options = result.options;
     std::string sizeGiven;
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        // After "--" every argument is a file, whatever its name.
+        if (optionsEnded) {
+            options.files.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
         const bool takesValue = arg == "--render" || arg == "--midi" || arg == "--device" || arg == "--sound-set" ||
                                 arg == "--soundfont" || arg == "--picture" || arg == "--size";
         if (takesValue && i + 1 == args.size()) return failed("option " + arg + " needs a value");

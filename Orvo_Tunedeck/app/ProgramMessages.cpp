@@ -4,6 +4,7 @@
 
 #include "Orvo_Tunedeck/app/ProgramLog.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/ExitStatus.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void writeLine(const char* kind, const std::string& text) {
 
 int reportError(const std::string& text) {
     writeLine("error", text);
-    return 1;
+    return foundation::kExitFailed;
 }
 
 void reportWarning(const std::string& text) { writeLine("warning", text); }

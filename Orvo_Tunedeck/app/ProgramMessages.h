@@ -8,7 +8,8 @@
 
 inline constexpr const char* kProgramName = "Orvo-Tunedeck2";
 
-// "Orvo-Tunedeck2: error: <text>" on standard error. Returns 1, the program's status after a failure.
+// "Orvo-Tunedeck2: error: <text>" on standard error. Returns foundation::kExitFailed, the program's status after a
+// failure.
 int reportError(const std::string& text);
 // "Orvo-Tunedeck2: warning: <text>" on standard error.
 void reportWarning(const std::string& text);

@@ -13,6 +13,7 @@
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/app/RenderTargetChecks.h"
 #include "Orvo_Tunedeck/app/SoundChoice.h"
+#include "platform/foundation/ExitStatus.h"
 #if TUNEDECK_WITH_WINDOW
 #include "Orvo_Tunedeck/app/WindowModule.h"
 #endif
@@ -38,13 +39,13 @@ int main(int argc, char** argv) {
     switch (command.action) {
         case CommandLine::Action::help:
             std::fputs(helpText().c_str(), stdout);
-            return 0;
+            return foundation::kExitSucceeded;
         case CommandLine::Action::version:
             std::fputs(versionText().c_str(), stdout);
-            return 0;
+            return foundation::kExitSucceeded;
         case CommandLine::Action::error:
             std::fprintf(stderr, "%s: %s\n", kProgramName, command.error.c_str());
-            return 2;
+            return foundation::kExitUsage;
         case CommandLine::Action::run:
             break;
     }

@@ -1,25 +1,22 @@
 #pragma once
-// An output into a WAV file (through libsndfile): the engine renders only when asked, on the caller's thread, and
+// An output into a WAV file (audioengine::WavWriter): the engine renders only when asked, on the caller's thread, and
 // every rendered block is appended to the file. Files are plain WAV files; one that is told before its first frame
 // that it will pass 4 GiB, which a WAV file's sizes cannot count, is written as RF64 (a WAV file with 64-bit sizes).
 // For offline rendering; file I/O happens on the calling thread.
 // Rendered frames are gathered and written kFileFrames at a time, so that a render in small blocks costs few writes.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/audioengine/AudioOutput.h"
-#include "platform/foundation/FileTarget.h"
-
-struct sf_private_tag;
+#include "platform/audioengine/WavWriter.h"
 
 namespace audioengine {
 
 class WavFileOutput final : public AudioOutput {
 public:
-    enum class SampleFormat { float32, pcm16 };
+    using SampleFormat = WavWriter::SampleFormat;
 
     // Writes the file path through the project's file writer (foundation::FileTarget): it takes the name at stop().
     WavFileOutput(std::string path, double sampleRateHz, SampleFormat format = SampleFormat::float32);
@@ -46,34 +43,22 @@ public:
     // again as RF64. False when that cannot be done (error() says why).
     bool expectFrames(uint64_t frames);
     // The size of the file once it holds frames frames, or a little more; the largest uint64_t when that is more.
-    uint64_t fileBytesFor(uint64_t frames) const;
+    uint64_t fileBytesFor(uint64_t frames) const { return writer_.fileBytesFor(frames); }
     // Frames in the file, not counting those still gathered.
-    uint64_t framesWritten() const { return framesWritten_; }
+    uint64_t framesWritten() const { return writer_.framesWritten(); }
     const std::string& error() const { return error_; }
 
 private:
     static constexpr uint32_t kChunkFrames = 4096;
     static constexpr uint32_t kFileFrames = 4 * kChunkFrames;
-    // The chunks before the samples (format, peak, the room kept for RF64's sizes), generously.
-    static constexpr uint64_t kHeaderBytesAtMost = 1024;
-    // The largest file a WAV file's 32-bit sizes count.
-    static constexpr uint64_t kWavBytesAtMost = 0xFFFFFFFFu;
-
-    bool openFile(bool rf64, std::string& error);
-    // The descriptor written: the caller's, or the target's.
-    int descriptor() const { return descriptor_ >= 0 ? descriptor_ : target_->descriptor(); }
 
     std::string path_;
-    int descriptor_ = -1;
-    // The file a path names, while it is written.
-    std::optional<foundation::FileTarget> target_;
+    int descriptor_ = -1;  // the caller's, or -1 when the output makes the file path names
     double sampleRate_;
-    SampleFormat format_;
+    WavWriter writer_;
     RenderSource* source_ = nullptr;
-    sf_private_tag* file_ = nullptr;
     std::vector<float> left_, right_, interleaved_;
     uint32_t gathered_ = 0;  // frames in interleaved_ not yet written
-    uint64_t framesWritten_ = 0;
     std::string error_;
 };
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace korvelshell {
 
@@ -16,8 +15,9 @@ constexpr int CHUNK_FRAMES = 1024;
 } // namespace
 
 OfflineRender::OfflineRender(korvel_synth_t* synth)
-    : synth_(synth), rate_(synth->sample_rate), left_(CHUNK_FRAMES), right_(CHUNK_FRAMES),
-      interleaved_(2 * CHUNK_FRAMES)
+    : synth_(synth), rate_(synth->sample_rate),
+      file_(rate_, audioengine::WavWriter::SampleFormat::pcm16, audioengine::WavWriter::Length::unknown),
+      left_(CHUNK_FRAMES), right_(CHUNK_FRAMES), interleaved_(2 * CHUNK_FRAMES)
 {
     audioengine::PeakLimiterSettings settings;
     settings.ceilingDecibels = CEILING_DECIBELS;
@@ -32,26 +32,9 @@ OfflineRender::~OfflineRender()
 
 bool OfflineRender::open(const std::string& path)
 {
-    std::optional<foundation::FileTarget> opened = foundation::FileTarget::open(path, error_);
-    if (!opened) {
+    if (!file_.open(path)) {
         return false;
     }
-    target_.emplace(std::move(*opened));
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(rate_);
-    info.channels = 2;
-    // RF64, which counts its sizes in 64 bits, made a plain WAV file at the close when it stayed below 4 GiB: a
-    // render of any length gets sizes that hold.
-    info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
-    file_ = sf_open_fd(target_->descriptor(), SFM_WRITE, &info, SF_FALSE);
-    if (file_ == nullptr) {
-        error_ = sf_strerror(nullptr);
-        target_.reset();
-        return false;
-    }
-    sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    // The limiter keeps every point below full scale; clipping stays the conversion's rule all the same.
-    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     delayLeft_ = limiter_.latencyFrames();
     return true;
 }
@@ -66,8 +49,7 @@ bool OfflineRender::write(int frames)
         interleaved_[static_cast<size_t>(2 * i)] = left_[static_cast<size_t>(skipped + i)];
         interleaved_[static_cast<size_t>(2 * i + 1)] = right_[static_cast<size_t>(skipped + i)];
     }
-    if (kept > 0 && sf_writef_float(file_, interleaved_.data(), kept) != kept) {
-        error_ = sf_strerror(file_);
+    if (kept > 0 && !file_.write(interleaved_.data(), static_cast<uint64_t>(kept))) {
         return false;
     }
     written_ += kept;
@@ -86,7 +68,7 @@ bool OfflineRender::render(long frames)
         for (int i = 0; i < chunk; i++) {
             peak_ = std::max({peak_, std::fabs(left_[static_cast<size_t>(i)]), std::fabs(right_[static_cast<size_t>(i)])});
         }
-        if (file_ != nullptr && !write(chunk)) {
+        if (file_.isOpen() && !write(chunk)) {
             return false;
         }
         rendered_ += chunk;
@@ -97,7 +79,7 @@ bool OfflineRender::render(long frames)
 
 bool OfflineRender::close()
 {
-    if (file_ == nullptr) {
+    if (!file_.isOpen()) {
         return true;
     }
     bool complete = true;
@@ -108,21 +90,13 @@ bool OfflineRender::close()
         std::fill_n(right_.begin(), chunk, 0.0f);
         complete = write(chunk);
     }
-    complete = sf_close(file_) == 0 && complete;
-    file_ = nullptr;
-    complete = complete && target_->commit(error_);
-    warning_ = target_->warning();
-    target_.reset();
-    return complete;
+    // After a failed write the close leaves no file and keeps that write's reason.
+    return file_.close();
 }
 
 void OfflineRender::discard()
 {
-    if (file_ != nullptr) {
-        sf_close(file_);
-        file_ = nullptr;
-    }
-    target_.reset();
+    file_.discard();
 }
 
 } // namespace korvelshell

@@ -1,20 +1,18 @@
 // Offline rendering of a synthesizer into a 16-bit stereo WAV file, or into nothing when no file is given. What goes
 // to the file passes the product's output limiter first, so that a loud song is held below full scale instead of
 // clipping; the limiter's look-ahead is taken out again, so every frame lands where the synthesizer rendered it.
-// The samples go to a file that takes the target's name only when it is complete (foundation::FileTarget): a run
-// that fails or is killed leaves an older file of that name as it was, and a device, FIFO or folder is never
-// written.
+// The samples go through the programs' one WAV writer (audioengine::WavWriter), to a file that takes the target's
+// name only when it is complete: a run that fails or is killed leaves an older file of that name as it was, and a
+// device, FIFO or folder is never written. Its length is not known while it is written, so it keeps room for RF64's
+// 64-bit sizes, takes them past 4 GiB, and is a plain WAV file when it stayed below.
 //
 // Thread contract: one thread, the one that also drives the synthesizer (the command shell's thread).
 #pragma once
 
 #include "platform/audioengine/PeakLimiter.h"
-#include "platform/foundation/FileTarget.h"
+#include "platform/audioengine/WavWriter.h"
 #include "sampler/src/synth/korvel_synth.h"
 
-#include <sndfile.h>
-
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,14 +44,14 @@ public:
 
     double sampleRate() const { return rate_; }
     // The open file the samples go to, or -1 when there is none.
-    int descriptor() const { return target_ ? target_->descriptor() : -1; }
+    int descriptor() const { return file_.descriptor(); }
     long framesWritten() const { return written_; }
     // Frames rendered so far, into the file or into nothing.
     long framesRendered() const { return rendered_; }
     // The largest magnitude of either channel of the synthesizer's output in the frames of the last render() call.
     float lastPeak() const { return peak_; }
-    const std::string& error() const { return error_; }
-    const std::string& warning() const { return warning_; }
+    const std::string& error() const { return file_.error(); }
+    const std::string& warning() const { return file_.warning(); }
 
 private:
     // Limits `frames` frames of left_ and right_ and writes them, less the look-ahead still to be taken out.
@@ -61,14 +59,11 @@ private:
 
     korvel_synth_t* synth_;
     double rate_;
-    SNDFILE* file_ = nullptr;
-    std::optional<foundation::FileTarget> target_;
+    audioengine::WavWriter file_;
     long rendered_ = 0;
     long written_ = 0;
     long delayLeft_ = 0; // frames of the limiter's look-ahead not yet taken out of the file's start
     float peak_ = 0.0f;
-    std::string error_;
-    std::string warning_;
     audioengine::PeakLimiter limiter_;
     std::vector<float> left_;
     std::vector<float> right_;

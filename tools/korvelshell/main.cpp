@@ -1,21 +1,25 @@
 // korvelshell: a synthesizer with one SoundFont, driven by the library's command shell on standard input or from a
 // command file, or playing a standard MIDI file, optionally rendering offline into a WAV file.
 //
-//   korvelshell [-o out.wav] [-r sample-rate] [--as-specified] soundfont.sf2 [commands.txt | song.mid]
-//   korvelshell -h | --help
+//   korvelshell [-o out.wav] [-r sample-rate] [--as-specified] [--] soundfont.sf2 [commands.txt | song.mid]
+//   korvelshell -h | --help | --version
 //
 // The synthesizer makes the product's sound (its profile: four-point interpolation, voice filter, effect sends and
 // tails, every event at its frame); --as-specified keeps the library's own defaults. A song is played at its
-// tempo from start to end and its tail until quiet. Answers go to standard output, each ending a line. A sample
+// tempo from start to end and its tail until quiet. Answers go to standard output, each ending a line, and nothing
+// else does: what the synthesizer library prints goes to standard error, as do the program's own lines. A sample
 // rate the synthesizer does not take is brought into its range, with a warning naming the rate used. The WAV file
 // is limited below full scale, so it never clips. Only a run that succeeds writes it: any other leaves no file
 // behind and an earlier file of that name as it was. It is never one of the files the run reads nor a standard
 // stream, and a song's whole file must fit in the free space where it goes; both are checked before any work. A run
 // that succeeds ends with a line on standard error saying how much sound it rendered and where it went. A second
 // argument that begins as a standard MIDI file does, or is named like one (.mid, .midi, .smf, .kar), is a song;
-// anything else is a command file. The exit status is 0 when every command succeeded, 1 when some command failed
-// (said on standard error) and 2 when the command line, the synthesizer, the SoundFont, the command or song file or
-// the WAV file could not be set up; each such failure is one line on standard error that names its cause.
+// anything else is a command file. The exit status follows the scheme of all the project's programs
+// (foundation/ExitStatus.h): 0 when every command succeeded, 1 when the run failed (some command failed, or the
+// synthesizer, the SoundFont, the command or song file or the WAV file could not be set up), 2 when the command line
+// is wrong. Each failure is one line of the program's on standard error that names its cause.
+#include "platform/foundation/ExitStatus.h"
+#include "platform/foundation/StandardOutput.h"
 #include "sampler/src/shell/korvel_cmd.h"
 #include "sampler/src/sys/korvel_settings.h"
 #include "sampler/src/synth/korvel_synth.h"
@@ -48,6 +52,7 @@ namespace {
 
 struct Options {
     bool help = false;
+    bool version = false;
     std::string wav;
     double sampleRate = 0.0; // 0 keeps the synthesizer's default
     bool asSpecified = false;
@@ -55,15 +60,19 @@ struct Options {
     std::string commands; // a command file or a standard MIDI file
 };
 
-constexpr const char* kUsage = "usage: korvelshell [-o out.wav] [-r sample-rate] [--as-specified] soundfont.sf2 "
-                                "[commands.txt | song.mid]\n"
-                                "Commands: those of 'help all', and 'render msec' to render msec milliseconds.\n";
+constexpr const char* kUsage =
+    "usage: korvelshell [-o out.wav] [-r sample-rate] [--as-specified] [--] soundfont.sf2 [commands.txt | song.mid]\n"
+    "       korvelshell -h | --help | --version\n"
+    "Commands: those of 'help all', and 'render msec' to render msec milliseconds.\n"
+    "Standard output carries the answers alone; the synthesizer's messages go to standard error.\n"
+    "Exit status: 0 when the run did what was asked, 1 when it failed (a command that failed, a file that cannot be\n"
+    "read or written), 2 when the command line is wrong.\n";
 
 // A refusal of the command line: what was wrong, then the usage.
 int usage(const std::string& error)
 {
     std::fprintf(stderr, "korvelshell: %s\n%s", error.c_str(), kUsage);
-    return 2;
+    return foundation::kExitUsage;
 }
 
 // Reads the command line into options; false, with error naming the argument and what is wrong with it.
@@ -71,12 +80,16 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
 {
     static const option longOptions[] = {{"as-specified", no_argument, nullptr, 'S'},
                                          {"help", no_argument, nullptr, 'h'},
+                                         {"version", no_argument, nullptr, 'V'},
                                          {nullptr, 0, nullptr, 0}};
     opterr = 0; // the refusals below name the argument themselves
     int opt = 0;
     while ((opt = getopt_long(argc, argv, ":ho:r:", longOptions, nullptr)) != -1) {
         if (opt == 'h') {
             options.help = true;
+            return true;
+        } else if (opt == 'V') {
+            options.version = true;
             return true;
         } else if (opt == 'S') {
             options.asSpecified = true;
@@ -156,10 +169,14 @@ bool isSong(const std::string& path)
     return file.read(magic, sizeof magic) && std::memcmp(magic, "MThd", sizeof magic) == 0;
 }
 
-int runShell(const Options& options, Library& library)
+enum class ShellOutcome { succeeded, commandsFailed, notOpened };
+
+// Runs the commands, answering into answers. A command file that cannot be opened is said on standard error.
+ShellOutcome runShell(const Options& options, Library& library, int answers)
 {
     if (options.commands.empty()) {
-        return korvelshell::runAnswerShell(library.handler, STDIN_FILENO, STDOUT_FILENO) == 0 ? 0 : 1;
+        return korvelshell::runAnswerShell(library.handler, STDIN_FILENO, answers) == 0 ? ShellOutcome::succeeded
+                                                                                       : ShellOutcome::commandsFailed;
     }
     const int file = open(options.commands.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
@@ -168,13 +185,13 @@ int runShell(const Options& options, Library& library)
         ::close(file);
         errno = EISDIR;
     } else if (file >= 0) {
-        const int failed = korvelshell::runAnswerShell(library.handler, file, STDOUT_FILENO);
+        const int failed = korvelshell::runAnswerShell(library.handler, file, answers);
         ::close(file);
-        return failed == 0 ? 0 : 1;
+        return failed == 0 ? ShellOutcome::succeeded : ShellOutcome::commandsFailed;
     }
     std::fprintf(stderr, "korvelshell: cannot open the command file '%s': %s\n", options.commands.c_str(),
                  std::strerror(errno));
-    return 2;
+    return ShellOutcome::notOpened;
 }
 
 // Asks for rate and warns when the synthesizer takes another one (the settings keep a rate within their range).
@@ -206,27 +223,13 @@ void reportSound(const Options& options, const korvelshell::OfflineRender& rende
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The run after the command line was read and the WAV file checked: the synthesizer set up, the commands or the
+// song played, the WAV file completed. The answers go to the descriptor answers.
+int run(const Options& options, bool song, int answers)
 {
-    Options options;
-    if (std::string error; !parse(argc, argv, options, error)) {
-        return usage(error);
-    }
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    const bool song = !options.commands.empty() && isSong(options.commands);
-    if (std::string error;
-        !options.wav.empty() && !korvelshell::checkOutput(options.wav, options.soundfont, options.commands, song, error)) {
-        std::fprintf(stderr, "korvelshell: %s\n", error.c_str());
-        return 2;
-    }
     Library library;
     if (library.settings == nullptr) {
-        return 2;
+        return foundation::kExitFailed;
     }
     if (options.sampleRate > 0.0) {
         setSampleRate(library.settings, options.sampleRate);
@@ -234,31 +237,31 @@ int main(int argc, char** argv)
     library.synth = new_korvel_synth(library.settings);
     if (library.synth == nullptr) {
         std::fprintf(stderr, "korvelshell: the synthesizer could not be created\n");
-        return 2;
+        return foundation::kExitFailed;
     }
     if (std::string cause; !korvelshell::loadSoundFont(library.synth, options.soundfont, cause)) {
         std::fprintf(stderr, "korvelshell: cannot load the SoundFont '%s': %s\n", options.soundfont.c_str(),
                      cause.c_str());
-        return 2;
+        return foundation::kExitFailed;
     }
     if (!options.asSpecified) {
         korvel_synth_set_profile(library.synth, &korvel_product_profile);
     }
     library.handler = new_korvel_cmd_handler(library.synth);
     if (library.handler == nullptr) {
-        return 2;
+        return foundation::kExitFailed;
     }
     korvelshell::OfflineRender render(library.synth);
     if (!options.wav.empty() && !render.open(options.wav)) {
         // The writer's line names the file (once, shown as one line) and why.
         std::fprintf(stderr, "korvelshell: %s\n", render.error().c_str());
-        return 2;
+        return foundation::kExitFailed;
     }
     if (korvelshell::registerRenderCommand(library.handler, &render) != 0 ||
         korvelshell::registerNoteOffCommand(library.handler, library.synth) != 0) {
-        return 2;
+        return foundation::kExitFailed;
     }
-    int status = 0;
+    int status = foundation::kExitSucceeded;
     if (song) {
         const auto checkSize = [&](long frames, std::string& error) {
             return options.wav.empty() ||
@@ -270,11 +273,14 @@ int main(int argc, char** argv)
                 error = "cannot write '" + options.wav + "' while rendering '" + options.commands + "': " + error;
             }
             std::fprintf(stderr, "korvelshell: %s\n", error.c_str());
-            status = 2;
+            status = foundation::kExitFailed;
         }
     } else {
-        status = runShell(options, library);
-        if (status == 1) {
+        const ShellOutcome outcome = runShell(options, library, answers);
+        if (outcome != ShellOutcome::succeeded) {
+            status = foundation::kExitFailed;
+        }
+        if (outcome == ShellOutcome::commandsFailed) {
             std::string line = "korvelshell: some commands failed";
             if (!options.wav.empty()) {
                 line += "; '" + options.wav + "' is not written";
@@ -285,18 +291,51 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", line.c_str());
         }
     }
-    if (status != 0) {
+    if (status != foundation::kExitSucceeded) {
         // A run that failed in part did not render what it meant to: an earlier file is worth more than it.
         render.discard();
     } else if (!render.close()) {
         std::fprintf(stderr, "korvelshell: the WAV file '%s' could not be completed: %s\n", options.wav.c_str(),
                      render.error().c_str());
-        status = 2;
+        status = foundation::kExitFailed;
     } else {
         if (!render.warning().empty()) {
             std::fprintf(stderr, "korvelshell: warning: %s\n", render.warning().c_str());
         }
         reportSound(options, render);
     }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (std::string error; !parse(argc, argv, options, error)) {
+        return usage(error);
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return foundation::kExitSucceeded;
+    }
+    if (options.version) {
+        std::printf("korvelshell %s\n", TUNEDECK_VERSION);
+        return foundation::kExitSucceeded;
+    }
+    const bool song = !options.commands.empty() && isSong(options.commands);
+    if (std::string error;
+        !options.wav.empty() && !korvelshell::checkOutput(options.wav, options.soundfont, options.commands, song, error)) {
+        std::fprintf(stderr, "korvelshell: %s\n", error.c_str());
+        return foundation::kExitFailed;
+    }
+    // From here on the library prints; what it prints goes to standard error, and standard output keeps the answers.
+    std::FILE* answers = foundation::divertStandardOutput(STDERR_FILENO);
+    if (answers == nullptr) {
+        std::fprintf(stderr, "korvelshell: cannot keep standard output for the answers: %s\n", std::strerror(errno));
+        return foundation::kExitFailed;
+    }
+    const int status = run(options, song, fileno(answers));
+    foundation::endDivertedLine();
     return status;
 }

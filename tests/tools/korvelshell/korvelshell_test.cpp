@@ -87,6 +87,20 @@ std::string program(const std::string& arguments)
     return std::string(KORVELSHELL_PROGRAM) + " " + arguments + " 2>/dev/null";
 }
 
+// The lines of standard error that the program and the library's log write ("korvelshell: ...", "korvelsynth: ..."),
+// each ending in a line feed, without the library's progress texts printed between them.
+std::string programLines(const std::string& err)
+{
+    std::string kept;
+    std::istringstream text(err);
+    for (std::string line; std::getline(text, line);) {
+        if (line.starts_with("korvelshell: ") || line.starts_with("korvelsynth: ")) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
 TEST(KorvelShellProgram, RendersACommandFileIntoAWavOfTheScriptedLength)
 {
     const std::string wav = sf2::scratch_path("out.wav");
@@ -184,14 +198,15 @@ TEST(KorvelShellProgram, SampleRateOptionAndFailedLines)
     EXPECT_EQ(runCommand("soxi -r " + wav).output, "24000\n");
 }
 
-TEST(KorvelShellProgram, SetupFailuresExitWithTwo)
+// A wrong command line exits with 2, a run that cannot be set up with 1, as a failed command does.
+TEST(KorvelShellProgram, AWrongCommandLineExitsWithTwoAndAFailedSetupWithOne)
 {
     const std::string bank = bankPath();
     EXPECT_EQ(runCommand(program("")).status, 2);
     EXPECT_EQ(runCommand(program("-r fast " + bank)).status, 2);
-    EXPECT_EQ(runCommand(program(sf2::scratch_path("missing.sf2"))).status, 2);
-    EXPECT_EQ(runCommand(program(bank + " " + sf2::scratch_path("missing.txt"))).status, 2);
-    EXPECT_EQ(runCommand(program("-o /nonexistent/folder/out.wav " + bank + " /dev/null")).status, 2);
+    EXPECT_EQ(runCommand(program(sf2::scratch_path("missing.sf2"))).status, 1);
+    EXPECT_EQ(runCommand(program(bank + " " + sf2::scratch_path("missing.txt"))).status, 1);
+    EXPECT_EQ(runCommand(program("-o /nonexistent/folder/out.wav " + bank + " /dev/null")).status, 1);
 }
 
 TEST(KorvelShellProgram, ReadsCommandsFromStandardInputUntilQuit)
@@ -359,11 +374,11 @@ TEST(KorvelShellProgram, FailingInputLeavesNoFileAndAnOlderOneAsItWas)
         const std::filesystem::path wav = folder / "out.wav";
         const ProgramRun fresh = runCommand(std::string(KORVELSHELL_PROGRAM) + " -o " + wav.string() + " " + bank +
                                             " " + input + " 2>&1 >/dev/null");
-        EXPECT_EQ(fresh.status, 2);
+        EXPECT_EQ(fresh.status, 1);
         EXPECT_TRUE(std::filesystem::is_empty(folder));
 
         writeFile("failing/out.wav", "an older file");
-        EXPECT_EQ(runCommand(program("-o " + wav.string() + " " + bank + " " + input)).status, 2);
+        EXPECT_EQ(runCommand(program("-o " + wav.string() + " " + bank + " " + input)).status, 1);
         std::ifstream older(wav);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older file");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
@@ -417,22 +432,22 @@ TEST(KorvelShellProgram, AFailingRunSaysWhyInOneLineAndKeepsAnEarlierOutput)
     const std::string absent = sf2::scratch_path("absent.txt");
     const std::string prefix = "korvelshell: ";
     const Case cases[] = {
-        {"a song that is no MIDI file", bank, song, 2,
+        {"a song that is no MIDI file", bank, song, 1,
          prefix + "cannot play the MIDI file '" + song +
              "': it is not a standard MIDI file"},
-        {"a missing bank", missing, commands, 2,
+        {"a missing bank", missing, commands, 1,
          prefix + "cannot load the SoundFont '" + missing + "': there is no such file"},
-        {"a bank of another kind", text, commands, 2,
+        {"a bank of another kind", text, commands, 1,
          prefix + "cannot load the SoundFont '" + text + "': it is not a SoundFont 2 (.sf2) file"},
-        {"a bank cut short", cut, commands, 2,
+        {"a bank cut short", cut, commands, 1,
          prefix + "cannot load the SoundFont '" + cut + "': it is cut short (1000 of "},
-        {"a bank the library refuses", zeroed, commands, 2,
+        {"a bank the library refuses", zeroed, commands, 1,
          prefix + "cannot load the SoundFont '" + zeroed +
              "': its content is damaged or of a kind this program does not read"},
         {"a command file with a failing line", bank, commands, 1, prefix + "some commands failed"},
-        {"a command file that is a folder", bank, folder, 2,
+        {"a command file that is a folder", bank, folder, 1,
          prefix + "cannot open the command file '" + folder + "': Is a directory"},
-        {"a missing command file", bank, absent, 2,
+        {"a missing command file", bank, absent, 1,
          prefix + "cannot open the command file '" + absent + "': No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -444,9 +459,10 @@ TEST(KorvelShellProgram, AFailingRunSaysWhyInOneLineAndKeepsAnEarlierOutput)
         std::ofstream(wav) << "an earlier render";
         const ProgramRun run = runCommand(std::string(KORVELSHELL_PROGRAM) + " -o " + wav.string() + " " + c.bank +
                                           " " + c.input + " 2>&1 >/dev/null");
+        const std::string said = programLines(run.output);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.output.rfind(c.line, 0), 0u) << run.output;
-        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_EQ(said.rfind(c.line, 0), 0u) << run.output;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << run.output;
         EXPECT_TRUE(readFile(wav) == "an earlier render") << "the earlier output was replaced";
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     }
@@ -607,7 +623,7 @@ TEST(KorvelShellProgram, AnOutputThatIsAnInputIsRefusedBeforeAnyWork)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SplitRun run = runSplit(std::string(KORVELSHELL_PROGRAM) + " " + c.arguments);
-        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "korvelshell: " + c.line);
         EXPECT_EQ(run.out, "") << "nothing was played";
         for (size_t i = 0; i < std::size(files); i++) {
@@ -621,8 +637,8 @@ TEST(KorvelShellProgram, AnOutputThatCannotBeMadeIsOneLineNamingItOnce)
 {
     const SplitRun run = runSplit(std::string(KORVELSHELL_PROGRAM) + " -o '/nonexistent/two\nlines/out.wav' " +
                                   bankPath() + " /dev/null");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "korvelshell: cannot write '/nonexistent/two\\x0alines/out.wav': the folder "
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(programLines(run.err), "korvelshell: cannot write '/nonexistent/two\\x0alines/out.wav': the folder "
                        "'/nonexistent/two\\x0alines' does not exist\n");
 }
 
@@ -672,7 +688,7 @@ TEST(KorvelShellProgram, ARunSaysWhatBecameOfItsSound)
         SCOPED_TRACE(c.arguments);
         const SplitRun run = runSplit(std::string(KORVELSHELL_PROGRAM) + " " + c.arguments);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(programLines(run.err), c.err);
     }
 }
 
@@ -699,10 +715,11 @@ TEST(KorvelShellProgram, AFailedWriteNamesTheFileTheStepAndTheCause)
         // 16 KB hold less than a tenth of a second.
         const SplitRun run = runSplit("trap '' XFSZ; ulimit -f 16; " + std::string(KORVELSHELL_PROGRAM) + " -o " + wav +
                                       " " + bank + " " + c.input);
-        EXPECT_EQ(run.status, 2 - (c.input == commands ? 1 : 0));
-        EXPECT_EQ(run.err.rfind(c.begins, 0), 0u) << run.err;
-        EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        const std::string said = programLines(run.err);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(said.rfind(c.begins, 0), 0u) << run.err;
+        EXPECT_NE(said.find("File too large"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << run.err;
         EXPECT_FALSE(std::filesystem::exists(wav));
     }
 }
@@ -732,7 +749,7 @@ TEST(KorvelShellProgram, NamesFromADamagedBankReachTheTerminalEscaped)
                                   writeFile("one.txt", "noteon 0 60 100\nrender 100\n"));
     ASSERT_GT(records - 1, 3u);
     std::vector<std::string> lines;
-    std::istringstream text(run.err);
+    std::istringstream text(programLines(run.err));
     for (std::string line; std::getline(text, line);) {
         lines.push_back(line);
     }
@@ -764,8 +781,9 @@ TEST(KorvelShellProgram, ASongOfManyHoursSaysHowLargeItsFileWillBeBeforeItsFirst
     const std::string wav = sf2::scratch_path("far.wav");
     const SplitRun run = runSplit("trap '' XFSZ; ulimit -f 16; " + std::string(KORVELSHELL_PROGRAM) + " -o " + wav +
                                   " " + bankPath() + " " + song);
-    EXPECT_EQ(run.status, 2);
-    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(run.status, 1);
+    const std::string said = programLines(run.err);
+    const std::string first = said.substr(0, said.find('\n'));
     EXPECT_TRUE(first.rfind("korvelshell: warning: '" + song + "' is long: its render writes 53.69 GB for 77:40:", 0) ==
                     0 ||
                 first.rfind("korvelshell: '" + wav + "' would take 53.69 GB for 77:40:", 0) == 0)

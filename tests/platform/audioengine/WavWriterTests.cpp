@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audioengine/WavWriter.h"
+#include "tests/platform/audioengine/SoxTool.h"
+#include "tests/support/TestFolder.h"
+
+using namespace audioengine;
+using namespace audioengine::testing;
+
+namespace {
+
+// The first bytes of the file open as descriptor, as they are now.
+std::string headerOf(int descriptor) {
+    std::string header(64, '\0');
+    const ssize_t read = ::pread(descriptor, header.data(), header.size(), 0);
+    header.resize(read > 0 ? static_cast<size_t>(read) : 0);
+    return header;
+}
+
+uint16_t formatTagOf(const std::string& header) {
+    const size_t fmt = header.find("fmt ");
+    if (fmt == std::string::npos || fmt + 10 > header.size()) return 0;
+    return static_cast<uint16_t>(static_cast<uint8_t>(header[fmt + 8]) | static_cast<uint8_t>(header[fmt + 9]) << 8);
+}
+
+}  // namespace
+
+// A file whose length is told ahead gets the header that length needs from the start: RF64's 64-bit sizes only when
+// it passes 4 GiB. One whose length is not known keeps room for them while it is written (a JUNK chunk that RF64's
+// sizes take when the file passes 4 GiB), and is a plain WAV file after the close when it stayed below.
+TEST(WavWriter, AFileHasSixtyFourBitSizesWhereItMayPassFourGibibytes) {
+    struct Case {
+        const char* name;
+        WavWriter::Length length;
+        std::optional<uint64_t> toldFrames;
+        const char* form;
+        const char* firstChunk;  // "fmt ", or "ds64" (RF64's sizes), or "JUNK" (room for them)
+        uint16_t formatTag;      // 1: integer PCM, 0xFFFE: extensible (as RF64 and its plain form have it)
+    };
+    constexpr uint64_t kPastFourGibibytes = uint64_t{1} << 31;  // 16-bit stereo frames: 8 GiB
+    const Case cases[] = {
+        {"told nothing", WavWriter::Length::toldAhead, std::nullopt, "RIFF", "fmt ", 1},
+        {"told a short length", WavWriter::Length::toldAhead, 48000, "RIFF", "fmt ", 1},
+        {"told a length past 4 GiB", WavWriter::Length::toldAhead, kPastFourGibibytes, "RF64", "ds64", 0xFFFE},
+        {"length unknown", WavWriter::Length::unknown, std::nullopt, "RIFF", "JUNK", 0xFFFE},
+        {"length unknown, a length told all the same", WavWriter::Length::unknown, kPastFourGibibytes, "RIFF", "JUNK",
+         0xFFFE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestFolder folder;
+        const std::string file = (folder.path() / "out.wav").string();
+        const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(descriptor, 0);
+        WavWriter writer(44100.0, WavWriter::SampleFormat::pcm16, c.length);
+        ASSERT_TRUE(writer.open(descriptor)) << writer.error();
+        if (c.toldFrames) ASSERT_TRUE(writer.expectFrames(*c.toldFrames)) << writer.error();
+        const std::vector<float> frames(2 * 4410, 0.25f);
+        ASSERT_TRUE(writer.write(frames.data(), 4410)) << writer.error();
+        const std::string written = headerOf(descriptor);
+        ASSERT_TRUE(writer.close()) << writer.error();
+        const std::string header = headerOf(descriptor);
+        ::close(descriptor);
+        for (const std::string& seen : {written, header}) {
+            EXPECT_EQ(seen.substr(0, 4), c.form);
+            EXPECT_EQ(seen.substr(12, 4), c.firstChunk);
+        }
+        EXPECT_EQ(formatTagOf(header), c.formatTag);
+        EXPECT_EQ(writer.framesWritten(), 4410U);
+        EXPECT_EQ(std::stoul(commandOutput("soxi -s '" + file + "'")), 4410U);
+        EXPECT_EQ(std::stod(commandOutput("soxi -r '" + file + "'")), 44100.0);
+    }
+}
+
+// The header is chosen before the first frame: after it, only a length the header already holds is taken.
+TEST(WavWriter, ALengthToldAfterTheFirstFrameIsRefused) {
+    testsupport::TestFolder folder;
+    const auto target = folder.path() / "late.wav";
+    WavWriter writer(48000.0, WavWriter::SampleFormat::float32, WavWriter::Length::toldAhead);
+    ASSERT_TRUE(writer.open(target.string())) << writer.error();
+    const std::vector<float> frames(2 * 480, 0.5f);
+    ASSERT_TRUE(writer.write(frames.data(), 480)) << writer.error();
+    EXPECT_TRUE(writer.expectFrames(48000)) << "a length that fits changes nothing";
+    EXPECT_FALSE(writer.expectFrames(uint64_t{1} << 31));
+    EXPECT_EQ(writer.error(), "its format can be chosen only before its first frame");
+    writer.discard();
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
