@@ -18,6 +18,7 @@
 #include "platform/audioengine/WavFileOutput.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/FileTarget.h"
+#include "platform/musicsequence/SongSchedule.h"
 #include "shared/globals/Print.h"
 
 namespace {
@@ -65,10 +66,10 @@ int64_t chainLatencyFrames(const AudioEngine& player, double sampleRateHz) {
 // Renders into the open file descriptor; the messages name request.wavFile, where the file goes when the render
 // succeeds.
 int renderInto(const OfflineRenderRequest& request, int descriptor) {
-    MidiFileSchedule schedule;
+    MidiFileSong song;
     std::string error;
-    if (!loadMidiFileSchedule(request.midiFile, request.sampleRateHz, schedule, error)) return reportError(error);
-    if (!schedule.cutShort.empty()) reportCutShort(request.midiFile, schedule.cutShort);
+    if (!loadMidiFileSong(request.midiFile, song, error)) return reportError(error);
+    if (!song.cutShort.empty()) reportCutShort(request.midiFile, song.cutShort);
 
     auto output =
         std::make_unique<audioengine::WavFileOutput>(descriptor, request.wavFile.string(), request.sampleRateHz);
@@ -96,13 +97,17 @@ int renderInto(const OfflineRenderRequest& request, int descriptor) {
     if (!player.engine->isRunning()) return reportError("the audio engine could not be started");
     mainQueue.drain();
 
-    const auto tailFrames =
-        static_cast<int64_t>(std::ceil(player.instrument->audioUnit0->tailTime() * request.sampleRateHz));
+    // The song's length is checked before its messages are ordered: a song too long to render costs no more.
+    const std::optional<uint64_t> fileFrames = checkRenderSize(
+        request, wav, descriptor, musicsequence::songEndSeconds(song.sequence),
+        player.instrument->audioUnit0->tailTime(), error);
+    if (!fileFrames) return reportError(error);
+    if (!wav.expectFrames(*fileFrames)) return reportError(wav.error());
+    const MidiFileSchedule schedule = scheduleMidiFileSong(song, request.sampleRateHz);
+    song = {};
     // The file starts where the instrument's first frame comes out of the chain, not where it goes in.
     const int64_t latencyFrames = chainLatencyFrames(player, request.sampleRateHz);
-    const int64_t totalFrames = schedule.endFrame + tailFrames + latencyFrames;
-    if (!checkRenderSize(request, wav, descriptor, totalFrames - latencyFrames, error)) return reportError(error);
-    if (!wav.expectFrames(static_cast<uint64_t>(totalFrames - latencyFrames))) return reportError(wav.error());
+    const int64_t totalFrames = static_cast<int64_t>(*fileFrames) + latencyFrames;
     int64_t toDiscard = latencyFrames;
     size_t next = 0;
     TestHold hold(request.sampleRateHz);

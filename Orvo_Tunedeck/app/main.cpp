@@ -25,8 +25,8 @@ bool checkInputs(const HeadlessOptions& options, std::string& error) {
     std::vector<std::filesystem::path> midiFiles = options.files;
     if (!options.midiFile.empty()) midiFiles.push_back(options.midiFile);
     for (const std::filesystem::path& file : midiFiles) {
-        MidiFileSchedule schedule;
-        if (!loadMidiFileSchedule(file, 48000.0, schedule, error)) return false;
+        MidiFileSong song;
+        if (!loadMidiFileSong(file, song, error)) return false;
     }
     return !options.sound.soundfont || checkSoundBankFile(*options.sound.soundfont, error);
 }

@@ -73,12 +73,13 @@ bool WavFileOutput::expectFrames(uint64_t frames) {
     return openFile(true, error_);
 }
 
+uint64_t WavFileOutput::frameBytes() const { return 2 * (format_ == SampleFormat::float32 ? 4 : 2); }
+
 uint64_t WavFileOutput::fileBytesFor(uint64_t frames) const {
-    const uint64_t frameBytes = 2 * (format_ == SampleFormat::float32 ? 4 : 2);
     // A size past what 64 bits count stays the largest one, never a small one wrapped round.
-    if (frames > (std::numeric_limits<uint64_t>::max() - kHeaderBytesAtMost) / frameBytes)
+    if (frames > (std::numeric_limits<uint64_t>::max() - kHeaderBytesAtMost) / frameBytes())
         return std::numeric_limits<uint64_t>::max();
-    return kHeaderBytesAtMost + frames * frameBytes;
+    return kHeaderBytesAtMost + frames * frameBytes();
 }
 
 void WavFileOutput::stop() {

@@ -47,6 +47,10 @@ public:
     bool expectFrames(uint64_t frames);
     // The size of the file once it holds frames frames, or a little more; the largest uint64_t when that is more.
     uint64_t fileBytesFor(uint64_t frames) const;
+    // The bytes of one frame in the file.
+    uint64_t frameBytes() const;
+    // The chunks before the samples (format, peak, the room kept for RF64's sizes), generously.
+    static constexpr uint64_t kHeaderBytesAtMost = 1024;
     // Frames in the file, not counting those still gathered.
     uint64_t framesWritten() const { return framesWritten_; }
     const std::string& error() const { return error_; }
@@ -54,8 +58,6 @@ public:
 private:
     static constexpr uint32_t kChunkFrames = 4096;
     static constexpr uint32_t kFileFrames = 4 * kChunkFrames;
-    // The chunks before the samples (format, peak, the room kept for RF64's sizes), generously.
-    static constexpr uint64_t kHeaderBytesAtMost = 1024;
     // The largest file a WAV file's 32-bit sizes count.
     static constexpr uint64_t kWavBytesAtMost = 0xFFFFFFFFu;
 

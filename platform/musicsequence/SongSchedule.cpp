@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include "platform/audiounit/MIDIMessageLength.h"
 #include "platform/musicsequence/MusicEventIterator.h"
@@ -44,39 +46,65 @@ void forEachEvent(const MusicTrack& track, Visit visit) {
   DisposeMusicEventIterator(iterator);
 }
 
+// Calls add(key, bytes) for each message of the track that a song sends (a note gives its on and its off), in the
+// track's order; bytes is one complete MIDI message, valid for the call.
+template <typename Add>
+void forEachSongMessage(const MusicTrack& track, double ticksPerBeat, std::size_t& order, Add add) {
+  forEachEvent(track, [&](double beats, MusicEventType type, const std::uint8_t* record, std::uint32_t size) {
+    if (type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
+      MIDINoteMessage note{};
+      std::memcpy(&note, record, sizeof note);
+      const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
+      const NoteKeys keys = noteKeys(beats, note.duration, ticksPerBeat, channel, note.note, order);
+      const std::array<std::uint8_t, 3> on{keys.on.status, note.note, note.velocity};
+      const std::array<std::uint8_t, 3> off{keys.off.status, note.note, note.releaseVelocity};
+      add(keys.on, std::span<const std::uint8_t>(on));
+      add(keys.off, std::span<const std::uint8_t>(off));
+    } else if (type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
+      MIDIChannelMessage message{};
+      std::memcpy(&message, record, sizeof message);
+      if (message.status < 0x80 || message.status >= 0xF0) return;
+      const std::array<std::uint8_t, 3> bytes{message.status, message.data1, message.data2};
+      add(messageKey(beats, ticksPerBeat, message.status, order),
+          std::span<const std::uint8_t>(bytes).first(midiMessageLength(message.status)));
+    } else if (type == kMusicEventType_MIDIRawData && size >= offsetof(MIDIRawData, data)) {
+      std::uint32_t length = 0;
+      std::memcpy(&length, record, sizeof length);
+      const std::size_t start = offsetof(MIDIRawData, data);
+      if (length == 0 || length > size - start) return;
+      add(messageKey(beats, ticksPerBeat, record[start], order), std::span<const std::uint8_t>(record + start, length));
+    }
+  });
+}
+
+// The tick of the song's last message, or nothing for a song without messages.
+std::optional<double> lastMoment(const MusicSequence& sequence) {
+  std::optional<double> last;
+  std::uint32_t trackCount = 0;
+  MusicSequenceGetTrackCount(sequence, &trackCount);
+  std::size_t order = 0;
+  for (std::uint32_t t = 0; t < trackCount; ++t) {
+    MusicTrack track;
+    if (MusicSequenceGetIndTrack(sequence, t, &track) != noErr) continue;
+    forEachSongMessage(track, sequence->timeResolution, order, [&](const SongOrderKey& key, auto) {
+      last = std::max(last.value_or(key.moment), key.moment);
+    });
+  }
+  return last;
+}
+
 class SongBuilder {
  public:
   explicit SongBuilder(double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {}
 
   void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::uint16_t& channelMask) {
-    const auto add = [&](const SongOrderKey& key, std::vector<std::uint8_t> bytes) {
-      if (bytes[0] < 0xF0) channelMask |= static_cast<std::uint16_t>(1u << (bytes[0] & 0x0F));
-      entries_.push_back({{key.moment / ticksPerBeat_, 0.0, trackIndex, std::move(bytes)}, key});
-    };
-    forEachEvent(track, [&](double beats, MusicEventType type, const std::uint8_t* record, std::uint32_t size) {
-      if (type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
-        MIDINoteMessage note{};
-        std::memcpy(&note, record, sizeof note);
-        const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
-        const NoteKeys keys = noteKeys(beats, note.duration, ticksPerBeat_, channel, note.note, order_);
-        add(keys.on, {keys.on.status, note.note, note.velocity});
-        add(keys.off, {keys.off.status, note.note, note.releaseVelocity});
-      } else if (type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
-        MIDIChannelMessage message{};
-        std::memcpy(&message, record, sizeof message);
-        if (message.status < 0x80 || message.status >= 0xF0) return;
-        std::vector<std::uint8_t> bytes{message.status, message.data1, message.data2};
-        bytes.resize(midiMessageLength(message.status));
-        add(messageKey(beats, ticksPerBeat_, message.status, order_), std::move(bytes));
-      } else if (type == kMusicEventType_MIDIRawData && size >= offsetof(MIDIRawData, data)) {
-        std::uint32_t length = 0;
-        std::memcpy(&length, record, sizeof length);
-        const std::size_t start = offsetof(MIDIRawData, data);
-        if (length == 0 || length > size - start) return;
-        add(messageKey(beats, ticksPerBeat_, record[start], order_),
-            std::vector<std::uint8_t>(record + start, record + start + length));
-      }
-    });
+    forEachSongMessage(track, ticksPerBeat_, order_,
+                       [&](const SongOrderKey& key, std::span<const std::uint8_t> bytes) {
+                         if (bytes[0] < 0xF0) channelMask |= static_cast<std::uint16_t>(1u << (bytes[0] & 0x0F));
+                         entries_.push_back({{key.moment / ticksPerBeat_, 0.0, trackIndex,
+                                              std::vector<std::uint8_t>(bytes.begin(), bytes.end())},
+                                             key});
+                       });
   }
 
   // The song's end, for the channels each track uses: each channel's end goes once, with the first track that uses
@@ -171,6 +199,12 @@ double SongTempoMap::beatsAt(double seconds) const {
                                 [](double s, const Point& p) { return s < p.seconds; });
   const Point& at = *(point == points_.begin() ? point : point - 1);
   return at.beats + (seconds - at.seconds) * at.bpm / 60.0;
+}
+
+double songEndSeconds(const MusicSequence& sequence) {
+  if (!sequence) return 0.0;
+  const std::optional<double> last = lastMoment(sequence);
+  return last ? SongTempoMap(sequence).secondsAt(*last / sequence->timeResolution) : 0.0;
 }
 
 SongSchedule scheduleSong(const MusicSequence& sequence) {

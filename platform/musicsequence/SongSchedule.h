@@ -99,6 +99,10 @@ struct SongSchedule {
 // the sequence's time resolution.
 SongSchedule scheduleSong(const MusicSequence& sequence);
 
+// The song's end (SongSchedule::endSeconds) without the schedule: a render's length is known before the song's
+// messages are ordered.
+double songEndSeconds(const MusicSequence& sequence);
+
 // The messages that leave nothing of a song sounding on the channels whose bits are set in channelMask (bit n:
 // channel n): sustain and sostenuto up and all notes off, each channel in turn; with cutSound, also all sound off,
 // for a stop or a switch to another song that must not let the old notes ring into what follows.

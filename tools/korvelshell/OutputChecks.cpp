@@ -1,6 +1,7 @@
 #include "tools/korvelshell/OutputChecks.h"
 
 #include "platform/foundation/WriteTargetChecks.h"
+#include "tools/korvelshell/SongRender.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,13 +30,15 @@ bool checkOutput(const std::string& wav, const std::string& soundfont, const std
     return foundation::targetIsNoneOf(wav, files, "korvelshell", error);
 }
 
-bool checkSongSize(int descriptor, const std::string& wav, const std::string& song, double sampleRate, long frames,
-                   std::string& error)
+bool checkSongSize(int descriptor, const std::string& wav, const std::string& song, double sampleRate,
+                   double songSeconds, std::string& error)
 {
     std::string warning;
-    const bool fits = foundation::checkSoundFileSize(
-        descriptor, wav, song, WAV_HEADER_BYTES + BYTES_PER_FRAME * static_cast<std::uint64_t>(frames),
-        static_cast<double>(frames) / sampleRate, error, warning);
+    const bool fits = foundation::checkSongRenderLength(
+                          descriptor, wav, song,
+                          {songSeconds, MAX_TAIL_SECONDS, sampleRate, BYTES_PER_FRAME, WAV_HEADER_BYTES}, error,
+                          warning)
+                          .has_value();
     if (!warning.empty()) {
         std::fprintf(stderr, "korvelshell: warning: %s\n", warning.c_str());
     }

@@ -73,6 +73,23 @@ TEST(SongRoundTrip, EverySongCaseSendsTheSameMessagesAfterSavingAndASecondSaveWr
   }
 }
 
+// The song's end, known before the schedule is made, is the schedule's.
+TEST(SongRoundTrip, TheSongsEndBeforeItsScheduleIsTheSchedulesEnd) {
+  testsupport::TestFolder folder;
+  for (const sequencetest::SongCase& song : sequencetest::songCases()) {
+    SCOPED_TRACE(song.name);
+    MusicSequence sequence;
+    NewMusicSequence(&sequence);
+    ASSERT_EQ(MusicSequenceFileLoad(sequence, sequencetest::midiFromCsv(folder.path(), "song", song.csv),
+                                    kMusicSequenceFile_MIDIType, kMusicSequenceLoadSMF_PreserveTracks),
+              noErr);
+    EXPECT_EQ(musicsequence::songEndSeconds(sequence), musicsequence::scheduleSong(sequence).endSeconds);
+  }
+  MusicSequence empty;
+  NewMusicSequence(&empty);
+  EXPECT_EQ(musicsequence::songEndSeconds(empty), 0.0);
+}
+
 // Seven notes of one key in the time of four beats, each ending where the next begins: none of them lands on the
 // file's grid, and each ends on the tick where the next begins.
 TEST(SongRoundTrip, ALegatoRunOffTheGridKeepsEveryNoteWhole) {
