@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "platform/musicsequence/MusicSequence.h"
+#include "platform/musicsequence/SongSchedule.h"
 
 struct ScheduledMessage {
     int64_t frame = 0;
     double beats = 0.0;  // its time in the file
-    std::vector<uint8_t> bytes;
+    musicsequence::MessageBytes bytes;
 };
 
 struct MidiFileSchedule {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <span>
 
@@ -22,11 +23,6 @@ constexpr std::uint8_t kSustain = 64;
 constexpr std::uint8_t kSostenuto = 66;
 constexpr std::uint8_t kAllSoundOff = 120;
 constexpr std::uint8_t kAllNotesOff = 123;
-
-struct Entry {
-  SongMessage message;
-  SongOrderKey key;
-};
 
 // Calls visit(beats, type, record, size) for each event of the track, in the track's order.
 template <typename Visit>
@@ -97,13 +93,22 @@ class SongBuilder {
  public:
   explicit SongBuilder(double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {}
 
+  // Room for the messages of tracks and the song's end at once: grown step by step, the lists would hold up to
+  // three times their size while they move.
+  void reserveFor(const std::vector<MusicTrack>& tracks) {
+    std::size_t count = 16 * releaseMessages(1, false).size();
+    std::size_t order = 0;
+    for (const MusicTrack& track : tracks)
+      forEachSongMessage(track, ticksPerBeat_, order, [&](const SongOrderKey&, auto) { ++count; });
+    messages_.reserve(count);
+    keys_.reserve(count);
+  }
+
   void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::uint16_t& channelMask) {
     forEachSongMessage(track, ticksPerBeat_, order_,
                        [&](const SongOrderKey& key, std::span<const std::uint8_t> bytes) {
                          if (bytes[0] < 0xF0) channelMask |= static_cast<std::uint16_t>(1u << (bytes[0] & 0x0F));
-                         entries_.push_back({{key.moment / ticksPerBeat_, 0.0, trackIndex,
-                                              std::vector<std::uint8_t>(bytes.begin(), bytes.end())},
-                                             key});
+                         add(key, trackIndex, bytes);
                        });
   }
 
@@ -111,26 +116,50 @@ class SongBuilder {
   // the channel, so that the song ends with the same messages however its channels were spread over tracks.
   void addEnd(const std::vector<std::uint16_t>& trackChannels) {
     double endTick = 0.0;
-    for (const Entry& entry : entries_) endTick = std::max(endTick, entry.key.moment);
+    for (const SongOrderKey& key : keys_) endTick = std::max(endTick, key.moment);
     std::uint16_t released = 0;
     for (std::uint32_t t = 0; t < trackChannels.size(); ++t) {
       const auto channels = static_cast<std::uint16_t>(trackChannels[t] & ~released);
       released |= channels;
       for (const auto& bytes : releaseMessages(channels, false))
-        entries_.push_back({{endTick / ticksPerBeat_, 0.0, t, {bytes.begin(), bytes.end()}},
-                            {endTick, MomentRank::EndOfSong, bytes[0], 0, order_++}});
+        add({endTick, MomentRank::EndOfSong, bytes[0], 0, order_++}, t, bytes);
     }
   }
 
-  std::vector<Entry> ordered() {
-    std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& a, const Entry& b) { return goesBefore(a.key, b.key); });
-    return std::move(entries_);
+  // The messages in the order they go out. The keys are sorted through a permutation, which is then applied in
+  // place, so that the messages are never held twice.
+  std::vector<SongMessage> ordered() {
+    std::vector<std::uint32_t> from(messages_.size());
+    std::iota(from.begin(), from.end(), 0u);
+    std::sort(from.begin(), from.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return goesBefore(keys_[a], keys_[b]); });
+    std::vector<SongOrderKey>().swap(keys_);
+    // Message i takes the one at from[i]: each cycle of the permutation is walked once, marked done as it goes.
+    for (std::uint32_t start = 0; start < from.size(); ++start) {
+      if (from[start] == start) continue;
+      SongMessage first = std::move(messages_[start]);
+      std::uint32_t at = start;
+      while (from[at] != start) {
+        const std::uint32_t next = from[at];
+        messages_[at] = std::move(messages_[next]);
+        from[at] = at;
+        at = next;
+      }
+      messages_[at] = std::move(first);
+      from[at] = at;
+    }
+    return std::move(messages_);
   }
 
  private:
+  void add(const SongOrderKey& key, std::uint32_t trackIndex, std::span<const std::uint8_t> bytes) {
+    messages_.push_back({key.moment / ticksPerBeat_, 0.0, trackIndex, MessageBytes(bytes)});
+    keys_.push_back(key);
+  }
+
   double ticksPerBeat_;
-  std::vector<Entry> entries_;
+  std::vector<SongMessage> messages_;  // in track order
+  std::vector<SongOrderKey> keys_;     // of messages_, one for one
   std::size_t order_ = 0;
 };
 
@@ -214,18 +243,14 @@ SongSchedule scheduleSong(const MusicSequence& sequence) {
   SongBuilder builder(sequence->timeResolution);
   std::uint32_t trackCount = 0;
   MusicSequenceGetTrackCount(sequence, &trackCount);
+  std::vector<MusicTrack> tracks(trackCount);
+  for (std::uint32_t t = 0; t < trackCount; ++t) MusicSequenceGetIndTrack(sequence, t, &tracks[t]);
+  builder.reserveFor(tracks);
   std::vector<std::uint16_t> trackChannels(trackCount, 0);
-  for (std::uint32_t t = 0; t < trackCount; ++t) {
-    MusicTrack track;
-    if (MusicSequenceGetIndTrack(sequence, t, &track) == noErr) builder.addTrack(track, t, trackChannels[t]);
-  }
+  for (std::uint32_t t = 0; t < trackCount; ++t) builder.addTrack(tracks[t], t, trackChannels[t]);
   builder.addEnd(trackChannels);
-  std::vector<Entry> entries = builder.ordered();
-  schedule.messages.reserve(entries.size());
-  for (Entry& entry : entries) {
-    entry.message.seconds = schedule.tempo.secondsAt(entry.message.beats);
-    schedule.messages.push_back(std::move(entry.message));
-  }
+  schedule.messages = builder.ordered();
+  for (SongMessage& message : schedule.messages) message.seconds = schedule.tempo.secondsAt(message.beats);
   if (!schedule.messages.empty()) schedule.endSeconds = schedule.messages.back().seconds;
   return schedule;
 }

@@ -35,7 +35,7 @@ void pressure(korvel_synth_t* synth, uint8_t kind, int channel, int value)
     }
 }
 
-void send(korvel_synth_t* synth, const std::vector<uint8_t>& bytes)
+void send(korvel_synth_t* synth, const musicsequence::MessageBytes& bytes)
 {
     const uint8_t status = bytes[0];
     if (status == 0xF0) {
