@@ -63,13 +63,10 @@ int64_t chainLatencyFrames(const AudioEngine& player, double sampleRateHz) {
     return std::llround(seconds * sampleRateHz);
 }
 
-// Renders into the open file descriptor; the messages name request.wavFile, where the file goes when the render
-// succeeds.
-int renderInto(const OfflineRenderRequest& request, int descriptor) {
-    MidiFileSong song;
+// Renders song into the open file descriptor; the messages name request.wavFile, where the file goes when the
+// render succeeds.
+int renderInto(const OfflineRenderRequest& request, MidiFileSong song, int descriptor) {
     std::string error;
-    if (!loadMidiFileSong(request.midiFile, song, error)) return reportError(error);
-    if (!song.cutShort.empty()) reportCutShort(request.midiFile, song.cutShort);
 
     auto output =
         std::make_unique<audioengine::WavFileOutput>(descriptor, request.wavFile.string(), request.sampleRateHz);
@@ -157,9 +154,13 @@ int renderInto(const OfflineRenderRequest& request, int descriptor) {
 int renderOffline(const OfflineRenderRequest& request) {
     std::string error;
     if (!targetIsNoInput(request, error)) return reportError(error);
+    // The song is read once, before its target is made.
+    MidiFileSong song;
+    if (!loadMidiFileSong(request.midiFile, song, error)) return reportError(error);
+    if (!song.cutShort.empty()) reportCutShort(request.midiFile, song.cutShort);
     std::optional<foundation::FileTarget> target = foundation::FileTarget::open(request.wavFile, error);
     if (!target) return reportError(error);
-    const int result = renderInto(request, target->descriptor());
+    const int result = renderInto(request, std::move(song), target->descriptor());
     if (result != 0) return result;
     if (!target->commit(error)) return reportError(error);
     if (!target->warning().empty()) reportWarning(target->warning());
