@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     for (const char* harness : {"SoundFont2", "Dls", "StandardMidiFile", "PropertyList", "BinaryPlist", "XmlBank", "Aiff",
                                 "XmlEdit", "LibraryFilePlayer", "PatternSequence", "Preset", "FullState",
                                 "MidiByteStream", "CommandShell", "LiveSynthesizerMidi", "EditRoundTrip",
-                                "SampleExport", "MidiPacketParser", "ShellLineReader", "BankNotes"}) {
+                                "SampleExport", "MidiPacketParser", "ShellLineReader", "BankNotes",
+                                "SongSchedule"}) {
         fs::create_directories(root / harness);
     }
     const std::string sf2Path = (root / "SoundFont2" / "bank.sf2").string();
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
     convert2Aiff((root / "Aiff" / "stereo.aif").c_str(), points.data(), static_cast<int>(points.size() / 2), 2, 16,
                  -1, 0, 44100.0f);
 
-    for (const char* harness : {"StandardMidiFile", "LibraryFilePlayer", "PatternSequence"}) {
+    for (const char* harness : {"StandardMidiFile", "LibraryFilePlayer", "PatternSequence", "SongSchedule"}) {
         writeBytes(root / harness / "song.mid", midiFile());
     }
     const foundation::PlistValue plist(foundation::PlistDictionary{

@@ -8,26 +8,38 @@
 #include "platform/musicsequence/MusicSequenceFile.h"
 #include "platform/musicsequence/SongSchedule.h"
 
-bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz, MidiFileSchedule& schedule,
-                          std::string& error) {
+bool loadMidiFileSong(const std::filesystem::path& file, MidiFileSong& song, std::string& error) {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(file, musicsequence::kMaxPayloadBytes, bytes, error)) return false;
-    MusicSequence sequence;
-    NewMusicSequence(&sequence);
-    std::string fault;
-    if (musicsequence::loadMidiData(sequence, bytes, kMusicSequenceLoadSMF_PreserveTracks, fault) != noErr) {
-        error = "'" + file.string() + "' " + fault;
+    MidiFileSong result;
+    NewMusicSequence(&result.sequence);
+    if (musicsequence::loadMidiData(result.sequence, bytes, kMusicSequenceLoadSMF_PreserveTracks, result.cutShort) !=
+        noErr) {
+        error = "'" + file.string() + "' " + result.cutShort;
         return false;
     }
+    song = std::move(result);
+    return true;
+}
+
+MidiFileSchedule scheduleMidiFileSong(const MidiFileSong& song, double sampleRateHz) {
     MidiFileSchedule result;
-    result.cutShort = fault;
-    musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
-    for (musicsequence::SongMessage& message : song.messages) {
+    result.cutShort = song.cutShort;
+    musicsequence::SongSchedule schedule = musicsequence::scheduleSong(song.sequence);
+    result.messages.reserve(schedule.messages.size());
+    for (musicsequence::SongMessage& message : schedule.messages) {
         const auto frame = static_cast<int64_t>(std::llround(message.seconds * sampleRateHz));
         result.messages.push_back({frame, message.beats, std::move(message.bytes)});
     }
-    result.endFrame = static_cast<int64_t>(std::llround(song.endSeconds * sampleRateHz));
-    schedule = std::move(result);
+    result.endFrame = static_cast<int64_t>(std::llround(schedule.endSeconds * sampleRateHz));
+    return result;
+}
+
+bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz, MidiFileSchedule& schedule,
+                          std::string& error) {
+    MidiFileSong song;
+    if (!loadMidiFileSong(file, song, error)) return false;
+    schedule = scheduleMidiFileSong(song, sampleRateHz);
     return true;
 }
 

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/musicsequence/MusicSequence.h"
+#include "platform/musicsequence/SongSchedule.h"
+
 struct ScheduledMessage {
     int64_t frame = 0;
     double beats = 0.0;  // its time in the file
-    std::vector<uint8_t> bytes;
+    musicsequence::MessageBytes bytes;
 };
 
 struct MidiFileSchedule {
@@ -25,8 +28,22 @@ struct MidiFileSchedule {
     std::string cutShort;
 };
 
+// A standard MIDI file read, before its schedule is made.
+struct MidiFileSong {
+    MusicSequence sequence;
+    // As MidiFileSchedule::cutShort.
+    std::string cutShort;
+};
+
 // Reads file; false with a readable reason in error, which names the file, when it cannot be read or nothing of it can
 // be played as a standard MIDI file.
+bool loadMidiFileSong(const std::filesystem::path& file, MidiFileSong& song, std::string& error);
+
+// The schedule of a song read, at sampleRateHz; the song's end (musicsequence::songEndSeconds) at that rate must be a
+// frame an int64_t counts.
+MidiFileSchedule scheduleMidiFileSong(const MidiFileSong& song, double sampleRateHz);
+
+// Both of the above; false as loadMidiFileSong.
 bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz, MidiFileSchedule& schedule,
                           std::string& error);
 

@@ -18,6 +18,7 @@
 #include "platform/audioengine/WavFileOutput.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/FileTarget.h"
+#include "platform/musicsequence/SongSchedule.h"
 #include "shared/globals/Print.h"
 
 namespace {
@@ -62,13 +63,10 @@ int64_t chainLatencyFrames(const AudioEngine& player, double sampleRateHz) {
     return std::llround(seconds * sampleRateHz);
 }
 
-// Renders into the open file descriptor; the messages name request.wavFile, where the file goes when the render
-// succeeds.
-int renderInto(const OfflineRenderRequest& request, int descriptor) {
-    MidiFileSchedule schedule;
+// Renders song into the open file descriptor; the messages name request.wavFile, where the file goes when the
+// render succeeds.
+int renderInto(const OfflineRenderRequest& request, MidiFileSong song, int descriptor) {
     std::string error;
-    if (!loadMidiFileSchedule(request.midiFile, request.sampleRateHz, schedule, error)) return reportError(error);
-    if (!schedule.cutShort.empty()) reportCutShort(request.midiFile, schedule.cutShort);
 
     auto output =
         std::make_unique<audioengine::WavFileOutput>(descriptor, request.wavFile.string(), request.sampleRateHz);
@@ -96,13 +94,17 @@ int renderInto(const OfflineRenderRequest& request, int descriptor) {
     if (!player.engine->isRunning()) return reportError("the audio engine could not be started");
     mainQueue.drain();
 
-    const auto tailFrames =
-        static_cast<int64_t>(std::ceil(player.instrument->audioUnit0->tailTime() * request.sampleRateHz));
+    // The song's length is checked before its messages are ordered: a song too long to render costs no more.
+    const std::optional<uint64_t> fileFrames = checkRenderSize(
+        request, wav, descriptor, musicsequence::songEndSeconds(song.sequence),
+        player.instrument->audioUnit0->tailTime(), error);
+    if (!fileFrames) return reportError(error);
+    if (!wav.expectFrames(*fileFrames)) return reportError(wav.error());
+    const MidiFileSchedule schedule = scheduleMidiFileSong(song, request.sampleRateHz);
+    song = {};
     // The file starts where the instrument's first frame comes out of the chain, not where it goes in.
     const int64_t latencyFrames = chainLatencyFrames(player, request.sampleRateHz);
-    const int64_t totalFrames = schedule.endFrame + tailFrames + latencyFrames;
-    if (!checkRenderSize(request, wav, descriptor, totalFrames - latencyFrames, error)) return reportError(error);
-    if (!wav.expectFrames(static_cast<uint64_t>(totalFrames - latencyFrames))) return reportError(wav.error());
+    const int64_t totalFrames = static_cast<int64_t>(*fileFrames) + latencyFrames;
     int64_t toDiscard = latencyFrames;
     size_t next = 0;
     TestHold hold(request.sampleRateHz);
@@ -152,9 +154,13 @@ int renderInto(const OfflineRenderRequest& request, int descriptor) {
 int renderOffline(const OfflineRenderRequest& request) {
     std::string error;
     if (!targetIsNoInput(request, error)) return reportError(error);
+    // The song is read once, before its target is made.
+    MidiFileSong song;
+    if (!loadMidiFileSong(request.midiFile, song, error)) return reportError(error);
+    if (!song.cutShort.empty()) reportCutShort(request.midiFile, song.cutShort);
     std::optional<foundation::FileTarget> target = foundation::FileTarget::open(request.wavFile, error);
     if (!target) return reportError(error);
-    const int result = renderInto(request, target->descriptor());
+    const int result = renderInto(request, std::move(song), target->descriptor());
     if (result != 0) return result;
     if (!target->commit(error)) return reportError(error);
     if (!target->warning().empty()) reportWarning(target->warning());

@@ -45,13 +45,13 @@ bool pictureTargetIsNoInput(const std::filesystem::path& png, std::string& error
     return foundation::targetIsNoneOf(png, files, "the picture", error);
 }
 
-bool checkRenderSize(const OfflineRenderRequest& request, const audioengine::WavFileOutput& wav, int descriptor,
-                     int64_t frames, std::string& error) {
+std::optional<uint64_t> checkRenderSize(const OfflineRenderRequest& request, const audioengine::WavFileOutput& wav,
+                                        int descriptor, double songSeconds, double tailSeconds, std::string& error) {
     std::string warning;
-    if (!foundation::checkSoundFileSize(descriptor, request.wavFile, request.midiFile,
-                                        wav.fileBytesFor(static_cast<uint64_t>(frames)),
-                                        static_cast<double>(frames) / request.sampleRateHz, error, warning))
-        return false;
+    const std::optional<uint64_t> frames = foundation::checkSongRenderLength(
+        descriptor, request.wavFile, request.midiFile,
+        {songSeconds, tailSeconds, request.sampleRateHz, wav.frameBytes(), audioengine::WavWriter::kHeaderBytesAtMost},
+        error, warning);
     if (!warning.empty()) reportWarning(warning);
-    return true;
+    return frames;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "Orvo_Tunedeck/app/HeadlessHost.h"
@@ -24,8 +25,9 @@ bool targetIsNoInput(const OfflineRenderRequest& request, std::string& error);
 // bank of the sound sets or the song the screen plays.
 bool pictureTargetIsNoInput(const std::filesystem::path& png, std::string& error);
 
-// False, with error saying why, when wav, written through descriptor, will not fit in its file system's free space
-// once it holds frames frames. A render of more than an hour of sound says on standard error how long and how large
-// it will be.
-bool checkRenderSize(const OfflineRenderRequest& request, const audioengine::WavFileOutput& wav, int descriptor,
-                     int64_t frames, std::string& error);
+// The frames of wav, written through descriptor, once it holds the song of request to its end after songSeconds and
+// the instrument's tail of tailSeconds (foundation::checkSongRenderLength); nullopt, with error saying why, when they
+// are more than a sound file counts or will not fit in the file system's free space. A render of more than an hour
+// of sound says on standard error how long and how large it will be.
+std::optional<uint64_t> checkRenderSize(const OfflineRenderRequest& request, const audioengine::WavFileOutput& wav,
+                                        int descriptor, double songSeconds, double tailSeconds, std::string& error);

@@ -22,12 +22,11 @@ namespace {
 
 // Every file the program is to read without a window, checked before anything starts: a bad one ends the program
 // with one line. The window says in itself what it cannot use, and opens all the same.
+// The song of a render is read by the render, first thing, and not here: a song is read once.
 bool checkInputs(const HeadlessOptions& options, std::string& error) {
-    std::vector<std::filesystem::path> midiFiles = options.files;
-    if (!options.midiFile.empty()) midiFiles.push_back(options.midiFile);
-    for (const std::filesystem::path& file : midiFiles) {
-        MidiFileSchedule schedule;
-        if (!loadMidiFileSchedule(file, 48000.0, schedule, error)) return false;
+    for (const std::filesystem::path& file : options.files) {
+        MidiFileSong song;
+        if (!loadMidiFileSong(file, song, error)) return false;
     }
     return !options.sound.soundfont || checkSoundBankFile(*options.sound.soundfont, error);
 }

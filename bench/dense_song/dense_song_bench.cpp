@@ -6,6 +6,7 @@
 #include "sampler/src/synth/korvel_synth.h"
 #include "sampler/src/voice/korvel_profile.h"
 #include "tools/korvelshell/OfflineRender.h"
+#include "tools/korvelshell/OutputChecks.h"
 #include "tools/korvelshell/SongRender.h"
 
 #include <benchmark/benchmark.h>
@@ -35,7 +36,11 @@ void dense_song(benchmark::State& state)
         state.ResumeTiming();
         korvelshell::OfflineRender render(synth);
         std::string error;
-        if (!korvelshell::renderSong(synth, render, song, error)) {
+        const auto check = [&](double songSeconds, std::string& refusal) {
+            return korvelshell::checkSongSize(render.descriptor(), "", song, render.sampleRate(), songSeconds,
+                                              refusal);
+        };
+        if (!korvelshell::renderSong(synth, render, song, error, check)) {
             state.SkipWithError(error.c_str());
             break;
         }

@@ -44,6 +44,7 @@ public:
     bool expectFrames(uint64_t frames);
     // The size of the file once it holds frames frames, or a little more; the largest uint64_t when that is more.
     uint64_t fileBytesFor(uint64_t frames) const { return writer_.fileBytesFor(frames); }
+    uint64_t frameBytes() const { return writer_.frameBytes(); }
     // Frames in the file, not counting those still gathered.
     uint64_t framesWritten() const { return writer_.framesWritten(); }
     const std::string& error() const { return error_; }

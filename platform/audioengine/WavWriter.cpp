@@ -13,8 +13,6 @@ namespace audioengine {
 
 namespace {
 
-// The chunks before the samples (format, peak, the room kept for RF64's sizes), generously.
-constexpr uint64_t kHeaderBytesAtMost = 1024;
 // The largest file a WAV file's 32-bit sizes count.
 constexpr uint64_t kWavBytesAtMost = 0xFFFFFFFFu;
 
@@ -85,11 +83,10 @@ bool WavWriter::expectFrames(uint64_t frames) {
 }
 
 uint64_t WavWriter::fileBytesFor(uint64_t frames) const {
-    const uint64_t frameBytes = 2 * (format_ == SampleFormat::float32 ? 4 : 2);
     // A size past what 64 bits count stays the largest one, never a small one wrapped round.
-    if (frames > (std::numeric_limits<uint64_t>::max() - kHeaderBytesAtMost) / frameBytes)
+    if (frames > (std::numeric_limits<uint64_t>::max() - kHeaderBytesAtMost) / frameBytes())
         return std::numeric_limits<uint64_t>::max();
-    return kHeaderBytesAtMost + frames * frameBytes;
+    return kHeaderBytesAtMost + frames * frameBytes();
 }
 
 bool WavWriter::write(const float* interleaved, uint64_t frames) {

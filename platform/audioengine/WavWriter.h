@@ -57,6 +57,11 @@ public:
     uint64_t framesWritten() const { return framesWritten_; }
     // The size of a file of frames frames, or a little more; the largest uint64_t when that is more.
     uint64_t fileBytesFor(uint64_t frames) const;
+    // The bytes of one stereo frame in a file of format.
+    static constexpr uint64_t frameBytes(SampleFormat format) { return 2 * (format == SampleFormat::float32 ? 4 : 2); }
+    uint64_t frameBytes() const { return frameBytes(format_); }
+    // The chunks before the samples (format, peak, the room kept for RF64's sizes), generously.
+    static constexpr uint64_t kHeaderBytesAtMost = 1024;
     const std::string& error() const { return error_; }
     const std::string& warning() const { return warning_; }
 

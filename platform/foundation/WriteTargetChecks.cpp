@@ -27,7 +27,7 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // Hours, minutes and seconds, as "77:40:25".
 std::string durationText(double seconds) {
-    const auto whole = static_cast<long long>(std::ceil(seconds));
+    const auto whole = static_cast<long long>(std::ceil(std::clamp(seconds, 0.0, 1e18)));
     char text[48];
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
     return text;
@@ -37,6 +37,29 @@ std::string durationText(double seconds) {
 std::string bytesText(std::uint64_t bytes) {
     return byteCountText(
         static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::int64_t>::max())));
+}
+
+// The largest file a sound file's sizes count (libsndfile's and RF64's are signed 64-bit).
+constexpr std::uint64_t kMostSoundFileBytes = std::numeric_limits<std::int64_t>::max();
+
+// The song's frames and the tail's, each rounded on its own as the players count them; nullopt when they pass the
+// largest sound file (a count that far would overflow before it could be used).
+std::optional<std::uint64_t> framesOf(const SongRenderLength& length) {
+    const double songFrames = std::round(length.songSeconds * length.sampleRateHz);
+    const double tailFrames = std::ceil(length.tailSeconds * length.sampleRateHz);
+    constexpr auto most = static_cast<double>(kMostSoundFileBytes);
+    if (!(songFrames >= 0.0 && songFrames < most && tailFrames >= 0.0 && tailFrames < most)) return std::nullopt;
+    const auto frames = static_cast<std::uint64_t>(songFrames) + static_cast<std::uint64_t>(tailFrames);
+    if (frames > kMostSoundFileBytes) return std::nullopt;
+    return frames;
+}
+
+// The file's bytes for frames; nullopt past the largest sound file.
+std::optional<std::uint64_t> bytesOf(std::uint64_t frames, const SongRenderLength& length) {
+    if (length.headerBytes > kMostSoundFileBytes) return std::nullopt;
+    if (length.frameBytes > 0 && frames > (kMostSoundFileBytes - length.headerBytes) / length.frameBytes)
+        return std::nullopt;
+    return length.headerBytes + frames * length.frameBytes;
 }
 
 }  // namespace
@@ -67,25 +90,34 @@ bool targetIsNoStandardStream(const fs::path& target, std::string_view written, 
     return true;
 }
 
-bool checkSoundFileSize(int descriptor, const fs::path& target, const fs::path& song, std::uint64_t bytes,
-                        double seconds, std::string& error, std::string& warning) {
-    const std::string size = bytesText(bytes) + " for " + durationText(seconds) + " of sound";
+std::optional<std::uint64_t> checkSongRenderLength(int descriptor, const fs::path& target, const fs::path& song,
+                                                   const SongRenderLength& length, std::string& error,
+                                                   std::string& warning) {
+    warning.clear();
+    const double seconds = length.songSeconds + length.tailSeconds;
+    const std::optional<std::uint64_t> frames = framesOf(length);
+    const std::optional<std::uint64_t> bytes = frames ? bytesOf(*frames, length) : std::nullopt;
+    if (!bytes) {
+        error = quoted(target) + " would take more than " + bytesText(kMostSoundFileBytes) + " for " +
+                durationText(seconds) + " of sound, more than a sound file holds";
+        return std::nullopt;
+    }
+    const std::string size = bytesText(*bytes) + " for " + durationText(seconds) + " of sound";
     std::uint64_t limit = 0;
-    switch (filewriter::room_for(descriptor, bytes, limit)) {
+    switch (descriptor < 0 ? 0 : filewriter::room_for(descriptor, *bytes, limit)) {
         case ENOSPC:
             error = quoted(target) + " would take " + size + ", but only " + bytesText(limit) + " are free there";
-            return false;
+            return std::nullopt;
         case EFBIG:
             error = quoted(target) + " would take " + size + ", but this process may write files of at most " +
                     bytesText(limit) + ": " + std::strerror(EFBIG);
-            return false;
+            return std::nullopt;
         default:
             break;
     }
-    warning.clear();
-    if (seconds > kLongSoundFileSeconds)
+    if (descriptor >= 0 && seconds > kLongSoundFileSeconds)
         warning = quoted(song) + " is long: its render writes " + size + " into " + quoted(target);
-    return true;
+    return frames;
 }
 
 }  // namespace foundation

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,12 +35,24 @@ bool targetIsNoStandardStream(const std::filesystem::path& target, std::string_v
 // Sound longer than this is announced before it is written, with its length and the size of its file.
 inline constexpr double kLongSoundFileSeconds = 3600.0;
 
-// What is known before a sound file of bytes holding seconds of sound is written into target, on the file system of
-// descriptor (an open file or folder there). False, with error saying how much it needs and how much is free, when
-// it will not fit in the space free to this user (a file system that cannot tell passes) or is larger than this
-// process may write (filewriter::room_for). Sound longer than
+// The sound file a song renders into: the song up to its end, then a tail, at sampleRateHz, each frame taking
+// frameBytes bytes after a header of at most headerBytes.
+struct SongRenderLength {
+    double songSeconds = 0.0;
+    double tailSeconds = 0.0;
+    double sampleRateHz = 0.0;
+    std::uint64_t frameBytes = 0;
+    std::uint64_t headerBytes = 0;
+};
+
+// The frames of such a render (the song's end rounded to the nearest frame, the tail rounded up), checked before
+// the first of them is rendered. nullopt, with error saying so in one sentence, when they or their bytes are more
+// than a sound file's 64-bit signed sizes count, or, with descriptor an open file or folder on the file system of
+// target (-1 when nothing is written), when the file will not fit in the space free to this user (a file system
+// that cannot tell passes) or is larger than this process may write (filewriter::room_for). Sound longer than
 // kLongSoundFileSeconds gets a warning naming song, its length and its file's size; else warning is left empty.
-bool checkSoundFileSize(int descriptor, const std::filesystem::path& target, const std::filesystem::path& song,
-                        std::uint64_t bytes, double seconds, std::string& error, std::string& warning);
+std::optional<std::uint64_t> checkSongRenderLength(int descriptor, const std::filesystem::path& target,
+                                                   const std::filesystem::path& song, const SongRenderLength& length,
+                                                   std::string& error, std::string& warning);
 
 }  // namespace foundation

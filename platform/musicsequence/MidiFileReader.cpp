@@ -74,12 +74,13 @@ enum class Route { Tempo, Channel, Other };
 
 struct FileEvent {
   std::uint64_t tick = 0;
-  std::size_t fileTrack = 0;
   Route route = Route::Other;
   std::uint8_t channel = 0;
-  MusicEventType type = kMusicEventType_NULL;
-  std::vector<std::uint8_t> record;
+  StoredEvent event;
 };
+
+// The events of one track chunk, in the chunk's order (which is the order of their ticks).
+using FileTrack = std::vector<FileEvent>;
 
 bool isTempoMapMeta(std::uint8_t metaType) {
   return metaType == 0x51 || metaType == 0x54 || metaType == 0x58 || metaType == 0x59;
@@ -145,8 +146,7 @@ class Timebase {
 
 class TrackParser {
  public:
-  TrackParser(std::vector<FileEvent>& events, std::size_t fileTrack, const Timebase& timebase)
-      : events_(events), fileTrack_(fileTrack), timebase_(timebase) {}
+  TrackParser(FileTrack& events, const Timebase& timebase) : events_(events), timebase_(timebase) {}
 
   // The events of one track chunk. A chunk that the file's end cuts short (cut) keeps its events up to the last
   // whole one; otherwise an event that is not well-formed fails the track, and brokenAt() says where it starts.
@@ -225,7 +225,7 @@ class TrackParser {
         notes.pop_front();
       }
       setDuration(index, tick_);
-      events_[index].record[offsetof(MIDINoteMessage, releaseVelocity)] = kind == 0x80 ? data[1] : 0;
+      events_[index].event.record[offsetof(MIDINoteMessage, releaseVelocity)] = kind == 0x80 ? data[1] : 0;
     } else {
       const MIDIChannelMessage message{status, data[0], data[1], 0};
       add(Route::Channel, channel, kMusicEventType_MIDIChannelMessage, recordOf(message));
@@ -277,61 +277,94 @@ class TrackParser {
   }
 
   template <typename Record>
-  static std::vector<std::uint8_t> recordOf(const Record& record) {
-    std::vector<std::uint8_t> bytes(sizeof record);
-    std::memcpy(bytes.data(), &record, sizeof record);
-    return bytes;
+  static std::span<const std::uint8_t> recordOf(const Record& record) {
+    return {reinterpret_cast<const std::uint8_t*>(&record), sizeof record};
   }
 
-  void add(Route route, std::uint8_t channel, MusicEventType type, std::vector<std::uint8_t> record) {
-    events_.push_back(FileEvent{tick_, fileTrack_, route, channel, type, std::move(record)});
+  void add(Route route, std::uint8_t channel, MusicEventType type, std::span<const std::uint8_t> record) {
+    events_.push_back(FileEvent{tick_, route, channel,
+                                makeEvent(timebase_.beats(tick_), type, record.data(),
+                                          static_cast<std::uint32_t>(record.size()))});
   }
 
   void setDuration(std::size_t index, std::uint64_t endTick) {
     const float duration = static_cast<float>(timebase_.beats(endTick) - timebase_.beats(events_[index].tick));
-    std::memcpy(events_[index].record.data() + offsetof(MIDINoteMessage, duration), &duration, sizeof duration);
+    std::memcpy(events_[index].event.record.data() + offsetof(MIDINoteMessage, duration), &duration,
+                sizeof duration);
   }
 
-  std::vector<FileEvent>& events_;
-  std::size_t fileTrack_;
+  FileTrack& events_;
   const Timebase& timebase_;
   std::uint64_t tick_ = 0;
   std::size_t brokenAt_ = 0;
   std::unordered_map<std::uint16_t, std::deque<std::size_t>> openNotes_;
 };
 
-// The song track of each file event: channel order for channels-to-tracks, file order for preserve-tracks.
-std::vector<std::size_t> assignTracks(const std::vector<FileEvent>& events, std::size_t fileTracks,
-                                      std::uint16_t format, MusicSequenceLoadFlags flags, std::size_t& trackCount) {
-  std::vector<std::size_t> target(events.size(), 0);
-  if (flags & kMusicSequenceLoadSMF_ChannelsToTracks) {
-    std::bitset<16> used;
-    bool hasOther = false;
-    for (const FileEvent& e : events) {
-      if (e.route == Route::Channel) used.set(e.channel);
-      hasOther = hasOther || e.route == Route::Other;
+// The song track of each file event that is not the tempo map's: channel order for channels-to-tracks, file order
+// for preserve-tracks.
+class TrackAssignment {
+ public:
+  TrackAssignment(const std::vector<FileTrack>& fileTracks, std::uint16_t format, MusicSequenceLoadFlags flags)
+      : byChannel_((flags & kMusicSequenceLoadSMF_ChannelsToTracks) != 0) {
+    if (byChannel_) {
+      std::bitset<16> used;
+      bool hasOther = false;
+      for (const FileTrack& track : fileTracks) {
+        for (const FileEvent& e : track) {
+          if (e.route == Route::Channel) used.set(e.channel);
+          hasOther = hasOther || e.route == Route::Other;
+        }
+      }
+      for (std::size_t channel = 0; channel < 16; ++channel) {
+        if (used.test(channel)) trackOfChannel_[channel] = otherTrack_++;
+      }
+      trackCount_ = otherTrack_ + (hasOther ? 1 : 0);
+      return;
     }
-    std::array<std::size_t, 16> trackOfChannel{};
-    std::size_t next = 0;
-    for (std::size_t channel = 0; channel < 16; ++channel) {
-      if (used.test(channel)) trackOfChannel[channel] = next++;
+    const bool firstIsTempoMap =
+        format == 1 && !fileTracks.empty() &&
+        std::all_of(fileTracks[0].begin(), fileTracks[0].end(), [](const FileEvent& e) { return e.route == Route::Tempo; });
+    skipped_ = firstIsTempoMap ? 1 : 0;
+    trackCount_ = fileTracks.size() - skipped_;
+  }
+
+  std::size_t trackCount() const { return trackCount_; }
+  std::size_t trackOf(std::size_t fileTrack, const FileEvent& e) const {
+    if (byChannel_) return e.route == Route::Channel ? trackOfChannel_[e.channel] : otherTrack_;
+    return fileTrack >= skipped_ ? fileTrack - skipped_ : 0;
+  }
+
+ private:
+  bool byChannel_;
+  std::array<std::size_t, 16> trackOfChannel_{};
+  std::size_t otherTrack_ = 0;
+  std::size_t skipped_ = 0;
+  std::size_t trackCount_ = 0;
+};
+
+// The events of the file tracks in the song's tracks, each file track's list let go once it is placed. A song track
+// fed by several file tracks (and the tempo map) is then ordered by time, events of one time in file order.
+void placeEvents(std::vector<FileTrack>& fileTracks, const TrackAssignment& assignment, ParsedSong& song) {
+  song.tracks.resize(assignment.trackCount());
+  std::vector<std::size_t> counts(song.tracks.size(), 0);
+  std::size_t tempoCount = 0;
+  for (std::size_t f = 0; f < fileTracks.size(); ++f) {
+    for (const FileEvent& e : fileTracks[f]) ++(e.route == Route::Tempo ? tempoCount : counts[assignment.trackOf(f, e)]);
+  }
+  song.tempoEvents.reserve(tempoCount);
+  for (std::size_t t = 0; t < counts.size(); ++t) song.tracks[t].reserve(counts[t]);
+  for (std::size_t f = 0; f < fileTracks.size(); ++f) {
+    for (FileEvent& e : fileTracks[f]) {
+      (e.route == Route::Tempo ? song.tempoEvents : song.tracks[assignment.trackOf(f, e)]).push_back(std::move(e.event));
     }
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      target[i] = events[i].route == Route::Channel ? trackOfChannel[events[i].channel] : next;
-    }
-    trackCount = next + (hasOther ? 1 : 0);
-    return target;
+    FileTrack().swap(fileTracks[f]);
   }
-  bool firstIsTempoMap = format == 1 && fileTracks > 0;
-  for (const FileEvent& e : events) {
-    if (e.fileTrack == 0 && e.route != Route::Tempo) firstIsTempoMap = false;
-  }
-  const std::size_t skipped = firstIsTempoMap ? 1 : 0;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    target[i] = events[i].fileTrack >= skipped ? events[i].fileTrack - skipped : 0;
-  }
-  trackCount = fileTracks - skipped;
-  return target;
+  const auto byTime = [](const StoredEvent& a, const StoredEvent& b) { return a.time < b.time; };
+  const auto order = [&](std::vector<StoredEvent>& events) {
+    if (!std::is_sorted(events.begin(), events.end(), byTime)) std::stable_sort(events.begin(), events.end(), byTime);
+  };
+  order(song.tempoEvents);
+  for (std::vector<StoredEvent>& events : song.tracks) order(events);
 }
 
 // "track 3 of 4 is missing", "tracks 3 and 4 of 4 are missing", "tracks 2 to 4 of 4 are missing".
@@ -383,11 +416,10 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
   const auto trackName = [&](std::size_t index) {
     return "track " + std::to_string(index + 1) + " of " + std::to_string(*declaredTracks);
   };
-  std::vector<FileEvent> events;
-  std::size_t fileTracks = 0;
-  while (fileTracks < *declaredTracks) {
+  std::vector<FileTrack> fileTracks;
+  while (fileTracks.size() < *declaredTracks) {
     if (in.remaining() < 8) {
-      damage.push_back(missingTracks(fileTracks + 1, *declaredTracks));
+      damage.push_back(missingTracks(fileTracks.size() + 1, *declaredTracks));
       break;
     }
     const std::size_t chunkStart = in.position() + 8;
@@ -397,43 +429,31 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
     auto chunk = in.take(cut ? in.remaining() : chunkLength);
     const bool isTrack = std::equal(chunkId->begin(), chunkId->end(), "MTrk");
     if (isTrack) {
-      TrackParser parser(events, fileTracks, *timebase);
+      const std::size_t index = fileTracks.size();
+      TrackParser parser(fileTracks.emplace_back(), *timebase);
       if (parser.parse(*chunk, cut) != noErr) {
-        return refuse(fault, "is damaged (" + trackName(fileTracks) + " has an event that is not well-formed at byte " +
+        return refuse(fault, "is damaged (" + trackName(index) + " has an event that is not well-formed at byte " +
                                  std::to_string(chunkStart + parser.brokenAt()) + ")");
       }
       if (cut) {
-        damage.push_back(trackName(fileTracks) + ": its length says " + std::to_string(chunkLength) + " bytes, " +
+        damage.push_back(trackName(index) + ": its length says " + std::to_string(chunkLength) + " bytes, " +
                          std::to_string(chunk->size()) + " are there");
       }
-      ++fileTracks;
     }
     if (cut) {
-      if (fileTracks < *declaredTracks) damage.push_back(missingTracks(fileTracks + 1, *declaredTracks));
+      if (fileTracks.size() < *declaredTracks) damage.push_back(missingTracks(fileTracks.size() + 1, *declaredTracks));
       break;
     }
   }
-  if (fileTracks == 0 && *declaredTracks > 0) {
+  if (fileTracks.empty() && *declaredTracks > 0) {
     return refuse(fault, *declaredTracks == 1 ? std::string("is cut short (its one track is not there)")
                                               : "is cut short (none of its " + std::to_string(*declaredTracks) +
                                                     " tracks is there)");
   }
 
-  std::stable_sort(events.begin(), events.end(),
-                   [](const FileEvent& a, const FileEvent& b) { return a.tick < b.tick; });
-  std::size_t trackCount = 0;
-  const std::vector<std::size_t> target =
-      assignTracks(events, fileTracks, static_cast<std::uint16_t>(*format), flags, trackCount);
-
   ParsedSong parsed;
   parsed.timeResolution = timebase->resolution();
-  parsed.tracks.resize(trackCount);
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    FileEvent& e = events[i];
-    StoredEvent stored = makeEvent(timebase->beats(e.tick), e.type, e.record.data(),
-                                   static_cast<std::uint32_t>(e.record.size()));
-    (e.route == Route::Tempo ? parsed.tempoEvents : parsed.tracks[target[i]]).push_back(std::move(stored));
-  }
+  placeEvents(fileTracks, TrackAssignment(fileTracks, static_cast<std::uint16_t>(*format), flags), parsed);
   song = std::move(parsed);
   if (!damage.empty()) {
     fault = "is cut short (";

@@ -11,8 +11,10 @@ namespace musicsequence {
 
 namespace {
 
-// The largest tick a track may reach: every delta then fits a four-byte variable-length quantity.
-constexpr double kMaxTick = 0x0FFFFFFF;
+// The longest time between two events of a track: a four-byte variable-length quantity.
+constexpr std::uint64_t kMaxDeltaTicks = 0x0FFFFFFF;
+// The latest tick a track may reach: where a double still counts every tick.
+constexpr double kMaxTick = 9007199254740992.0;
 
 struct TimedBytes {
   std::uint64_t tick = 0;
@@ -67,7 +69,7 @@ class TrackWriter {
     return static_cast<std::uint64_t>(ticks);
   }
 
-  // False when a time lies beyond the file format's range.
+  // False when a time lies beyond what a file counts.
   bool add(const StoredEvent& event) {
     auto tick = tickOf(event.time);
     if (!tick) return false;
@@ -142,10 +144,12 @@ class TrackWriter {
     std::vector<std::uint8_t> chunk;
     std::uint64_t now = 0;
     for (const TimedBytes& item : items_) {
+      if (item.tick - now > kMaxDeltaTicks) return false;
       appendVariableLength(chunk, static_cast<std::uint32_t>(item.tick - now));
       now = item.tick;
       chunk.insert(chunk.end(), item.bytes.begin(), item.bytes.end());
     }
+    if (std::max(now, *endTick) - now > kMaxDeltaTicks) return false;
     appendVariableLength(chunk, static_cast<std::uint32_t>(std::max(now, *endTick) - now));
     chunk.insert(chunk.end(), {0xFF, 0x2F, 0x00});
     file.insert(file.end(), {'M', 'T', 'r', 'k'});

@@ -16,8 +16,9 @@
 
 namespace musicsequence {
 
-// `resolution` 0 takes the tempo track's time resolution. kAudio_ParamError for a resolution below 0 or a time
-// beyond the file format's range.
+// `resolution` 0 takes the tempo track's time resolution. kAudio_ParamError for a resolution below 0, or for a track
+// with more than 2^28 - 1 ticks between two of its events (or its last event and its end), which no delta time of the
+// file format counts; absolute times are not limited (every song the reader reads is written).
 OSStatus writeStandardMidiFile(const SequenceData& sequence, std::int16_t resolution, std::vector<std::uint8_t>& file);
 
 }  // namespace musicsequence

@@ -51,7 +51,7 @@ StoredEvent makeEvent(MusicTimeStamp time, MusicEventType type, const void* reco
   event.time = time;
   event.type = type;
   event.size = size;
-  event.record.assign(std::max<std::size_t>(size, kMinimumRecordBytes), 0);
+  event.record = InlineByteArray<16>::zeros(std::max<std::size_t>(size, kMinimumRecordBytes));
   if (size > 0) std::memcpy(event.record.data(), record, size);
   return event;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/musicsequence/InlineBytes.h"
 #include "platform/musicsequence/MusicSequence.h"
 
 namespace musicsequence {
@@ -15,8 +16,10 @@ constexpr std::uint32_t kMaxPayloadBytes = 64u << 20;
 struct StoredEvent {
   MusicTimeStamp time = 0.0;
   MusicEventType type = kMusicEventType_NULL;
-  std::uint32_t size = 0;             // the record's size in bytes as the iterator reports it
-  std::vector<std::uint8_t> record;   // at least `size` bytes, zero-padded to the record's declared struct size
+  std::uint32_t size = 0;  // the record's size in bytes as the iterator reports it
+  // At least `size` bytes, zero-padded to the record's declared struct size; a note's, a channel message's and a
+  // tempo's are kept in place.
+  InlineByteArray<16> record;
 };
 
 struct TrackData {

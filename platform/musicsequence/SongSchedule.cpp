@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <numeric>
+#include <optional>
+#include <span>
 
 #include "platform/audiounit/MIDIMessageLength.h"
 #include "platform/musicsequence/MusicEventIterator.h"
@@ -20,11 +23,6 @@ constexpr std::uint8_t kSustain = 64;
 constexpr std::uint8_t kSostenuto = 66;
 constexpr std::uint8_t kAllSoundOff = 120;
 constexpr std::uint8_t kAllNotesOff = 123;
-
-struct Entry {
-  SongMessage message;
-  SongOrderKey key;
-};
 
 // Calls visit(beats, type, record, size) for each event of the track, in the track's order.
 template <typename Visit>
@@ -44,65 +42,124 @@ void forEachEvent(const MusicTrack& track, Visit visit) {
   DisposeMusicEventIterator(iterator);
 }
 
+// Calls add(key, bytes) for each message of the track that a song sends (a note gives its on and its off), in the
+// track's order; bytes is one complete MIDI message, valid for the call.
+template <typename Add>
+void forEachSongMessage(const MusicTrack& track, double ticksPerBeat, std::size_t& order, Add add) {
+  forEachEvent(track, [&](double beats, MusicEventType type, const std::uint8_t* record, std::uint32_t size) {
+    if (type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
+      MIDINoteMessage note{};
+      std::memcpy(&note, record, sizeof note);
+      const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
+      const NoteKeys keys = noteKeys(beats, note.duration, ticksPerBeat, channel, note.note, order);
+      const std::array<std::uint8_t, 3> on{keys.on.status, note.note, note.velocity};
+      const std::array<std::uint8_t, 3> off{keys.off.status, note.note, note.releaseVelocity};
+      add(keys.on, std::span<const std::uint8_t>(on));
+      add(keys.off, std::span<const std::uint8_t>(off));
+    } else if (type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
+      MIDIChannelMessage message{};
+      std::memcpy(&message, record, sizeof message);
+      if (message.status < 0x80 || message.status >= 0xF0) return;
+      const std::array<std::uint8_t, 3> bytes{message.status, message.data1, message.data2};
+      add(messageKey(beats, ticksPerBeat, message.status, order),
+          std::span<const std::uint8_t>(bytes).first(midiMessageLength(message.status)));
+    } else if (type == kMusicEventType_MIDIRawData && size >= offsetof(MIDIRawData, data)) {
+      std::uint32_t length = 0;
+      std::memcpy(&length, record, sizeof length);
+      const std::size_t start = offsetof(MIDIRawData, data);
+      if (length == 0 || length > size - start) return;
+      add(messageKey(beats, ticksPerBeat, record[start], order), std::span<const std::uint8_t>(record + start, length));
+    }
+  });
+}
+
+// The tick of the song's last message, or nothing for a song without messages.
+std::optional<double> lastMoment(const MusicSequence& sequence) {
+  std::optional<double> last;
+  std::uint32_t trackCount = 0;
+  MusicSequenceGetTrackCount(sequence, &trackCount);
+  std::size_t order = 0;
+  for (std::uint32_t t = 0; t < trackCount; ++t) {
+    MusicTrack track;
+    if (MusicSequenceGetIndTrack(sequence, t, &track) != noErr) continue;
+    forEachSongMessage(track, sequence->timeResolution, order, [&](const SongOrderKey& key, auto) {
+      last = std::max(last.value_or(key.moment), key.moment);
+    });
+  }
+  return last;
+}
+
 class SongBuilder {
  public:
   explicit SongBuilder(double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {}
 
+  // Room for the messages of tracks and the song's end at once: grown step by step, the lists would hold up to
+  // three times their size while they move.
+  void reserveFor(const std::vector<MusicTrack>& tracks) {
+    std::size_t count = 16 * releaseMessages(1, false).size();
+    std::size_t order = 0;
+    for (const MusicTrack& track : tracks)
+      forEachSongMessage(track, ticksPerBeat_, order, [&](const SongOrderKey&, auto) { ++count; });
+    messages_.reserve(count);
+    keys_.reserve(count);
+  }
+
   void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::uint16_t& channelMask) {
-    const auto add = [&](const SongOrderKey& key, std::vector<std::uint8_t> bytes) {
-      if (bytes[0] < 0xF0) channelMask |= static_cast<std::uint16_t>(1u << (bytes[0] & 0x0F));
-      entries_.push_back({{key.moment / ticksPerBeat_, 0.0, trackIndex, std::move(bytes)}, key});
-    };
-    forEachEvent(track, [&](double beats, MusicEventType type, const std::uint8_t* record, std::uint32_t size) {
-      if (type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
-        MIDINoteMessage note{};
-        std::memcpy(&note, record, sizeof note);
-        const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
-        const NoteKeys keys = noteKeys(beats, note.duration, ticksPerBeat_, channel, note.note, order_);
-        add(keys.on, {keys.on.status, note.note, note.velocity});
-        add(keys.off, {keys.off.status, note.note, note.releaseVelocity});
-      } else if (type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
-        MIDIChannelMessage message{};
-        std::memcpy(&message, record, sizeof message);
-        if (message.status < 0x80 || message.status >= 0xF0) return;
-        std::vector<std::uint8_t> bytes{message.status, message.data1, message.data2};
-        bytes.resize(midiMessageLength(message.status));
-        add(messageKey(beats, ticksPerBeat_, message.status, order_), std::move(bytes));
-      } else if (type == kMusicEventType_MIDIRawData && size >= offsetof(MIDIRawData, data)) {
-        std::uint32_t length = 0;
-        std::memcpy(&length, record, sizeof length);
-        const std::size_t start = offsetof(MIDIRawData, data);
-        if (length == 0 || length > size - start) return;
-        add(messageKey(beats, ticksPerBeat_, record[start], order_),
-            std::vector<std::uint8_t>(record + start, record + start + length));
-      }
-    });
+    forEachSongMessage(track, ticksPerBeat_, order_,
+                       [&](const SongOrderKey& key, std::span<const std::uint8_t> bytes) {
+                         if (bytes[0] < 0xF0) channelMask |= static_cast<std::uint16_t>(1u << (bytes[0] & 0x0F));
+                         add(key, trackIndex, bytes);
+                       });
   }
 
   // The song's end, for the channels each track uses: each channel's end goes once, with the first track that uses
   // the channel, so that the song ends with the same messages however its channels were spread over tracks.
   void addEnd(const std::vector<std::uint16_t>& trackChannels) {
     double endTick = 0.0;
-    for (const Entry& entry : entries_) endTick = std::max(endTick, entry.key.moment);
+    for (const SongOrderKey& key : keys_) endTick = std::max(endTick, key.moment);
     std::uint16_t released = 0;
     for (std::uint32_t t = 0; t < trackChannels.size(); ++t) {
       const auto channels = static_cast<std::uint16_t>(trackChannels[t] & ~released);
       released |= channels;
       for (const auto& bytes : releaseMessages(channels, false))
-        entries_.push_back({{endTick / ticksPerBeat_, 0.0, t, {bytes.begin(), bytes.end()}},
-                            {endTick, MomentRank::EndOfSong, bytes[0], 0, order_++}});
+        add({endTick, MomentRank::EndOfSong, bytes[0], 0, order_++}, t, bytes);
     }
   }
 
-  std::vector<Entry> ordered() {
-    std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& a, const Entry& b) { return goesBefore(a.key, b.key); });
-    return std::move(entries_);
+  // The messages in the order they go out. The keys are sorted through a permutation, which is then applied in
+  // place, so that the messages are never held twice.
+  std::vector<SongMessage> ordered() {
+    std::vector<std::uint32_t> from(messages_.size());
+    std::iota(from.begin(), from.end(), 0u);
+    std::sort(from.begin(), from.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return goesBefore(keys_[a], keys_[b]); });
+    std::vector<SongOrderKey>().swap(keys_);
+    // Message i takes the one at from[i]: each cycle of the permutation is walked once, marked done as it goes.
+    for (std::uint32_t start = 0; start < from.size(); ++start) {
+      if (from[start] == start) continue;
+      SongMessage first = std::move(messages_[start]);
+      std::uint32_t at = start;
+      while (from[at] != start) {
+        const std::uint32_t next = from[at];
+        messages_[at] = std::move(messages_[next]);
+        from[at] = at;
+        at = next;
+      }
+      messages_[at] = std::move(first);
+      from[at] = at;
+    }
+    return std::move(messages_);
   }
 
  private:
+  void add(const SongOrderKey& key, std::uint32_t trackIndex, std::span<const std::uint8_t> bytes) {
+    messages_.push_back({key.moment / ticksPerBeat_, 0.0, trackIndex, MessageBytes(bytes)});
+    keys_.push_back(key);
+  }
+
   double ticksPerBeat_;
-  std::vector<Entry> entries_;
+  std::vector<SongMessage> messages_;  // in track order
+  std::vector<SongOrderKey> keys_;     // of messages_, one for one
   std::size_t order_ = 0;
 };
 
@@ -173,6 +230,12 @@ double SongTempoMap::beatsAt(double seconds) const {
   return at.beats + (seconds - at.seconds) * at.bpm / 60.0;
 }
 
+double songEndSeconds(const MusicSequence& sequence) {
+  if (!sequence) return 0.0;
+  const std::optional<double> last = lastMoment(sequence);
+  return last ? SongTempoMap(sequence).secondsAt(*last / sequence->timeResolution) : 0.0;
+}
+
 SongSchedule scheduleSong(const MusicSequence& sequence) {
   SongSchedule schedule;
   if (!sequence) return schedule;
@@ -180,18 +243,14 @@ SongSchedule scheduleSong(const MusicSequence& sequence) {
   SongBuilder builder(sequence->timeResolution);
   std::uint32_t trackCount = 0;
   MusicSequenceGetTrackCount(sequence, &trackCount);
+  std::vector<MusicTrack> tracks(trackCount);
+  for (std::uint32_t t = 0; t < trackCount; ++t) MusicSequenceGetIndTrack(sequence, t, &tracks[t]);
+  builder.reserveFor(tracks);
   std::vector<std::uint16_t> trackChannels(trackCount, 0);
-  for (std::uint32_t t = 0; t < trackCount; ++t) {
-    MusicTrack track;
-    if (MusicSequenceGetIndTrack(sequence, t, &track) == noErr) builder.addTrack(track, t, trackChannels[t]);
-  }
+  for (std::uint32_t t = 0; t < trackCount; ++t) builder.addTrack(tracks[t], t, trackChannels[t]);
   builder.addEnd(trackChannels);
-  std::vector<Entry> entries = builder.ordered();
-  schedule.messages.reserve(entries.size());
-  for (Entry& entry : entries) {
-    entry.message.seconds = schedule.tempo.secondsAt(entry.message.beats);
-    schedule.messages.push_back(std::move(entry.message));
-  }
+  schedule.messages = builder.ordered();
+  for (SongMessage& message : schedule.messages) message.seconds = schedule.tempo.secondsAt(message.beats);
   if (!schedule.messages.empty()) schedule.endSeconds = schedule.messages.back().seconds;
   return schedule;
 }

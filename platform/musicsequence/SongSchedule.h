@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/musicsequence/InlineBytes.h"
 #include "platform/musicsequence/MusicSequence.h"
 
 namespace musicsequence {
@@ -64,11 +65,14 @@ NoteKeys noteKeys(double beats, float durationBeats, double ticksPerBeat, std::u
 // The key of any other message of a song.
 SongOrderKey messageKey(double beats, double ticksPerBeat, std::uint8_t status, std::size_t& order);
 
+// One complete MIDI message (system exclusive from F0 to F7); a channel message is kept in place.
+using MessageBytes = InlineByteArray<8>;
+
 struct SongMessage {
   double beats = 0.0;    // position in the song
   double seconds = 0.0;  // the same through the song's tempo changes
   std::uint32_t track = 0;  // the sequence's track it comes from
-  std::vector<std::uint8_t> bytes;  // one complete MIDI message (system exclusive from F0 to F7)
+  MessageBytes bytes;
 };
 
 // Beats to seconds through a song's tempo changes (120 beats a minute before the first).
@@ -98,6 +102,10 @@ struct SongSchedule {
 // The schedule of every note, channel message and system-exclusive message of the sequence's tracks, on the ticks of
 // the sequence's time resolution.
 SongSchedule scheduleSong(const MusicSequence& sequence);
+
+// The song's end (SongSchedule::endSeconds) without the schedule: a render's length is known before the song's
+// messages are ordered.
+double songEndSeconds(const MusicSequence& sequence);
 
 // The messages that leave nothing of a song sounding on the channels whose bits are set in channelMask (bit n:
 // channel n): sustain and sostenuto up and all notes off, each channel in turn; with cutSound, also all sound off,

@@ -16,7 +16,7 @@ constexpr int CHUNK_FRAMES = 1024;
 
 OfflineRender::OfflineRender(korvel_synth_t* synth)
     : synth_(synth), rate_(synth->sample_rate),
-      file_(rate_, audioengine::WavWriter::SampleFormat::pcm16, audioengine::WavWriter::Length::unknown),
+      file_(rate_, FORMAT, audioengine::WavWriter::Length::unknown),
       left_(CHUNK_FRAMES), right_(CHUNK_FRAMES), interleaved_(2 * CHUNK_FRAMES)
 {
     audioengine::PeakLimiterSettings settings;

@@ -22,6 +22,8 @@ class OfflineRender {
 public:
     // The limiter's ceiling: a dB below full scale, so that no point of the file reaches its largest value.
     static constexpr double CEILING_DECIBELS = -1.0;
+    // The file's samples: 16-bit stereo.
+    static constexpr audioengine::WavWriter::SampleFormat FORMAT = audioengine::WavWriter::SampleFormat::pcm16;
 
     // Renders the synthesizer at its own sample rate.
     explicit OfflineRender(korvel_synth_t* synth);

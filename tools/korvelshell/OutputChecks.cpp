@@ -1,20 +1,14 @@
 #include "tools/korvelshell/OutputChecks.h"
 
 #include "platform/foundation/WriteTargetChecks.h"
+#include "tools/korvelshell/OfflineRender.h"
+#include "tools/korvelshell/SongRender.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
 namespace korvelshell {
-
-namespace {
-
-// The file OfflineRender writes: a WAV header, then 16-bit stereo frames.
-constexpr std::uint64_t WAV_HEADER_BYTES = 44;
-constexpr std::uint64_t BYTES_PER_FRAME = 4;
-
-} // namespace
 
 bool checkOutput(const std::string& wav, const std::string& soundfont, const std::string& commands, bool song,
                  std::string& error)
@@ -29,13 +23,15 @@ bool checkOutput(const std::string& wav, const std::string& soundfont, const std
     return foundation::targetIsNoneOf(wav, files, "korvelshell", error);
 }
 
-bool checkSongSize(int descriptor, const std::string& wav, const std::string& song, double sampleRate, long frames,
-                   std::string& error)
+bool checkSongSize(int descriptor, const std::string& wav, const std::string& song, double sampleRate,
+                   double songSeconds, std::string& error)
 {
     std::string warning;
-    const bool fits = foundation::checkSoundFileSize(
-        descriptor, wav, song, WAV_HEADER_BYTES + BYTES_PER_FRAME * static_cast<std::uint64_t>(frames),
-        static_cast<double>(frames) / sampleRate, error, warning);
+    const bool fits = foundation::checkSongRenderLength(
+                          descriptor, wav, song,
+                          {songSeconds, MAX_TAIL_SECONDS, sampleRate, audioengine::WavWriter::frameBytes(OfflineRender::FORMAT), audioengine::WavWriter::kHeaderBytesAtMost}, error,
+                          warning)
+                          .has_value();
     if (!warning.empty()) {
         std::fprintf(stderr, "korvelshell: warning: %s\n", warning.c_str());
     }

@@ -14,10 +14,11 @@ namespace korvelshell {
 bool checkOutput(const std::string& wav, const std::string& soundfont, const std::string& commands, bool song,
                  std::string& error);
 
-// False, with error saying how much it needs and how much is free, when a WAV file of frames frames (16-bit stereo)
-// at sampleRate will not fit where wav, open as descriptor, is written. A song of more than an hour is announced on
-// standard error with the size of its file.
-bool checkSongSize(int descriptor, const std::string& wav, const std::string& song, double sampleRate, long frames,
-                   std::string& error);
+// False, with error saying why, when the WAV file (16-bit stereo) of a song that ends after songSeconds, with the
+// longest tail after it, at sampleRate, has more frames or bytes than a sound file counts, or, with wav open as
+// descriptor (-1: no file is written), will not fit where wav is written (foundation::checkSongRenderLength). A song of
+// more than an hour is announced on standard error with the size of its file.
+bool checkSongSize(int descriptor, const std::string& wav, const std::string& song, double sampleRate,
+                   double songSeconds, std::string& error);
 
 } // namespace korvelshell

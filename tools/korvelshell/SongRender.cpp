@@ -35,7 +35,7 @@ void pressure(korvel_synth_t* synth, uint8_t kind, int channel, int value)
     }
 }
 
-void send(korvel_synth_t* synth, const std::vector<uint8_t>& bytes)
+void send(korvel_synth_t* synth, const musicsequence::MessageBytes& bytes)
 {
     const uint8_t status = bytes[0];
     if (status == 0xF0) {
@@ -101,15 +101,14 @@ bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string&
     if (!load(path, sequence, error)) {
         return false;
     }
-    const musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
-    const std::vector<musicsequence::SongMessage>& messages = song.messages;
-    const long maxTail = std::lround(MAX_TAIL_SECONDS * render.sampleRate());
-    const long lastFrame = std::lround(song.endSeconds * render.sampleRate());
-    if (beforeFirstFrame && !beforeFirstFrame(lastFrame + maxTail, error)) {
+    // Every message's frame is at most the song's end's, which the check has found countable.
+    if (!beforeFirstFrame(musicsequence::songEndSeconds(sequence), error)) {
         return false;
     }
+    const musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
+    sequence.reset();
     long frame = 0;
-    for (const musicsequence::SongMessage& message : messages) {
+    for (const musicsequence::SongMessage& message : song.messages) {
         const long due = std::lround(message.seconds * render.sampleRate());
         if (due > frame && !render.render(due - frame)) {
             error = render.error();
@@ -118,6 +117,7 @@ bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string&
         frame = std::max(frame, due);
         send(synth, message.bytes);
     }
+    const long maxTail = std::lround(MAX_TAIL_SECONDS * render.sampleRate());
     for (long tail = 0; tail < maxTail; tail += TAIL_CHUNK_FRAMES) {
         if (!render.render(TAIL_CHUNK_FRAMES)) {
             error = render.error();

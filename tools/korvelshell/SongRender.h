@@ -16,11 +16,12 @@ namespace korvelshell {
 // end, which releases every note and pedal (musicsequence::scheduleSong); then the tail until the output has stayed
 // quiet (at most MAX_TAIL_SECONDS). A file the host application would refuse is refused here too. False, with the
 // reason in error, when the file cannot be read or the audio cannot be written.
-// beforeFirstFrame, when given, is called once the song is read, with the most frames it renders (its events and the
-// longest tail); returning false, with error set, ends the render before its first frame.
-using SongLengthCheck = std::function<bool(long frames, std::string& error)>;
+// beforeFirstFrame is called once the song is read, before its messages are ordered, with the time of the song's
+// end in seconds (the tail after it lasts at most MAX_TAIL_SECONDS); returning false, with error set, ends the render
+// before its first frame. It must refuse a song whose frames a long does not count.
+using SongLengthCheck = std::function<bool(double songSeconds, std::string& error)>;
 bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string& path, std::string& error,
-                const SongLengthCheck& beforeFirstFrame = {});
+                const SongLengthCheck& beforeFirstFrame);
 
 constexpr double MAX_TAIL_SECONDS = 30.0;
 

@@ -263,10 +263,9 @@ int run(const Options& options, bool song, int answers)
     }
     int status = foundation::kExitSucceeded;
     if (song) {
-        const auto checkSize = [&](long frames, std::string& error) {
-            return options.wav.empty() ||
-                   korvelshell::checkSongSize(render.descriptor(), options.wav, options.commands,
-                                              render.sampleRate(), frames, error);
+        const auto checkSize = [&](double songSeconds, std::string& error) {
+            return korvelshell::checkSongSize(render.descriptor(), options.wav, options.commands, render.sampleRate(),
+                                              songSeconds, error);
         };
         if (std::string error; !korvelshell::renderSong(library.synth, render, options.commands, error, checkSize)) {
             if (!render.error().empty()) {

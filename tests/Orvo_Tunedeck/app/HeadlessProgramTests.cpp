@@ -726,7 +726,7 @@ TEST(OfflineRender, ASongWhoseFileSizePassesWhat64BitsCountIsRefusedBeforeItsFir
     render.kill();
     const std::vector<std::string> lines = programLines(error);
     ASSERT_EQ(lines.size(), 1U) << error;
-    EXPECT_TRUE(lines[0].starts_with("Orvo-Tunedeck2: error: 'out.wav' would take 9.22 EB for ")) << error;
+    EXPECT_TRUE(lines[0].starts_with("Orvo-Tunedeck2: error: 'out.wav' would take more than 9.22 EB for ")) << error;
     EXPECT_FALSE(fs::exists(folder.path() / "out.wav"));
 }
 

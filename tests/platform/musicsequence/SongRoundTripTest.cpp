@@ -73,6 +73,45 @@ TEST(SongRoundTrip, EverySongCaseSendsTheSameMessagesAfterSavingAndASecondSaveWr
   }
 }
 
+// The format limits the time between two events of a track, not how far a track reaches: a song whose events lie
+// past 2^28 - 1 ticks, read from a file, is written again and reads back the same.
+TEST(SongRoundTrip, ASongReachingPastWhatOneDeltaCountsIsWrittenAsItWasRead) {
+  testsupport::TestFolder folder;
+  constexpr long kLongestDelta = 0x0FFFFFFF;
+  const std::string csv =
+      "0, 0, Header, 1, 2, 480\n1, 0, Start_track\n1, " + std::to_string(kLongestDelta) +
+      ", Tempo, 400000\n1, " + std::to_string(2 * kLongestDelta) + ", End_track\n2, 0, Start_track\n"
+      "2, 0, Program_c, 0, 5\n2, " + std::to_string(kLongestDelta) + ", Program_c, 0, 6\n2, " +
+      std::to_string(2 * kLongestDelta) + ", Note_on_c, 0, 60, 100\n2, " + std::to_string(3 * kLongestDelta) +
+      ", Note_off_c, 0, 60, 0\n2, " + std::to_string(3 * kLongestDelta + 480) +
+      ", Control_c, 0, 7, 90\n2, " + std::to_string(3 * kLongestDelta + 480) + ", End_track\n0, 0, End_of_file\n";
+  const auto file = sequencetest::midiFromCsv(folder.path(), "far", csv);
+  for (const MusicSequenceLoadFlags flags : {kMusicSequenceLoadSMF_PreserveTracks,
+                                             kMusicSequenceLoadSMF_ChannelsToTracks}) {
+    MusicSequence sequence;
+    NewMusicSequence(&sequence);
+    ASSERT_EQ(MusicSequenceFileLoad(sequence, file, kMusicSequenceFile_MIDIType, flags), noErr);
+    expectRoundTrip(sequence);
+  }
+}
+
+// The song's end, known before the schedule is made, is the schedule's.
+TEST(SongRoundTrip, TheSongsEndBeforeItsScheduleIsTheSchedulesEnd) {
+  testsupport::TestFolder folder;
+  for (const sequencetest::SongCase& song : sequencetest::songCases()) {
+    SCOPED_TRACE(song.name);
+    MusicSequence sequence;
+    NewMusicSequence(&sequence);
+    ASSERT_EQ(MusicSequenceFileLoad(sequence, sequencetest::midiFromCsv(folder.path(), "song", song.csv),
+                                    kMusicSequenceFile_MIDIType, kMusicSequenceLoadSMF_PreserveTracks),
+              noErr);
+    EXPECT_EQ(musicsequence::songEndSeconds(sequence), musicsequence::scheduleSong(sequence).endSeconds);
+  }
+  MusicSequence empty;
+  NewMusicSequence(&empty);
+  EXPECT_EQ(musicsequence::songEndSeconds(empty), 0.0);
+}
+
 // Seven notes of one key in the time of four beats, each ending where the next begins: none of them lands on the
 // file's grid, and each ends on the tick where the next begins.
 TEST(SongRoundTrip, ALegatoRunOffTheGridKeepsEveryNoteWhole) {

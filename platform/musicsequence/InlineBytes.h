@@ -1,0 +1,97 @@
+#pragma once
+// A short run of bytes kept in place, a longer one on the heap: an event's record or a MIDI message, of which a song
+// holds millions and nearly all are a few bytes long, so that none of them costs an allocation of its own.
+//
+// Threads: plain data; any thread may read one that no thread writes.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <span>
+
+namespace musicsequence {
+
+template <std::size_t InlineBytes>
+class InlineByteArray {
+ public:
+  InlineByteArray() = default;
+  InlineByteArray(const std::uint8_t* bytes, std::size_t size) { assign(bytes, size); }
+  explicit InlineByteArray(std::span<const std::uint8_t> bytes) { assign(bytes.data(), bytes.size()); }
+  InlineByteArray(std::initializer_list<std::uint8_t> bytes) { assign(bytes.begin(), bytes.size()); }
+  InlineByteArray(const InlineByteArray& other) { assign(other.data(), other.size()); }
+  InlineByteArray(InlineByteArray&& other) noexcept { take(other); }
+  InlineByteArray& operator=(const InlineByteArray& other) {
+    if (this != &other) {
+      InlineByteArray copy(other);
+      release();
+      take(copy);
+    }
+    return *this;
+  }
+  InlineByteArray& operator=(InlineByteArray&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  ~InlineByteArray() { release(); }
+
+  // size bytes, all zero.
+  static InlineByteArray zeros(std::size_t size) {
+    InlineByteArray array;
+    array.allocate(size);
+    std::memset(array.data(), 0, size);
+    return array;
+  }
+
+  std::uint8_t* data() { return onHeap() ? heap_ : inline_; }
+  const std::uint8_t* data() const { return onHeap() ? heap_ : inline_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::uint8_t* begin() const { return data(); }
+  const std::uint8_t* end() const { return data() + size_; }
+  std::uint8_t& operator[](std::size_t i) { return data()[i]; }
+  std::uint8_t operator[](std::size_t i) const { return data()[i]; }
+  std::uint8_t back() const { return data()[size_ - 1]; }
+  operator std::span<const std::uint8_t>() const { return {data(), size_}; }
+
+  bool operator==(const InlineByteArray& other) const {
+    return size_ == other.size_ && std::equal(begin(), end(), other.begin());
+  }
+
+ private:
+  bool onHeap() const { return size_ > InlineBytes; }
+
+  void allocate(std::size_t size) {
+    size_ = static_cast<std::uint32_t>(size);
+    if (onHeap()) heap_ = new std::uint8_t[size];
+  }
+  void assign(const std::uint8_t* bytes, std::size_t size) {
+    allocate(size);
+    if (size > 0) std::memcpy(data(), bytes, size);
+  }
+  void take(InlineByteArray& other) noexcept {
+    size_ = other.size_;
+    if (other.onHeap()) {
+      heap_ = other.heap_;
+      other.size_ = 0;
+    } else {
+      std::memcpy(inline_, other.inline_, size_);
+    }
+  }
+  void release() {
+    if (onHeap()) delete[] heap_;
+    size_ = 0;
+  }
+
+  union {
+    std::uint8_t inline_[InlineBytes];
+    std::uint8_t* heap_;
+  };
+  std::uint32_t size_ = 0;
+};
+
+}  // namespace musicsequence
