@@ -1,6 +1,7 @@
 // A song whose length passes what a sound file counts is refused by every program that renders songs, in one line,
 // before its first frame, and nothing is written.
 #include "tests/support/TestFolder.h"
+#include "tests/tools/korvelshell/ProgramLines.h"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +63,16 @@ TEST(SongRender, ASongLongerThanASoundFileCountsIsRefusedInOneLineBeforeItsFirst
         std::string name;
         std::string command; // run in work, standard error to a file
         std::string line;    // how the one line starts
+        bool chatter;        // the library's progress texts share standard error
     };
     const std::vector<Case> cases = {
         {"korvelshell", std::string(KORVELSHELL_PROGRAM) + " -o out.wav '" + PRODUCT_BANK + "' endless.mid",
-         "korvelshell: 'out.wav' would take more than 9.22 EB for "},
+         "korvelshell: 'out.wav' would take more than 9.22 EB for ", true},
         // The host says so when a render reaches its first frame.
         {"host",
          "env TUNEDECK_TEST_HOLD_RENDER_AT_SECONDS=0 TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() +
              "' " + ORVO_TUNEDECK_PROGRAM + " --headless --render out.wav --midi endless.mid",
-         "Orvo-Tunedeck2: error: 'out.wav' would take more than 9.22 EB for "},
+         "Orvo-Tunedeck2: error: 'out.wav' would take more than 9.22 EB for ", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +82,7 @@ TEST(SongRender, ASongLongerThanASoundFileCountsIsRefusedInOneLineBeforeItsFirst
         testsupport::runCommand("cd '" + work.string() + "' && timeout 60 " + c.command + " </dev/null 2>'" +
                                     errors.string() + "'",
                                 exitCode);
-        const std::string err = readFile(errors);
+        const std::string err = c.chatter ? korvelshell_test::programLines(readFile(errors)) : readFile(errors);
         EXPECT_NE(exitCode, 0);
         EXPECT_NE(exitCode, 124) << "still rendering after a minute";
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

@@ -2,6 +2,7 @@
 // answers, its exit status, and the "render" command's refusals.
 #include "tests/platform/musicsequence/support/SongCases.h"
 #include "tests/sampler/support/sf2_fixture.h"
+#include "tests/tools/korvelshell/ProgramLines.h"
 #include "tools/korvelshell/OfflineRender.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <sys/wait.h>
 
 namespace {
+
+using korvelshell_test::programLines;
 
 struct ProgramRun {
     int status;
@@ -85,20 +88,6 @@ long firstSound(const std::vector<float>& frames, long from)
 std::string program(const std::string& arguments)
 {
     return std::string(KORVELSHELL_PROGRAM) + " " + arguments + " 2>/dev/null";
-}
-
-// The lines of standard error that the program and the library's log write ("korvelshell: ...", "korvelsynth: ..."),
-// each ending in a line feed, without the library's progress texts printed between them.
-std::string programLines(const std::string& err)
-{
-    std::string kept;
-    std::istringstream text(err);
-    for (std::string line; std::getline(text, line);) {
-        if (line.starts_with("korvelshell: ") || line.starts_with("korvelsynth: ")) {
-            kept += line + "\n";
-        }
-    }
-    return kept;
 }
 
 TEST(KorvelShellProgram, RendersACommandFileIntoAWavOfTheScriptedLength)
