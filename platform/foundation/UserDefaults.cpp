@@ -73,7 +73,7 @@ std::optional<PlistDictionary> UserDefaults::load(const std::string& domain, std
     if (!std::filesystem::exists(path, missing)) {
         return PlistDictionary{};
     }
-    auto document = readPlistFile(path, error);
+    auto document = readPlistFile(path, error, filewriter::reading::own_store);
     if (!document) {
         return std::nullopt;
     }
