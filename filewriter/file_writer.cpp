@@ -1,6 +1,7 @@
 #include "filewriter/file_writer.h"
 #include "filewriter/regular_file.h"
 
+#include "filewriter/attributes.h"
 #include "filewriter/temporaries.h"
 
 #include <fcntl.h>
@@ -13,10 +14,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 namespace filewriter {
 
@@ -30,9 +31,6 @@ int at_step(step at)
 {
     return test_hook != nullptr ? test_hook(at) : 0;
 }
-
-std::mutex run_inputs_lock;
-input_set run_inputs;
 
 // Sets f.error to "cannot write '<target>': " and the rest; one line.
 // Makes a message one printable line: a control character (a newline in a file's name, say) becomes \xNN, as the
@@ -174,9 +172,35 @@ void refuse_kind(file& f, bool linked, mode_t mode)
          linked ? "a symbolic link to " : "", kind_of(mode));
 }
 
-bool is_input(const file& f, const struct stat& info)
+bool is_input(const file& f)
 {
-    return is_run_input(info.st_dev, info.st_ino) || (f.inputs != nullptr && f.inputs->holds(info.st_dev, info.st_ino));
+    file_identity identity;
+    return identity_at(f.path, identity) &&
+           (is_run_input(identity) || (f.inputs != nullptr && f.inputs->holds(identity)));
+}
+
+// What stands at f.path (info, links followed) may be replaced as far as its kind, the run's inputs and its links
+// tell; false with f.error. Looked at when the write begins and again before the name is taken, since the run may
+// read the file, or someone link it, meanwhile.
+bool may_replace(file& f, bool linked, const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode)) {
+        refuse_kind(f, linked, info.st_mode);
+        return false;
+    }
+    if (is_input(f)) {
+        fail(f, "it is%s a file this run reads, which is never overwritten", linked ? " a link to" : "");
+        return false;
+    }
+    // A new file would take this one name alone, and the others would keep the old content: rather than break the
+    // tie without a word, the file is left as it is.
+    if (info.st_nlink > 1) {
+        const uintmax_t others = info.st_nlink - 1;
+        fail(f, "it has %ju other hard link%s, which replacing it would cut off from the new content; it is left as it is",
+             others, others == 1 ? "" : "s");
+        return false;
+    }
+    return true;
 }
 
 // Whether the folder that is to hold f.path exists and is a folder; false with f.error.
@@ -299,12 +323,50 @@ int sync_temporary(file& f)
 // may read it whatever the mode, so that the next writer's cleaner can open it to test its lock.
 // Returns 0, or the cause when the mode could not be given: a file that would be published with looser permissions
 // than the one it replaces is not published.
+// A file system without modes to change (as FAT, whose files all have the mode it was mounted with) refuses the
+// change; the file keeps its own mode then, as long as that gives nobody more than the replaced file's mode did.
 int keep_mode_and_owner(const file& f)
 {
     if ((f.uid != geteuid() || f.gid != getegid()) && ::fchown(f.fd, f.uid, f.gid) != 0) {
         (void)::fchown(f.fd, static_cast<uid_t>(-1), f.gid);
     }
-    return ::fchmod(f.fd, f.mode | S_IRUSR) == 0 ? 0 : errno;
+    const mode_t wanted = f.mode | S_IRUSR;
+    int error = at_step(step::mode);
+    if (error == 0 && ::fchmod(f.fd, wanted) != 0) {
+        error = errno;
+    }
+    const bool no_modes = error == EPERM || error == ENOTSUP || error == ENOSYS;
+    struct stat own {};
+    if (no_modes && ::fstat(f.fd, &own) == 0 && (own.st_mode & 07777 & ~wanted) == 0) {
+        return 0;
+    }
+    return error;
+}
+
+// Gives the temporary file the ACL and user.* attributes of the file it is to replace, before anything is written:
+// false with f.error, the temporary file removed, when one of them cannot be kept.
+bool keep_attributes_of_replaced(file& f)
+{
+    char failed[path_size] = {};
+    int error = at_step(step::attributes);
+    if (error == 0) {
+        error = keep_attributes(f.path, f.fd, failed, sizeof failed);
+    } else if (error == ENOTSUP) {
+        error = 0;
+    } else {
+        std::snprintf(failed, sizeof failed, "its ACL and extended attributes");
+    }
+    if (error != 0) {
+        fail(f, "keeping %s: %s", failed, std::strerror(error));
+        abandon(f);
+        return false;
+    }
+    // Until the file has its name its owner may read it, whatever the ACL says (see keep_mode_and_owner).
+    struct stat own {};
+    if (::fstat(f.fd, &own) == 0 && (own.st_mode & S_IRUSR) == 0) {
+        (void)::fchmod(f.fd, (own.st_mode & 07777) | S_IRUSR);
+    }
+    return true;
 }
 
 // The replaced file's mode in full, where it keeps the file from its own owner, once the file has its name. A
@@ -401,27 +463,6 @@ bool finish(file& f, int error, const char* step_done, const char* placed)
 
 } // namespace
 
-bool input_set::add(const char* path)
-{
-    struct stat info {};
-    if (path == nullptr || ::stat(path, &info) != 0) {
-        return false;
-    }
-    files_.emplace_back(info.st_dev, info.st_ino);
-    return true;
-}
-
-bool input_set::holds(dev_t device, ino_t inode) const
-{
-    return std::find(files_.begin(), files_.end(), std::pair{device, inode}) != files_.end();
-}
-
-bool input_set::holds_file(const char* path) const
-{
-    struct stat info {};
-    return path != nullptr && ::stat(path, &info) == 0 && holds(info.st_dev, info.st_ino);
-}
-
 bool same_file(const char* a, const char* b)
 {
     input_set one;
@@ -446,7 +487,9 @@ int standard_stream_behind(const char* path)
     named.add(path);
     for (int fd = 0; fd < 3; fd++) {
         struct stat stream {};
-        if (::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && named.holds(stream.st_dev, stream.st_ino)) {
+        file_identity identity;
+        if (::fstat(fd, &stream) == 0 && S_ISREG(stream.st_mode) && identity_of(fd, identity) &&
+            named.holds(identity)) {
             return fd;
         }
     }
@@ -471,24 +514,6 @@ int room_for(int fd, uint64_t bytes, uint64_t& limit)
                 ? std::numeric_limits<uint64_t>::max()
                 : static_cast<uint64_t>(space.f_bavail) * block;
     return limit < bytes ? ENOSPC : 0;
-}
-
-void add_run_input(const char* path)
-{
-    const std::lock_guard<std::mutex> hold(run_inputs_lock);
-    run_inputs.add(path);
-}
-
-bool is_run_input(dev_t device, ino_t inode)
-{
-    const std::lock_guard<std::mutex> hold(run_inputs_lock);
-    return run_inputs.holds(device, inode);
-}
-
-void clear_run_inputs()
-{
-    const std::lock_guard<std::mutex> hold(run_inputs_lock);
-    run_inputs = input_set{};
 }
 
 bool begin(const char* target, file& f)
@@ -541,15 +566,8 @@ bool begin(const char* target, file& f)
             return false;
         }
     } else {
-        if (!S_ISREG(existing.st_mode)) {
-            refuse_kind(f, linked, existing.st_mode);
-            return false;
-        }
-        if (is_input(f, existing)) {
-            fail(f, "it is%s a file this run reads, which is never overwritten", linked ? " a link to" : "");
-            return false;
-        }
-        if (!writable_status(f, existing) || !replaceable_in(f, folder, existing)) {
+        if (!may_replace(f, linked, existing) || !writable_status(f, existing) ||
+            !replaceable_in(f, folder, existing)) {
             return false;
         }
         f.replaces = true;
@@ -557,7 +575,7 @@ bool begin(const char* target, file& f)
         f.uid = existing.st_uid;
         f.gid = existing.st_gid;
     }
-    return start(f, folder, name_of(f.path));
+    return start(f, folder, name_of(f.path)) && (!f.replaces || keep_attributes_of_replaced(f));
 }
 
 bool begin_new(const char* folder, const char* stem, file& f)
@@ -618,10 +636,10 @@ bool commit(file& f)
     if (error == 0) {
         error = at_step(step::mode_kept);
     }
-    // The place may have changed kind since writing began; a device or folder is still not replaced.
+    // The place may have changed since writing began: a device or folder, a file the run has read meanwhile, a file
+    // linked meanwhile are still not replaced.
     struct stat now {};
-    if (error == 0 && ::stat(f.path, &now) == 0 && !S_ISREG(now.st_mode)) {
-        refuse_kind(f, std::strcmp(f.path, f.target) != 0, now.st_mode);
+    if (error == 0 && ::stat(f.path, &now) == 0 && !may_replace(f, std::strcmp(f.path, f.target) != 0, now)) {
         abandon(f);
         return false;
     }

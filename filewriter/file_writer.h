@@ -8,11 +8,16 @@
 // - a symbolic link is written through: the file it ends at gets the content, in that file's folder, and the link
 //   stays. A link to a file that does not exist yet makes that file (in its folder, which must exist): the link
 //   and what the user asked for are both kept, nothing is lost.
-// - never a file the run reads: the run's inputs (add_run_input) and the writer's own set, by device and inode, so
-//   a link or hard link to an input is refused as well.
+// - never a file the run reads: the run's inputs (run_inputs.h: every file the one opener opened, and those added by
+//   hand) and the writer's own set, by identity, so a link or hard link to an input is refused as well. A file that
+//   the run reads while its write goes on is not replaced either: commit looks again.
 // - an existing file only when this user may write it (read-only, immutable and append-only files are refused).
-// A new file gets the mode 0666 less the umask; a replaced file keeps its mode, and its owner and group as far as
-// this user may give them.
+// - never a file with other hard links: the new file would take this name only, and the other names would keep the
+//   old content, so the tie would break without a word. Such a file is refused before anything is written.
+// A new file gets the mode 0666 less the umask. A replaced file keeps its mode, its access ACL and its user.* extended
+// attributes (where the file system has none of these, there is nothing to keep), and its owner and group as far as
+// this user may give them. Where the file system cannot change modes (as FAT cannot), the new file's own mode is kept
+// when it gives nobody more than the replaced one did; else the file is refused.
 //
 // Where the file system allows, the bytes go to an unnamed file (O_TMPFILE), so that a writer killed before its
 // commit leaves nothing. Elsewhere, and for the moment of the rename, temporary files are named "." + name +
@@ -27,36 +32,17 @@
 // at once.
 #pragma once
 
+#include "filewriter/run_inputs.h"
+
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 namespace filewriter {
 
 inline constexpr size_t path_size = 4096;
 inline constexpr size_t message_size = 3 * path_size;
-
-// Files, by device and inode. Any thread; one set is not shared between threads without a lock.
-class input_set {
-public:
-    // Adds the file path names (links followed); false when it cannot be looked at (nothing is added then).
-    bool add(const char* path);
-    bool holds(dev_t device, ino_t inode) const;
-    // Whether path (links followed) is one of the files; false when it cannot be looked at.
-    bool holds_file(const char* path) const;
-
-private:
-    std::vector<std::pair<dev_t, ino_t>> files_;
-};
-
-// The process's inputs, which no writer replaces: a program adds each file it reads before it writes. Any thread.
-void add_run_input(const char* path);
-bool is_run_input(dev_t device, ino_t inode);
-// Forgets them all (tests).
-void clear_run_inputs();
 
 // Whether a and b are one file (by device and inode: under any name, through links, as hard links); false when either
 // cannot be looked at.
@@ -134,7 +120,10 @@ void describe_unflushed_folder(const char* file, int error, char* warning);
 enum class step {
     unnamed,          // an unnamed file is about to be made; an error makes a named one, as without O_TMPFILE
     locked,           // the temporary file exists and is locked, nothing written yet
+    attributes,       // the replaced file's ACL and extended attributes are about to be given to the temporary file;
+                      // an error stands for the file system's answer to every one of them
     synced,           // the temporary file is whole and on the disk, its name not taken yet
+    mode,             // the replaced file's mode is about to be given; an error stands for the file system's refusal
     mode_kept,        // the name is about to be replaced; the file has the old one's owner and mode, owner-readable
     link,             // a new name is about to be taken by a hard link
     rename_noreplace, // a new name is about to be taken by a rename that never replaces

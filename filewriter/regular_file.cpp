@@ -1,5 +1,7 @@
 #include "filewriter/regular_file.h"
 
+#include "filewriter/run_inputs.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,7 @@
 
 namespace filewriter {
 
-int open_regular(const char* path)
+int open_regular(const char* path, reading as)
 {
     if (path == nullptr) {
         errno = EINVAL;
@@ -28,14 +30,18 @@ int open_regular(const char* path)
         errno = error;
         return -1;
     }
+    file_identity identity;
+    if (as == reading::input && identity_of(fd, identity)) {
+        add_run_input(identity);
+    }
     // Reads of a regular file never wait anyway; the flag is cleared so the descriptor behaves as a plain one.
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
-std::FILE* fopen_regular(const char* path)
+std::FILE* fopen_regular(const char* path, reading as)
 {
-    const int fd = open_regular(path);
+    const int fd = open_regular(path, as);
     if (fd < 0) {
         return nullptr;
     }

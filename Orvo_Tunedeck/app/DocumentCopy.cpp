@@ -26,10 +26,11 @@ fs::path numberedName(const fs::path& name, int number) {
     return name.stem().string() + " " + std::to_string(number) + name.extension().string();
 }
 
-bool holdsBytes(const fs::path& file, const Bytes& bytes) {
+// The copy already at file, if it can be read. The documents are the program's own store, rewritten by it: reading a
+// copy does not make it an input of the run.
+std::optional<Bytes> copyThere(const fs::path& file) {
     std::string error;
-    const std::optional<Bytes> there = foundation::readFile(file, musicsequence::kMaxPayloadBytes, error);
-    return there && *there == bytes;
+    return foundation::readFile(file, musicsequence::kMaxPayloadBytes, error, filewriter::reading::own_store);
 }
 
 // Gives bytes the name in folder where nothing has it yet: 0, EEXIST when the name was taken meanwhile, else an error
@@ -78,12 +79,13 @@ std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const fs::
             return std::nullopt;
         }
         if (!fs::is_regular_file(there)) continue;
-        if (holdsBytes(target, *bytes)) {
+        const std::optional<Bytes> held = copyThere(target);
+        if (held && *held == *bytes) {
             copy = target;
             return std::nullopt;
         }
-        // A copy that cannot be played keeps no song: the good one takes its place.
-        if (musicsequence::midiFileFault(target)) {
+        // A copy that cannot be read or played keeps no song: the good one takes its place.
+        if (!held || musicsequence::midiDataFault(*held)) {
             if (!foundation::writeFileAtomically(target, *bytes, error)) return notCopied(source, error);
             copy = target;
             return std::nullopt;

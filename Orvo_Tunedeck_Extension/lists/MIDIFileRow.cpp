@@ -21,8 +21,8 @@ MIDIFileRow descriptionRow(const File& entry) {
     MIDIFileRow row;
     row.identifier = kInfoItemIdentifier;
     std::string reason;
-    if (const auto content = foundation::readFile(entry.rootpath + "/" + entry.subpath(),
-                                                  kFolderDescriptionByteLimit, reason)) {
+    if (const auto content = foundation::readFile(entry.rootpath + "/" + entry.subpath(), kFolderDescriptionByteLimit,
+                                                  reason, filewriter::reading::own_store)) {
         row.title = "Info: " + std::string(content->begin(), content->end());
     } else {
         foundation::writeLogLine("ERROR: Could not load folder description: " + reason);

@@ -93,7 +93,8 @@ foundation::OSStatus PresetPatch::loadFromFile(const std::filesystem::path& path
         return foundation::kAudioUnitErr_InvalidFilePath;
     }
     std::string error;
-    const auto bytes = foundation::readFile(path, foundation::kPropertyListFileByteLimit, error);
+    const auto bytes =
+        foundation::readFile(path, foundation::kPropertyListFileByteLimit, error, filewriter::reading::own_store);
     if (!bytes) {
         safeprint("OrvoPreset::loadFromFile() : ERROR: The file is not readable.");
         return foundation::kAudioUnitErr_InvalidFilePath;

@@ -326,7 +326,7 @@ foundation::PlistDictionary AUAudioUnit::presetStateFor(const AUAudioUnitPreset&
     if (file.empty())
         throw AudioUnitStatusError(foundation::kAudioUnitErr_InvalidFilePath, "no user preset '" + preset.name + "'");
     std::string error;
-    const auto document = foundation::readPlistFile(file, error);
+    const auto document = foundation::readPlistFile(file, error, filewriter::reading::own_store);
     if (!document) throw AudioUnitStatusError(foundation::kAudioUnitErr_InvalidFilePath, error);
     const foundation::PlistDictionary* state = document->root.dictionary();
     if (state == nullptr)

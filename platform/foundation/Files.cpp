@@ -20,8 +20,8 @@ std::string describe(const std::filesystem::path& path, int errorNumber) {
 
 }  // namespace
 
-int openForReading(const std::filesystem::path& path, std::string& error) {
-    const int fd = filewriter::open_regular(path.c_str());
+int openForReading(const std::filesystem::path& path, std::string& error, filewriter::reading as) {
+    const int fd = filewriter::open_regular(path.c_str(), as);
     if (fd >= 0) return fd;
     if (errno == EISDIR || errno == EINVAL)
         error = "'" + path.string() + "' is " + filewriter::kind_at(path.c_str()) +
@@ -32,8 +32,8 @@ int openForReading(const std::filesystem::path& path, std::string& error) {
 }
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::uint64_t byteLimit,
-                                                  std::string& error) {
-    const int fd = openForReading(path, error);
+                                                  std::string& error, filewriter::reading as) {
+    const int fd = openForReading(path, error, as);
     if (fd < 0) return std::nullopt;
     const auto tooLarge = [&] {
         error = path.string() + ": The file is larger than " + std::to_string(byteLimit) + " bytes.";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "filewriter/regular_file.h"
+
 namespace foundation {
 
 // Whole-file helpers on std::filesystem paths. None changes the working directory. Failures give nullopt or false
@@ -16,15 +18,19 @@ namespace foundation {
 // system writes.
 inline constexpr std::uint64_t kPropertyListFileByteLimit = std::uint64_t{64} << 20;
 
-// Opens a user's file for reading through the one opener of such files (filewriter::open_regular): a FIFO, device
-// or folder is refused at once, never waited on. The descriptor (the caller closes it), or -1 with one line in error
-// that names the file and the cause.
-int openForReading(const std::filesystem::path& path, std::string& error);
+// Opens a file for reading through the one opener of files (filewriter::open_regular): a FIFO, device or folder is
+// refused at once, never waited on. A user's file becomes an input of the run, which no writer of the run replaces;
+// the program's own stores (settings, presets, states, the documents' copies) are read with
+// filewriter::reading::own_store. The descriptor (the caller closes it), or -1 with one line in error that names the
+// file and the cause.
+int openForReading(const std::filesystem::path& path, std::string& error,
+                   filewriter::reading as = filewriter::reading::input);
 // Reads the whole file, which must be a regular file (also behind a link): a FIFO, device or folder is refused at
 // once, never waited on. A file larger than byteLimit is refused before any of it is read (also one that grows past
 // the limit while being read).
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::uint64_t byteLimit,
-                                                  std::string& error);
+                                                  std::string& error,
+                                                  filewriter::reading as = filewriter::reading::input);
 
 // Writes bytes to path through the project's one file writer (filewriter/file_writer.h, which has the rules): path
 // holds either its old content or all of bytes, also after a crash or power loss. Links are written through, what is

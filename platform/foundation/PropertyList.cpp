@@ -67,8 +67,9 @@ std::vector<std::uint8_t> plistToXml(const PlistValue& root) {
     return xml;
 }
 
-std::optional<PlistDocument> readPlistFile(const std::filesystem::path& path, std::string& error) {
-    const auto bytes = readFile(path, kPropertyListFileByteLimit, error);
+std::optional<PlistDocument> readPlistFile(const std::filesystem::path& path, std::string& error,
+                                          filewriter::reading as) {
+    const auto bytes = readFile(path, kPropertyListFileByteLimit, error, as);
     if (!bytes) {
         return std::nullopt;
     }

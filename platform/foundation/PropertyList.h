@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "filewriter/regular_file.h"
 #include "platform/foundation/PlistValue.h"
 
 namespace foundation {
@@ -36,7 +37,10 @@ std::vector<std::uint8_t> plistToXml(const PlistValue& root);
 // and carriage return, or broken UTF-8; the noncharacters U+FFFE and U+FFFF in a string or key, which XML does
 // not allow, although a binary list may hold them; dates with a fraction of a second) are refused and leave the
 // file as it was. Failures give nullopt or false and a description in error.
-std::optional<PlistDocument> readPlistFile(const std::filesystem::path& path, std::string& error);
+// A store of the program's own (settings, presets) is read with filewriter::reading::own_store, so that it can be
+// written again (Files.h).
+std::optional<PlistDocument> readPlistFile(const std::filesystem::path& path, std::string& error,
+                                          filewriter::reading as = filewriter::reading::input);
 bool writePlistFile(const std::filesystem::path& path, const PlistValue& root, std::string& error);
 
 }  // namespace foundation

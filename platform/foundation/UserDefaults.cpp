@@ -96,7 +96,7 @@ std::optional<PlistDictionary> loadDomainFile(const std::filesystem::path& path,
     if (!identityOf(path).exists) {
         return PlistDictionary{};
     }
-    auto document = readPlistFile(path, error);
+    auto document = readPlistFile(path, error, filewriter::reading::own_store);
     if (!document) {
         return std::nullopt;
     }

@@ -6,8 +6,10 @@
 //
 // Threads: any thread except the render thread.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace musicsequence {
@@ -24,5 +26,7 @@ struct MidiFileFault {
 
 // nullopt for a whole standard MIDI file.
 std::optional<MidiFileFault> midiFileFault(const std::filesystem::path& file);
+// The same for the bytes of a file already read.
+std::optional<MidiFileFault> midiDataFault(std::span<const std::uint8_t> bytes);
 
 }  // namespace musicsequence

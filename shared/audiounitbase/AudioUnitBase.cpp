@@ -167,7 +167,8 @@ void AudioUnitBase::loadFullState(const std::filesystem::path& url) {
         return;
     }
     std::string error;
-    const auto bytes = foundation::readFile(url, foundation::kPropertyListFileByteLimit, error);
+    const auto bytes =
+        foundation::readFile(url, foundation::kPropertyListFileByteLimit, error, filewriter::reading::own_store);
     if (!bytes) {
         safeprint("AudioUnitBase::loadFullState(): ERROR: The file is not readable.");
         return;

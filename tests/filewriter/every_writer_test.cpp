@@ -3,6 +3,7 @@
 // outcome for all of them.
 #include "filewriter/file_writer.h"
 #include "platform/foundation/FileTarget.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/musicsequence/MusicSequence.h"
@@ -22,12 +23,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -112,6 +118,10 @@ struct Target {
     bool ordinary_user;
     std::optional<mode_t> umask;
     bool root_only;
+    // What the file system answers at the writer's steps (step hook), null for what it does.
+    int (*file_system)(step at) = nullptr;
+    // Written: what else the new file keeps, checked on it.
+    std::function<void(const fs::path& file)> keeps = nullptr;
 };
 
 class EveryWriter : public ExportDurability {
@@ -222,6 +232,9 @@ protected:
         };
     }
 
+    // Runs every replacing writer against each target: each is refused or written as the target says.
+    void expect_one_outcome(const std::vector<Target>& targets);
+
 private:
     korvel_settings_t* settings_ = nullptr;
     korvel_synth_t* synth_ = nullptr;
@@ -232,6 +245,24 @@ fs::path with_old(const fs::path& path, mode_t mode)
     write_file(path, "old content");
     ::chmod(path.c_str(), mode);
     return path;
+}
+
+// A file system that keeps no mode: every change of one is refused.
+int without_modes(step at)
+{
+    return at == step::mode ? EPERM : 0;
+}
+
+// A file system that has no extended attributes.
+int without_attributes(step at)
+{
+    return at == step::attributes ? ENOTSUP : 0;
+}
+
+// A file system that fails to copy them.
+int failing_attributes(step at)
+{
+    return at == step::attributes ? EIO : 0;
 }
 
 std::vector<Target> odd_targets()
@@ -282,7 +313,114 @@ std::vector<Target> odd_targets()
              fs::create_hard_link(f / "real" / "input", target);
          },
          nullptr, "a file this run reads", 0, false, std::nullopt, false},
+        {"a file the run has read",
+         [](const fs::path&, const fs::path& target) {
+             std::string error;
+             ASSERT_TRUE(foundation::readFile(with_old(target, 0644), 1024, error)) << error;
+         },
+         nullptr, "a file this run reads", 0, false, std::nullopt, false},
+        {"a file with another hard link",
+         [](const fs::path& f, const fs::path& target) {
+             fs::create_hard_link(with_old(f / "real" / "other", 0644), target);
+         },
+         nullptr, "it has 1 other hard link", 0, false, std::nullopt, false},
+        {"a 0644 file on a file system without modes",
+         [](const fs::path&, const fs::path& target) { with_old(target, 0644); }, "", nullptr, 0644, false, 022, false,
+         without_modes},
+        {"a 0600 file on a file system without modes, where the new file would be 0644",
+         [](const fs::path&, const fs::path& target) { with_old(target, 0600); }, nullptr,
+         "giving it the replaced file's mode: Operation not permitted", 0, false, 022, false, without_modes},
+        {"a file on a file system without extended attributes",
+         [](const fs::path&, const fs::path& target) { with_old(target, 0640); }, "", nullptr, 0640, false,
+         std::nullopt, false, without_attributes},
+        {"a file whose extended attributes fail to be copied",
+         [](const fs::path&, const fs::path& target) { with_old(target, 0640); }, nullptr,
+         "keeping its ACL and extended attributes: Input/output error", 0, false, std::nullopt, false,
+         failing_attributes},
     };
+}
+
+// An access or default ACL as the system.posix_acl_* attributes hold it: a version, then entries of tag, permissions
+// and id, sorted by tag and id.
+std::string acl(std::initializer_list<std::tuple<uint16_t, uint16_t, uint32_t>> entries)
+{
+    std::string bytes;
+    const auto put = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; i++) {
+            bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+        }
+    };
+    put(2, 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+constexpr uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr uint32_t kNoId = 0xFFFFFFFF;
+
+// 0640 for owner and group, and read and write for kOrdinaryUser: the mask (rw) is what the mode shows as the group's.
+const std::string kNamedUserAcl =
+    acl({{kUserObj, 6, kNoId}, {kUser, 6, kOrdinaryUser}, {kGroupObj, 4, kNoId}, {kMask, 6, kNoId}, {kOther, 0, kNoId}});
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+std::optional<std::string> attribute(const fs::path& file, const char* name)
+{
+    char value[256];
+    const ssize_t n = ::getxattr(file.c_str(), name, value, sizeof value);
+    return n < 0 ? std::nullopt : std::optional<std::string>(std::string(value, static_cast<size_t>(n)));
+}
+
+void set_attribute(const fs::path& file, const char* name, const std::string& value)
+{
+    ASSERT_EQ(::setxattr(file.c_str(), name, value.data(), value.size(), 0), 0) << name << ": " << std::strerror(errno);
+}
+
+// What a replaced file keeps besides its content and mode. These need a file system with ACLs and user.* attributes.
+std::vector<Target> attribute_targets()
+{
+    return {
+        {"a 0640 file whose ACL names another user",
+         [](const fs::path&, const fs::path& target) { set_attribute(with_old(target, 0640), kAccessAcl, kNamedUserAcl); },
+         "", nullptr, 0660, false, std::nullopt, false, nullptr,
+         [](const fs::path& file) { EXPECT_EQ(attribute(file, kAccessAcl), kNamedUserAcl); }},
+        {"a file with user attributes",
+         [](const fs::path&, const fs::path& target) {
+             set_attribute(with_old(target, 0644), "user.origin", "made by hand");
+             set_attribute(target, "user.empty", "");
+         },
+         "", nullptr, 0644, false, std::nullopt, false, nullptr,
+         [](const fs::path& file) {
+             EXPECT_EQ(attribute(file, "user.origin"), "made by hand");
+             EXPECT_EQ(attribute(file, "user.empty"), "");
+             EXPECT_EQ(attribute(file, kAccessAcl), std::nullopt);
+         }},
+        {"a file without an ACL in a folder whose default ACL names another user",
+         [](const fs::path& f, const fs::path& target) {
+             with_old(target, 0644);
+             set_attribute(f, "system.posix_acl_default",
+                           acl({{kUserObj, 6, kNoId}, {kUser, 6, kOrdinaryUser}, {kGroupObj, 6, kNoId},
+                                {kMask, 6, kNoId}, {kOther, 6, kNoId}}));
+         },
+         "", nullptr, 0644, false, std::nullopt, false, nullptr,
+         [](const fs::path& file) { EXPECT_EQ(attribute(file, kAccessAcl), std::nullopt); }},
+    };
+}
+
+// Why folder's file system cannot hold the attributes of attribute_targets, or "" when it can.
+std::string attributes_unsupported(const fs::path& folder)
+{
+    const fs::path probe = folder / "probe";
+    write_file(probe, "");
+    const bool user = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+    const bool acl = ::setxattr(probe.c_str(), kAccessAcl, kNamedUserAcl.data(), kNamedUserAcl.size(), 0) == 0;
+    fs::remove(probe);
+    return user && acl ? "" : std::string("the file system of ") + folder.string() + " keeps no " +
+                                  (user ? "ACL" : "user.* extended attributes");
 }
 
 // A fresh folder for one case, with "real" inside, both of which an ordinary user may write in.
@@ -305,19 +443,20 @@ struct stat status_of(const fs::path& path, bool follow)
 Outcome run(const Target& t, const std::function<Outcome()>& write)
 {
     const mode_t previous = ::umask(t.umask.value_or(022));
+    std::optional<StepHook> file_system;
+    if (t.file_system != nullptr) {
+        file_system.emplace(t.file_system);
+    }
     const Outcome outcome = t.ordinary_user ? as_ordinary_user(write) : write();
     ::umask(previous);
     return outcome;
 }
 
-TEST_F(EveryWriter, OddTargetsHaveOneOutcomeForEveryWriter)
+void EveryWriter::expect_one_outcome(const std::vector<Target>& targets)
 {
-    if (!ordinary_user_reaches(folder)) {
-        GTEST_SKIP() << "an ordinary user cannot reach " << folder;
-    }
     const fs::path place = folder / "place";
     const fs::path target = place / "target";
-    for (const Target& t : odd_targets()) {
+    for (const Target& t : targets) {
         if (t.root_only && geteuid() != 0) {
             continue;
         }
@@ -342,6 +481,8 @@ TEST_F(EveryWriter, OddTargetsHaveOneOutcomeForEveryWriter)
                 EXPECT_NE(line.find(t.refusal), std::string::npos) << line;
                 EXPECT_EQ(line.find('\n'), std::string::npos) << line;
                 if (S_ISREG(before.st_mode)) {
+                    EXPECT_EQ(status_of(target, false).st_ino, before.st_ino) << "the file is the one it was";
+                    EXPECT_EQ(status_of(target, false).st_nlink, before.st_nlink) << "with its links";
                     ::chmod(target.c_str(), 0600);
                     EXPECT_EQ(read_file(target), "old content");
                 }
@@ -359,6 +500,9 @@ TEST_F(EveryWriter, OddTargetsHaveOneOutcomeForEveryWriter)
                                           : other_writer             ? kOrdinaryUser
                                                                      : getegid());
                 EXPECT_GT(written.st_size, 0);
+                if (t.keeps) {
+                    t.keeps(file);
+                }
                 ::chmod(file.c_str(), 0600);
                 EXPECT_NE(read_file(file), "old content");
             }
@@ -367,6 +511,22 @@ TEST_F(EveryWriter, OddTargetsHaveOneOutcomeForEveryWriter)
         }
     }
     filewriter::clear_run_inputs();
+}
+
+TEST_F(EveryWriter, OddTargetsHaveOneOutcomeForEveryWriter)
+{
+    if (!ordinary_user_reaches(folder)) {
+        GTEST_SKIP() << "an ordinary user cannot reach " << folder;
+    }
+    expect_one_outcome(odd_targets());
+}
+
+TEST_F(EveryWriter, EveryWriterKeepsTheAclAndExtendedAttributesOfTheFileItReplaces)
+{
+    if (const std::string unsupported = attributes_unsupported(folder); !unsupported.empty()) {
+        GTEST_SKIP() << unsupported;
+    }
+    expect_one_outcome(attribute_targets());
 }
 
 // The sample export never replaces: it takes the next number whose name is free. Whatever stands at that name stays

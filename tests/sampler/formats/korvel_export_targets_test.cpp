@@ -381,6 +381,9 @@ TEST_F(ExportDurability, ExportsBesideThePlatformsPresetSavesNeverFail)
         }
         EXPECT_EQ(export_one_sample(), 0);
     }
+    // The check read the target through the library's reader, which makes it an input of the run; the rounds below
+    // write it again on purpose.
+    filewriter::clear_run_inputs();
     std::atomic<bool> stop{false};
     std::atomic<int> failed_saves{0};
     std::thread saver([&] {

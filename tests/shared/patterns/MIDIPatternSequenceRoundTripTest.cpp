@@ -115,10 +115,13 @@ const RoundTrip kRoundTrips[] = {
 
 TEST(MIDIPatternSequenceRoundTrip, SaveLoadSaveKeepsEveryValueAndEveryByte) {
   testsupport::TestFolder folder;
+  int number = 0;
   for (const RoundTrip& trip : kRoundTrips) {
     SCOPED_TRACE(trip.name);
-    const auto first = folder.path() / "first.mid";
-    const auto second = folder.path() / "second.mid";
+    // Files of their own for each round trip: a file the run has loaded is never written over.
+    ++number;
+    const auto first = folder.path() / ("first" + std::to_string(number) + ".mid");
+    const auto second = folder.path() / ("second" + std::to_string(number) + ".mid");
     std::shared_ptr<MIDIPatternSequence> saved;
     std::shared_ptr<MIDIPatternSequence> loaded;
     const auto log = capturedLog([&] {
