@@ -14,23 +14,31 @@ std::shared_ptr<const SequencerSong> AUMIDISequencer::retain(std::shared_ptr<Seq
     return song;
 }
 
-std::shared_ptr<const SequencerSong> AUMIDISequencer::build(const Conversion& convert) {
+std::shared_ptr<SequencerSong> AUMIDISequencer::makeSong(const Conversion& convert, const SongShape& shape) {
     auto song = std::make_shared<SequencerSong>();
-    song->generation = nextGeneration_++;
-    song->events = convert(samplerate_);
+    song->events = convert(shape.samplerate);
     const auto earlier = [](const auto& a, const auto& b) {
         return a->pEvent()->eventSampleTime < b->pEvent()->eventSampleTime;
     };
     if (!std::is_sorted(song->events.begin(), song->events.end(), earlier)) {
         std::stable_sort(song->events.begin(), song->events.end(), earlier);
     }
-    if (!isMultiChannel_) {
+    if (!shape.multiChannel) {
         for (auto& event : song->events) {
-            event = copyEvent(*event, currentChannel_);
+            event = copyEvent(*event, shape.channel);
         }
     }
     song->prepare();
-    return retain(song, issuedSerial_ + 1);
+    return song;
+}
+
+std::shared_ptr<const SequencerSong> AUMIDISequencer::build(const Conversion& convert) {
+    return adopt(makeSong(convert, songShape()));
+}
+
+std::shared_ptr<const SequencerSong> AUMIDISequencer::adopt(std::shared_ptr<SequencerSong> song) {
+    song->generation = nextGeneration_++;
+    return retain(std::move(song), issuedSerial_ + 1);
 }
 
 // A song can be freed once the render thread has taken every command sent before it and holds it neither as the
@@ -61,11 +69,12 @@ void AUMIDISequencer::load(Conversion convert, std::optional<std::string> file, 
     if (currentFile_) {
         debugprint("AUMIDISequencer: The following MIDI file will be loaded and parsed: " + *currentFile_);
     }
-    install(std::move(convert), force, true);
+    auto song = build(convert);
+    install(std::move(convert), std::move(song), force, true);
 }
 
-void AUMIDISequencer::install(Conversion convert, bool force, bool resetTempo) {
-    auto song = build(convert);
+void AUMIDISequencer::install(Conversion convert, std::shared_ptr<const SequencerSong> song, bool force,
+                              bool resetTempo) {
     SequencerCommand command;
     command.song = song.get();
     if (!force) {
