@@ -1,5 +1,7 @@
 #include <system_error>
+#include <tuple>
 
+#include "shared/globals/FileWork.h"
 #include "shared/globals/Print.h"
 #include "shared/playback/AUMIDISequencer.h"
 
@@ -36,10 +38,13 @@ void AUMIDISequencer::loadMIDIFile(ReadFile file, bool force) {
         return;
     }
     currentFile_ = file.path.string();
+    // The sequence before is held by the conversions as well: the file worker frees it once they are replaced.
+    std::tuple before{std::move(sequence_), loaded_.convert, staged_.convert};
     sequence_ = std::move(file.sequence);
     Conversion convert = sequenceConversion(sequence_);
     auto song = file.shape == songShape() ? adopt(std::move(file.song)) : build(convert);
     install(std::move(convert), std::move(song), force, true);
+    filework::worker().async([before = std::move(before)] {});
 }
 
 void AUMIDISequencer::loadSequence(MusicSequence musicSequence) {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/foundation/NumberText.h"
+#include "shared/globals/FileWork.h"
 #include "shared/globals/Print.h"
 
-// Songs: built on the main queue, handed to the render thread by pointer, and freed once it no longer uses them.
+// Songs: built on the main queue, handed to the render thread by pointer, and freed by the file worker once it no
+// longer uses them.
 
 std::shared_ptr<const SequencerSong> AUMIDISequencer::retain(std::shared_ptr<SequencerSong> song,
                                                              std::uint64_t serial) {
@@ -45,11 +48,20 @@ std::shared_ptr<const SequencerSong> AUMIDISequencer::adopt(std::shared_ptr<Sequ
 // loaded nor as the staged song.
 void AUMIDISequencer::collect() {
     const SequencerPlayState now = state();
+    std::vector<std::shared_ptr<const SequencerSong>> unused;
     std::erase_if(retained_, [&](const Retained& entry) {
         const std::uint64_t generation = entry.song->generation;
-        return now.appliedSerial >= entry.sentSerial && generation != now.songGeneration &&
-               generation != now.stagedGeneration;
+        if (now.appliedSerial < entry.sentSerial || generation == now.songGeneration ||
+            generation == now.stagedGeneration) {
+            return false;
+        }
+        unused.push_back(entry.song);
+        return true;
     });
+    // A song of millions of events takes a while to free: the file worker does it, away from the main queue.
+    if (!unused.empty()) {
+        filework::worker().async([unused = std::move(unused)] {});
+    }
 }
 
 std::shared_ptr<const SequencerSong> AUMIDISequencer::playingSong() const {
