@@ -16,7 +16,7 @@
 
 namespace filework {
 
-// Files up to this size are quick: a reader is done with one in a few milliseconds.
+// Files up to this size are quick: checking, reading or copying one is done well within a blink.
 inline constexpr std::uintmax_t kQuickBytes = 64 * 1024;
 
 // Whether file is quick to work on: a regular file of at most kQuickBytes, or none at all (which is refused at once).

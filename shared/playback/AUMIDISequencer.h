@@ -39,15 +39,14 @@
 // channels it uses), which a loop wrap sends after the song's last event. Cycles that start at or before sample time
 // 0 schedule no song events.
 //
-// Threads: process(), specialEvents() and setTempoFactorFromMarkers() belong to the render thread and never
-// allocate, lock, wait or do I/O after the first cycle. Everything else runs on the main queue: commands reach the
-// render thread in order through a preallocated ring and take effect at the start of the next cycle; the getters
-// report the state as that cycle left it. Songs are built on the main queue (or read by readMIDIFile on another
-// thread), handed over by pointer and freed there once the render thread no longer uses them. Render-side notices
-// (end, loop, load, log lines) reach the delegate and the log on the main queue. Create and destroy the player on
-// the main queue, destroy it only while no render cycle runs. Commands that would overfill a cycle's list wait for
-// the next cycle; commands that find the ring full wait on the main queue, in order, and are handed over by a timer
-// there.
+// Threads: process(), specialEvents() and setTempoFactorFromMarkers() belong to the render thread and never allocate,
+// lock, wait or do I/O after the first cycle. Everything else runs on the main queue: commands reach the render thread
+// in order through a preallocated ring and take effect at the start of the next cycle; the getters report the state as
+// that cycle left it. Songs are built on the main queue (or read by readMIDIFile on another thread), handed over by
+// pointer and freed by the file worker once the render thread no longer uses them. Render-side notices (end, loop,
+// load, log lines) reach the delegate and the log on the main queue. Create and destroy the player on the main queue,
+// destroy it only while no render cycle runs. Commands that would overfill a cycle's list wait for the next cycle;
+// commands that find the ring full wait on the main queue, in order, and are handed over by a timer there.
 class AUMIDISequencer : public AUMIDIMonitor {
 public:
     using Events = SequencerSong::Events;
