@@ -10,6 +10,7 @@
 #include "platform/audiounit/AUUnitProperties.h"
 #include "platform/foundation/Folders.h"
 #include "shared/audiounitbase/SoundBankLoad.h"
+#include "shared/globals/FileWork.h"
 #include "shared/globals/Print.h"
 
 namespace {
@@ -171,16 +172,35 @@ void ViewController::bringIn(const std::filesystem::path& file, const std::strin
                                        folder + " is not there"));
         return;
     }
-    std::filesystem::path copy;
-    if (const std::optional<InputProblem> problem = copyIntoDocuments(file, documentsPath, copy)) {
-        reportFileProblem(*problem);
-    } else if (copy.filename() != file.filename()) {
-        safeprint(caller + " Another file has the name '" + file.filename().string() + "': copied as '" +
-                  copy.filename().string() + "'.");
-    } else {
-        safeprint(caller + " The file is in the documents: file://" + copy.string());
-    }
+    struct Copied {
+        std::optional<InputProblem> problem;
+        std::filesystem::path copy;
+    };
+    // Copies keep the order they were asked for in: once one waits for the file worker, the next ones do too.
+    ++copiesWaiting_;
+    filework::run(
+        copiesWaiting_ == 1 && filework::isQuick(file),
+        [file, folder = std::filesystem::path(documentsPath)] {
+            Copied copied;
+            copied.problem = copyIntoDocuments(file, folder, copied.copy);
+            return copied;
+        },
+        [weak = weak_from_this(), file, caller](const Copied& copied) {
+            const auto self = weak.lock();
+            if (!self) return;
+            --self->copiesWaiting_;
+            if (copied.problem) {
+                self->reportFileProblem(*copied.problem);
+            } else if (copied.copy.filename() != file.filename()) {
+                safeprint(caller + " Another file has the name '" + file.filename().string() + "': copied as '" +
+                          copied.copy.filename().string() + "'.");
+            } else {
+                safeprint(caller + " The file is in the documents: file://" + copied.copy.string());
+            }
+        });
 }
+
+bool ViewController::isCopyingFile() const { return copiesWaiting_ > 0; }
 
 void ViewController::reportFileProblem(const InputProblem& problem) {
     if (onFileProblem) {

@@ -8,6 +8,7 @@
 // Threads: everything on the main queue, except onChannelMessage and onSysEx, which run on the MIDI input thread
 // and only schedule bytes on the engine.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -77,6 +78,9 @@ public:
     void documentPicker(const std::vector<std::filesystem::path>& urls);
     void documentPicker(const std::filesystem::path& url);
     void documentPickerWasCancelled();
+    // Whether a file brought in (by the picker, an open request or at start) is still being copied: a file that is
+    // not quick to check and copy (FileWork.h) is copied by the file worker, and every one after it as well.
+    bool isCopyingFile() const;
     // Lays the main screen's view out at once, when it is loaded, then brings the file named under "url" into the
     // documents folder.
     void onOpenIn(const std::optional<NotificationUserInfo>& userInfo);
@@ -130,6 +134,7 @@ private:
     std::filesystem::path documentsFolder_;
     uint64_t openInObserver_ = 0;
     int64_t loadedSoundset_ = 0;
+    std::size_t copiesWaiting_ = 0;
 };
 
 // The running main view controller; nullptr until a view has loaded. Main queue.

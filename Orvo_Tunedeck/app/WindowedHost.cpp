@@ -1,9 +1,11 @@
 #include "Orvo_Tunedeck/app/WindowedHost.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Orvo_Tunedeck/app/AppDelegate.h"
 #include "Orvo_Tunedeck/app/DocumentCopy.h"
@@ -22,6 +24,7 @@
 #include "platform/ui_gtk/GtkDocumentChooser.h"
 #include "platform/ui_gtk/GtkMemoryWarnings.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
+#include "shared/globals/FileWork.h"
 #ifdef TUNEDECK_WITH_WEBKIT
 #include "platform/ui_gtk/GtkWebEngine.h"
 #endif
@@ -125,13 +128,25 @@ void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> sc
                       std::weak_ptr<MainViewController> screen) {
     host.onFilesDropped([scene = std::move(scene), screen = std::move(screen)](
                             const std::vector<std::filesystem::path>& files) {
-        std::vector<InputProblem> problems;
-        openInScene(*scene, playableFiles(files, problems));
-        if (const auto shown = screen.lock()) {
-            showInputProblems(*shown, problems);
-        } else {
-            for (const InputProblem& problem : problems) reportWarning(problem.line);
-        }
+        struct Checked {
+            std::vector<std::filesystem::path> playable;
+            std::vector<InputProblem> problems;
+        };
+        filework::run(
+            std::all_of(files.begin(), files.end(), filework::isQuick),
+            [files] {
+                Checked checked;
+                checked.playable = playableFiles(files, checked.problems);
+                return checked;
+            },
+            [scene, screen](const Checked& checked) {
+                openInScene(*scene, checked.playable);
+                if (const auto shown = screen.lock()) {
+                    showInputProblems(*shown, checked.problems);
+                } else {
+                    for (const InputProblem& problem : checked.problems) reportWarning(problem.line);
+                }
+            });
     });
 }
 

@@ -61,6 +61,7 @@ void installWindowServices(ui::GtkWindowHost& host);
 // (a request naming several files opens only the first).
 void openInScene(SceneDelegate& scene, const std::vector<std::filesystem::path>& files);
 // From now on files dropped on the window are opened as files named on the command line are: the playable ones
-// are brought in, the others named in an alert from screen (while it is there) and on standard error.
+// are brought in, the others named in an alert from screen (while it is there) and on standard error. Files that
+// are not all quick to check (FileWork.h) are checked by the file worker while the window goes on.
 void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> scene,
                       std::weak_ptr<MainViewController> screen);

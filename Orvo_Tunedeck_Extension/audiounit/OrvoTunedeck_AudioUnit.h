@@ -184,6 +184,8 @@ public:
     // plays from the beginning with the start values of the channels. Starting and continuing do nothing while the
     // host pulls no sound (hostPullsSound): the file waits where it is for a play that can be heard.
     void loadMIDIFile(const std::filesystem::path& url);
+    // The same with a file read before, away from the control thread (AUMIDISequencer::readMIDIFile).
+    void loadMIDIFile(AUMIDISequencer::ReadFile file);
     void startSequencer();
     void pauseSequencer();
     void continueSequencer();

@@ -22,8 +22,12 @@ constexpr uint8_t kAllNotesOff = 123;
 }  // namespace
 
 void OrvoTunedeck_AudioUnit::loadMIDIFile(const std::filesystem::path& url) {
+    loadMIDIFile(AUMIDISequencer::readMIDIFile(url, sequencer_->songShape()));
+}
+
+void OrvoTunedeck_AudioUnit::loadMIDIFile(AUMIDISequencer::ReadFile file) {
     sequencer_->stop();
-    sequencer_->loadMIDIFile(url, true);
+    sequencer_->loadMIDIFile(std::move(file), true);
     updateParameters();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -131,8 +132,12 @@ public:
     void makeFileList();
     void loadSelectedFile();
     // Loads file into the unit's player and starts it, and shows its name. A file that cannot be played is not
-    // loaded: the song before stays, and an alert names the file and why.
+    // loaded: the song before stays, and an alert names the file and why. A file that is not quick to read is read
+    // by the file worker (FileWork.h): meanwhile the song before plays on and the panel names the file as loading.
+    // The file chosen last wins; one chosen before it and not yet loaded is dropped.
     void loadFile(const std::string& file);
+    // Whether a file loadFile was given is still being read.
+    bool isLoadingFile() const;
     // The alert for a file loadFile refused, presented once the screen the file was chosen in has closed.
     void showFileRefused(const std::string& name, const std::string& fault);
 
@@ -220,6 +225,11 @@ private:
     void alertFileName(const std::string& forFile, const std::string& defaultName, const std::string& message);
     void confirmFileName(const std::string& forFile, const std::string& name);
     void onParameterChanged();
+    struct FileRead;
+    // Any thread: checks file and reads its song for shape.
+    static std::shared_ptr<FileRead> readFile(const std::string& file, const AUMIDISequencer::SongShape& shape);
+    // Loads what readFile read for the loadFile numbered load, unless a later loadFile came since.
+    void fileRead(std::uint64_t load, std::shared_ptr<FileRead> read);
     void collectParameters(const AUParameterGroup* group, int depth);
 
     std::shared_ptr<OrvoTunedeck_AudioUnit> audioUnit_;
@@ -234,4 +244,8 @@ private:
     std::shared_ptr<AUParameterTree> parameterTree_;
     AUParameterObserverToken parameterObserverToken_ = 0;
     std::vector<std::shared_ptr<AUParameter>> parameters_;
+    // The number of the last loadFile, shared with the reader, which skips a file chosen over before its turn; and
+    // the number of the last one loaded or refused.
+    std::shared_ptr<std::atomic<std::uint64_t>> latestLoad_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::uint64_t finishedLoad_ = 0;
 };

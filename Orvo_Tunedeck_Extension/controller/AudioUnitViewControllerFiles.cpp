@@ -5,6 +5,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/musicsequence/MidiFileCheck.h"
 #include "platform/ui/AlertController.h"
+#include "shared/globals/FileWork.h"
 #include "shared/globals/Print.h"
 
 #include <algorithm>
@@ -12,6 +13,14 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
+
+// What the reader found in a file loadFile was given: why it is refused, or the song read from it.
+struct AudioUnitViewController::FileRead {
+    std::string name;
+    std::optional<musicsequence::MidiFileFault> refusal;
+    AUMIDISequencer::ReadFile song;
+};
 
 namespace {
 
@@ -47,7 +56,8 @@ void AudioUnitViewController::makeFileList() {
 }
 
 void AudioUnitViewController::loadSelectedFile() {
-    if (filelist.empty()) return;
+    // A file the user chose is on its way: it is the next song.
+    if (filelist.empty() || isLoadingFile()) return;
     // Drawn uniformly among the MIDI files of the list: the same choice as drawing among all entries until one is a
     // MIDI file, without hanging on a selection that holds none.
     std::vector<std::filesystem::path> candidates;
@@ -77,21 +87,61 @@ void AudioUnitViewController::showFileRefused(const std::string& name, const std
     });
 }
 
+std::shared_ptr<AudioUnitViewController::FileRead> AudioUnitViewController::readFile(
+    const std::string& file, const AUMIDISequencer::SongShape& shape) {
+    auto read = std::make_shared<FileRead>();
+    read->name = std::filesystem::path(file).filename().string();
+    read->refusal = musicsequence::midiFileFault(file);
+    if (read->refusal && !read->refusal->refused) read->refusal.reset();
+    if (!read->refusal) read->song = AUMIDISequencer::readMIDIFile(file, shape);
+    return read;
+}
+
 void AudioUnitViewController::loadFile(const std::string& file) {
     if (!audioUnit_) {
         safeprint("WARNING: The Audio unit is not initialized.");
         return;
     }
-    if (const std::optional<musicsequence::MidiFileFault> fault = musicsequence::midiFileFault(file);
-        fault && fault->refused) {
-        showFileRefused(std::filesystem::path(file).filename().string(), fault->text);
+    const std::uint64_t load = latestLoad_->fetch_add(1) + 1;
+    const AUMIDISequencer::SongShape shape = audioUnit_->sequencer()->songShape();
+    const bool quick = filework::isQuick(file);
+    if (!quick && tunedeckView) {
+        tunedeckView->setFileName("Loading " + std::filesystem::path(file).filename().string() + " …");
+    }
+    filework::run(
+        quick,
+        [latest = latestLoad_, load, file, shape] {
+            // A file chosen over before its turn is not read at all.
+            return latest->load() == load ? readFile(file, shape) : nullptr;
+        },
+        [weak = std::weak_ptr<AudioUnitViewController>(self()), load](std::shared_ptr<FileRead> read) {
+            const auto controller = weak.lock();
+            if (controller && read) controller->fileRead(load, std::move(read));
+        });
+}
+
+bool AudioUnitViewController::isLoadingFile() const { return finishedLoad_ != latestLoad_->load(); }
+
+void AudioUnitViewController::fileRead(std::uint64_t load, std::shared_ptr<FileRead> read) {
+    if (load != latestLoad_->load()) {
+        // A song of millions of events takes a while to free as well.
+        filework::worker().async([dropped = std::move(read)] {});
         return;
     }
-    audioUnit_->loadMIDIFile(file);
+    finishedLoad_ = load;
+    if (read->refusal) {
+        if (tunedeckView) {
+            const std::optional<std::string> current = audioUnit_->getCurrentFile();
+            tunedeckView->setFileName(current ? std::filesystem::path(*current).filename().string() : std::string());
+        }
+        showFileRefused(read->name, read->refusal->text);
+        return;
+    }
+    audioUnit_->loadMIDIFile(std::move(read->song));
     audioUnit_->startSequencer();
     updatePlayButton();
     if (tunedeckView) {
         tunedeckView->reset();
-        tunedeckView->setFileName(std::filesystem::path(file).filename().string());
+        tunedeckView->setFileName(read->name);
     }
 }

@@ -39,14 +39,14 @@
 // channels it uses), which a loop wrap sends after the song's last event. Cycles that start at or before sample time
 // 0 schedule no song events.
 //
-// Threads: process(), specialEvents() and setTempoFactorFromMarkers() belong to the render thread and never
-// allocate, lock, wait or do I/O after the first cycle. Everything else runs on the main queue: commands reach the
-// render thread in order through a preallocated ring and take effect at the start of the next cycle; the getters
-// report the state as that cycle left it. Songs are built on the main queue, handed over by pointer and freed there
-// once the render thread no longer uses them. Render-side notices (end, loop, load, log lines) reach the delegate and
-// the log on the main queue. Create and destroy the player on the main queue, destroy it only while no render cycle
-// runs. Commands that would overfill a cycle's list wait for the next cycle; commands that find the ring full wait
-// on the main queue, in order, and are handed over by a timer there.
+// Threads: process(), specialEvents() and setTempoFactorFromMarkers() belong to the render thread and never allocate,
+// lock, wait or do I/O after the first cycle. Everything else runs on the main queue: commands reach the render thread
+// in order through a preallocated ring and take effect at the start of the next cycle; the getters report the state as
+// that cycle left it. Songs are built on the main queue (or read by readMIDIFile on another thread), handed over by
+// pointer and freed by the file worker once the render thread no longer uses them. Render-side notices (end, loop,
+// load, log lines) reach the delegate and the log on the main queue. Create and destroy the player on the main queue,
+// destroy it only while no render cycle runs. Commands that would overfill a cycle's list wait for the next cycle;
+// commands that find the ring full wait on the main queue, in order, and are handed over by a timer there.
 class AUMIDISequencer : public AUMIDIMonitor {
 public:
     using Events = SequencerSong::Events;
@@ -68,8 +68,33 @@ public:
     // once (rewound); otherwise it is swapped in at the next loop wrap (parsed and converted now).
     //
     // The standard MIDI file at path, read into a new sequence(). A missing file is logged, clears currentFile() and
-    // keeps the loaded song.
+    // keeps the loaded song. The same as loadMIDIFile(readMIDIFile(path, songShape()), force).
     void loadMIDIFile(const std::filesystem::path& path, bool force);
+
+    // What a song is made for: the sample rate and the channel setting (every event on its own channel, or all on
+    // one).
+    struct SongShape {
+        double samplerate = 48000.0;
+        bool multiChannel = true;
+        std::uint8_t channel = 0;
+        bool operator==(const SongShape&) const = default;
+    };
+    // A standard MIDI file read and made into a song, by readMIDIFile, for loadMIDIFile(ReadFile, bool).
+    struct ReadFile {
+        std::filesystem::path path;
+        // Null when the file is missing.
+        std::shared_ptr<MIDISequence16> sequence;
+        std::shared_ptr<SequencerSong> song;
+        SongShape shape;
+    };
+    // The shape of the songs this player makes now.
+    SongShape songShape() const noexcept { return {samplerate_, isMultiChannel_, currentChannel_}; }
+    // Any thread except the render thread: the slow half of a load, so that a long file can be read away from the
+    // main queue. Reads path into a new sequence and makes its song for shape.
+    static ReadFile readMIDIFile(const std::filesystem::path& path, SongShape shape);
+    // Loads what readMIDIFile read, as loadMIDIFile(path, force) does. A song made for a shape the player no longer
+    // has is made again.
+    void loadMIDIFile(ReadFile file, bool force);
     // A song made in memory: convert gives its events; file names it (none: no file).
     void load(Conversion convert, std::optional<std::string> file, bool force);
     // A platform music sequence, as a new sequence() (a null handle is logged and gives an empty song). Loads at
@@ -221,10 +246,10 @@ private:
     static void onNotice(void* context, const SequencerNotice& notice);
     void handleNotice(const SequencerNotice& notice);
 
-    // Builds the song of convert and hands it over: loaded now (rewound; resetTempo sets the tempo factor to 1) or
-    // staged for the next wrap.
-    void install(Conversion convert, bool force, bool resetTempo);
-    Conversion sequenceConversion() const;
+    // Hands song, made by convert, over: loaded now (rewound; resetTempo sets the tempo factor to 1) or staged for the
+    // next wrap.
+    void install(Conversion convert, std::shared_ptr<const SequencerSong> song, bool force, bool resetTempo);
+    static Conversion sequenceConversion(std::shared_ptr<MIDISequence16> sequence);
     void push(SequencerCommand command);
     // A command that starts or stops the player; playing: whether the player plays once it is applied.
     void pushTransport(SequencerCommand command, bool playing);
@@ -232,7 +257,11 @@ private:
     // setting: a channel setting to keep (sendSetting()).
     void queueMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, bool setting = false);
     void queueChannelMask();
+    // Any thread: the events of convert for shape, sorted, with what the render thread looks up prepared.
+    static std::shared_ptr<SequencerSong> makeSong(const Conversion& convert, const SongShape& shape);
+    // A song of convert for the player's shape, numbered and kept until the render thread is done with it.
     std::shared_ptr<const SequencerSong> build(const Conversion& convert);
+    std::shared_ptr<const SequencerSong> adopt(std::shared_ptr<SequencerSong> song);
     std::shared_ptr<const SequencerSong> retain(std::shared_ptr<SequencerSong> song, std::uint64_t serial);
     void collect();
     SequencerPlayState state() const { return engine_.published().read(); }

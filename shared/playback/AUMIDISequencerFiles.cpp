@@ -1,29 +1,50 @@
 #include <system_error>
+#include <tuple>
 
+#include "shared/globals/FileWork.h"
 #include "shared/globals/Print.h"
 #include "shared/playback/AUMIDISequencer.h"
 
 // Songs read from standard MIDI files and platform music sequences.
 
-AUMIDISequencer::Conversion AUMIDISequencer::sequenceConversion() const {
-    return [sequence = sequence_](double samplerate) { return sequence->nodesToAUMIDIEvent(samplerate, kCable); };
+AUMIDISequencer::Conversion AUMIDISequencer::sequenceConversion(std::shared_ptr<MIDISequence16> sequence) {
+    return [sequence = std::move(sequence)](double samplerate) { return sequence->nodesToAUMIDIEvent(samplerate, kCable); };
 }
 
 void AUMIDISequencer::loadMIDIFile(const std::filesystem::path& path, bool force) {
-    stop();
-    setTempoFactor(1.0);
-    currentFile_ = path.string();
+    loadMIDIFile(readMIDIFile(path, songShape()), force);
+}
+
+AUMIDISequencer::ReadFile AUMIDISequencer::readMIDIFile(const std::filesystem::path& path, SongShape shape) {
+    ReadFile file{path, nullptr, nullptr, shape};
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
-        debugprint("AUMIDISequencer::ERROR: The given MIDI file (" + path.string() + " does not exist.");
+        return file;
+    }
+    debugprint("AUMIDISequencer: The following MIDI file will be loaded and parsed: " + path.string());
+    file.sequence = MIDISequence16::create();
+    file.sequence->loadFromFile(path);
+    file.sequence->musicSequenceToSequenceNode();
+    file.song = makeSong(sequenceConversion(file.sequence), shape);
+    return file;
+}
+
+void AUMIDISequencer::loadMIDIFile(ReadFile file, bool force) {
+    stop();
+    setTempoFactor(1.0);
+    if (!file.sequence) {
+        debugprint("AUMIDISequencer::ERROR: The given MIDI file (" + file.path.string() + " does not exist.");
         currentFile_.reset();
         return;
     }
-    debugprint("AUMIDISequencer: The following MIDI file will be loaded and parsed: " + path.string());
-    sequence_ = MIDISequence16::create();
-    sequence_->loadFromFile(path);
-    sequence_->musicSequenceToSequenceNode();
-    install(sequenceConversion(), force, true);
+    currentFile_ = file.path.string();
+    // The sequence before is held by the conversions as well: the file worker frees it once they are replaced.
+    std::tuple before{std::move(sequence_), loaded_.convert, staged_.convert};
+    sequence_ = std::move(file.sequence);
+    Conversion convert = sequenceConversion(sequence_);
+    auto song = file.shape == songShape() ? adopt(std::move(file.song)) : build(convert);
+    install(std::move(convert), std::move(song), force, true);
+    filework::worker().async([before = std::move(before)] {});
 }
 
 void AUMIDISequencer::loadSequence(MusicSequence musicSequence) {
@@ -31,7 +52,9 @@ void AUMIDISequencer::loadSequence(MusicSequence musicSequence) {
     sequence_->setMusicSequence(musicSequence);
     sequence_->diagnostics();
     sequence_->musicSequenceToSequenceNode();
-    install(sequenceConversion(), true, false);
+    Conversion convert = sequenceConversion(sequence_);
+    auto song = build(convert);
+    install(std::move(convert), std::move(song), true, false);
 }
 
 std::vector<std::shared_ptr<AUMIDIEventEx>> AUMIDISequencer::getTempoEvents() {

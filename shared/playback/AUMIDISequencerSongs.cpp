@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/foundation/NumberText.h"
+#include "shared/globals/FileWork.h"
 #include "shared/globals/Print.h"
 
-// Songs: built on the main queue, handed to the render thread by pointer, and freed once it no longer uses them.
+// Songs: built on the main queue, handed to the render thread by pointer, and freed by the file worker once it no
+// longer uses them.
 
 std::shared_ptr<const SequencerSong> AUMIDISequencer::retain(std::shared_ptr<SequencerSong> song,
                                                              std::uint64_t serial) {
@@ -14,34 +17,51 @@ std::shared_ptr<const SequencerSong> AUMIDISequencer::retain(std::shared_ptr<Seq
     return song;
 }
 
-std::shared_ptr<const SequencerSong> AUMIDISequencer::build(const Conversion& convert) {
+std::shared_ptr<SequencerSong> AUMIDISequencer::makeSong(const Conversion& convert, const SongShape& shape) {
     auto song = std::make_shared<SequencerSong>();
-    song->generation = nextGeneration_++;
-    song->events = convert(samplerate_);
+    song->events = convert(shape.samplerate);
     const auto earlier = [](const auto& a, const auto& b) {
         return a->pEvent()->eventSampleTime < b->pEvent()->eventSampleTime;
     };
     if (!std::is_sorted(song->events.begin(), song->events.end(), earlier)) {
         std::stable_sort(song->events.begin(), song->events.end(), earlier);
     }
-    if (!isMultiChannel_) {
+    if (!shape.multiChannel) {
         for (auto& event : song->events) {
-            event = copyEvent(*event, currentChannel_);
+            event = copyEvent(*event, shape.channel);
         }
     }
     song->prepare();
-    return retain(song, issuedSerial_ + 1);
+    return song;
+}
+
+std::shared_ptr<const SequencerSong> AUMIDISequencer::build(const Conversion& convert) {
+    return adopt(makeSong(convert, songShape()));
+}
+
+std::shared_ptr<const SequencerSong> AUMIDISequencer::adopt(std::shared_ptr<SequencerSong> song) {
+    song->generation = nextGeneration_++;
+    return retain(std::move(song), issuedSerial_ + 1);
 }
 
 // A song can be freed once the render thread has taken every command sent before it and holds it neither as the
 // loaded nor as the staged song.
 void AUMIDISequencer::collect() {
     const SequencerPlayState now = state();
+    std::vector<std::shared_ptr<const SequencerSong>> unused;
     std::erase_if(retained_, [&](const Retained& entry) {
         const std::uint64_t generation = entry.song->generation;
-        return now.appliedSerial >= entry.sentSerial && generation != now.songGeneration &&
-               generation != now.stagedGeneration;
+        if (now.appliedSerial < entry.sentSerial || generation == now.songGeneration ||
+            generation == now.stagedGeneration) {
+            return false;
+        }
+        unused.push_back(entry.song);
+        return true;
     });
+    // A song of millions of events takes a while to free: the file worker does it, away from the main queue.
+    if (!unused.empty()) {
+        filework::worker().async([unused = std::move(unused)] {});
+    }
 }
 
 std::shared_ptr<const SequencerSong> AUMIDISequencer::playingSong() const {
@@ -61,11 +81,12 @@ void AUMIDISequencer::load(Conversion convert, std::optional<std::string> file, 
     if (currentFile_) {
         debugprint("AUMIDISequencer: The following MIDI file will be loaded and parsed: " + *currentFile_);
     }
-    install(std::move(convert), force, true);
+    auto song = build(convert);
+    install(std::move(convert), std::move(song), force, true);
 }
 
-void AUMIDISequencer::install(Conversion convert, bool force, bool resetTempo) {
-    auto song = build(convert);
+void AUMIDISequencer::install(Conversion convert, std::shared_ptr<const SequencerSong> song, bool force,
+                              bool resetTempo) {
     SequencerCommand command;
     command.song = song.get();
     if (!force) {

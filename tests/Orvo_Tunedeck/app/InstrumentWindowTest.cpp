@@ -37,12 +37,14 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HeadlessRenderer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
+#include "tests/support/LongMidiFile.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
 
@@ -618,8 +620,9 @@ namespace fs = std::filesystem;
 
 // Taps a file of the User list that cannot be played: it is named in an alert, and not loaded, so none of the
 // layers' complaints about it reaches the log the user sees.
-void tapBadFileInUserList(ui::GtkWindowHost& host, MainViewController& screen, const fs::path& documents) {
-    std::ofstream(documents / "aaa notes.mid") << "not a MIDI file\n";
+// Opens the instrument's file browser on its User list and finds the row of the file named name.
+void findInUserList(ui::GtkWindowHost& host, MainViewController& screen, const std::string& name,
+                    ui::TableViewCell*& row) {
     tap(host, instrumentParts(screen).panel, kPanelFiles);
     InstrumentWindow::settle(host);
     std::vector<ui::Button*> buttons;
@@ -632,13 +635,19 @@ void tapBadFileInUserList(ui::GtkWindowHost& host, MainViewController& screen, c
     collect(host.root(), tables);
     ASSERT_EQ(tables.size(), 1u);
     ui::TableView& table = *tables.front();
-    ui::TableViewCell* row = nullptr;
+    row = nullptr;
     for (const ui::IndexPath path : table.visibleRows()) {
         std::vector<ui::Label*> labels;
         collect(*table.visibleCell(path), labels);
-        if (!labels.empty() && labels.front()->text() == "aaa notes.mid") row = table.visibleCell(path);
+        if (!labels.empty() && labels.front()->text() == name) row = table.visibleCell(path);
     }
     ASSERT_NE(row, nullptr) << "the file is listed";
+}
+
+void tapBadFileInUserList(ui::GtkWindowHost& host, MainViewController& screen, const fs::path& documents) {
+    std::ofstream(documents / "aaa notes.mid") << "not a MIDI file\n";
+    ui::TableViewCell* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(findInUserList(host, screen, "aaa notes.mid", row));
     foundation::LogCapture log;
     tap(host, *row, row->bounds());
     dispatch::MainQueue::shared().drain();
@@ -737,6 +746,72 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
     }
     EXPECT_EQ(rememberedSoundSet(PersistentAppData(kDomain, folder.path() / "settings")), 3)
         << "the remembered choice is kept until the user makes another";
+}
+
+// Whether the panel, drawn now, shows text.
+bool panelShows(ui::View& panel, const std::string& text) {
+    ui::HeadlessRenderer renderer;
+    renderer.startRecording();
+    renderer.render(panel);
+    const std::vector<std::string>& calls = renderer.recordedCalls();
+    return std::any_of(calls.begin(), calls.end(),
+                       [&](const std::string& call) { return call.starts_with("text \"" + text + "\""); });
+}
+
+// A song of 2.6 million notes (20 MB) tapped in the file list loads while the window goes on: the panel names it as
+// loading, and the main queue keeps running the tasks given to it, never held up for more than a small part of the
+// load, until the song plays.
+TEST_F(InstrumentWindow, TheWindowGoesOnWhileALongSongLoads) {
+    constexpr std::size_t kNotes = 2'600'000;
+    const fs::path documents = folder.path() / "Documents";
+    fs::create_directories(documents);
+    std::ofstream(documents / "long song.mid", std::ios::binary) << testsupport::longMidiFile(kNotes);
+    ShownScreen opened(*this, {720, 640});
+    ui::GtkWindowHost& host = *opened.host;
+    ui::View& panel = instrumentParts(*opened.screen).panel;
+    ui::TableViewCell* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(findInUserList(host, *opened.screen, "long song.mid", row));
+
+    // A probe on the main queue, queued again each time it ran: how long each waited to run, the first queued
+    // before the tap.
+    std::vector<Clock::duration> waits;
+    bool waiting = false;
+    const auto probe = [&] {
+        waiting = true;
+        queue().async([&, queued = Clock::now()] {
+            waits.push_back(Clock::now() - queued);
+            waiting = false;
+        });
+    };
+    const Clock::time_point chosen = Clock::now();
+    probe();
+    tap(host, *row, row->bounds());
+    const auto until = chosen + std::chrono::minutes(10);
+    bool namedAsLoading = false;
+    bool loaded = false;
+    for (Clock::time_point looked = chosen; !loaded && Clock::now() < until;) {
+        if (!waiting) probe();
+        if (!host.iterate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (Clock::now() - looked < std::chrono::milliseconds(50)) continue;
+        looked = Clock::now();
+        loaded = panelShows(panel, "long song.mid");
+        if (!namedAsLoading && panelShows(panel, "Loading long song.mid …")) {
+            namedAsLoading = true;
+            keepPicture(host, "long-song-loading");
+        }
+    }
+    const Clock::duration load = Clock::now() - chosen;
+    ASSERT_TRUE(loaded) << "the song did not load";
+    settle(host);
+    keepPicture(host, "long-song-loaded");
+    EXPECT_TRUE(namedAsLoading);
+    EXPECT_EQ(instrumentPlayPicture(*opened.screen->pluginView), "Pause Icon") << "the song plays";
+
+    const Clock::duration longest = waits.empty() ? load : *std::max_element(waits.begin(), waits.end());
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    EXPECT_GT(waits.size(), 10u) << "the main queue ran so few tasks during a load of " << seconds(load) << " s";
+    EXPECT_LT(longest, load / 4) << "a task waited " << seconds(longest) << " s on the main queue during a load of "
+                                 << seconds(load) << " s";
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
+#include "shared/globals/FileWork.h"
+#include "tests/support/LongMidiFile.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SmallMidiFile.h"
 #include "tests/support/TestFolder.h"
@@ -134,6 +136,32 @@ TEST_F(MainViewController, PickedFilesAreCopiedByTypeWithoutOverwriting) {
     log.clear();
     controller->documentPicker(std::vector<fs::path>{});
     EXPECT_EQ(count(lines(), "ViewController::documentPicker : ERROR: The URLs array was empty."), 1);
+}
+
+// A song that is not quick to check and copy is copied by the file worker while the main queue goes on; the files
+// picked after it wait for it, so that they are copied and reported in the order picked.
+TEST_F(MainViewController, ALongSongIsCopiedAwayAndTheFilesPickedAfterItFollowInOrder) {
+    const auto controller = load();
+    const std::string song = testsupport::longMidiFile(20000);
+    writeFile(outside / "long.mid", song);
+    writeFile(outside / "short.mid", testsupport::smallMidiFile("short"));
+    log.clear();
+
+    controller->documentPicker(std::vector<fs::path>{outside / "long.mid", outside / "short.mid"});
+    EXPECT_TRUE(controller->isCopyingFile());
+    filework::worker().sync([] {});
+    const std::vector<std::string> logged = lines();
+    EXPECT_FALSE(controller->isCopyingFile());
+    EXPECT_EQ(readFile(documents / "long.mid"), song);
+    EXPECT_EQ(readFile(documents / "short.mid"), testsupport::smallMidiFile("short"));
+    const auto at = [&](const char* name) {
+        return std::find(logged.begin(), logged.end(),
+                         "ViewController::documentPicker : The file is in the documents: file://" +
+                             (documents / name).string());
+    };
+    ASSERT_NE(at("long.mid"), logged.end());
+    ASSERT_NE(at("short.mid"), logged.end());
+    EXPECT_LT(at("long.mid"), at("short.mid"));
 }
 
 TEST_F(MainViewController, OpenedFilesArriveThroughTheNotification) {

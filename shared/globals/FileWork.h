@@ -1,0 +1,43 @@
+#pragma once
+// Work on a user's file that can take longer than a blink (reading, checking or copying a song) is kept off the main
+// queue: a file small enough to be done with in a few milliseconds is worked on where it is asked for, a larger one
+// by the file worker, which takes such work one piece at a time, in the order given, and hands results back to the
+// main queue as its caller arranges.
+//
+// Threads: any thread except the render thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "platform/dispatch/GlobalQueue.h"
+#include "platform/dispatch/MainQueue.h"
+
+namespace filework {
+
+// Files up to this size are quick: checking, reading or copying one is done well within a blink.
+inline constexpr std::uintmax_t kQuickBytes = 64 * 1024;
+
+// Whether file is quick to work on: a regular file of at most kQuickBytes, or none at all (which is refused at once).
+bool isQuick(const std::filesystem::path& file);
+
+// The worker for files that are not quick: one thread, tasks in the order queued. Made on first use; at the end of
+// the program it finishes the task it runs and those queued.
+dispatch::GlobalQueue& worker();
+
+// Main queue: done(work()) at once when quick; otherwise work() on the worker and done with its result in a task of
+// the main queue. done runs on the main queue either way.
+template <typename Work, typename Done>
+void run(bool quick, Work work, Done done) {
+    if (quick) {
+        done(work());
+        return;
+    }
+    worker().async([work = std::move(work), done = std::move(done)]() mutable {
+        auto result = std::make_shared<decltype(work())>(work());
+        dispatch::MainQueue::shared().async([done = std::move(done), result]() mutable { done(std::move(*result)); });
+    });
+}
+
+}  // namespace filework

@@ -1,0 +1,122 @@
+// Songs chosen in the instrument's view: a long one is read away from the main queue while the song before plays on
+// and the panel names the new one as loading; the song chosen last is the one that plays, whatever order the reads
+// end in; a file that cannot be played is refused with an alert and the song before stays.
+
+#include "tests/Orvo_Tunedeck_Extension/controller/ViewControllerFixture.h"
+
+#include "platform/ui/AlertController.h"
+#include "shared/globals/FileWork.h"
+#include "tests/support/LongMidiFile.h"
+#include "tests/support/SmallMidiFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Long enough (160 KB) to go to the reader, short enough to read quickly.
+constexpr std::size_t kLongNotes = 20000;
+
+class ViewControllerFileLoad : public ViewControllerFixture {
+protected:
+    void SetUp() override {
+        ViewControllerFixture::SetUp();
+        showView();
+        render();
+        tick();
+        write("long a.mid", testsupport::longMidiFile(kLongNotes));
+        write("long b.mid", testsupport::longMidiFile(kLongNotes + 1));
+        write("short.mid", testsupport::smallMidiFile("short"));
+        write("bad.mid", "not a MIDI file\n");
+    }
+
+    std::string path(const std::string& name) const { return (folder.path() / name).string(); }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+
+    // Lets every read that was started end and hands what it read to the controller.
+    void finishReads() {
+        filework::worker().sync([] {});
+        queue().drain();
+    }
+
+    std::string shownFile() const { return controller->tunedeckView->baseClass.valueLabelFile; }
+    ui::AlertController* alert() const {
+        return dynamic_cast<ui::AlertController*>(controller->presentedViewController());
+    }
+};
+
+TEST_F(ViewControllerFileLoad, ALongSongIsReadAwayWhileTheSongBeforePlaysAndThePanelNamesItAsLoading) {
+    const std::optional<std::string> before = unit->getCurrentFile();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(unit->sequencer()->isPlaying());
+
+    controller->onMIDIFileSelect(0, path("long a.mid"));
+    EXPECT_TRUE(controller->isLoadingFile());
+    EXPECT_EQ(shownFile(), "Loading long a.mid …");
+    EXPECT_EQ(unit->getCurrentFile(), before);
+    render();
+    tick();
+    EXPECT_TRUE(unit->sequencer()->isPlaying()) << "the song before plays on";
+
+    finishReads();
+    EXPECT_FALSE(controller->isLoadingFile());
+    EXPECT_EQ(unit->getCurrentFile(), path("long a.mid"));
+    EXPECT_EQ(shownFile(), "long a.mid");
+    render();
+    tick();
+    EXPECT_TRUE(unit->sequencer()->isPlaying());
+    EXPECT_GE(unit->sequencer()->getEventList().size(), 2 * kLongNotes);
+}
+
+TEST_F(ViewControllerFileLoad, TheFileChosenLastWinsWhateverOrderTheReadsEndIn) {
+    struct Case {
+        std::vector<std::string> chosen;
+        // The file that plays at the end; none: the song before.
+        std::optional<std::string> plays;
+        // The file named in an alert, if any.
+        std::optional<std::string> refused;
+    };
+    const std::vector<Case> cases = {
+        {{"long a.mid"}, "long a.mid", std::nullopt},
+        {{"long a.mid", "long b.mid"}, "long b.mid", std::nullopt},
+        {{"long a.mid", "short.mid"}, "short.mid", std::nullopt},
+        {{"short.mid", "long b.mid"}, "long b.mid", std::nullopt},
+        {{"long a.mid", "long b.mid", "long a.mid"}, "long a.mid", std::nullopt},
+        {{"long a.mid", "bad.mid"}, std::nullopt, "bad.mid"},
+        {{"bad.mid", "long b.mid"}, "long b.mid", "bad.mid"},
+    };
+    for (const Case& one : cases) {
+        std::string trace;
+        for (const std::string& name : one.chosen) trace += name + "; ";
+        SCOPED_TRACE(trace);
+        controller->loadFile(controller->resourcesPath + "/MIDI/Test/Drum Keys.mid");
+        ASSERT_FALSE(controller->isLoadingFile());
+        const std::optional<std::string> before = unit->getCurrentFile();
+
+        for (const std::string& name : one.chosen) controller->onMIDIFileSelect(0, path(name));
+        finishReads();
+
+        EXPECT_FALSE(controller->isLoadingFile());
+        const std::string playing = one.plays ? path(*one.plays) : *before;
+        EXPECT_EQ(unit->getCurrentFile(), playing);
+        EXPECT_EQ(shownFile(), fs::path(playing).filename().string());
+        if (one.refused) {
+            ASSERT_NE(alert(), nullptr);
+            EXPECT_NE(alert()->message().find("'" + *one.refused + "' is not a standard MIDI file"), std::string::npos)
+                << alert()->message();
+        } else {
+            EXPECT_EQ(alert(), nullptr);
+        }
+        if (alert()) alert()->tapAction("OK");
+        queue().drain();
+    }
+}
+
+}  // namespace
