@@ -18,6 +18,7 @@
 // (foundation/ExitStatus.h): 0 when every command succeeded, 1 when the run failed (some command failed, or the
 // synthesizer, the SoundFont, the command or song file or the WAV file could not be set up), 2 when the command line
 // is wrong. Each failure is one line of the program's on standard error that names its cause.
+#include "filewriter/run_inputs.h"
 #include "platform/foundation/ExitStatus.h"
 #include "platform/foundation/StandardOutput.h"
 #include "sampler/src/shell/korvel_cmd.h"
@@ -178,6 +179,8 @@ ShellOutcome runShell(const Options& options, Library& library, int answers)
         return korvelshell::runAnswerShell(library.handler, STDIN_FILENO, answers) == 0 ? ShellOutcome::succeeded
                                                                                        : ShellOutcome::commandsFailed;
     }
+    // A pipe is a command file too (as a shell's process substitution gives it), so this is no regular-file open; the
+    // file still becomes an input of the run, which no output of it may replace.
     const int file = open(options.commands.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (file >= 0 && fstat(file, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -185,6 +188,9 @@ ShellOutcome runShell(const Options& options, Library& library, int answers)
         ::close(file);
         errno = EISDIR;
     } else if (file >= 0) {
+        if (filewriter::file_identity identity; filewriter::identity_of(file, identity)) {
+            filewriter::add_run_input(identity);
+        }
         const int failed = korvelshell::runAnswerShell(library.handler, file, answers);
         ::close(file);
         return failed == 0 ? ShellOutcome::succeeded : ShellOutcome::commandsFailed;
