@@ -6,7 +6,7 @@ FilePlayback::~FilePlayback() { sequencer_.stop(); }
 
 bool FilePlayback::start(const std::filesystem::path& file, std::string& error) {
     sequencer_.stop();
-    const OSStatus loaded = sequencer_.load(file, kMusicSequenceLoadSMF_ChannelsToTracks);
+    const OSStatus loaded = sequencer_.load(file, kMusicSequenceLoadSMF_ChannelsToTracks, cutShort_);
     if (loaded != noErr) {
         error = "'" + file.string() + "' could not be loaded for playing (status " + std::to_string(loaded) + ")";
         return false;

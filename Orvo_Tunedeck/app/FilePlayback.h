@@ -23,6 +23,9 @@ public:
     // The song's end (its last message, musicsequence::SongSchedule::endSeconds) and the instrument's tail, in
     // seconds.
     double durationSeconds() const { return durationSeconds_; }
+    // For a file started that ends before its tracks do, what of it is not played, as the rest of a sentence that
+    // starts with its name (musicsequence::loadMidiFile); empty for a whole file.
+    const std::string& cutShort() const { return cutShort_; }
     // Whether the file and the tail have been played.
     bool finished() const;
 
@@ -30,4 +33,5 @@ private:
     AudioEngine& player_;
     AudioSequencer sequencer_;
     double durationSeconds_ = 0.0;
+    std::string cutShort_;
 };

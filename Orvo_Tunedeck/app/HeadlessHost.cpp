@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <thread>
 
 #include "Orvo_Tunedeck/app/AppDelegate.h"
@@ -21,7 +20,6 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Folders.h"
-#include "platform/musicsequence/MidiFileCheck.h"
 
 namespace {
 
@@ -41,9 +39,7 @@ public:
         if (next_ == options_.files.size()) return false;
         const std::filesystem::path& file = options_.files[next_++];
         if (!playback_.start(file, error)) return false;
-        if (const std::optional<musicsequence::MidiFileFault> fault = musicsequence::midiFileFault(file);
-            fault && !fault->refused)
-            reportCutShort(file, fault->text);
+        if (!playback_.cutShort().empty()) reportCutShort(file, playback_.cutShort());
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", playback_.durationSeconds());
         reportStatus("playing '" + file.string() + "' (" + seconds + " s) with " + soundText(options_.sound) +

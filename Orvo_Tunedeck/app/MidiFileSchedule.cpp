@@ -25,14 +25,14 @@ bool loadMidiFileSong(const std::filesystem::path& file, MidiFileSong& song, std
 MidiFileSchedule scheduleMidiFileSong(const MidiFileSong& song, double sampleRateHz) {
     MidiFileSchedule result;
     result.cutShort = song.cutShort;
-    musicsequence::SongSchedule schedule = musicsequence::scheduleSong(song.sequence);
-    result.messages.reserve(schedule.messages.size());
-    for (musicsequence::SongMessage& message : schedule.messages) {
-        const auto frame = static_cast<int64_t>(std::llround(message.seconds * sampleRateHz));
-        result.messages.push_back({frame, message.beats, std::move(message.bytes)});
-    }
-    result.endFrame = static_cast<int64_t>(std::llround(schedule.endSeconds * sampleRateHz));
+    result.song = musicsequence::scheduleSong(song.sequence);
+    result.sampleRateHz = sampleRateHz;
+    result.endFrame = static_cast<int64_t>(std::llround(result.song.endSeconds * sampleRateHz));
     return result;
+}
+
+int64_t MidiFileSchedule::frameOf(const musicsequence::SongMessage& message) const {
+    return static_cast<int64_t>(std::llround(message.seconds * sampleRateHz));
 }
 
 bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz, MidiFileSchedule& schedule,

@@ -1,31 +1,28 @@
 #pragma once
 // A standard MIDI file as the offline renderer plays it: the song's schedule (musicsequence::scheduleSong: every
 // note, channel and system-exclusive message in the order every player of ours sends them, and the song's end,
-// which releases every note and pedal) with the frame of each message at a given sample rate.
+// which releases every note and pedal), held once, and the frame of each message at a given sample rate.
 //
 // Threads: any thread except the render thread.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "platform/musicsequence/MusicSequence.h"
 #include "platform/musicsequence/SongSchedule.h"
 
-struct ScheduledMessage {
-    int64_t frame = 0;
-    double beats = 0.0;  // its time in the file
-    musicsequence::MessageBytes bytes;
-};
-
 struct MidiFileSchedule {
-    std::vector<ScheduledMessage> messages;
+    musicsequence::SongSchedule song;
+    double sampleRateHz = 0.0;
     // The frame of the song's end (musicsequence::SongSchedule::endSeconds), where the instrument's tail begins.
     int64_t endFrame = 0;
     // For a file that ends before its tracks do, what of it is not played, as the rest of a sentence that starts with
     // its name (musicsequence::loadMidiData); empty for a whole file.
     std::string cutShort;
+
+    // The frame at which message goes out.
+    int64_t frameOf(const musicsequence::SongMessage& message) const;
 };
 
 // A standard MIDI file read, before its schedule is made.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Orvo_Tunedeck/app/MidiFileSchedule.h"
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
@@ -114,16 +115,17 @@ int renderInto(const OfflineRenderRequest& request, MidiFileSong song, int descr
         hold.pass(frame, wav);
         auto frames = std::min<int64_t>(kBlockFrames, totalFrames - frame);
         size_t scheduled = 0;
-        for (; next < schedule.messages.size() && schedule.messages[next].frame < frame + frames; ++next) {
-            const ScheduledMessage& message = schedule.messages[next];
+        const std::vector<musicsequence::SongMessage>& messages = schedule.song.messages;
+        for (; next < messages.size() && schedule.frameOf(messages[next]) < frame + frames; ++next) {
+            const int64_t messageFrame = schedule.frameOf(messages[next]);
             if (scheduled == kMessagesPerRender) {
                 // The rest waits for the next render call, which then begins at its frame (one frame on when the
                 // messages are due now).
-                frames = std::max<int64_t>(1, message.frame - frame);
+                frames = std::max<int64_t>(1, messageFrame - frame);
                 break;
             }
-            const int64_t offset = std::max<int64_t>(0, message.frame - frame);
-            player.sendMIDIAt(kAUEventSampleTimeImmediate + offset, message.bytes);
+            const int64_t offset = std::max<int64_t>(0, messageFrame - frame);
+            player.sendMIDIAt(kAUEventSampleTimeImmediate + offset, messages[next].bytes);
             ++scheduled;
         }
         const int64_t discarded = std::min(toDiscard, frames);

@@ -132,11 +132,14 @@ AudioSequencer::~AudioSequencer() {
 }
 
 OSStatus AudioSequencer::load(const std::filesystem::path& file, MusicSequenceLoadFlags options) {
+  std::string fault;
+  return load(file, options, fault);
+}
+
+OSStatus AudioSequencer::load(const std::filesystem::path& file, MusicSequenceLoadFlags options, std::string& fault) {
   MusicSequence sequence;
   NewMusicSequence(&sequence);
-  if (OSStatus status = MusicSequenceFileLoad(sequence, file, kMusicSequenceFile_AnyType, options); status != noErr) {
-    return status;
-  }
+  if (OSStatus status = musicsequence::loadMidiFile(sequence, file, options, fault); status != noErr) return status;
   return install(sequence);
 }
 

@@ -45,6 +45,9 @@ class AudioSequencer {
   // Loads a standard MIDI file (options as MusicSequenceFileLoad takes them) in place of the loaded one; the
   // transport stops and the position goes to beat 0. A failure keeps the loaded file and returns the status.
   OSStatus load(const std::filesystem::path& file, MusicSequenceLoadFlags options);
+  // The same, with what the reader says of the file in fault (musicsequence::loadMidiFile), so that a file is read
+  // once to be played and to name what of it is not.
+  OSStatus load(const std::filesystem::path& file, MusicSequenceLoadFlags options, std::string& fault);
   OSStatus load(std::span<const std::uint8_t> data, MusicSequenceLoadFlags options);
 
   const std::vector<Track>& tracks() const { return tracks_; }

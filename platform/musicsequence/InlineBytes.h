@@ -47,8 +47,8 @@ class InlineByteArray {
     return array;
   }
 
-  std::uint8_t* data() { return onHeap() ? heap_ : inline_; }
-  const std::uint8_t* data() const { return onHeap() ? heap_ : inline_; }
+  std::uint8_t* data() { return onHeap() ? heap() : storage_; }
+  const std::uint8_t* data() const { return onHeap() ? heap() : storage_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const std::uint8_t* begin() const { return data(); }
@@ -64,10 +64,18 @@ class InlineByteArray {
 
  private:
   bool onHeap() const { return size_ > InlineBytes; }
+  std::uint8_t* heap() const {
+    std::uint8_t* bytes = nullptr;
+    std::memcpy(&bytes, storage_, sizeof bytes);
+    return bytes;
+  }
 
   void allocate(std::size_t size) {
     size_ = static_cast<std::uint32_t>(size);
-    if (onHeap()) heap_ = new std::uint8_t[size];
+    if (onHeap()) {
+      std::uint8_t* bytes = new std::uint8_t[size];
+      std::memcpy(storage_, &bytes, sizeof bytes);
+    }
   }
   void assign(const std::uint8_t* bytes, std::size_t size) {
     allocate(size);
@@ -75,22 +83,17 @@ class InlineByteArray {
   }
   void take(InlineByteArray& other) noexcept {
     size_ = other.size_;
-    if (other.onHeap()) {
-      heap_ = other.heap_;
-      other.size_ = 0;
-    } else {
-      std::memcpy(inline_, other.inline_, size_);
-    }
+    std::memcpy(storage_, other.storage_, other.onHeap() ? sizeof(std::uint8_t*) : size_);
+    if (other.onHeap()) other.size_ = 0;
   }
   void release() {
-    if (onHeap()) delete[] heap_;
+    if (onHeap()) delete[] heap();
     size_ = 0;
   }
 
-  union {
-    std::uint8_t inline_[InlineBytes];
-    std::uint8_t* heap_;
-  };
+  // The bytes in place, or the address of those on the heap, copied in and out: the array asks no more alignment than
+  // its size does, so that a message of a few bytes and what it sits beside pack without padding.
+  std::uint8_t storage_[std::max(InlineBytes, sizeof(std::uint8_t*))];
   std::uint32_t size_ = 0;
 };
 

@@ -161,7 +161,7 @@ class TrackWriter {
  private:
   double ticksPerBeat_;
   std::vector<TimedBytes> items_;
-  std::size_t order_ = 0;
+  std::uint32_t order_ = 0;
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <numeric>
 #include <optional>
 #include <span>
 
@@ -45,7 +44,7 @@ void forEachEvent(const MusicTrack& track, Visit visit) {
 // Calls add(key, bytes) for each message of the track that a song sends (a note gives its on and its off), in the
 // track's order; bytes is one complete MIDI message, valid for the call.
 template <typename Add>
-void forEachSongMessage(const MusicTrack& track, double ticksPerBeat, std::size_t& order, Add add) {
+void forEachSongMessage(const MusicTrack& track, double ticksPerBeat, std::uint32_t& order, Add add) {
   forEachEvent(track, [&](double beats, MusicEventType type, const std::uint8_t* record, std::uint32_t size) {
     if (type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
       MIDINoteMessage note{};
@@ -78,7 +77,7 @@ std::optional<double> lastMoment(const MusicSequence& sequence) {
   std::optional<double> last;
   std::uint32_t trackCount = 0;
   MusicSequenceGetTrackCount(sequence, &trackCount);
-  std::size_t order = 0;
+  std::uint32_t order = 0;
   for (std::uint32_t t = 0; t < trackCount; ++t) {
     MusicTrack track;
     if (MusicSequenceGetIndTrack(sequence, t, &track) != noErr) continue;
@@ -97,7 +96,7 @@ class SongBuilder {
   // three times their size while they move.
   void reserveFor(const std::vector<MusicTrack>& tracks) {
     std::size_t count = 16 * releaseMessages(1, false).size();
-    std::size_t order = 0;
+    std::uint32_t order = 0;
     for (const MusicTrack& track : tracks)
       forEachSongMessage(track, ticksPerBeat_, order, [&](const SongOrderKey&, auto) { ++count; });
     messages_.reserve(count);
@@ -126,33 +125,35 @@ class SongBuilder {
     }
   }
 
-  // The messages in the order they go out. The keys are sorted through a permutation, which is then applied in
-  // place, so that the messages are never held twice.
+  // The messages in the order they go out. The keys are sorted, each naming its message, and the messages then
+  // moved in place along the permutation the keys make, so that the messages are never held twice.
   std::vector<SongMessage> ordered() {
-    std::vector<std::uint32_t> from(messages_.size());
-    std::iota(from.begin(), from.end(), 0u);
-    std::sort(from.begin(), from.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return goesBefore(keys_[a], keys_[b]); });
-    std::vector<SongOrderKey>().swap(keys_);
-    // Message i takes the one at from[i]: each cycle of the permutation is walked once, marked done as it goes.
-    for (std::uint32_t start = 0; start < from.size(); ++start) {
-      if (from[start] == start) continue;
+    std::sort(keys_.begin(), keys_.end(), goesBefore);
+    // Message i takes the one that keys_[i] names: each cycle of the permutation is walked once, marked done as it
+    // goes.
+    for (std::uint32_t start = 0; start < keys_.size(); ++start) {
+      if (keys_[start].order == start) continue;
       SongMessage first = std::move(messages_[start]);
       std::uint32_t at = start;
-      while (from[at] != start) {
-        const std::uint32_t next = from[at];
+      while (keys_[at].order != start) {
+        const std::uint32_t next = keys_[at].order;
         messages_[at] = std::move(messages_[next]);
-        from[at] = at;
+        keys_[at].order = at;
         at = next;
       }
       messages_[at] = std::move(first);
-      from[at] = at;
+      keys_[at].order = at;
     }
+    std::vector<SongOrderKey>().swap(keys_);
     return std::move(messages_);
   }
 
  private:
-  void add(const SongOrderKey& key, std::uint32_t trackIndex, std::span<const std::uint8_t> bytes) {
+  // A key's place in track order is that of its message in messages_: wherever two keys are compared by it, the
+  // order noteKeys and messageKey give runs the same way (a note's end follows its start at once), so the key also
+  // names its message.
+  void add(SongOrderKey key, std::uint32_t trackIndex, std::span<const std::uint8_t> bytes) {
+    key.order = static_cast<std::uint32_t>(messages_.size());
     messages_.push_back({key.moment / ticksPerBeat_, 0.0, trackIndex, MessageBytes(bytes)});
     keys_.push_back(key);
   }
@@ -160,7 +161,7 @@ class SongBuilder {
   double ticksPerBeat_;
   std::vector<SongMessage> messages_;  // in track order
   std::vector<SongOrderKey> keys_;     // of messages_, one for one
-  std::size_t order_ = 0;
+  std::uint32_t order_ = 0;
 };
 
 }  // namespace
@@ -178,7 +179,7 @@ bool goesBefore(const SongOrderKey& a, const SongOrderKey& b) {
 }
 
 NoteKeys noteKeys(double beats, float durationBeats, double ticksPerBeat, std::uint8_t channel, std::uint8_t key,
-                  std::size_t& order) {
+                  std::uint32_t& order) {
   const double on = tickAt(beats, ticksPerBeat);
   const double off = std::max(on, tickAt(beats + std::max(0.0, static_cast<double>(durationBeats)), ticksPerBeat));
   const auto noteOn = static_cast<std::uint8_t>(0x90 | (channel & 0x0F));
@@ -194,7 +195,7 @@ NoteKeys noteKeys(double beats, float durationBeats, double ticksPerBeat, std::u
   return keys;
 }
 
-SongOrderKey messageKey(double beats, double ticksPerBeat, std::uint8_t status, std::size_t& order) {
+SongOrderKey messageKey(double beats, double ticksPerBeat, std::uint8_t status, std::uint32_t& order) {
   return {tickAt(beats, ticksPerBeat), MomentRank::InTrackOrder, status, 0, order++};
 }
 

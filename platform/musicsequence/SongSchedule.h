@@ -39,13 +39,14 @@ enum class MomentRank : std::uint8_t { EndOfEarlierNote, InTrackOrder, EndOfSong
 double tickAt(double beats, double ticksPerBeat);
 
 // What places a message in a song: its moment (a tick), its rank there, its status byte, its key (notes) and its
-// place in track order (track after track, event after event).
+// place in track order (track after track, event after event; a song read from a file of at most
+// kMaxPayloadBytes has far fewer messages than this counts).
 struct SongOrderKey {
   double moment = 0.0;
   MomentRank rank = MomentRank::InTrackOrder;
   std::uint8_t status = 0;
   std::uint8_t key = 0;
-  std::size_t order = 0;
+  std::uint32_t order = 0;
 };
 
 // Whether the message of a goes out before that of b. Every road that orders a song's messages, the file writer
@@ -60,10 +61,10 @@ struct NoteKeys {
   SongOrderKey off;
 };
 NoteKeys noteKeys(double beats, float durationBeats, double ticksPerBeat, std::uint8_t channel, std::uint8_t key,
-                  std::size_t& order);
+                  std::uint32_t& order);
 
 // The key of any other message of a song.
-SongOrderKey messageKey(double beats, double ticksPerBeat, std::uint8_t status, std::size_t& order);
+SongOrderKey messageKey(double beats, double ticksPerBeat, std::uint8_t status, std::uint32_t& order);
 
 // One complete MIDI message (system exclusive from F0 to F7); a channel message is kept in place.
 using MessageBytes = InlineByteArray<8>;

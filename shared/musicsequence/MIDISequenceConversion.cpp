@@ -73,7 +73,7 @@ class SongPlaces {
 
  private:
   double ticksPerBeat_;
-  std::size_t order_ = 0;
+  std::uint32_t order_ = 0;
   std::optional<double> endTick_;
   std::uint16_t channels_ = 0;
 };

@@ -124,8 +124,8 @@ TEST_P(HeadlessTiming, EveryMessageReachesTheInstrumentAtTheFrameOfTheOfflineRen
     dispatch::MainQueue::shared().drain();
 
     std::vector<Message> expected;
-    for (const ScheduledMessage& message : schedule.messages)
-        expected.push_back({start + message.frame, hex(message.bytes.data(), message.bytes.size())});
+    for (const musicsequence::SongMessage& message : schedule.song.messages)
+        expected.push_back({start + schedule.frameOf(message), hex(message.bytes.data(), message.bytes.size())});
     const std::vector<Message> messages = played.messages();
     ASSERT_EQ(messages.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

@@ -95,8 +95,8 @@ TEST_F(SongRoads, TheOfflineRenderSendsEverySongCaseInItsOrder) {
                                          schedule, error))
             << error;
         std::vector<std::string> lines;
-        for (const ScheduledMessage& message : schedule.messages)
-            lines.push_back(sequencetest::messageLine(message.frame, message.bytes.data(), message.bytes.size()));
+        for (const musicsequence::SongMessage& message : schedule.song.messages)
+            lines.push_back(sequencetest::messageLine(schedule.frameOf(message), message.bytes.data(), message.bytes.size()));
         EXPECT_EQ(lines, song.messages);
     }
 }
