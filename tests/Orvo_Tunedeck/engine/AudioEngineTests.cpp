@@ -288,14 +288,19 @@ TEST_F(HostedInstrument, EveryMessageOfTheFirstSongStartReachesTheMainQueueThoug
     dispatch::MainQueue::shared().drain();
     ASSERT_NE(player->instrumentViewController, nullptr);
     std::vector<float> left(kBlock), right(kBlock);
-    for (uint32_t frames = 0; frames < 3 * 48000; frames += kBlock)
+    ASSERT_TRUE(player->engine->renderOffline(kBlock, left.data(), right.data()));
+    const size_t burst = tap.sent.load();
+    for (uint32_t frames = kBlock; frames < 3 * 48000; frames += kBlock)
         ASSERT_TRUE(player->engine->renderOffline(kBlock, left.data(), right.data()));
     dispatch::MainQueue::shared().drain();
     player->instrument->delegate = player.get();
 
-    // The start's resets of all sixteen channels, with the program changes of the song and more.
-    EXPECT_GT(tap.sent.load(), 1024u) << "a burst larger than the hand-off once held";
+    // The start comes in one block: the resets and programs of all sixteen channels and the song's first events,
+    // some four hundred and fifty messages at once (the bound keeps the test from passing on a start that sends
+    // little); the song's notes follow.
+    EXPECT_GT(burst, 400u);
     EXPECT_GE(tap.programChanges.load(), 16u);
+    EXPECT_GT(tap.sent.load(), burst);
     EXPECT_EQ(delegate.shortMessages.size() + delegate.sysex.size(), tap.sent.load());
     EXPECT_FALSE(contains(log.lines(), "were not sent"));
 }

@@ -40,9 +40,11 @@ TEST(AlsaOutput, PlaysThroughTheNullDeviceOnItsOwnThread) {
     ASSERT_TRUE(engine.start(&error)) << error;
     ASSERT_TRUE(waitForFrames(*alsa, 48000));
     // The device takes samples at once; the output hands them over no faster than they play (a bound a slow machine
-    // only stays further below): at most the device's buffer of three periods ahead of the clock.
+    // only stays further below): at most the device's buffer of three periods, and the period just written before
+    // the output waits, ahead of the clock. The frames are read before the clock, so the clock cannot lag them.
+    const uint64_t deliveredBefore = alsa->framesDelivered();
     const double elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LE(static_cast<double>(alsa->framesDelivered()), elapsedSeconds * 48000.0 + 3 * 256);
+    EXPECT_LE(static_cast<double>(deliveredBefore), elapsedSeconds * 48000.0 + (3 + 1) * 256);
     EXPECT_GT(sine->lastRenderSampleTime(), 0);
     EXPECT_EQ(alsa->failure(), "");
     engine.stop();
