@@ -8,7 +8,9 @@ namespace dispatch {
 RecordRing::RecordRing(std::size_t capacityBytes)
     : capacity_(std::max(capacityBytes, kHeaderBytes + 1)), bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_)) {}
 
+// An empty record has no bytes to copy, and may come without an address.
 void RecordRing::write(std::uint64_t at, const void* bytes, std::size_t size) noexcept {
+    if (size == 0) return;
     const std::size_t offset = static_cast<std::size_t>(at % capacity_);
     const std::size_t first = std::min(size, capacity_ - offset);
     std::memcpy(bytes_.get() + offset, bytes, first);
@@ -16,6 +18,7 @@ void RecordRing::write(std::uint64_t at, const void* bytes, std::size_t size) no
 }
 
 void RecordRing::read(std::uint64_t at, void* bytes, std::size_t size) const noexcept {
+    if (size == 0) return;
     const std::size_t offset = static_cast<std::size_t>(at % capacity_);
     const std::size_t first = std::min(size, capacity_ - offset);
     std::memcpy(bytes, bytes_.get() + offset, first);
