@@ -23,12 +23,12 @@
 
 #include "Orvo_Tunedeck/engine/AudioEngineDelegate.h"
 #include "Orvo_Tunedeck/engine/ExternalAudioUnit.h"
+#include "Orvo_Tunedeck/engine/InstrumentMIDIOut.h"
 #include "platform/audioengine/AudioOutput.h"
 #include "platform/audioengine/Engine.h"
 #include "platform/audioengine/EqualizerNode.h"
 #include "platform/audioengine/LimiterNode.h"
 #include "platform/audioengine/ReverbNode.h"
-#include "platform/dispatch/HandoffRing.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "shared/audiounitbase/AudioUnitBaseDelegate.h"
@@ -122,27 +122,12 @@ private:
     // warning form, or the error form of the note operations) and drops it.
     void schedule(const char* operation, bool warnNotYet, AUEventSampleTime time, int64_t length,
                   const uint8_t* bytes);
-    static void deliverPart(void* context, const std::byte* payload, std::size_t size);
-    static void reportLostMIDIOut(void* context, const std::byte* payload, std::size_t size);
-    // Logs the count of the instrument's messages dropped since the last report, if any. Main queue.
-    void logLostMIDIOut();
     void deliverToDelegate(const std::vector<uint8_t>& bytes);
-
-    // Marks of the parts in which the instrument's MIDI output crosses to the main queue.
-    static constexpr uint8_t kFirstPart = 1;
-    static constexpr uint8_t kLastPart = 2;
 
     static void embed(ui::ViewController& viewController, ui::View& container);
 
     std::weak_ptr<ui::View> pluginView_;
-    // Room for the parts of one longest message (65,535 bytes in 294 parts) and more.
-    dispatch::HandoffRing midiOut_{1024};
-    // Messages of the instrument that found no room in midiOut_ (written on the render thread, taken by the report).
-    std::atomic<uint64_t> lostMIDIOut_{0};
-    std::atomic<size_t> lastLostMIDIOutLength_{0};
-    std::atomic<bool> lossReportQueued_{false};
-    // The instrument's message being put together from its parts (main queue).
-    std::vector<uint8_t> midiOutMessage_;
+    InstrumentMIDIOut midiOut_{[this](const std::vector<uint8_t>& message) { deliverToDelegate(message); }};
     // The schedule blocks of every instrument made for this engine (main queue); the current one is published to the
     // sending threads through scheduleTarget_. Blocks are kept until the engine goes, so a sender never sees a
     // destroyed one.

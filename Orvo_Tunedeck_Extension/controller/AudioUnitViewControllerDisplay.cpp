@@ -17,7 +17,8 @@ void AudioUnitViewController::onTimer() {
     while (const auto event = monitor->popMonitoring()) {
         showMonitoredEvent(*event);
     }
-    tunedeckOverlay->setNeedsDisplay();
+    // The overlay's bars sink with each drawing pass; once they are down, nothing is drawn until something plays.
+    if (tunedeckOverlay->baseClass.hasActivity()) tunedeckOverlay->setNeedsDisplay();
     const auto& player = audioUnit_->sequencer();
     const double samplerate = player->samplerate();
     const double position = samplerate > 0 ? static_cast<double>(player->sequencerPositionV()) / samplerate : 0.0;

@@ -43,6 +43,12 @@ void TunedeckOverlayBase::controllerEvent(std::uint8_t channel, std::uint8_t val
     if (valueControllers[c] < v) valueControllers[c] = v;
 }
 
+bool TunedeckOverlayBase::hasActivity() const {
+    const auto up = [](double level) { return level > 0; };
+    return std::any_of(valueNotes.begin(), valueNotes.end(), up) ||
+           std::any_of(valueControllers.begin(), valueControllers.end(), up);
+}
+
 void TunedeckOverlayBase::clearActivity() {
     valueNotes.fill(0);
     valueControllers.fill(0);

@@ -43,6 +43,8 @@ public:
     // Channels above 15 act on 15, notes above 127 on 127. A value of 0 is a note ending.
     virtual void noteEvent(std::uint8_t channel, std::uint8_t note, std::uint8_t value);
     virtual void controllerEvent(std::uint8_t channel, std::uint8_t value);
+    // True while a bar is up, that is while drawing passes still change the picture.
+    bool hasActivity() const;
     // Empties all bars and note names; the note counts stay.
     virtual void clearActivity();
 

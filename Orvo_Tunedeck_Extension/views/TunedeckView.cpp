@@ -32,11 +32,13 @@ void TunedeckView::setContrast(double) {}
 void TunedeckView::setParameter(int, float) { setNeedsDisplay(); }
 
 void TunedeckView::setProgress(float value) {
+    if (baseClass.valueProgress == value) return;
     baseClass.valueProgress = value;
     setNeedsDisplay();
 }
 
 void TunedeckView::setPlaying(bool value) {
+    if (baseClass.isPlaying == value) return;
     baseClass.isPlaying = value;
     setNeedsDisplay();
 }
@@ -48,11 +50,13 @@ void TunedeckView::setPlayAvailable(bool value) {
 }
 
 void TunedeckView::setPan(std::uint8_t channel, std::uint8_t value) {
+    if (baseClass.valuePan[clampedChannel(channel)] == unitValue(value)) return;
     baseClass.valuePan[clampedChannel(channel)] = unitValue(value);
     setNeedsDisplay();
 }
 
 void TunedeckView::setVolume(std::uint8_t channel, std::uint8_t value) {
+    if (baseClass.valueLevel[clampedChannel(channel)] == unitValue(value)) return;
     baseClass.valueLevel[clampedChannel(channel)] = unitValue(value);
     setNeedsDisplay();
 }

@@ -18,7 +18,8 @@ AlsaOutput::AlsaOutput(std::string device, double sampleRateHz, uint32_t periodF
     : device_(std::move(device)),
       sampleRate_(sampleRateHz),
       periodFrames_(std::max<uint32_t>(16, periodFrames)),
-      periods_(std::max<uint32_t>(2, periods)) {}
+      periods_(std::max<uint32_t>(2, periods)),
+      pacer_(sampleRateHz, uint64_t{periodFrames_} * periods_) {}
 
 AlsaOutput::~AlsaOutput() { stop(); }
 
@@ -94,6 +95,7 @@ bool AlsaOutput::start(RenderSource& source, std::string& error) {
     framesDelivered_.store(0);
     failureCode_.store(0);
     running_.store(true);
+    pacer_.start();
     thread_ = std::thread([this, &source] { run(source); });
     return true;
 }
@@ -115,6 +117,7 @@ bool AlsaOutput::write(const void* frames, uint32_t count) {
     while (done < count && running_.load(std::memory_order_relaxed)) {
         const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, bytes + done * frameBytes, count - done);
         if (written == -EAGAIN) {
+            pacer_.deviceWaited();
             snd_pcm_wait(pcm_, 100);
             continue;
         }
@@ -151,6 +154,7 @@ void AlsaOutput::run(RenderSource& source) {
         }
         if (!write(data, periodFrames_)) break;
         framesDelivered_.fetch_add(periodFrames_);
+        pacer_.wrote(periodFrames_);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // An output to an ALSA PCM device, fed by a thread of its own. The device is used without blocking calls: a device
 // that does not take samples can neither hang start() nor stop(). ALSA's "null" device runs this whole path on
-// machines without a sound card.
+// machines without a sound card; a device like it, that takes samples as fast as they come, is fed in real time.
 
 #include <atomic>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/audioengine/AudioOutput.h"
+#include "platform/audioengine/RealTimePacer.h"
 
 struct _snd_pcm;
 
@@ -50,6 +51,7 @@ private:
     bool floatSamples_ = true;
     std::vector<float> left_, right_, interleavedFloat_;
     std::vector<int16_t> interleaved16_;
+    RealTimePacer pacer_;
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<uint64_t> framesDelivered_{0};

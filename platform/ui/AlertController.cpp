@@ -29,8 +29,27 @@ std::vector<std::string> lines(const std::string& text) {
     }
 }
 
-// The message's lines broken between words so that each fits width in the message font; a single word wider
-// than width keeps a line of its own.
+// A word wider than width (a long file name) in pieces that each fit, broken between characters.
+std::vector<std::string> brokenWord(const std::string& word, double width, const GraphicsContext& measure) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (size_t i = 0; i < word.size();) {
+        size_t next = i + 1;
+        while (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80) ++next;
+        const std::string character = word.substr(i, next - i);
+        if (!piece.empty() && measure.textSize(piece + character, messageFont()).width > width) {
+            pieces.push_back(piece);
+            piece.clear();
+        }
+        piece += character;
+        i = next;
+    }
+    pieces.push_back(piece);
+    return pieces;
+}
+
+// The message's lines broken between words so that each fits width in the message font; a word wider than width
+// is broken between its characters.
 std::vector<std::string> wrappedLines(const std::string& text, double width) {
     const GraphicsContext measure(nullptr);
     std::vector<std::string> out;
@@ -44,12 +63,15 @@ std::vector<std::string> wrappedLines(const std::string& text, double width) {
             start = end + 1;
             if (word.empty()) continue;
             const std::string longer = current.empty() ? word : current + " " + word;
-            if (!current.empty() && measure.textSize(longer, messageFont()).width > width) {
-                out.push_back(current);
-                current = word;
-            } else {
+            if (measure.textSize(longer, messageFont()).width <= width) {
                 current = longer;
+                continue;
             }
+            if (!current.empty()) out.push_back(current);
+            std::vector<std::string> pieces = brokenWord(word, width, measure);
+            current = pieces.back();
+            pieces.pop_back();
+            out.insert(out.end(), pieces.begin(), pieces.end());
         }
         out.push_back(current);
     }
@@ -85,7 +107,6 @@ public:
         ctx.drawText(owner_.title_, l.title, {Font{"DejaVu Sans", true, false, 16}, Color::black(),
                                               TextAlignment::centre, true});
         for (size_t i = 0; i < l.messageTexts.size(); ++i) {
-            // Lines break between words; a single word wider than the box is narrowed to fit it.
             ctx.drawText(l.messageTexts[i], l.messageLines[i],
                          {messageFont(), Color::black(), TextAlignment::centre, true});
         }

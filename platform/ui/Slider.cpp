@@ -14,7 +14,9 @@ Slider::Slider(Rect frame, float minimumValue, float maximumValue)
     : View(frame), minimum_(minimumValue), maximum_(std::max(minimumValue, maximumValue)), value_(minimumValue) {}
 
 void Slider::setValue(float value) {
-    value_ = std::clamp(value, minimum_, maximum_);
+    const float clamped = std::clamp(value, minimum_, maximum_);
+    if (clamped == value_) return;
+    value_ = clamped;
     setNeedsDisplay();
 }
 

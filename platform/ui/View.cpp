@@ -56,6 +56,8 @@ void View::setHidden(bool hidden) {
 
 bool View::needsDisplayInTree() const {
     if (needsDisplay_) return true;
+    // A hidden view's content is not drawn, so it never stops wanting it; its hiding asked for drawing itself.
+    if (hidden_) return false;
     return std::any_of(subviews_.begin(), subviews_.end(), [](const auto& v) { return v->needsDisplayInTree(); });
 }
 

@@ -19,7 +19,9 @@ std::filesystem::path& iconFileOutsideTheme() {
     return file;
 }
 
-// How often GLib's loop drains the main queue, in milliseconds: a little more often than the 60 Hz view timers.
+// How often GLib's loop drains the main queue and looks for views that asked to be drawn, in milliseconds: a
+// little more often than the 60 Hz view timers. The window draws only when a view asked, so a still window costs
+// these looks alone.
 constexpr unsigned kDrainIntervalMs = 4;
 // One notch of the wheel turned with Ctrl held scales a pinch by this factor (up enlarges).
 constexpr double kWheelPinchStep = 1.1;
@@ -46,11 +48,12 @@ struct GtkWindowCallbacks {
     static void dragEnd(GtkGestureDrag*, double dx, double dy, gpointer data) { host(data)->dragEnded({dx, dy}); }
     static void cancel(GtkGesture*, GdkEventSequence*, gpointer data) { host(data)->pointer_.cancel(); }
     static gboolean tick(GtkWidget*, GdkFrameClock*, gpointer data) {
-        host(data)->frameTick();
-        return G_SOURCE_CONTINUE;
+        host(data)->frameBegins();
+        return G_SOURCE_REMOVE;
     }
     static gboolean drainQueue(gpointer data) {
         host(data)->queue_.drain();
+        host(data)->refresh();
         return G_SOURCE_CONTINUE;
     }
     static void destroyed(GtkWidget*, gpointer data) { host(data)->windowDestroyed(); }
@@ -170,7 +173,6 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<View> root, const std::string& titl
     gtk_widget_add_controller(window_, GTK_EVENT_CONTROLLER(files));
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWindowCallbacks::destroyed), this);
     g_signal_connect_after(window_, "realize", G_CALLBACK(&GtkWindowCallbacks::realized), nullptr);
-    gtk_widget_add_tick_callback(area_, &GtkWindowCallbacks::tick, this, nullptr);
     drainSource_ = g_timeout_add(kDrainIntervalMs, &GtkWindowCallbacks::drainQueue, this);
 }
 
@@ -288,8 +290,15 @@ void GtkWindowHost::dragMoved(Point offset) { pointer_.move({dragStart_.x + offs
 
 void GtkWindowHost::dragEnded(Point offset) { pointer_.release({dragStart_.x + offset.x, dragStart_.y + offset.y}); }
 
-void GtkWindowHost::frameTick() {
-    if (area_ && root_->needsDisplayInTree()) gtk_widget_queue_draw(area_);
+void GtkWindowHost::refresh() {
+    if (!area_ || frameRequested_ || !root_->needsDisplayInTree()) return;
+    frameRequested_ = true;
+    gtk_widget_add_tick_callback(area_, &GtkWindowCallbacks::tick, this, nullptr);
+    gtk_widget_queue_draw(area_);
+}
+
+void GtkWindowHost::frameBegins() {
+    frameRequested_ = false;
     embedded_->place(*root_);
 }
 

@@ -38,11 +38,12 @@ private:
 };
 
 // The window back end: shows a view tree in a GTK 4 window. The root view takes the size of the window; a view's
-// redraw request repaints the window on the next frame; presses, drags and releases of the pointer become touches
-// of the view under the press, and a broken grab cancels them; the wheel (or a touchpad's two-finger glide) scrolls
-// the list under the pointer; a touchpad pinch, or the wheel turned with Ctrl held, becomes a pinch at the pointer. Ctrl+Q closes the window as its close button does. Files dropped on the
-// window go to the handler its owner sets. While the window is open, GLib's main loop also drains the given main
-// queue.
+// redraw request repaints the window within a few milliseconds, and without one nothing is drawn; presses, drags
+// and releases of the pointer become touches of the view under the press, and a broken grab cancels them; the wheel
+// (or a touchpad's two-finger glide) scrolls the list under the pointer; a touchpad pinch, or the wheel turned with
+// Ctrl held, becomes a pinch at the pointer. Ctrl+Q closes the window as its close button does. Files dropped on
+// the window go to the handler its owner sets. While the window is open, GLib's main loop also drains the given
+// main queue.
 //
 // Thread contract: main thread only; construct after gtkAvailable() returned true.
 class GtkWindowHost {
@@ -99,7 +100,9 @@ private:
     void dragBegan(Point start);
     void dragMoved(Point offset);
     void dragEnded(Point offset);
-    void frameTick();
+    // When a view asked to be drawn, asks GTK for a frame that places the embedded widgets and draws the window.
+    void refresh();
+    void frameBegins();
     void windowDestroyed();
     void removeSources();
     void wheelPinch(double scale);
@@ -112,6 +115,7 @@ private:
     GtkWidget* area_ = nullptr;
     std::shared_ptr<GtkEmbeddedWidgets> embedded_ = std::make_shared<GtkEmbeddedWidgets>();
     unsigned drainSource_ = 0;
+    bool frameRequested_ = false;
     std::vector<unsigned> signalSources_;
     Point hover_;
     FilesDropped filesDropped_;

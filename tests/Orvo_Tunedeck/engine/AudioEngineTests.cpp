@@ -51,6 +51,22 @@ struct RecordingDelegate : AudioEngineDelegate {
     void onInstrumentSysEx(const std::vector<uint8_t>& bytes) override { sysex.push_back(bytes); }
 };
 
+// Stands between the instrument and the engine, counting the messages the instrument plays out.
+struct CountingTap : AudioUnitBaseDelegate {
+    AudioEngine* engine = nullptr;
+    std::atomic<size_t> sent{0};
+    std::atomic<size_t> programChanges{0};
+    void onFoundComponent(AudioUnitBase* unit) override { engine->onFoundComponent(unit); }
+    void onMIDI(AudioUnitBase* unit, int64_t time, uint8_t cable, int64_t length, const uint8_t* data) override {
+        ++sent;
+        if ((data[0] & 0xF0) == 0xC0) ++programChanges;
+        engine->onMIDI(unit, time, cable, length, data);
+    }
+    void onParameter(AudioUnitBase* unit, uint64_t address, float value) override {
+        engine->onParameter(unit, address, value);
+    }
+};
+
 class HostedInstrument : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -257,6 +273,36 @@ TEST_F(HostedInstrument, AMessageTheHandOffCannotTakeWholeIsDroppedWithoutHarmin
     player->onMIDI(nullptr, 0, 0, static_cast<int64_t>(next.size()), next.data());
     dispatch::MainQueue::shared().drain();
     EXPECT_EQ(delegate.sysex, std::vector<std::vector<uint8_t>>{next});
+}
+
+TEST_F(HostedInstrument, EveryMessageOfTheFirstSongStartReachesTheMainQueueThoughItIsBusyMeanwhile) {
+    // The instrument's view connects and starts a song of its start-up selection; then the main queue is kept busy
+    // (as with a window being built) for the song's first three seconds, which the output renders meanwhile.
+    const auto area = std::make_shared<ui::View>(ui::Rect{0, 0, 680, 580});
+    player = AudioEngine::create(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
+    player->delegate = &delegate;
+    player->setPluginView(area);
+    CountingTap tap;
+    tap.engine = player.get();
+    player->instrument->delegate = &tap;
+    dispatch::MainQueue::shared().drain();
+    ASSERT_NE(player->instrumentViewController, nullptr);
+    std::vector<float> left(kBlock), right(kBlock);
+    ASSERT_TRUE(player->engine->renderOffline(kBlock, left.data(), right.data()));
+    const size_t burst = tap.sent.load();
+    for (uint32_t frames = kBlock; frames < 3 * 48000; frames += kBlock)
+        ASSERT_TRUE(player->engine->renderOffline(kBlock, left.data(), right.data()));
+    dispatch::MainQueue::shared().drain();
+    player->instrument->delegate = player.get();
+
+    // The start comes in one block: the resets and programs of all sixteen channels and the song's first events,
+    // some four hundred and fifty messages at once (the bound keeps the test from passing on a start that sends
+    // little); the song's notes follow.
+    EXPECT_GT(burst, 400u);
+    EXPECT_GE(tap.programChanges.load(), 16u);
+    EXPECT_GT(tap.sent.load(), burst);
+    EXPECT_EQ(delegate.shortMessages.size() + delegate.sysex.size(), tap.sent.load());
+    EXPECT_FALSE(contains(log.lines(), "were not sent"));
 }
 
 TEST_F(HostedInstrument, SystemExclusiveLengthIsLimitedToTheBytesGiven) {

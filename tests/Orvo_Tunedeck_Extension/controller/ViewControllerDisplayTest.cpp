@@ -73,6 +73,30 @@ TEST_F(ViewControllerDisplay, HiddenViewDropsOneEventPerTick) {
     EXPECT_EQ(controller->counter, 0);
 }
 
+TEST_F(ViewControllerDisplay, WhileNothingChangesNothingAsksToBeDrawn) {
+    // A window draws after every tick that left a view wanting it. Stopped, the overlay's bars sink, and then two
+    // seconds of ticks ask for no drawing at all.
+    ui::HeadlessRenderer screen;
+    const auto ticksAskingToDraw = [&](int ticks) {
+        int asked = 0;
+        for (int i = 0; i < ticks; ++i) {
+            tick();
+            if (window->rootView().needsDisplayInTree()) ++asked;
+            screen.render(window->rootView());
+        }
+        return asked;
+    };
+    render(40);
+    ASSERT_GT(ticksAskingToDraw(10), 0) << "a playing song is drawn";
+    unit->sequencer()->stop();
+    render(2);
+    ticksAskingToDraw(150);
+    EXPECT_EQ(ticksAskingToDraw(120), 0);
+
+    monitored({0x92, 0x3C, 0x64});
+    EXPECT_EQ(ticksAskingToDraw(1), 1) << "a note played from outside is drawn";
+}
+
 TEST_F(ViewControllerDisplay, PlayedFileShowsItsProgressOncePerSecond) {
     render(40);
     tick(static_cast<int>(59 - controller->counter));

@@ -15,6 +15,7 @@
 #include "Orvo_Tunedeck_Extension/lists/ProgramsViewController.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/HeadlessRenderer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -151,11 +152,38 @@ TEST_F(FileBrowserScreen, CellsMoveWithTheDepthOfTheirEntry) {
     EXPECT_EQ(labelText(*file, 3), "4 bytes");
     EXPECT_EQ(subviewFrame(*file, 1).x, subviewFrame(*file, 0).x + 40);
     EXPECT_EQ(subviewFrame(*file, 2).x, subviewFrame(*file, 0).x + 94);
-    // The size of a MIDI row keeps the place its design gives it.
-    auto fresh = std::make_shared<MIDIFileTableView>();
-    EXPECT_EQ(subviewFrame(*file, 3), subviewFrame(*fresh->dequeueReusableCell("MIDIFileItem", {0, 0}), 3));
+    // The size of a MIDI row keeps the place its design gives it at the row's width, whatever the depth.
+    auto fresh = std::make_shared<MIDIFileTableView>()->dequeueReusableCell("MIDIFileItem", {0, 0});
+    fresh->setFrame(file->frame());
+    EXPECT_EQ(subviewFrame(*file, 3), subviewFrame(*fresh, 3));
 
     EXPECT_EQ(table().cellForRow(table(), {0, 3})->reuseIdentifier(), "");
+}
+
+TEST_F(FileBrowserScreen, ColumnsFitTheRowsOfANarrowWindow) {
+    // The smallest window: every row's name ends before its size, and the size ends inside the row.
+    for (const double width : {480.0, 600.0, 1000.0}) {
+        SCOPED_TRACE(width);
+        auto narrow = std::make_shared<MIDIFileViewController>();
+        opener.view().setFrame({0, 0, width, 360});
+        ASSERT_TRUE(opener.present(narrow, true));
+        MIDIFileTableView& list = *narrow->midiFileTableView;
+        list.didSelectRow(list, {0, 0});
+        list.didSelectRow(list, {0, 1});
+        ASSERT_EQ(list.rowCount(0), 3);
+        auto file = list.cellForRow(list, {0, 2});
+        ASSERT_EQ(file->reuseIdentifier(), "MIDIFileItem");
+        const double rowWidth = file->contentView().bounds().width;
+        EXPECT_LE(rowWidth, width);
+        const ui::Rect name = subviewFrame(*file, 2);
+        const ui::Rect size = subviewFrame(*file, 3);
+        EXPECT_LE(name.maxX(), size.minX());
+        EXPECT_LE(size.maxX(), rowWidth);
+        const ui::GraphicsContext measure(nullptr);
+        const ui::Font& sizeFont = dynamic_cast<ui::Label&>(*file->contentView().subviews().at(3)).font;
+        EXPECT_GE(size.width, measure.textSize("123456 bytes", sizeFont).width);
+        narrow->closeButton->sendAction();
+    }
 }
 
 TEST_F(FileBrowserScreen, APickedFileReachesTheOpenerAndClosesTheBrowser) {

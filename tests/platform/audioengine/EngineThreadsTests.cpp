@@ -19,7 +19,7 @@ using namespace audioengine::testing;
 
 namespace {
 
-// Waits for the output thread to deliver at least frames frames (it is not paced by a clock on the null device).
+// Waits for the output thread to deliver at least frames frames (in real time on the null device).
 bool waitForFrames(const AlsaOutput& output, uint64_t frames) {
     for (int i = 0; i < 2000 && output.framesDelivered() < frames; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -36,8 +36,15 @@ TEST(AlsaOutput, PlaysThroughTheNullDeviceOnItsOwnThread) {
     engine.attach(sine);
     engine.connect(sine, engine.mainMixerNode(), engine.outputFormat());
     std::string error;
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(engine.start(&error)) << error;
     ASSERT_TRUE(waitForFrames(*alsa, 48000));
+    // The device takes samples at once; the output hands them over no faster than they play (a bound a slow machine
+    // only stays further below): at most the device's buffer of three periods, and the period just written before
+    // the output waits, ahead of the clock. The frames are read before the clock, so the clock cannot lag them.
+    const uint64_t deliveredBefore = alsa->framesDelivered();
+    const double elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LE(static_cast<double>(deliveredBefore), elapsedSeconds * 48000.0 + (3 + 1) * 256);
     EXPECT_GT(sine->lastRenderSampleTime(), 0);
     EXPECT_EQ(alsa->failure(), "");
     engine.stop();

@@ -142,4 +142,33 @@ TEST_F(Alerts, EveryLineOfALongMessageIsDrawnWholeInsideTheBoxAndNoLinesOverlap)
     EXPECT_EQ(words, first + " " + second);
 }
 
+TEST_F(Alerts, ALongFileNameIsBrokenIntoLinesReadableAtTheMessagesSize) {
+    const std::string name = "'A very_long-file_name_of_a_song_that_somebody_saved_from_a_mail_attachment_2024.mid'";
+    const std::string message = "The file " + name + " cannot be played: it is no MIDI file.";
+    auto alert = std::make_shared<ui::AlertController>("Not Played", message);
+    alert->addAction({"OK", ui::AlertActionStyle::normal, nullptr});
+    ASSERT_TRUE(screen->present(alert, true));
+    ui::HeadlessRenderer renderer;
+    renderer.startRecording();
+    renderer.render(window.rootView());
+
+    const ui::GraphicsContext measure(nullptr);
+    std::string shown;
+    int lines = 0;
+    for (const DrawnText& drawn : drawnTexts(renderer.recordedCalls())) {
+        if (drawn.text == "Not Played" || drawn.text == "OK") continue;
+        SCOPED_TRACE(drawn.text);
+        // Drawn at the message font's own size: nothing is narrowed.
+        EXPECT_LE(measure.textSize(drawn.text, ui::Font::system(13)).width, drawn.rect.width + 0.5);
+        shown += drawn.text;
+        ++lines;
+    }
+    EXPECT_GE(lines, 3);
+    const auto withoutSpaces = [](std::string text) {
+        std::erase(text, ' ');
+        return text;
+    };
+    EXPECT_EQ(withoutSpaces(shown), withoutSpaces(message));
+}
+
 }  // namespace

@@ -82,6 +82,25 @@ TEST(View, RedrawRequestsStayUntilTheNextRender) {
     EXPECT_EQ(tree.panel->draws, 2);
 }
 
+TEST(View, AHiddenViewAsksForARedrawOnlyWhenItIsHiddenOrShown) {
+    // The badge under the hidden panel is never drawn, so its request stays; it is not one the window can answer.
+    Tree tree;
+    tree.panel->setHidden(true);
+    ui::HeadlessRenderer renderer;
+    renderer.render(*tree.root);
+    EXPECT_TRUE(tree.badge->needsDisplay());
+    EXPECT_FALSE(tree.root->needsDisplayInTree());
+    tree.badge->setNeedsDisplay();
+    EXPECT_FALSE(tree.root->needsDisplayInTree());
+    tree.panel->setHidden(false);
+    EXPECT_TRUE(tree.root->needsDisplayInTree());
+    renderer.render(*tree.root);
+    EXPECT_EQ(tree.badge->draws, 1);
+    EXPECT_FALSE(tree.root->needsDisplayInTree());
+    tree.panel->setHidden(true);
+    EXPECT_TRUE(tree.root->needsDisplayInTree()) << "the hiding itself is drawn";
+}
+
 TEST(View, TouchesGoToTheFrontmostViewInItsOwnCoordinates) {
     Tree tree;
     ui::TouchRouter pointer;
