@@ -19,6 +19,7 @@ std::shared_ptr<MIDIServer> MIDIServer::systemDefault() {
             foundation::queueLogLine("MIDI: " + error + " (status " + std::to_string(status) +
                                      "); MIDI stays inside the program (loopback).");
             server = std::make_shared<LoopbackServer>();
+            server->shortfall_ = error;
         }
     });
     return server;

@@ -27,6 +27,7 @@
 #include "tools/korvelshell/RenderCommand.h"
 #include "tools/korvelshell/SongRender.h"
 #include "tools/korvelshell/SoundFontLoad.h"
+#include "platform/foundation/ProgramSignals.h"
 
 #include <algorithm>
 #include <cctype>
@@ -210,6 +211,7 @@ void reportSound(const Options& options, const korvelshell::OfflineRender& rende
 
 int main(int argc, char** argv)
 {
+    foundation::takeProgramSignals();
     Options options;
     if (std::string error; !parse(argc, argv, options, error)) {
         return usage(error);
