@@ -1,6 +1,6 @@
 #pragma once
 // The application in a window: start-up, then the main screen in a GTK window, playing live through an ALSA PCM
-// device, until the window is closed (its close button, Ctrl+Q, SIGINT or SIGTERM), then shutdown. While the window
+// device, until the window is closed (its close button, Ctrl+Q, SIGINT, SIGTERM or SIGHUP), then shutdown. While the window
 // is open the system's memory warnings reach the screens shown in it.
 //
 // Threads: the process's main thread, which drives GLib's main loop and, through it, the main queue.

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <array>
+#include <csignal>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
