@@ -100,17 +100,18 @@ int playLive(const HeadlessOptions& options) {
     // A sound output that gave up would leave the files' time standing still: that ends the play too.
     const auto watch = mainQueue.scheduleRepeatingTimer(0.1, [&](dispatch::Timer& timer) {
         std::string error;
-        if (const std::string lost = output.failure(); !lost.empty()) {
+        const std::string lost = output.failure();
+        if (lost.empty() && (options.files.empty() || !files.finished() || files.startNext(error))) return;
+        // Ended before the line is written: writing it drains the main queue, which would run this timer again.
+        timer.invalidate();
+        mainQueue.stop();
+        if (!lost.empty()) {
             status = reportError("the sound output stopped: " + lost +
                                  ". Is the device still connected? (--device PCM plays on another one; aplay -L "
                                  "lists them)");
-        } else if (options.files.empty() || !files.finished() || files.startNext(error)) {
-            return;
         } else if (!error.empty()) {
             status = reportError(error);
         }
-        timer.invalidate();
-        mainQueue.stop();
     });
     foundation::setTerminationHandler([&mainQueue] { mainQueue.stop(); });
     mainQueue.run();

@@ -121,8 +121,9 @@ std::shared_ptr<ui::AlertController> showLostSoundOutput(MainViewController& scr
     if (player == nullptr || !player->engine->isRunning()) return nullptr;
     const std::string failure = player->engine->output().failure();
     if (failure.empty()) return nullptr;
-    reportWarning("the sound output stopped: " + failure);
+    // Stopped before the line is written: writing it drains the main queue, which may look at the output again.
     silence(screen);
+    reportWarning("the sound output stopped: " + failure);
     return screen.showAlert("Sound output lost",
                             failure + ", so the window stopped playing.\n"
                             "Check that the device is connected, then start Orvo-Tunedeck2 again (with --device NAME "
