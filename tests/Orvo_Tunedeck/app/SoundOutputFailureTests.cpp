@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/FifoOpenWait.h"
 #include "tests/support/TestFolder.h"
 
 extern char** environ;
@@ -98,21 +99,6 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return std::nullopt;
-    }
-    // Whether one of its threads waits in the open of a FIFO that has no reader (the kernel's wait for the other
-    // end), looked at until it does or kHangLimit has passed.
-    bool reachesFifoOpen() const {
-        const auto until = std::chrono::steady_clock::now() + kHangLimit;
-        while (std::chrono::steady_clock::now() < until) {
-            std::error_code error;
-            for (const fs::directory_entry& task :
-                 fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
-                const std::string where = readFile(task.path() / "wchan");
-                if (where == "wait_for_partner" || where == "fifo_open") return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
     }
     std::string error() const { return readFile(err_); }
 
@@ -198,7 +184,7 @@ TEST(SoundOutputFailure, TerminationSignalsEndAProgramWaitingInTheOutputsOpen) {
         if (!mode.empty()) arguments.insert(arguments.begin(), mode);
         RunningProgram program(folder.path(), arguments);
         ASSERT_TRUE(program.started());
-        EXPECT_TRUE(program.reachesFifoOpen());
+        EXPECT_TRUE(testsupport::reachesFifoOpen(program.pid(), kHangLimit));
         ::kill(program.pid(), signal);
         const std::optional<int> status = program.waitForEnd();
         ASSERT_TRUE(status) << "the signal did not end the program";

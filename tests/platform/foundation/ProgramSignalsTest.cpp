@@ -14,13 +14,12 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 
 #include "platform/foundation/ProgramSignals.h"
+#include "tests/support/FifoOpenWait.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -53,21 +52,6 @@ int waitFor(pid_t child) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     return -1;
-}
-
-// Whether a thread of the process waits in the open of a FIFO, looked at until it does or kHangLimit passed.
-bool waitsInFifoOpen(pid_t process) {
-    const auto until = std::chrono::steady_clock::now() + kHangLimit;
-    while (std::chrono::steady_clock::now() < until) {
-        std::error_code error;
-        for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(process) + "/task", error)) {
-            std::ifstream in(task.path() / "wchan");
-            const std::string where{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            if (where == "wait_for_partner" || where == "fifo_open") return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
 }
 
 TEST(ProgramSignals, AWriteIntoAPipeWithoutReaderFailsWithEpipe) {
@@ -111,7 +95,7 @@ TEST(ProgramSignals, ATerminationSignalEndsAnUnstoppableWaitThoughAHandlerIsSet)
         ::open(fifo.c_str(), O_WRONLY);
         return 0;
     });
-    EXPECT_TRUE(waitsInFifoOpen(child));
+    EXPECT_TRUE(testsupport::reachesFifoOpen(child, kHangLimit));
     ::kill(child, SIGTERM);
     const int status = waitFor(child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
