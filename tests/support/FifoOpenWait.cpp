@@ -42,6 +42,8 @@ bool reachesFifoOpen(pid_t process, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
     while (std::chrono::steady_clock::now() < until) {
+        // A process that ended (a zombie, or gone) waits nowhere any more.
+        if (const char now = state(tasks.parent_path()); now == 'Z' || now == '?') return false;
         std::error_code error;
         for (const auto& task : std::filesystem::directory_iterator(tasks, error))
             if (waitsInFifoOpen(task.path())) return true;

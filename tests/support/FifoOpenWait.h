@@ -8,9 +8,9 @@
 
 namespace testsupport {
 
-// Looks at process's threads until one of them sleeps in the open of a FIFO, or limit has passed (false). The
-// kernel's wait channel names the wait where it is shown; where it is hidden (reads "0"), a thread asleep in the
-// open system call counts.
+// Looks at process's threads until one of them sleeps in the open of a FIFO (true), the process ends or limit has
+// passed (false). The kernel's wait channel names the wait where it is shown; where it is hidden (reads "0"), a
+// thread asleep in the open system call counts.
 bool reachesFifoOpen(pid_t process, std::chrono::seconds limit);
 
 }  // namespace testsupport

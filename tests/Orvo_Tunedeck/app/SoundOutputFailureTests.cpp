@@ -64,6 +64,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         std::vector<std::string> environment = {"TUNEDECK_DOCUMENTS=" + (folder / "Documents").string()};
         for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
         arguments.insert(arguments.begin(), ORVO_TUNEDECK_PROGRAM);
