@@ -1,12 +1,8 @@
 #include "Orvo_Tunedeck/app/HeadlessHost.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "Orvo_Tunedeck/app/AppDelegate.h"
 #include "Orvo_Tunedeck/app/FilePlayback.h"
@@ -20,6 +16,7 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/ProgramSignals.h"
 
 namespace {
 
@@ -61,15 +58,8 @@ int reportNoSoundOutput(const std::string& reason) {
 }
 
 // Plays the files named on the command line, or else MIDI input, until the files have been played, the sound
-// output fails, or SIGINT or SIGTERM arrives: the signals are taken by a thread of their own, which stops the main
-// queue.
+// output fails, or a termination signal arrives (each stops the main queue).
 int playLive(const HeadlessOptions& options) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
     auto& mainQueue = dispatch::MainQueue::shared();
     const auto controller = std::make_shared<ViewController>();
     auto alsa = std::make_unique<audioengine::AlsaOutput>(options.device,
@@ -89,6 +79,10 @@ int playLive(const HeadlessOptions& options) {
     mainQueue.drain();
     if (!controller->player->engine->isRunning())
         return reportNoSoundOutput("the audio engine could not be started on ALSA PCM '" + options.device + "'");
+    if (options.files.empty()) {
+        if (const std::string shortfall = MIDIConnection::shared().server().shortfall(); !shortfall.empty())
+            return reportError("no MIDI input can arrive: " + shortfall + ". Name MIDI files to play them instead");
+    }
     // Without a configuration screen every MIDI source there is now is switched on.
     MIDIConnection::shared().connectAllInputs();
     FileQueue files(*controller->player, options);
@@ -101,25 +95,26 @@ int playLive(const HeadlessOptions& options) {
     int status = 0;
     // A sound output that gave up would leave the files' time standing still: that ends the play too.
     const auto watch = mainQueue.scheduleRepeatingTimer(0.1, [&](dispatch::Timer& timer) {
-        std::string error = output.failure();
-        if (error.empty() && (options.files.empty() || !files.finished() || files.startNext(error))) return;
-        if (!error.empty()) status = reportError(error);
+        std::string error;
+        const std::string lost = output.failure();
+        if (lost.empty() && (options.files.empty() || !files.finished() || files.startNext(error))) return;
+        // Ended before the line is written: writing it drains the main queue, which would run this timer again.
         timer.invalidate();
         mainQueue.stop();
+        if (!lost.empty()) {
+            status = reportError("the sound output stopped: " + lost +
+                                 ". Is the device still connected? (--device PCM plays on another one; aplay -L "
+                                 "lists them)");
+        } else if (!error.empty()) {
+            status = reportError(error);
+        }
     });
-    std::thread waiter([&signals, &mainQueue] {
-        int signal = 0;
-        sigwait(&signals, &signal);
-        mainQueue.stop();
-    });
+    foundation::setTerminationHandler([&mainQueue] { mainQueue.stop(); });
     mainQueue.run();
+    foundation::setTerminationHandler(nullptr);
     watch->invalidate();
     AppDelegate().applicationWillTerminate();
     mainQueue.drain();
-    // When the files came to their end the waiter still waits for a signal: it is sent one (blocked everywhere, it
-    // can only end the wait).
-    pthread_kill(waiter.native_handle(), SIGTERM);
-    waiter.join();
     return status;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The application without a display: start-up, then an offline render of a MIDI file into a WAV file, a picture of
-// the main screen with the instrument playing, or live play through an ALSA PCM device, with every MIDI source of the ALSA sequencer switched on, until SIGINT or
-// SIGTERM, then shutdown.
+// the main screen with the instrument playing, or live play through an ALSA PCM device, with every MIDI source of the
+// ALSA sequencer switched on, until the files have played, the device fails or a termination signal arrives, then
+// shutdown. Live play of MIDI input alone is refused where the ALSA sequencer cannot be opened.
 //
 // Threads: the process's main thread, which drives the main queue.
 

@@ -96,19 +96,48 @@ std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& scree
     return screen.showAlert("Not everything could be used", message);
 }
 
-std::shared_ptr<ui::AlertController> showNoSoundOutput(MainViewController& screen, const std::string& device) {
-    const AudioEngine* player = screen.hub ? screen.hub->player.get() : nullptr;
-    if (player == nullptr || !player->instrument || player->engine->isRunning()) return nullptr;
-    // The instrument's file player stands still too, and its panel shows so.
+namespace {
+
+// Stops the engine and the instrument's file player (its panel shows so) and disables play and stop.
+void silence(MainViewController& screen) {
     screen.hub->onButtonStop();
     for (const auto& button : {screen.buttonPlay, screen.buttonStop}) {
         button->isEnabled = false;
         button->setNeedsDisplay();
     }
+}
+
+}  // namespace
+
+std::shared_ptr<ui::AlertController> showNoSoundOutput(MainViewController& screen, const std::string& device) {
+    const AudioEngine* player = screen.hub ? screen.hub->player.get() : nullptr;
+    if (player == nullptr || !player->instrument || player->engine->isRunning()) return nullptr;
+    silence(screen);
     return screen.showAlert(
         "No sound output",
         "The ALSA PCM device '" + device + "' cannot be opened, so the window cannot play.\n"
         "Start Orvo-Tunedeck2 with --device NAME to play on another device (aplay -L lists them).");
+}
+
+std::shared_ptr<ui::AlertController> showLostSoundOutput(MainViewController& screen) {
+    const AudioEngine* player = screen.hub ? screen.hub->player.get() : nullptr;
+    if (player == nullptr || !player->engine->isRunning()) return nullptr;
+    const std::string failure = player->engine->output().failure();
+    if (failure.empty()) return nullptr;
+    // Stopped before the line is written: writing it drains the main queue, which may look at the output again.
+    silence(screen);
+    reportWarning("the sound output stopped: " + failure);
+    return screen.showAlert("Sound output lost",
+                            failure + ", so the window stopped playing.\n"
+                            "Check that the device is connected, then start Orvo-Tunedeck2 again (with --device NAME "
+                            "to play on another device; aplay -L lists them).");
+}
+
+std::shared_ptr<dispatch::Timer> watchSoundOutput(const std::shared_ptr<MainViewController>& screen) {
+    return dispatch::MainQueue::shared().scheduleRepeatingTimer(
+        kSoundOutputWatchSeconds, [shown = std::weak_ptr<MainViewController>(screen)](dispatch::Timer&) {
+            if (const auto screen = shown.lock()) showLostSoundOutput(*screen);
+        });
 }
 
 void installWindowServices(ui::GtkWindowHost& host) {
@@ -194,7 +223,9 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
             }
         };
         showNoSoundOutput(*screen, device);
+        const std::shared_ptr<dispatch::Timer> outputWatch = watchSoundOutput(screen);
         host.runUntilClosed();
+        outputWatch->invalidate();
     }
     hub->onFileProblem = nullptr;
     appDelegate.applicationWillTerminate();

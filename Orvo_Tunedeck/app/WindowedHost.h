@@ -1,6 +1,6 @@
 #pragma once
 // The application in a window: start-up, then the main screen in a GTK window, playing live through an ALSA PCM
-// device, until the window is closed (its close button, Ctrl+Q, SIGINT or SIGTERM), then shutdown. While the window
+// device, until the window is closed (its close button, Ctrl+Q, SIGINT, SIGTERM or SIGHUP), then shutdown. While the window
 // is open the system's memory warnings reach the screens shown in it.
 //
 // Threads: the process's main thread, which drives GLib's main loop and, through it, the main queue.
@@ -14,6 +14,9 @@
 #include "Orvo_Tunedeck/app/SoundChoice.h"
 
 class MainViewController;
+namespace dispatch {
+class Timer;
+}  // namespace dispatch
 class PersistentAppData;
 class SceneDelegate;
 namespace ui {
@@ -51,6 +54,16 @@ std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& scree
 // file player, disables play and stop and presents an alert from screen that names the device and the --device
 // option, and returns it. Null otherwise.
 std::shared_ptr<ui::AlertController> showNoSoundOutput(MainViewController& screen, const std::string& device);
+
+// When the sound output of screen's hub gave up while playing (its device went away or fails): stops the engine and
+// the instrument's file player, disables play and stop, says so in a warning line and presents an alert from screen
+// that names the device, what failed and what to do, and returns it. Null otherwise.
+std::shared_ptr<ui::AlertController> showLostSoundOutput(MainViewController& screen);
+// How often the window looks at its sound output, in seconds.
+inline constexpr double kSoundOutputWatchSeconds = 0.25;
+// From now on, until the returned timer is invalidated, showLostSoundOutput on screen (while it lives) every
+// kSoundOutputWatchSeconds on the main queue.
+std::shared_ptr<dispatch::Timer> watchSoundOutput(const std::shared_ptr<MainViewController>& screen);
 
 // What the back end gives the program's window besides the window itself: the program's icon, the file chooser of
 // document pickers and, where WebKitGTK was built in, the browser engine that shows the pages of the help,

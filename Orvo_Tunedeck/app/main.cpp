@@ -14,6 +14,7 @@
 #include "Orvo_Tunedeck/app/RenderTargetChecks.h"
 #include "Orvo_Tunedeck/app/SoundChoice.h"
 #include "platform/foundation/ExitStatus.h"
+#include "platform/foundation/ProgramSignals.h"
 #if TUNEDECK_WITH_WINDOW
 #include "Orvo_Tunedeck/app/WindowModule.h"
 #endif
@@ -34,6 +35,7 @@ bool checkInputs(const HeadlessOptions& options, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    foundation::takeProgramSignals();
     const CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (command.action) {
         case CommandLine::Action::help:

@@ -33,7 +33,11 @@ public:
         }
     }
 
-    int numberOfRows(ui::TableView&, int) override { return static_cast<int>(model_.numberOfRows()); }
+    // An empty list that no endpoint can ever join has one row saying why.
+    int numberOfRows(ui::TableView&, int) override {
+        const auto rows = static_cast<int>(model_.numberOfRows());
+        return rows == 0 && !model_.shortfall().empty() ? 1 : rows;
+    }
     std::string titleForHeader(ui::TableView&, int) override { return title_; }
     bool shouldHighlightRow(ui::TableView&, ui::IndexPath) override { return selectable_; }
     bool canFocusRow(ui::TableView&, ui::IndexPath) override { return selectable_; }
@@ -41,10 +45,15 @@ public:
         if (selectable_) table.reloadData();
     }
 
-    // Rows at or beyond the list's end get a new, empty plain cell.
+    // Rows at or beyond the list's end get a new plain cell: empty, or saying why the list is empty.
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table, ui::IndexPath indexPath) override {
         const EndpointRow row = model_.row(indexPath.row);
-        if (row.tag == 0) return std::make_shared<ui::TableViewCell>();
+        if (row.tag == 0) {
+            auto plain = std::make_shared<ui::TableViewCell>();
+            if (const std::string why = model_.shortfall(); indexPath.row == 0 && !why.empty())
+                plain->textLabel().setText("None: " + why);
+            return plain;
+        }
         auto cell = table.dequeueReusableCell(identifier_, indexPath);
         if (ui::Label* label = cellLabel(*cell)) label->setText(row.text);
         if (ui::Switch* control = cellSwitch(*cell)) {

@@ -25,6 +25,8 @@ public:
     EndpointRow row(int64_t index) const;
     // Connects (on) or disconnects (off) the source with that endpoint reference.
     void onSwitchChanged(midi::MIDIEndpointRef tag, bool on);
+    // Why no endpoint of another program can be listed (MIDIServer::shortfall); empty when they can.
+    std::string shortfall() const { return connection_.server().shortfall(); }
 
 private:
     MIDIConnection& connection_;
@@ -37,6 +39,7 @@ public:
     EndpointRow row(int64_t index) const;
     // Switches the destination's output on or off; no MIDI call is made.
     void onSwitchChanged(midi::MIDIEndpointRef tag, bool on);
+    std::string shortfall() const { return connection_.server().shortfall(); }
 
 private:
     MIDIConnection& connection_;

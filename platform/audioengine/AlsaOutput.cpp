@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/ProgramSignals.h"
+
 namespace audioengine {
 
 namespace {
@@ -64,6 +66,7 @@ bool AlsaOutput::configure(std::string& error) {
 
 bool AlsaOutput::open(std::string& error) {
     snd_lib_error_set_handler(dropLibraryMessage);
+    const foundation::UnstoppableWait mayWait;
     const int result = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (result < 0) {
         pcm_ = nullptr;

@@ -1,7 +1,10 @@
 #pragma once
 // An output to an ALSA PCM device, fed by a thread of its own. The device is used without blocking calls: a device
-// that does not take samples can neither hang start() nor stop(). ALSA's "null" device runs this whole path on
-// machines without a sound card; a device like it, that takes samples as fast as they come, is fed in real time.
+// that does not take samples can neither hang start() nor stop(). Where ALSA's open waits all the same (its file
+// plugin opening a FIFO that nobody reads), a termination signal ends the program there (UnstoppableWait). An
+// underrun or a suspend is recovered from; any other write error ends the output thread, and failure() says why.
+// ALSA's "null" device runs this whole path on machines without a sound card; a device like it, that takes samples as
+// fast as they come, is fed in real time.
 
 #include <atomic>
 #include <cstdint>
@@ -34,8 +37,8 @@ public:
 
     // Frames handed to the device since start. Any thread.
     uint64_t framesDelivered() const { return framesDelivered_.load(); }
-    // Why the output thread gave up, empty while it runs or after a clean stop. Any thread.
-    std::string failure() const;
+    // "ALSA PCM device '<device>' failed: <reason>" once the output thread gave up. Any thread.
+    std::string failure() const override;
 
 private:
     void run(RenderSource& source);

@@ -30,6 +30,9 @@ public:
     virtual bool start(RenderSource& source, std::string& error) = 0;
     // Stops taking samples; returns only after the last pull has finished. Control thread; harmless when stopped.
     virtual void stop() = 0;
+    // Why the output stopped taking samples by itself while started (its device went away or failed for good); empty
+    // while it takes them, after a clean stop, and always for an output that cannot fail. Any thread.
+    virtual std::string failure() const { return {}; }
 };
 
 }  // namespace audioengine

@@ -40,6 +40,10 @@ public:
         std::vector<std::vector<std::uint8_t>> sysex;
     };
 
+    LoopbackServer() = default;
+    // A loopback standing in for a MIDI system that could not be opened, for the reason given (shortfall()).
+    explicit LoopbackServer(std::string shortfall) : MIDIServer(std::move(shortfall)) {}
+
     std::string backendName() const override { return "loopback"; }
 
     OSStatus clientCreate(const std::string& name, MIDINotifyBlock notify, MIDIClientRef* client) override;

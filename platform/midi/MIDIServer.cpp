@@ -18,7 +18,7 @@ std::shared_ptr<MIDIServer> MIDIServer::systemDefault() {
         if (!server) {
             foundation::queueLogLine("MIDI: " + error + " (status " + std::to_string(status) +
                                      "); MIDI stays inside the program (loopback).");
-            server = std::make_shared<LoopbackServer>();
+            server = std::make_shared<LoopbackServer>(error);
         }
     });
     return server;

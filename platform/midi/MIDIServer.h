@@ -70,12 +70,22 @@ public:
 
     MIDINetworkSession& networkSession() { return networkSession_; }
 
+    // Why no other program's MIDI can reach this server, for the line or screen a user reads: the reason the ALSA
+    // sequencer could not be opened (e.g. "the ALSA sequencer is not available: /dev/snd/seq does not exist") when
+    // systemDefault() fell back to the loopback; empty otherwise (and for a loopback made without a reason).
+    const std::string& shortfall() const { return shortfall_; }
+
     // The program's MIDI system, made on first use: the ALSA sequencer, or, where that cannot be opened (no
     // /dev/snd/seq), the loopback after a log line saying so.
     static std::shared_ptr<MIDIServer> systemDefault();
 
+protected:
+    MIDIServer() = default;
+    explicit MIDIServer(std::string shortfall) : shortfall_(std::move(shortfall)) {}
+
 private:
     MIDINetworkSession networkSession_;
+    std::string shortfall_;
 };
 
 }  // namespace midi

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/foundation/ProgramSignals.h"
+
 extern char** environ;
 
 namespace ui {
@@ -37,7 +39,13 @@ bool openInSystemBrowser(const std::string& url) {
     // The shell starts xdg-open in the background and ends, so there is nothing left to wait for.
     const char* argv[] = {"sh", "-c", "xdg-open \"$1\" >/dev/null 2>&1 &", "sh", url.c_str(), nullptr};
     pid_t shell = 0;
-    if (posix_spawn(&shell, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // The browser is not to share the program's way with signals.
+    foundation::restoreStartSignals(attributes);
+    const int spawned = posix_spawn(&shell, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(argv), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return false;
     int status = 0;
     while (::waitpid(shell, &status, 0) < 0) {
         if (errno != EINTR) return false;

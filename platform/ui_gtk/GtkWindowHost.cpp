@@ -1,14 +1,13 @@
 #include "platform/ui_gtk/GtkWindowHost.h"
 
+#include "platform/foundation/ProgramSignals.h"
 #include "platform/ui/GraphicsContext.h"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <vector>
 #include <cmath>
-#include <csignal>
 
 namespace ui {
 
@@ -86,10 +85,6 @@ struct GtkWindowCallbacks {
     }
     static gboolean dropped(GtkDropTarget*, const GValue* value, double, double, gpointer data) {
         return host(data)->drop(value) ? TRUE : FALSE;
-    }
-    static gboolean signalled(gpointer data) {
-        host(data)->close();
-        return G_SOURCE_CONTINUE;
     }
 };
 
@@ -190,10 +185,12 @@ void GtkWindowHost::close() {
 }
 
 void GtkWindowHost::closeOnTerminationSignals() {
-    if (!window_ || !signalSources_.empty()) return;
-    for (const int signal : {SIGINT, SIGTERM}) {
-        signalSources_.push_back(g_unix_signal_add(signal, &GtkWindowCallbacks::signalled, this));
-    }
+    if (!window_) return;
+    closesOnSignals_ = true;
+    foundation::setTerminationHandler([this] {
+        terminationRequested_.store(true);
+        g_main_context_wakeup(nullptr);
+    });
 }
 
 void GtkWindowHost::removeSources() {
@@ -201,8 +198,7 @@ void GtkWindowHost::removeSources() {
         g_source_remove(drainSource_);
         drainSource_ = 0;
     }
-    for (const unsigned source : signalSources_) g_source_remove(source);
-    signalSources_.clear();
+    if (std::exchange(closesOnSignals_, false)) foundation::setTerminationHandler(nullptr);
 }
 
 void GtkWindowHost::wheelPinch(double scale) {
@@ -231,7 +227,10 @@ bool GtkWindowHost::drop(const GValue* value) {
 }
 
 void GtkWindowHost::runUntilClosed() {
-    while (window_) g_main_context_iteration(nullptr, TRUE);
+    while (window_) {
+        g_main_context_iteration(nullptr, TRUE);
+        if (terminationRequested_.exchange(false)) close();
+    }
 }
 
 bool GtkWindowHost::iterate() { return g_main_context_iteration(nullptr, FALSE) != FALSE; }

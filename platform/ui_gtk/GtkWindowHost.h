@@ -5,6 +5,7 @@
 #include "platform/ui/TouchRouter.h"
 #include "platform/ui/View.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -70,7 +71,8 @@ public:
     void present();
     bool isOpen() const { return window_ != nullptr; }
     void close();
-    // From now on SIGINT and SIGTERM close the window (instead of ending the process) while it is open.
+    // From now on a termination signal (SIGINT, SIGTERM, SIGHUP) closes the window while it is open and
+    // runUntilClosed() runs, instead of ending the process (foundation::setTerminationHandler).
     void closeOnTerminationSignals();
 
     // From now on the local files of a drop reach handler, in the order dropped, from a task on the main queue.
@@ -116,7 +118,8 @@ private:
     std::shared_ptr<GtkEmbeddedWidgets> embedded_ = std::make_shared<GtkEmbeddedWidgets>();
     unsigned drainSource_ = 0;
     bool frameRequested_ = false;
-    std::vector<unsigned> signalSources_;
+    bool closesOnSignals_ = false;
+    std::atomic<bool> terminationRequested_{false};  // set on the signal thread
     Point hover_;
     FilesDropped filesDropped_;
 };

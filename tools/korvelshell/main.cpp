@@ -32,6 +32,7 @@
 #include "tools/korvelshell/RenderCommand.h"
 #include "tools/korvelshell/SongRender.h"
 #include "tools/korvelshell/SoundFontLoad.h"
+#include "platform/foundation/ProgramSignals.h"
 
 #include <algorithm>
 #include <cctype>
@@ -316,6 +317,7 @@ int run(const Options& options, bool song, int answers)
 
 int main(int argc, char** argv)
 {
+    foundation::takeProgramSignals();
     Options options;
     if (std::string error; !parse(argc, argv, options, error)) {
         return usage(error);

@@ -582,6 +582,21 @@ TEST(HeadlessLive, MissingSoundOutputIsAClearError) {
     }
 }
 
+// On a machine without an ALSA sequencer no MIDI input can arrive: headless play of input alone says why in its one
+// line and ends, instead of waiting for Ctrl-C.
+TEST(HeadlessLive, MIDIInputAloneWithoutASequencerIsRefusedInOneLine) {
+    if (fs::exists("/dev/snd/seq")) GTEST_SKIP() << "this machine has an ALSA sequencer";
+    testsupport::TestFolder folder;
+    // The kill timeout only guards against a program that waits after all.
+    const ProgramRun run = runProgram(folder.path(), "--headless --device null", "timeout -k 5 60 env ");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::vector<std::string> lines = programLines(run.out + run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.out << run.err;
+    EXPECT_TRUE(lines[0].starts_with("Orvo-Tunedeck2: error: no MIDI input can arrive: ")) << lines[0];
+    EXPECT_NE(lines[0].find("/dev/snd/seq"), std::string::npos) << "it names what is missing: " << lines[0];
+    EXPECT_NE(lines[0].find("MIDI files"), std::string::npos) << "it says what works instead: " << lines[0];
+}
+
 }  // namespace
 
 namespace {

@@ -1,10 +1,14 @@
 // The main screen with the hosted instrument in a real GTK window (CI gives it a display through xvfb), at a small,
 // a laptop and a full-HD size, while the instrument plays its start-up file: what the window's pixels show; and
 // the window's start-up: an alert when it has no sound output, after which the instrument's own play buttons start
-// nothing; the sound set chosen in it remembered, one whose bank is gone refused with an alert. The song
+// nothing, and one when the output fails while it plays; the sound set chosen in it remembered, one whose bank is gone refused with an alert. The song
 // and the display timers keep the main queue's clock, one tick at a time, so a slow machine sees the same second.
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -555,6 +559,73 @@ TEST_F(InstrumentWindow, WithoutASoundOutputTheWindowShowsAnAlertNamingTheDevice
     }
 }
 
+
+// A sound output that fails while the window plays, through a device that errors on write or a pipe whose reader
+// leaves: the window's watch stops the engine and the instrument's file player and shows an alert naming the device
+// and what to do.
+TEST_F(InstrumentWindow, ASoundOutputThatFailsWhilePlayingStopsThePlayerWithAnAlert) {
+    struct Case {
+        const char* what;
+        bool pipe;  // a FIFO whose reader leaves; else the device that is always full
+    };
+    for (const Case& run : {Case{"a device that errors on write", false}, Case{"a pipe whose reader leaves", true}}) {
+        SCOPED_TRACE(run.what);
+        const std::filesystem::path fifo = folder.path() / "sound.fifo";
+        int reader = -1;
+        if (run.pipe) {
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        const std::string device = "file:'" + (run.pipe ? fifo.string() : std::string("/dev/full")) + "',raw";
+        const auto failing = std::make_shared<ViewController>();
+        failing->viewDidLoad(std::make_unique<audioengine::AlsaOutput>(device, 48000.0));
+        queue().drain();
+        ASSERT_TRUE(failing->player->instrument && failing->player->engine->isRunning());
+        const auto until = Clock::now() + std::chrono::seconds(60);  // a guard against hanging, not a measure
+        if (run.pipe) {
+            std::vector<char> buffer(65536);
+            size_t read = 0;
+            while (read < 65536 && Clock::now() < until) {
+                const ssize_t got = ::read(reader, buffer.data(), buffer.size());
+                if (got > 0) read += static_cast<size_t>(got);
+                else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ::close(reader);
+            std::filesystem::remove(fifo);
+        }
+        while (failing->player->engine->output().failure().empty() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_NE(failing->player->engine->output().failure(), "");
+
+        ui::Window window({0, 0, 720, 640});
+        const auto screen = std::make_shared<MainViewController>(failing);
+        window.setRootViewController(screen);
+        {
+            ui::GtkWindowHost host(window.rootViewPointer(), "Orvo-Tunedeck2", queue());
+            host.present();
+            settle(host);
+            const std::shared_ptr<dispatch::Timer> watch = watchSoundOutput(screen);
+            queue().advanceClock(kSoundOutputWatchSeconds);
+            auto* alert = dynamic_cast<ui::AlertController*>(screen->presentedViewController());
+            ASSERT_NE(alert, nullptr) << "no alert in the window";
+            EXPECT_EQ(alert->title(), "Sound output lost");
+            EXPECT_NE(alert->message().find("'" + device + "' failed"), std::string::npos) << alert->message();
+            EXPECT_NE(alert->message().find("--device"), std::string::npos) << alert->message();
+            EXPECT_FALSE(failing->player->engine->isRunning());
+            EXPECT_FALSE(screen->buttonPlay->isEnabled);
+            for (int tick = 0; tick < 10; ++tick) queue().advanceClock(1.0 / 60);
+            EXPECT_EQ(instrumentPlayPicture(*screen->pluginView), "Play Icon") << "the panel shows the player stopped";
+            EXPECT_EQ(screen->presentedViewController(), alert) << "one alert, not one per look";
+            settle(host);
+            keepPicture(host, std::string("lost-sound-output-") + (run.pipe ? "pipe" : "device"));
+            watch->invalidate();
+            host.close();
+        }
+        MIDIConnection::shared().setDelegate(nullptr);
+        queue().drain();
+    }
+}
 
 TEST_F(InstrumentWindow, TheSoundSetChosenInTheWindowIsThereAfterQuittingAndStartingAgain) {
     const std::filesystem::path settings = folder.path() / "settings";

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Orvo_Tunedeck/configuration/MIDIEndpointTableSource.h"
 #include "Orvo_Tunedeck/configuration/MIDIEndpointTables.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/midi/LoopbackServer.h"
@@ -60,6 +61,34 @@ TEST_F(EndpointTables, DestinationSwitchDecidesWhetherMessagesReachIt) {
     table.onSwitchChanged(module, false);
     connection.sendMidiMessage(0x80, 0, 60, 0, 0);
     EXPECT_EQ(server->delivered(module).packets.size(), 1u);
+}
+
+// Where the MIDI system stands in for one that could not be opened, an empty list has one row that says why; a list
+// that can fill has no such row.
+TEST(EndpointTableSource, AnEmptyListThatCannotFillSaysWhy) {
+    for (const std::string reason : {"/dev/snd/seq does not exist", ""}) {
+        SCOPED_TRACE("reason: '" + reason + "'");
+        const auto server = std::make_shared<midi::LoopbackServer>(reason);
+        MIDIConnection connection{server, std::string("org.orvo.test")};
+        connection._initialize();
+        dispatch::MainQueue::shared().drain();
+        MIDISourcesTable sources(connection);
+        MIDIDestinationsTable destinations(connection);
+        MIDISourcesTableSource sourceRows(sources, "source", "MIDI Sources", false);
+        MIDIDestinationsTableSource destinationRows(destinations, "destination", "MIDI Destinations", true);
+        ui::TableView table;
+        for (ui::TableViewDataSource* rows : {static_cast<ui::TableViewDataSource*>(&sourceRows),
+                                              static_cast<ui::TableViewDataSource*>(&destinationRows)}) {
+            if (reason.empty()) {
+                EXPECT_EQ(rows->numberOfRows(table, 0), 0);
+                continue;
+            }
+            ASSERT_EQ(rows->numberOfRows(table, 0), 1);
+            EXPECT_EQ(rows->cellForRow(table, {0, 0})->textLabel().text(), "None: " + reason);
+        }
+        connection.dispose();
+        dispatch::MainQueue::shared().drain();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#include "tests/support/FifoOpenWait.h"
+
+#include <sys/syscall.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The state letter of /proc/.../stat, after the command name in parentheses (which may hold spaces).
+char state(const std::filesystem::path& task) {
+    const std::string stat = readAll(task / "stat");
+    const size_t end = stat.rfind(") ");
+    return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
+bool waitsInFifoOpen(const std::filesystem::path& task) {
+    const std::string channel = readAll(task / "wchan");
+    if (channel == "wait_for_partner" || channel == "fifo_open") return true;
+    if (!channel.empty() && channel != "0") return false;
+    const std::string call = readAll(task / "syscall");
+    return state(task) == 'S' && (call.starts_with(std::to_string(SYS_openat) + " ")
+#ifdef SYS_open
+                                  || call.starts_with(std::to_string(SYS_open) + " ")
+#endif
+                                 );
+}
+
+}  // namespace
+
+bool reachesFifoOpen(pid_t process, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
+    while (std::chrono::steady_clock::now() < until) {
+        // A process that ended (a zombie, or gone) waits nowhere any more.
+        if (const char now = state(tasks.parent_path()); now == 'Z' || now == '?') return false;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error))
+            if (waitsInFifoOpen(task.path())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace testsupport
