@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/musicsequence/MidiFileWriter.h"
 #include "platform/musicsequence/MusicSequenceFile.h"
 #include "platform/musicsequence/SongSchedule.h"
 
@@ -46,17 +47,6 @@ class PeakHeap {
   std::int64_t base_;
 };
 
-void appendVariableLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  std::uint8_t groups[4];
-  int count = 0;
-  do {
-    groups[count++] = value & 0x7F;
-    value >>= 7;
-  } while (value != 0);
-  while (count > 1) out.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
-  out.push_back(groups[0]);
-}
-
 // A format 1 file of about `bytes` bytes: a tempo track and 16 tracks, one channel each, of notes in running status
 // (note-offs as note-ons of velocity 0) that overlap in chords and runs, with a controller now and then.
 std::vector<std::uint8_t> songFile(std::size_t bytes) {
@@ -81,15 +71,15 @@ std::vector<std::uint8_t> songFile(std::size_t bytes) {
     std::uint8_t held[3] = {60, 64, 67};
     while (track.size() < bytes / kTracks) {
       if (next(32) == 0) {
-        appendVariableLength(track, next(60));
+        musicsequence::appendVariableLength(track, next(60));
         track.insert(track.end(), {static_cast<std::uint8_t>(0xB0 | t), 11, static_cast<std::uint8_t>(next(128))});
         track.insert(track.end(), {0x00, on, 60, 1});
       }
       for (std::uint8_t& key : held) {
-        appendVariableLength(track, next(2) * next(240));
+        musicsequence::appendVariableLength(track, next(2) * next(240));
         track.insert(track.end(), {key, 0});
         key = static_cast<std::uint8_t>(24 + next(80));
-        appendVariableLength(track, next(3) == 0 ? next(30) : 0);
+        musicsequence::appendVariableLength(track, next(3) == 0 ? next(30) : 0);
         track.insert(track.end(), {key, static_cast<std::uint8_t>(1 + next(127))});
       }
     }

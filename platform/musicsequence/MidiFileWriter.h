@@ -21,4 +21,7 @@ namespace musicsequence {
 // file format counts; absolute times are not limited (every song the reader reads is written).
 OSStatus writeStandardMidiFile(const SequenceData& sequence, std::int16_t resolution, std::vector<std::uint8_t>& file);
 
+// Appends value as a variable-length quantity of the file format: seven bits a byte, the first bytes flagged.
+void appendVariableLength(std::vector<std::uint8_t>& out, std::uint32_t value);
+
 }  // namespace musicsequence

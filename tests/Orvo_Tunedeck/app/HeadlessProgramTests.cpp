@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/foundation/Folders.h"
+#include "tests/Orvo_Tunedeck/app/HostProgramSpawn.h"
 #include "tests/support/TestFolder.h"
 #include "tools/soundbank/sf2_writer.h"
 
@@ -430,18 +431,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        std::vector<std::string> environment = {"TUNEDECK_DOCUMENTS=" + (folder / "Documents").string(),
-                                                "TUNEDECK_TEST_HOLD_RENDER_AT_SECONDS=" + std::to_string(holdSeconds)};
-        for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
-        arguments.insert(arguments.begin(), ORVO_TUNEDECK_PROGRAM);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& variable : environment) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        if (::posix_spawn(&pid_, ORVO_TUNEDECK_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        pid_ = spawnHostProgram(folder, std::move(arguments),
+                                {"TUNEDECK_TEST_HOLD_RENDER_AT_SECONDS=" + std::to_string(holdSeconds)}, actions);
         posix_spawn_file_actions_destroy(&actions);
         ::close(input[0]);
         ::close(error[1]);

@@ -25,10 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/Orvo_Tunedeck/app/HostProgramSpawn.h"
 #include "tests/support/FifoOpenWait.h"
 #include "tests/support/TestFolder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -64,17 +63,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        std::vector<std::string> environment = {"TUNEDECK_DOCUMENTS=" + (folder / "Documents").string()};
-        for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
-        arguments.insert(arguments.begin(), ORVO_TUNEDECK_PROGRAM);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& variable : environment) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        if (::posix_spawn(&pid_, ORVO_TUNEDECK_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        pid_ = spawnHostProgram(folder, std::move(arguments), {}, actions);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~RunningProgram() {
