@@ -140,6 +140,16 @@ std::shared_ptr<dispatch::Timer> watchSoundOutput(const std::shared_ptr<MainView
         });
 }
 
+void showFileProblemsIn(ViewController& hub, std::weak_ptr<MainViewController> screen) {
+    hub.onFileProblem = [shown = std::move(screen)](const InputProblem& problem) {
+        if (const auto screen = shown.lock()) {
+            showInputProblems(*screen, {problem});
+        } else {
+            reportWarning(problem.line);
+        }
+    };
+}
+
 void installWindowServices(ui::GtkWindowHost& host) {
     if (const auto resources = foundation::resourcesFolder())
         ui::GtkWindowHost::setDefaultIcon(kProgramName, *resources / "icons");
@@ -215,13 +225,7 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
         host.closeOnTerminationSignals();
         host.present();
         showInputProblems(*screen, problems);
-        hub->onFileProblem = [shown = std::weak_ptr<MainViewController>(screen)](const InputProblem& problem) {
-            if (const auto screen = shown.lock()) {
-                showInputProblems(*screen, {problem});
-            } else {
-                reportWarning(problem.line);
-            }
-        };
+        showFileProblemsIn(*hub, screen);
         showNoSoundOutput(*screen, device);
         const std::shared_ptr<dispatch::Timer> outputWatch = watchSoundOutput(screen);
         host.runUntilClosed();

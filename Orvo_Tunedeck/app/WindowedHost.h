@@ -50,6 +50,10 @@ std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice&
 std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& screen,
                                                        const std::vector<InputProblem>& problems);
 
+// From now on every file or folder the hub cannot bring in or make is named in an alert from screen (while it lives),
+// else in a warning line.
+void showFileProblemsIn(ViewController& hub, std::weak_ptr<MainViewController> screen);
+
 // When the engine of screen's hub has its instrument but cannot run on the sound device: pauses the instrument's
 // file player, disables play and stop and presents an alert from screen that names the device and the --device
 // option, and returns it. Null otherwise.

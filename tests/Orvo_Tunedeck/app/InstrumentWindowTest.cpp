@@ -29,6 +29,7 @@
 #include "Orvo_Tunedeck/app/ProgramLog.h"
 #include "Orvo_Tunedeck/app/SceneDelegate.h"
 #include "Orvo_Tunedeck/app/WindowedHost.h"
+#include "Orvo_Tunedeck/app/AppDelegate.h"
 #include "Orvo_Tunedeck/configuration/ConfigurationViewController.h"
 #include "Orvo_Tunedeck/configuration/SwitchCell.h"
 #include "Orvo_Tunedeck/midi/MIDIConnection.h"
@@ -48,6 +49,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/LongMidiFile.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
@@ -817,6 +819,48 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
     }
     EXPECT_EQ(rememberedSoundSet(PersistentAppData(kDomain, folder.path() / "settings")), 3)
         << "the remembered choice is kept until the user makes another";
+}
+
+// A song opened while the documents have no room for it: the window names it and the cause in an alert, and no cut
+// copy or temporary stays behind; opened again with room, it is copied whole.
+TEST_F(InstrumentWindow, ASongTheDocumentsHaveNoRoomForIsNamedInAnAlertAndCopiedWholeOnceThereIsRoom) {
+    const fs::path documents = folder.path() / "Documents";
+    const fs::path source = folder.path() / "big song.mid";
+    const std::string song = testsupport::longMidiFile(2000);
+    std::ofstream(source, std::ios::binary) << song;
+    PersistentAppData store(kDomain, folder.path() / "settings");
+    ProgramRun run(SoundChoice{}, store);
+    ui::GtkWindowHost& host = run.show();
+    showFileProblemsIn(*run.hub, run.screen);
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(documents)) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = names();
+    testing::internal::CaptureStderr();
+    {
+        const testsupport::FileSizeLimit full(4096);
+        AppDelegate().applicationOpenOptions(source);
+        queue().drain();
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(names(), before) << "no cut copy and no temporary";
+    auto* alert = dynamic_cast<ui::AlertController*>(run.screen->presentedViewController());
+    ASSERT_NE(alert, nullptr) << "no alert in the window";
+    EXPECT_NE(alert->message().find("'big song.mid'"), std::string::npos) << alert->message();
+    EXPECT_NE(alert->message().find("File too large"), std::string::npos) << alert->message();
+    EXPECT_NE(errors.find("'" + source.string() + "'"), std::string::npos) << errors;
+    settle(host);
+    keepPicture(host, "documents-full");
+    alert->tapAction("OK");
+
+    AppDelegate().applicationOpenOptions(source);
+    queue().drain();
+    EXPECT_EQ(readBytes(documents / "big song.mid"), song);
+    EXPECT_EQ(run.screen->presentedViewController(), nullptr) << "no alert the second time";
+    host.close();
 }
 
 // Whether the panel, drawn now, shows text.

@@ -23,6 +23,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "shared/globals/FileWork.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/LongMidiFile.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SmallMidiFile.h"
@@ -208,26 +209,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// The process may write no file larger than bytes while it lives (the disk seems full past them).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = before_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, signal_);
-    }
-
-private:
-    rlimit before_{};
-    void (*signal_)(int) = nullptr;
-};
-
 TEST_F(MainViewController, EveryDoorBringsASongInWholeOrNamesWhyNot) {
     const std::string song = songOfNotes(2000);
     struct Case {
@@ -288,7 +269,7 @@ TEST_F(MainViewController, ACopyOntoAFullDiskLeavesNothingAndIsNamedThenCopiesWh
     controller->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
     const std::vector<std::string> before = namesIn(documents);
     {
-        const FileSizeLimit full(4096);
+        const testsupport::FileSizeLimit full(4096);
         AppDelegate().applicationOpenOptions(source);
     }
     EXPECT_EQ(namesIn(documents), before) << "no cut copy and no temporary file";
