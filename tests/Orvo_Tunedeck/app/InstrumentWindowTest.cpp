@@ -916,6 +916,8 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALongSongLoads) {
         }
     }
     const Clock::duration load = Clock::now() - chosen;
+    // The last probe runs before what it writes to goes.
+    while (waiting) queue().drain();
     ASSERT_TRUE(loaded) << "the song did not load";
     settle(host);
     keepPicture(host, "long-song-loaded");
