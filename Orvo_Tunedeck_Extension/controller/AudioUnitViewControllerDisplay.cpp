@@ -18,7 +18,7 @@ void AudioUnitViewController::onTimer() {
         showMonitoredEvent(*event);
     }
     // The overlay's bars sink with each drawing pass; once they are down, nothing is drawn until something plays.
-    if (tunedeckOverlay->baseClass.hasActivity()) tunedeckOverlay->setNeedsDisplay();
+    if (tunedeckOverlay->baseClass.hasActivity()) tunedeckOverlay->update();
     const auto& player = audioUnit_->sequencer();
     const double samplerate = player->samplerate();
     const double position = samplerate > 0 ? static_cast<double>(player->sequencerPositionV()) / samplerate : 0.0;

@@ -22,7 +22,8 @@ public:
     void setController(std::uint8_t channel, std::uint8_t value);
     // Clears the bars and note names without asking for a redraw.
     void reset();
-    void update() { setNeedsDisplay(); }
+    // Asks for a redraw of the bars' area.
+    void update();
 
     void draw(ui::GraphicsContext& ctx, ui::Rect dirty) override;
 

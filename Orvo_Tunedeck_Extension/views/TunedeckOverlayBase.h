@@ -18,6 +18,8 @@ public:
 
     static constexpr int channelCount = 16;
     static constexpr ui::Rect canvas{0, 0, 600, 328};
+    // Where on the canvas the bars are drawn, with a point to spare for their smoothed edges.
+    static constexpr ui::Rect barsArea{149, 59, 382, 102};
     // Decay per drawing pass of the note bars and of the controller bars.
     static constexpr double reducing1 = 0.01;
     static constexpr double reducing2 = 0.04;

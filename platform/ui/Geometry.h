@@ -41,6 +41,26 @@ struct Rect {
         return !isEmpty() && p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
     }
 
+    // The smallest rectangle holding both; an empty one adds nothing.
+    Rect united(Rect other) const {
+        if (other.isEmpty()) return standardized();
+        if (isEmpty()) return other.standardized();
+        const double left = minX() < other.minX() ? minX() : other.minX();
+        const double top = minY() < other.minY() ? minY() : other.minY();
+        const double right = maxX() > other.maxX() ? maxX() : other.maxX();
+        const double bottom = maxY() > other.maxY() ? maxY() : other.maxY();
+        return {left, top, right - left, bottom - top};
+    }
+    // The area both share; zero when they share none.
+    Rect intersected(Rect other) const {
+        const double left = minX() > other.minX() ? minX() : other.minX();
+        const double top = minY() > other.minY() ? minY() : other.minY();
+        const double right = maxX() < other.maxX() ? maxX() : other.maxX();
+        const double bottom = maxY() < other.maxY() ? maxY() : other.maxY();
+        if (isEmpty() || other.isEmpty() || right <= left || bottom <= top) return {};
+        return {left, top, right - left, bottom - top};
+    }
+
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 

@@ -15,6 +15,8 @@ View::~View() {
 }
 
 void View::setFrame(Rect frame) {
+    // What the view covered before is drawn again too.
+    if (superview_ && frame != frame_) superview_->setNeedsDisplayInRect(frame_);
     frame_ = frame;
     setNeedsDisplay();
     for (const auto& child : subviews_) {
@@ -52,6 +54,23 @@ void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
 void View::setHidden(bool hidden) {
     hidden_ = hidden;
     setNeedsDisplay();
+}
+
+void View::setNeedsDisplayInRect(Rect rect) {
+    dirty_ = needsDisplay_ ? dirty_.united(rect) : rect.standardized();
+    needsDisplay_ = true;
+}
+
+Rect View::toFrame(Rect rect) const {
+    return {frame_.x + rect.x * scale_, frame_.y + rect.y * scale_, rect.width * scale_, rect.height * scale_};
+}
+
+Rect View::dirtyAreaInTree() const {
+    Rect area = needsDisplay_ ? dirty_ : Rect{};
+    if (!hidden_) {
+        for (const auto& child : subviews_) area = area.united(child->dirtyAreaInTree());
+    }
+    return toFrame(area.intersected(bounds()));
 }
 
 bool View::needsDisplayInTree() const {
@@ -92,6 +111,7 @@ void View::removeFromSuperview() {
 
 void View::drawHierarchy(GraphicsContext& ctx) {
     needsDisplay_ = false;
+    dirty_ = {};
     if (hidden_) return;
     const bool scaled = scale_ != 1;
     if (scaled) {
@@ -132,10 +152,7 @@ Point View::convert(Point point, const View* descendant) const {
 }
 
 Rect View::convertRectFrom(Rect rect, const View* descendant) const {
-    for (const View* v = descendant; v && v != this; v = v->superview_) {
-        rect = {v->frame_.x + rect.x * v->scale_, v->frame_.y + rect.y * v->scale_, rect.width * v->scale_,
-                rect.height * v->scale_};
-    }
+    for (const View* v = descendant; v && v != this; v = v->superview_) rect = v->toFrame(rect);
     return rect;
 }
 

@@ -51,11 +51,17 @@ public:
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden);
 
-    // Asks for a redraw; requests are merged until the back end draws.
-    void setNeedsDisplay() { needsDisplay_ = true; }
+    // Asks for a redraw of the whole view, or of a rectangle of its bounds; requests are merged until the back end
+    // draws.
+    void setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
+    void setNeedsDisplayInRect(Rect rect);
     bool needsDisplay() const { return needsDisplay_; }
     // Whether this view or any view below it that is shown asked for a redraw.
     bool needsDisplayInTree() const;
+    // The area the requests of this view and of the shown views below it cover, in the coordinates of the view's
+    // frame (its superview's; a window's root: the window's), within the frame. A back end that keeps its last
+    // picture repaints only this area.
+    Rect dirtyAreaInTree() const;
 
     // Paints the view into ctx, whose origin is the view's top left; dirty is the area to repaint (the bounds).
     // The default draws nothing.
@@ -100,6 +106,8 @@ public:
 private:
     friend class Window;
     void followSuperview();
+    // A rectangle of the bounds in the coordinates of the frame.
+    Rect toFrame(Rect rect) const;
 
     Rect frame_;
     double scale_ = 1;
@@ -108,6 +116,7 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     bool hidden_ = false;
     bool needsDisplay_ = true;
+    Rect dirty_;  // in bounds coordinates, while needsDisplay_
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
 };

@@ -6,8 +6,9 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <vector>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -276,8 +277,29 @@ std::unique_ptr<ImageSurface> GtkWindowHost::capture() const {
 void GtkWindowHost::drawInto(cairo_t* cr, int width, int height) {
     const Rect frame = root_->frame();
     if (frame.width != width || frame.height != height) root_->setFrame({0, 0, double(width), double(height)});
-    GraphicsContext ctx(cr);
+    const int density = gtk_widget_get_scale_factor(area_);
+    Rect area = root_->dirtyAreaInTree();
+    if (!picture_ || cairo_image_surface_get_width(picture_) != width * density ||
+        cairo_image_surface_get_height(picture_) != height * density) {
+        if (picture_) cairo_surface_destroy(picture_);
+        picture_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * density, height * density);
+        cairo_surface_set_device_scale(picture_, density, density);
+        area = {0, 0, double(width), double(height)};
+    }
+    // Whole points, so that the repainted pixels are those a full draw gives.
+    const double left = std::floor(area.minX());
+    const double top = std::floor(area.minY());
+    cairo_t* picture = cairo_create(picture_);
+    cairo_rectangle(picture, left, top, std::ceil(area.maxX()) - left, std::ceil(area.maxY()) - top);
+    cairo_clip(picture);
+    cairo_set_operator(picture, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(picture);
+    cairo_set_operator(picture, CAIRO_OPERATOR_OVER);
+    GraphicsContext ctx(picture);
     root_->drawHierarchy(ctx);
+    cairo_destroy(picture);
+    cairo_set_source_surface(cr, picture_, 0, 0);
+    cairo_paint(cr);
 }
 
 void GtkWindowHost::dragBegan(Point start) {
@@ -303,6 +325,7 @@ void GtkWindowHost::frameBegins() {
 
 void GtkWindowHost::windowDestroyed() {
     pointer_.cancel();
+    if (picture_) cairo_surface_destroy(std::exchange(picture_, nullptr));
     window_ = nullptr;
     area_ = nullptr;
     embedded_->overlay_ = nullptr;

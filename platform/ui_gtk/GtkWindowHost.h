@@ -15,6 +15,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 typedef struct _GValue GValue;
 
 namespace ui {
@@ -39,7 +40,8 @@ private:
 };
 
 // The window back end: shows a view tree in a GTK 4 window. The root view takes the size of the window; a view's
-// redraw request repaints the window within a few milliseconds, and without one nothing is drawn; presses, drags
+// redraw request repaints the area it asked for within a few milliseconds (the rest of the window keeps its last
+// picture), and without one nothing is drawn; presses, drags
 // and releases of the pointer become touches of the view under the press, and a broken grab cancels them; the wheel
 // (or a touchpad's two-finger glide) scrolls the list under the pointer; a touchpad pinch, or the wheel turned with
 // Ctrl held, becomes a pinch at the pointer. Ctrl+Q closes the window as its close button does. Files dropped on
@@ -116,6 +118,8 @@ private:
     GtkWidget* window_ = nullptr;
     GtkWidget* area_ = nullptr;
     std::shared_ptr<GtkEmbeddedWidgets> embedded_ = std::make_shared<GtkEmbeddedWidgets>();
+    // The window's last picture, at the display's pixel density; the draws repaint only what was asked for in it.
+    cairo_surface_t* picture_ = nullptr;
     unsigned drainSource_ = 0;
     bool frameRequested_ = false;
     bool closesOnSignals_ = false;

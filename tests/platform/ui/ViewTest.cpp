@@ -101,6 +101,46 @@ TEST(View, AHiddenViewAsksForARedrawOnlyWhenItIsHiddenOrShown) {
     EXPECT_TRUE(tree.root->needsDisplayInTree()) << "the hiding itself is drawn";
 }
 
+TEST(View, TheDirtyAreaCoversTheRequestsInTheRootsCoordinatesWithinTheirFrames) {
+    // The panel sits at (10, 10) in the root, the badge at (50, 30) in the panel, clipped to it beyond (60, 40).
+    const struct {
+        const char* what;
+        void (*request)(Tree&);
+        ui::Rect area;
+    } cases[] = {
+        {"nothing", [](Tree&) {}, {}},
+        {"the badge", [](Tree& t) { t.badge->setNeedsDisplay(); }, {60, 40, 10, 10}},
+        {"a part of the panel", [](Tree& t) { t.panel->setNeedsDisplayInRect({5, 5, 10, 2}); }, {15, 15, 10, 2}},
+        {"two parts",
+         [](Tree& t) {
+             t.panel->setNeedsDisplayInRect({5, 5, 10, 2});
+             t.badge->setNeedsDisplayInRect({0, 0, 4, 4});
+         },
+         {15, 15, 49, 29}},
+        {"a scaled panel's part",
+         [](Tree& t) {
+             t.panel->setScale(2);
+             ui::HeadlessRenderer().render(*t.root);
+             t.panel->setNeedsDisplayInRect({1, 2, 3, 4});
+         },
+         {12, 14, 6, 8}},
+        {"a move: where the badge was and where it is",
+         [](Tree& t) { t.badge->setFrame({20, 10, 5, 5}); }, {30, 20, 40, 30}},
+        {"the badge under a hidden panel", [](Tree& t) {
+             t.panel->setHidden(true);
+             ui::HeadlessRenderer().render(*t.root);
+             t.badge->setNeedsDisplay();
+         }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree tree;
+        ui::HeadlessRenderer().render(*tree.root);
+        c.request(tree);
+        EXPECT_EQ(tree.root->dirtyAreaInTree(), c.area);
+    }
+}
+
 TEST(View, TouchesGoToTheFrontmostViewInItsOwnCoordinates) {
     Tree tree;
     ui::TouchRouter pointer;
