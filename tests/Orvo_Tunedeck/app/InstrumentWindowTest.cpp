@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -49,6 +45,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
+#include "tests/support/FailingSoundOutput.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LongMidiFile.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -566,36 +563,18 @@ TEST_F(InstrumentWindow, WithoutASoundOutputTheWindowShowsAnAlertNamingTheDevice
 // leaves: the window's watch stops the engine and the instrument's file player and shows an alert naming the device
 // and what to do.
 TEST_F(InstrumentWindow, ASoundOutputThatFailsWhilePlayingStopsThePlayerWithAnAlert) {
-    struct Case {
-        const char* what;
-        bool pipe;  // a FIFO whose reader leaves; else the device that is always full
-    };
-    for (const Case& run : {Case{"a device that errors on write", false}, Case{"a pipe whose reader leaves", true}}) {
-        SCOPED_TRACE(run.what);
-        const std::filesystem::path fifo = folder.path() / "sound.fifo";
-        int reader = -1;
-        if (run.pipe) {
-            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-            reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            ASSERT_GE(reader, 0);
-        }
-        const std::string device = "file:'" + (run.pipe ? fifo.string() : std::string("/dev/full")) + "',raw";
+    for (const testsupport::FailingSoundOutput::Kind kind : testsupport::FailingSoundOutput::kKinds) {
+        testsupport::FailingSoundOutput output(kind, folder.path());
+        SCOPED_TRACE(output.what());
+        ASSERT_TRUE(output.ready());
+        const std::string& device = output.device();
         const auto failing = std::make_shared<ViewController>();
         failing->viewDidLoad(std::make_unique<audioengine::AlsaOutput>(device, 48000.0));
         queue().drain();
         ASSERT_TRUE(failing->player->instrument && failing->player->engine->isRunning());
-        const auto until = Clock::now() + std::chrono::seconds(60);  // a guard against hanging, not a measure
-        if (run.pipe) {
-            std::vector<char> buffer(65536);
-            size_t read = 0;
-            while (read < 65536 && Clock::now() < until) {
-                const ssize_t got = ::read(reader, buffer.data(), buffer.size());
-                if (got > 0) read += static_cast<size_t>(got);
-                else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            ::close(reader);
-            std::filesystem::remove(fifo);
-        }
+        constexpr std::chrono::seconds kHangLimit{60};  // a guard against hanging, not a measure
+        const auto until = Clock::now() + kHangLimit;
+        output.readThenLeave(65536, kHangLimit);
         while (failing->player->engine->output().failure().empty() && Clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_NE(failing->player->engine->output().failure(), "");
@@ -620,7 +599,7 @@ TEST_F(InstrumentWindow, ASoundOutputThatFailsWhilePlayingStopsThePlayerWithAnAl
             EXPECT_EQ(instrumentPlayPicture(*screen->pluginView), "Play Icon") << "the panel shows the player stopped";
             EXPECT_EQ(screen->presentedViewController(), alert) << "one alert, not one per look";
             settle(host);
-            keepPicture(host, std::string("lost-sound-output-") + (run.pipe ? "pipe" : "device"));
+            keepPicture(host, std::string("lost-sound-output-") + output.shortName());
             watch->invalidate();
             host.close();
         }

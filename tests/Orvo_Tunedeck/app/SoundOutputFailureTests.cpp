@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "tests/Orvo_Tunedeck/app/HostProgramSpawn.h"
+#include "tests/support/FailingSoundOutput.h"
 #include "tests/support/FifoOpenWait.h"
 #include "tests/support/TestFolder.h"
 
@@ -104,49 +104,20 @@ std::string describe(int status) {
     return "wait status " + std::to_string(status);
 }
 
-// ALSA's file plugin into path, raw samples (its slave, the null device, takes them at once).
-std::string fileDevice(const fs::path& path) { return "file:'" + path.string() + "',raw"; }
-
-// Reads from fifo's read end until bytes have come (or kHangLimit passed), then closes it: the writer's next write
-// finds no reader.
-void readThenLeave(int fifo, size_t bytes) {
-    const auto until = std::chrono::steady_clock::now() + kHangLimit;
-    std::vector<char> buffer(65536);
-    size_t read = 0;
-    while (read < bytes && std::chrono::steady_clock::now() < until) {
-        pollfd wait{fifo, POLLIN, 0};
-        ::poll(&wait, 1, 100);
-        const ssize_t got = ::read(fifo, buffer.data(), buffer.size());
-        if (got > 0) read += static_cast<size_t>(got);
-        // 0: no writer at the moment (the program's probe has closed, its output not yet opened); -1: EAGAIN.
-        if (got <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::close(fifo);
-}
-
 // Headless play on an output that fails while it plays: one line naming the device and what failed, status 1, and
 // no death by SIGPIPE.
 TEST(SoundOutputFailure, HeadlessPlayEndsWithOneLineAndStatusOne) {
-    struct Case {
-        const char* what;
-        bool pipe;  // a FIFO whose reader leaves; else the device that is always full
-    };
-    for (const Case& run : {Case{"a device that errors on write", false}, Case{"a pipe whose reader leaves", true}}) {
-        SCOPED_TRACE(run.what);
+    for (const testsupport::FailingSoundOutput::Kind kind : testsupport::FailingSoundOutput::kKinds) {
         testsupport::TestFolder folder;
+        testsupport::FailingSoundOutput output(kind, folder.path());
+        SCOPED_TRACE(output.what());
+        ASSERT_TRUE(output.ready());
         writeLongNote(folder.path() / "long.mid");
-        const fs::path fifo = folder.path() / "sound.fifo";
-        int reader = -1;
-        if (run.pipe) {
-            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-            reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            ASSERT_GE(reader, 0);
-        }
-        const std::string device = fileDevice(run.pipe ? fifo : fs::path("/dev/full"));
+        const std::string& device = output.device();
         RunningProgram program(folder.path(), {"--headless", "--device", device, "long.mid"});
         ASSERT_TRUE(program.started());
         // Half a second of sound, then the reader goes.
-        if (run.pipe) readThenLeave(reader, 48000 * 2 * sizeof(float) / 2);
+        output.readThenLeave(48000 * 2 * sizeof(float) / 2, kHangLimit);
         const std::optional<int> status = program.waitForEnd();
         ASSERT_TRUE(status) << "the program hangs";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe(*status) << "\n" << program.error();
@@ -170,7 +141,7 @@ TEST(SoundOutputFailure, TerminationSignalsEndAProgramWaitingInTheOutputsOpen) {
         writeLongNote(folder.path() / "long.mid");
         const fs::path fifo = folder.path() / "sound.fifo";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        std::vector<std::string> arguments = {"--device", fileDevice(fifo), "long.mid"};
+        std::vector<std::string> arguments = {"--device", testsupport::alsaFileDevice(fifo), "long.mid"};
         if (!mode.empty()) arguments.insert(arguments.begin(), mode);
         RunningProgram program(folder.path(), arguments);
         ASSERT_TRUE(program.started());
