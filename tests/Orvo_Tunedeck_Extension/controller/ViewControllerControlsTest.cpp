@@ -7,15 +7,8 @@
 
 namespace {
 
-class ViewControllerControls : public ViewControllerFixture {
+class ViewControllerControls : public ShownViewControllerFixture {
 protected:
-    void SetUp() override {
-        ViewControllerFixture::SetUp();
-        showView();
-        render();
-        tick();
-    }
-
     // A root point over a toolbar control, at value of a slider (0...1) or at the centre of a button.
     ui::Point at(const ui::View& control, double value = 0.5) const {
         constexpr double kThumb = 24;

@@ -15,14 +15,8 @@
 
 namespace {
 
-class ViewControllerDisplay : public ViewControllerFixture {
+class ViewControllerDisplay : public ShownViewControllerFixture {
 protected:
-    void SetUp() override {
-        ViewControllerFixture::SetUp();
-        showView();
-        render();
-        tick();
-    }
     void monitored(std::vector<std::uint8_t> bytes) {
         const auto length = static_cast<std::uint32_t>(bytes.size());
         unit->monitor()->addMonitoring(AUMIDIEventEx(AURenderEventMIDI, bytes, length, 0));

@@ -22,13 +22,10 @@ namespace fs = std::filesystem;
 // Long enough (160 KB) to go to the reader, short enough to read quickly.
 constexpr std::size_t kLongNotes = 20000;
 
-class ViewControllerFileLoad : public ViewControllerFixture {
+class ViewControllerFileLoad : public ShownViewControllerFixture {
 protected:
     void SetUp() override {
-        ViewControllerFixture::SetUp();
-        showView();
-        render();
-        tick();
+        ShownViewControllerFixture::SetUp();
         write("long a.mid", testsupport::longMidiFile(kLongNotes));
         write("long b.mid", testsupport::longMidiFile(kLongNotes + 1));
         write("short.mid", testsupport::smallMidiFile("short"));

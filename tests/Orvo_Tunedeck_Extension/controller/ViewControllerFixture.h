@@ -1,7 +1,8 @@
 #pragma once
-// A view controller that made its instrument (documents in a test folder, the build's resources), its view loaded
-// and shown, the main queue on a manual clock, random picks chosen by the test, render resources for 512-frame
-// buffers and a MIDI output that records what the unit sends.
+// A view controller that made its instrument (documents in a test folder, the build's resources), the main queue on
+// a manual clock, random picks chosen by the test, render resources for 512-frame buffers and a MIDI output that
+// records what the unit sends. Its view is loaded and shown when the test asks (showView), or from the start in
+// ShownViewControllerFixture.
 
 #include <gtest/gtest.h>
 
@@ -91,4 +92,16 @@ protected:
     std::vector<std::vector<std::uint8_t>> sent;
     std::vector<float> left = std::vector<float>(kFrames, 0.0f);
     std::vector<float> right = std::vector<float>(kFrames, 0.0f);
+};
+
+// The view controller with its view shown from the start, the unit's first buffer rendered and the display timer's
+// first tick gone by: the panel shows the playing file.
+class ShownViewControllerFixture : public ViewControllerFixture {
+protected:
+    void SetUp() override {
+        ViewControllerFixture::SetUp();
+        showView();
+        render();
+        tick();
+    }
 };

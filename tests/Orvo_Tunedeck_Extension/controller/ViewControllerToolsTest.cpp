@@ -15,15 +15,7 @@
 
 namespace {
 
-class ViewControllerTools : public ViewControllerFixture {
-protected:
-    void SetUp() override {
-        ViewControllerFixture::SetUp();
-        showView();
-        render();
-        tick();
-    }
-};
+using ViewControllerTools = ShownViewControllerFixture;
 
 TEST_F(ViewControllerTools, PinchScalesAboutTheCentreWithinItsWidthLimits) {
     ASSERT_TRUE(controller->isSizeable);
