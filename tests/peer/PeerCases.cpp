@@ -155,6 +155,13 @@ std::vector<PeerCase> makeCases() {
                      {}, cutShort});
     cases.push_back({"a song that declares more tracks than it holds", song(twoNotes), {{240, 720}, {960, 240}},
                      {}, missingTrack});
+    // Past the 64 KB up to which the window reads a song at once: its file worker reads this one.
+    cases.push_back({"a song of over 64 KB, a long text event between its two notes",
+                     song(track(1, {"0, Program_c, 0, 16", on(240, 0, 60), off(480, 0, 60),
+                                    "720, Text_t, \"" + std::string(80 * 1024, '.') + "\"", on(960, 0, 64),
+                                    off(1200, 0, 64)},
+                                1200)),
+                     {{240, 720}, {960, 240}}});
     cases.push_back({"a song whose last event is a marker two seconds after its last note",
                      song(track(1, {"0, Program_c, 0, 16", on(240, 0, 60), off(720, 0, 60),
                                     "2640, Marker_t, \"end\""},

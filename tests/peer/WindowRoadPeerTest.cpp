@@ -1,16 +1,20 @@
-// The window's player (the instrument's own file player) beside the peer: every case of the peer table, and the
-// window's own moves (play again after the end, a loop, a seek), each compared with the peer playing the straight
-// song that the move should give.
+// The window's player (the instrument's own file player) beside the peer: every case of the peer table, each song
+// loaded as a tap in the window's file list loads it (one over 64 KB read by the file worker), and the window's own
+// moves (play again after the end, a loop, a seek), each compared with the peer playing the straight song that the
+// move should give.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Orvo_Tunedeck_Extension/audiounit/OrvoTunedeck_AudioUnit.h"
+#include "Orvo_Tunedeck_Extension/controller/AudioUnitViewController.h"
 #include "platform/dispatch/MainQueue.h"
+#include "shared/globals/FileWork.h"
 #include "tests/peer/PeerRoadTest.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -24,7 +28,7 @@ constexpr double kExtraSeconds = 1.5;
 constexpr float kPeerBankSoundSet = 3.0f;
 
 // The instrument as the program hosts it, its file player driven as the window drives it: a song tapped in the file
-// list is loaded and started; the unit's render block is called cycle by cycle.
+// list is loaded and started by the instrument's view controller; the unit's render block is called cycle by cycle.
 class WindowPlayer {
 public:
     explicit WindowPlayer(const std::filesystem::path& documents) {
@@ -35,17 +39,26 @@ public:
         unit_->allocateRenderResources();
         renderBlock_ = unit_->renderBlock();
         unit_->setParameter(OrvoTunedeck_AudioUnit::kSoundSetOption, kPeerBankSoundSet);
+        controller_ = AudioUnitViewController::create();
+        controller_->setAudioUnit(unit_);
         dispatch::MainQueue::shared().drain();
     }
     ~WindowPlayer() {
         dispatch::MainQueue::shared().drain();
+        controller_.reset();
         unit_.reset();
         dispatch::MainQueue::shared().drain();
     }
 
-    void play(const std::filesystem::path& song) {
-        unit_->loadMIDIFile(song);
-        unit_->startSequencer();
+    // Taps song in the file list and waits until it plays. Whether it was read away from the main queue.
+    bool play(const std::filesystem::path& song) {
+        controller_->onMIDIFileSelect(0, song.string());
+        const bool readAway = controller_->isLoadingFile();
+        filework::worker().sync([] {});
+        dispatch::MainQueue::shared().drain();
+        EXPECT_FALSE(controller_->isLoadingFile());
+        EXPECT_EQ(unit_->getCurrentFile(), song.string()) << "the song tapped plays";
+        return readAway;
     }
     AUMIDISequencer& player() { return *unit_->sequencer(); }
     OrvoTunedeck_AudioUnit& unit() { return *unit_; }
@@ -80,6 +93,7 @@ public:
 private:
     testsupport::ScopedEnvironment environment_;
     std::shared_ptr<OrvoTunedeck_AudioUnit> unit_;
+    std::shared_ptr<AudioUnitViewController> controller_;
     AURenderBlock renderBlock_;
     std::vector<float> stereo_;
 };
@@ -94,7 +108,9 @@ TEST_P(WindowRoadBesideThePeer, EveryNoteOnTimeInTuneAndEndedLikeThePeers) {
     PeerSongs songs(folder.path());
     const SongSignal& peer = songs.peerRender(song, Road::window);
     WindowPlayer window(folder.path() / "Documents");
-    window.play(songs.songFile(song));
+    const std::filesystem::path file = songs.songFile(song);
+    EXPECT_EQ(window.play(file), std::filesystem::file_size(file) > filework::kQuickBytes)
+        << "a song over 64 KB is read by the file worker, a smaller one at once";
     window.render(peer.seconds() + kExtraSeconds);
     expectLikePeer(song, Road::window, window.from(0), peer);
 }
