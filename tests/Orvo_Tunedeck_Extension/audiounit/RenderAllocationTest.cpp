@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <vector>
 
 #include "Orvo_Tunedeck_Extension/audiounit/RenderHandoff.h"
@@ -18,13 +17,7 @@ namespace {
 using RenderAllocation = UnitFixture;
 
 TEST_F(RenderAllocation, RenderCallsAfterWarmUpAllocateNothing) {
-    std::atomic<int> sentCount{0};
-    unit->deallocateRenderResources();
-    unit->setMIDIOutputEventBlock([&sentCount](AUEventSampleTime, std::uint8_t, std::int64_t, const std::uint8_t*) {
-        sentCount.fetch_add(1, std::memory_order_relaxed);
-        return foundation::noErr;
-    });
-    allocate();
+    countSentMessages();
     unit->initializeParameters();
 
     AUEventSampleTime time = kFrames;

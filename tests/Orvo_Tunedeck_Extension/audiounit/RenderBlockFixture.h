@@ -9,16 +9,10 @@
 
 #include "Orvo_Tunedeck_Extension/audiounit/OrvoTunedeckRenderBlock.h"
 #include "platform/dispatch/MainQueue.h"
+#include "tests/Orvo_Tunedeck_Extension/audiounit/SentMessage.h"
 #include "tests/shared/events/EventListBuilder.h"
 
 namespace unit_test {
-
-struct SentMessage {
-    AUEventSampleTime time;
-    std::uint8_t cable;
-    std::vector<std::uint8_t> bytes;
-    bool operator==(const SentMessage&) const = default;
-};
 
 inline std::vector<std::uint8_t> monitoredBytes(const AUMIDIEventEx& event) { return event.array(); }
 

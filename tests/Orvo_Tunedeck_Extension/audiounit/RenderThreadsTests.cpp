@@ -15,13 +15,7 @@ namespace {
 using RenderThreads = UnitFixture;
 
 TEST_F(RenderThreads, RenderingParameterWritesMIDISchedulingAndMonitorDrainingRunTogether) {
-    std::atomic<int> sentCount{0};
-    unit->deallocateRenderResources();
-    unit->setMIDIOutputEventBlock([&sentCount](AUEventSampleTime, std::uint8_t, std::int64_t, const std::uint8_t*) {
-        sentCount.fetch_add(1, std::memory_order_relaxed);
-        return foundation::noErr;
-    });
-    allocate();
+    countSentMessages();
 
     constexpr int kCalls = 64;
     std::atomic<bool> rendering{true};

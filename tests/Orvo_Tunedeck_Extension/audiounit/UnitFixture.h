@@ -4,31 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
-#include <ostream>
 #include <vector>
 
 #include "Orvo_Tunedeck_Extension/audiounit/OrvoTunedeck_AudioUnit.h"
 #include "platform/dispatch/MainQueue.h"
+#include "tests/Orvo_Tunedeck_Extension/audiounit/SentMessage.h"
 #include "tests/shared/events/EventListBuilder.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
 
 namespace unit_test {
-
-struct SentMessage {
-    AUEventSampleTime time;
-    std::uint8_t cable;
-    std::vector<std::uint8_t> bytes;
-    bool operator==(const SentMessage&) const = default;
-};
-
-inline void PrintTo(const SentMessage& message, std::ostream* out) {
-    *out << message.time << " cable " << int{message.cable} << ":" << std::hex;
-    for (const std::uint8_t byte : message.bytes) *out << ' ' << int{byte};
-    *out << std::dec;
-}
 
 inline double rms(const float* samples, std::size_t count) {
     double sum = 0.0;
@@ -78,6 +66,17 @@ protected:
         return renderBlock(&flags, &timestamp, kFrames, 0, &buffers, events, nullptr);
     }
 
+    // Gives the unit, its render resources made again, a MIDI output that only counts what it is sent (into
+    // sentCount): one that neither allocates nor minds which thread sends.
+    void countSentMessages() {
+        unit->deallocateRenderResources();
+        unit->setMIDIOutputEventBlock([this](AUEventSampleTime, std::uint8_t, std::int64_t, const std::uint8_t*) {
+            sentCount.fetch_add(1, std::memory_order_relaxed);
+            return foundation::noErr;
+        });
+        allocate();
+    }
+
     // The messages sent by the next render call (the ones the unit queued itself go out there).
     std::vector<SentMessage> sentByNextRender(AUEventSampleTime start) {
         sent.clear();
@@ -90,6 +89,7 @@ protected:
     std::shared_ptr<OrvoTunedeck_AudioUnit> unit;
     AURenderBlock renderBlock;
     std::vector<SentMessage> sent;
+    std::atomic<int> sentCount{0};
     std::vector<float> left = std::vector<float>(kFrames, 0.0f);
     std::vector<float> right = std::vector<float>(kFrames, 0.0f);
 };
