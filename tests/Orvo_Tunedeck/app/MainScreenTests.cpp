@@ -16,9 +16,9 @@
 #include "platform/audioengine/ManualRenderingOutput.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/TouchRouter.h"
 #include "platform/ui/Url.h"
 #include "shared/help/HelpViewController.h"
+#include "tests/support/RoutedTap.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SmallMidiFile.h"
 #include "tests/support/TestFolder.h"
@@ -26,23 +26,13 @@
 
 namespace {
 
+using testsupport::tapMiddle;
+
 namespace fs = std::filesystem;
 
 void writeFile(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
-}
-
-// A tap at the middle of a view, routed from the root as the window would.
-void tap(ui::View& root, ui::View& target) {
-    ui::Point point{target.frame().width / 2, target.frame().height / 2};
-    for (const ui::View* view = &target; view != &root; view = view->superview()) {
-        point.x += view->frame().x;
-        point.y += view->frame().y;
-    }
-    ui::TouchRouter router;
-    router.press(root, point);
-    router.release(point);
 }
 
 class MainScreen : public ::testing::Test {
@@ -83,7 +73,7 @@ protected:
 
 TEST_F(MainScreen, ASoundSetRowTappedOnTheConfigurationScreenReachesTheInstrument) {
     ASSERT_NE(hub->player->instrument->audioUnit0, nullptr);
-    tap(screen->view(), *screen->buttonConfig);
+    tapMiddle(screen->view(), *screen->buttonConfig);
     auto* configuration = dynamic_cast<ConfigurationViewController*>(screen->presentedViewController());
     ASSERT_NE(configuration, nullptr);
     EXPECT_EQ(configuration->delegate, hub.get());
@@ -91,7 +81,7 @@ TEST_F(MainScreen, ASoundSetRowTappedOnTheConfigurationScreenReachesTheInstrumen
     ui::TableViewCell* row = configuration->tableSoundset->visibleCell({0, 4});
     ASSERT_NE(row, nullptr);
     log.clear();
-    tap(screen->view(), *cellSwitch(*row));
+    tapMiddle(screen->view(), *cellSwitch(*row));
     EXPECT_EQ(screen->presentedViewController(), nullptr);
     // The test's resources hold no banks: the chosen set's bank is looked for and not found.
     EXPECT_EQ(logged("AudioUnitMIDISynth::ERROR: The soundfont could not be found."), 1);
@@ -104,14 +94,14 @@ TEST_F(MainScreen, TheConfigurationScreenShowsTheSoundSetThatIsLoaded) {
     // Row 3 is the set of "soundfont6.sf2": a bank the instrument loads, so that the set is taken.
     ASSERT_TRUE(sf2::looped_sample_bank(sf2::looped_sample("sine", sf2::sine_wave(100, 4), 100, 60))
                     .write((folder.path() / "Resources" / "soundfont6.sf2").string()));
-    tap(screen->view(), *screen->buttonConfig);
+    tapMiddle(screen->view(), *screen->buttonConfig);
     auto* configuration = dynamic_cast<ConfigurationViewController*>(screen->presentedViewController());
     ASSERT_NE(configuration, nullptr);
     EXPECT_EQ(configuration->soundsets().selected, 0);
-    tap(screen->view(), *cellSwitch(*configuration->tableSoundset->visibleCell({0, 3})));
+    tapMiddle(screen->view(), *cellSwitch(*configuration->tableSoundset->visibleCell({0, 3})));
     ASSERT_EQ(screen->presentedViewController(), nullptr);
 
-    tap(screen->view(), *screen->buttonConfig);
+    tapMiddle(screen->view(), *screen->buttonConfig);
     configuration = dynamic_cast<ConfigurationViewController*>(screen->presentedViewController());
     ASSERT_NE(configuration, nullptr);
     EXPECT_EQ(configuration->soundsets().selected, 3);
@@ -137,7 +127,7 @@ TEST_F(MainScreen, HelpInfoAndProductsButtonsShowOurPagesAndHelpAlsoOpensTheBrow
         {screen->buttonToggle, "ShowProducts", "help/midi-files.html"},
     };
     for (const auto& c : cases) {
-        tap(screen->view(), *c.button);
+        tapMiddle(screen->view(), *c.button);
         auto* help = dynamic_cast<HelpViewController*>(screen->presentedViewController());
         ASSERT_NE(help, nullptr) << c.identifier;
         EXPECT_EQ(help->identifier, c.identifier);
@@ -162,7 +152,7 @@ TEST_F(MainScreen, PickedMIDIFilesAreCopiedIntoTheDocumentsFolder) {
     const fs::path outside = folder.path() / "Outside";
     writeFile(outside / "song.MID", testsupport::smallMidiFile("song"));
     writeFile(outside / "notes.txt", "notes");
-    tap(screen->view(), *screen->buttonFiles);
+    tapMiddle(screen->view(), *screen->buttonFiles);
     auto* picker = dynamic_cast<ui::DocumentPicker*>(screen->presentedViewController());
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->allowsMultipleSelection());
@@ -171,7 +161,7 @@ TEST_F(MainScreen, PickedMIDIFilesAreCopiedIntoTheDocumentsFolder) {
     EXPECT_TRUE(fs::exists(documents / "song.MID"));
     EXPECT_FALSE(fs::exists(documents / "notes.txt"));
 
-    tap(screen->view(), *screen->buttonFiles);
+    tapMiddle(screen->view(), *screen->buttonFiles);
     dynamic_cast<ui::DocumentPicker&>(*screen->presentedViewController()).cancel();
     EXPECT_EQ(logged("ViewController::documentPickerWasCancelled : The document picker was canceled."), 1);
 }
@@ -201,15 +191,15 @@ TEST_F(MainScreen, AnOpenedFileLaysTheScreenOutBeforeItIsCopied) {
 
 TEST_F(MainScreen, ButtonsStopAndStartTheEngineAndToggleTheInstrumentView) {
     ASSERT_TRUE(hub->player->engine->isRunning());
-    tap(screen->view(), *screen->buttonStop);
+    tapMiddle(screen->view(), *screen->buttonStop);
     EXPECT_FALSE(hub->player->engine->isRunning());
-    tap(screen->view(), *screen->buttonPlay);
+    tapMiddle(screen->view(), *screen->buttonPlay);
     EXPECT_TRUE(hub->player->engine->isRunning());
 
     EXPECT_FALSE(screen->pluginView->isHidden());
-    tap(screen->view(), *screen->buttonPlaylist);
+    tapMiddle(screen->view(), *screen->buttonPlaylist);
     EXPECT_TRUE(screen->pluginView->isHidden());
-    tap(screen->view(), *screen->buttonPlaylist);
+    tapMiddle(screen->view(), *screen->buttonPlaylist);
     EXPECT_FALSE(screen->pluginView->isHidden());
 }
 

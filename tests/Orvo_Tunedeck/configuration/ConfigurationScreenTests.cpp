@@ -13,25 +13,17 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/midi/LoopbackServer.h"
 #include "platform/ui/TouchRouter.h"
+#include "tests/Orvo_Tunedeck/configuration/LoopbackConnectionFixture.h"
+#include "tests/support/RoutedTap.h"
 
 namespace {
+
+using testsupport::tapMiddle;
 
 struct Recorder : ConfigurationViewControllerDelegate {
     std::vector<int64_t> chosen;
     void onSoundsetSelected(int64_t index) override { chosen.push_back(index); }
 };
-
-// A tap at the middle of a view, routed from the root as the window would.
-void tap(ui::View& root, ui::View& target) {
-    ui::Point point{target.frame().width / 2, target.frame().height / 2};
-    for (const ui::View* view = &target; view != &root; view = view->superview()) {
-        point.x += view->frame().x;
-        point.y += view->frame().y;
-    }
-    ui::TouchRouter router;
-    router.press(root, point);
-    router.release(point);
-}
 
 ui::Switch& switchOf(ui::TableView& table, int row) {
     ui::TableViewCell* cell = table.visibleCell({0, row});
@@ -41,17 +33,8 @@ ui::Switch& switchOf(ui::TableView& table, int row) {
     return *control;
 }
 
-class ConfigurationScreen : public ::testing::Test {
+class ConfigurationScreen : public LoopbackConnectionFixture {
 protected:
-    void SetUp() override {
-        connection._initialize();
-        dispatch::MainQueue::shared().drain();
-    }
-    void TearDown() override {
-        connection.dispose();
-        dispatch::MainQueue::shared().drain();
-    }
-
     // Presents a new screen over the presenter, as every opening of the screen does.
     ConfigurationViewController& open(ConfigurationViewControllerDelegate* delegate) {
         auto screen = std::make_shared<ConfigurationViewController>(connection);
@@ -61,8 +44,6 @@ protected:
         return *screen;
     }
 
-    std::shared_ptr<midi::LoopbackServer> server = std::make_shared<midi::LoopbackServer>();
-    MIDIConnection connection{server, std::string("org.orvo.test")};
     std::shared_ptr<ui::ViewController> presenter = std::make_shared<ui::ViewController>();
 };
 
@@ -80,7 +61,7 @@ TEST_F(ConfigurationScreen, FreshScreenShowsTheSixSoundSetsWithTheSecondOn) {
         EXPECT_EQ(cell->reuseIdentifier(), "Soundfont");
     }
     // A tap on the row itself neither highlights nor selects it.
-    tap(presenter->view(), *table.visibleCell({0, 3}));
+    tapMiddle(presenter->view(), *table.visibleCell({0, 3}));
     EXPECT_FALSE(table.selectedRow().has_value());
     EXPECT_EQ(switchOf(table, 1).isOn(), true);
 }
@@ -103,7 +84,7 @@ TEST_F(ConfigurationScreen, AnySoundSetSwitchReportsItsRowOnceAndClosesTheScreen
     for (const int row : {4, 1, 0}) {
         Recorder recorder;
         ConfigurationViewController& screen = open(&recorder);
-        tap(presenter->view(), switchOf(*screen.tableSoundset, row));
+        tapMiddle(presenter->view(), switchOf(*screen.tableSoundset, row));
         EXPECT_EQ(recorder.chosen, std::vector<int64_t>{row}) << "row " << row;
         EXPECT_EQ(presenter->presentedViewController(), nullptr) << "row " << row;
     }
@@ -111,12 +92,12 @@ TEST_F(ConfigurationScreen, AnySoundSetSwitchReportsItsRowOnceAndClosesTheScreen
 
 TEST_F(ConfigurationScreen, WithoutADelegateASoundSetSwitchOnlyMovesTheSelection) {
     ConfigurationViewController& screen = open(nullptr);
-    tap(presenter->view(), switchOf(*screen.tableSoundset, 3));
+    tapMiddle(presenter->view(), switchOf(*screen.tableSoundset, 3));
     EXPECT_EQ(presenter->presentedViewController(), &screen);
     EXPECT_EQ(screen.soundsets().selected, 3);
     for (int row = 0; row < 6; ++row) EXPECT_EQ(switchOf(*screen.tableSoundset, row).isOn(), row == 3);
 
-    tap(presenter->view(), *screen.buttonClose);
+    tapMiddle(presenter->view(), *screen.buttonClose);
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
 }
 
@@ -140,17 +121,17 @@ TEST_F(ConfigurationScreen, MIDISwitchesSurviveReopeningAndDestinationRowsReload
     EXPECT_EQ(switchOf(*first.tableMIDIOut, 0).tag, module);
     EXPECT_FALSE(switchOf(*first.tableMIDIIn, 0).isOn());
     EXPECT_FALSE(switchOf(*first.tableMIDIOut, 0).isOn());
-    tap(presenter->view(), switchOf(*first.tableMIDIIn, 0));
-    tap(presenter->view(), switchOf(*first.tableMIDIOut, 0));
+    tapMiddle(presenter->view(), switchOf(*first.tableMIDIIn, 0));
+    tapMiddle(presenter->view(), switchOf(*first.tableMIDIOut, 0));
     connection.sendMidiMessage(0x90, 0, 60, 100, 0);
     EXPECT_EQ(server->delivered(module).packets.size(), 1u);
 
     // A tap on a destination row reloads the destinations; a tap on a source row does nothing.
     const int destinationReloads = first.tableMIDIOut->reloadCount();
-    tap(presenter->view(), *first.tableMIDIOut->visibleCell({0, 0}));
+    tapMiddle(presenter->view(), *first.tableMIDIOut->visibleCell({0, 0}));
     EXPECT_EQ(first.tableMIDIOut->reloadCount(), destinationReloads + 1);
     const int sourceReloads = first.tableMIDIIn->reloadCount();
-    tap(presenter->view(), *first.tableMIDIIn->visibleCell({0, 0}));
+    tapMiddle(presenter->view(), *first.tableMIDIIn->visibleCell({0, 0}));
     EXPECT_EQ(first.tableMIDIIn->reloadCount(), sourceReloads);
     EXPECT_FALSE(first.tableMIDIIn->selectedRow().has_value());
     first.onButtonClose();
@@ -158,7 +139,7 @@ TEST_F(ConfigurationScreen, MIDISwitchesSurviveReopeningAndDestinationRowsReload
     ConfigurationViewController& reopened = open(nullptr);
     EXPECT_TRUE(switchOf(*reopened.tableMIDIIn, 0).isOn());
     EXPECT_TRUE(switchOf(*reopened.tableMIDIOut, 0).isOn());
-    tap(presenter->view(), switchOf(*reopened.tableMIDIOut, 0));
+    tapMiddle(presenter->view(), switchOf(*reopened.tableMIDIOut, 0));
     connection.sendMidiMessage(0x80, 0, 60, 0, 0);
     EXPECT_EQ(server->delivered(module).packets.size(), 1u);
 }
@@ -256,20 +237,20 @@ TEST_F(ConfigurationScreen, TheSingleTableScreensSwitchSourcesAndDestinationsAnd
     ASSERT_EQ(inputs->tableView->rowCount(0), 1);
     EXPECT_EQ(cellLabel(*inputs->tableView->visibleCell({0, 0}))->text(), "Keyboard");
     EXPECT_EQ(switchOf(*inputs->tableView, 0).tag, keyboard);
-    tap(presenter->view(), switchOf(*inputs->tableView, 0));
+    tapMiddle(presenter->view(), switchOf(*inputs->tableView, 0));
     EXPECT_TRUE(connection.inputs().front()->active.load());
-    tap(presenter->view(), *inputs->exitButton);
+    tapMiddle(presenter->view(), *inputs->exitButton);
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
 
     auto outputs = std::make_shared<MIDIOutputsViewController>(connection);
     ASSERT_TRUE(presenter->present(outputs, true));
     ASSERT_EQ(outputs->tableView->rowCount(0), 1);
     EXPECT_EQ(cellLabel(*outputs->tableView->visibleCell({0, 0}))->text(), "Sound Module");
-    tap(presenter->view(), switchOf(*outputs->tableView, 0));
+    tapMiddle(presenter->view(), switchOf(*outputs->tableView, 0));
     connection.sendMidiMessage(0x90, 0, 60, 100, 0);
     EXPECT_EQ(server->delivered(module).packets.size(), 1u);
     const int reloads = outputs->tableView->reloadCount();
-    tap(presenter->view(), *outputs->tableView->visibleCell({0, 0}));
+    tapMiddle(presenter->view(), *outputs->tableView->visibleCell({0, 0}));
     EXPECT_EQ(outputs->tableView->reloadCount(), reloads + 1);
     outputs->onExit();
     EXPECT_EQ(presenter->presentedViewController(), nullptr);

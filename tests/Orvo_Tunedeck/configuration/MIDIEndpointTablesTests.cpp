@@ -8,23 +8,11 @@
 #include "Orvo_Tunedeck/configuration/MIDIEndpointTables.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/midi/LoopbackServer.h"
+#include "tests/Orvo_Tunedeck/configuration/LoopbackConnectionFixture.h"
 
 namespace {
 
-class EndpointTables : public ::testing::Test {
-protected:
-    void SetUp() override {
-        connection._initialize();
-        dispatch::MainQueue::shared().drain();
-    }
-    void TearDown() override {
-        connection.dispose();
-        dispatch::MainQueue::shared().drain();
-    }
-
-    std::shared_ptr<midi::LoopbackServer> server = std::make_shared<midi::LoopbackServer>();
-    MIDIConnection connection{server, std::string("org.orvo.test")};
-};
+using EndpointTables = LoopbackConnectionFixture;
 
 TEST_F(EndpointTables, SourceSwitchedOnStaysOnWhenTheScreenIsOpenedAgain) {
     EXPECT_EQ(MIDISourcesTable(connection).numberOfRows(), 0);
