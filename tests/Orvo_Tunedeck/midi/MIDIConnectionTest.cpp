@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 #include "platform/dispatch/MainQueue.h"
@@ -27,6 +28,14 @@ struct Fixture {
     Lines drainedLog() {
         dispatch::MainQueue::shared().drain();
         return log.lines();
+    }
+
+    // A new destination, listed among the connection's outputs and switched on.
+    midi::MIDIEndpointRef activeDestination(MIDIConnection& connection, const std::string& name) {
+        const midi::MIDIEndpointRef destination = server->plugInDestination(name);
+        connection.refreshOutputs();
+        connection.setOutputActive(destination, true);
+        return destination;
     }
 };
 
@@ -138,12 +147,9 @@ TEST(MIDIConnection, AChannelMessageGoesToEveryActiveDestinationOnce) {
     Fixture f;
     MIDIConnection connection(f.server, std::string("x.y"));
     connection._initialize();
-    const midi::MIDIEndpointRef one = f.server->plugInDestination("One");
-    const midi::MIDIEndpointRef two = f.server->plugInDestination("Two");
     const midi::MIDIEndpointRef off = f.server->plugInDestination("Off");
-    connection.refreshOutputs();
-    connection.setOutputActive(one, true);
-    connection.setOutputActive(two, true);
+    const midi::MIDIEndpointRef one = f.activeDestination(connection, "One");
+    const midi::MIDIEndpointRef two = f.activeDestination(connection, "Two");
     connection.sendMidiMessage(0x90, 3, 60, 100, 777);
 
     for (const midi::MIDIEndpointRef destination : {one, two}) {
@@ -162,9 +168,7 @@ TEST(MIDIConnection, SysexMessagesGoOutOneAtATimeInPushOrder) {
     Fixture f;
     MIDIConnection connection(f.server, std::string("x.y"));
     connection._initialize();
-    const midi::MIDIEndpointRef synth = f.server->plugInDestination("Synth");
-    connection.refreshOutputs();
-    connection.setOutputActive(synth, true);
+    const midi::MIDIEndpointRef synth = f.activeDestination(connection, "Synth");
     const std::vector<std::vector<std::uint8_t>> messages{
         {0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0x02, 0xF7}, {0xF0, 0x03, 0x03, 0x03, 0xF7}};
     for (const auto& message : messages) {
@@ -189,9 +193,7 @@ TEST(MIDIConnection, ARefusedSysexIsDroppedAndTheNextOneStillGoesOut) {
     Fixture f;
     MIDIConnection connection(f.server, std::string("x.y"));
     connection._initialize();
-    const midi::MIDIEndpointRef synth = f.server->plugInDestination("Synth");
-    connection.refreshOutputs();
-    connection.setOutputActive(synth, true);
+    const midi::MIDIEndpointRef synth = f.activeDestination(connection, "Synth");
     f.server->failNext(LoopbackServer::Call::sendSysex, midi::kMIDIMessageSendErr);
     const std::vector<std::uint8_t> first{0xF0, 0x01, 0xF7};
     const std::vector<std::uint8_t> second{0xF0, 0x02, 0xF7};
@@ -212,11 +214,8 @@ TEST(MIDIConnection, ASysexThatEndsWithBytesLeftIsReported) {
     Fixture f;
     MIDIConnection connection(f.server, std::string("x.y"));
     connection._initialize();
-    const midi::MIDIEndpointRef gone = f.server->plugInDestination("Gone");
-    const midi::MIDIEndpointRef synth = f.server->plugInDestination("Synth");
-    connection.refreshOutputs();
-    connection.setOutputActive(gone, true);
-    connection.setOutputActive(synth, true);
+    const midi::MIDIEndpointRef gone = f.activeDestination(connection, "Gone");
+    const midi::MIDIEndpointRef synth = f.activeDestination(connection, "Synth");
     const std::vector<std::uint8_t> message{0xF0, 0x01, 0xF7};
     connection.sendSysex(message.size(), message);
     dispatch::MainQueue::shared().drain();
@@ -316,9 +315,7 @@ TEST(MIDIConnection, SendingWhileTheMainQueueChangesTheOutputsSendsOnlyToListedD
     Fixture f;
     MIDIConnection connection(f.server, std::string("x.y"));
     connection._initialize();
-    const midi::MIDIEndpointRef synth = f.server->plugInDestination("Synth");
-    connection.refreshOutputs();
-    connection.setOutputActive(synth, true);
+    const midi::MIDIEndpointRef synth = f.activeDestination(connection, "Synth");
     constexpr int kMessages = 2000;
     std::atomic<bool> sending{true};
     std::thread output([&] {
