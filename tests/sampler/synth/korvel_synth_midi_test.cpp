@@ -5,6 +5,7 @@
 #include "sampler/src/sys/korvel_settings.h"
 #include "sampler/src/sys/korvel_render_log.h"
 #include "tests/sampler/support/korvel_log_capture.h"
+#include "tests/sampler/support/general_bank_synth.h"
 #include "tests/sampler/support/sf2_fixture.h"
 #include "tests/sampler/support/shortest_note.h"
 
@@ -18,24 +19,9 @@ namespace {
 
 using Controllers = std::vector<std::pair<int, int>>;
 
-class SynthMidi : public ::testing::Test {
+class SynthMidi : public korvel_test::GeneralBankSynth {
 protected:
-    void SetUp() override
-    {
-        settings = new_korvel_settings();
-        korvel_settings_setint(settings, "synth.polyphony", 32);
-        synth = new_korvel_synth(settings);
-        ASSERT_NE(synth, nullptr);
-        const std::string path = sf2::scratch_path("general.sf2");
-        ASSERT_TRUE(sf2::general_bank().write(path));
-        ASSERT_EQ(korvel_synth_sfload(synth, path.c_str(), 1), 1);
-    }
-
-    void TearDown() override
-    {
-        delete_korvel_synth(synth);
-        delete_korvel_settings(settings);
-    }
+    SynthMidi() : GeneralBankSynth(32) {}
 
     korvel_channel_t* channel(int chan) { return synth->channel[chan]; }
 
@@ -57,9 +43,6 @@ protected:
         }
         return nullptr;
     }
-
-    korvel_settings_t* settings = nullptr;
-    korvel_synth_t* synth = nullptr;
 };
 
 korvel_midi_message_t message(int status, int p1, int p2)

@@ -2,6 +2,7 @@
 #include "sampler/src/sys/korvel_settings.h"
 #include "sampler/src/synth/korvel_synth.h"
 #include "sampler/src/synth/korvel_synth_midi.h"
+#include "tests/sampler/support/general_bank_synth.h"
 #include "tests/sampler/support/sf2_fixture.h"
 #include "tests/sampler/support/shortest_note.h"
 
@@ -15,24 +16,9 @@ namespace {
 
 constexpr int POOL = 16; // the smallest polyphony the settings allow
 
-class SynthNotes : public ::testing::Test {
+class SynthNotes : public korvel_test::GeneralBankSynth {
 protected:
-    void SetUp() override
-    {
-        settings = new_korvel_settings();
-        korvel_settings_setint(settings, "synth.polyphony", POOL);
-        synth = new_korvel_synth(settings);
-        ASSERT_NE(synth, nullptr);
-        const std::string path = sf2::scratch_path("general.sf2");
-        ASSERT_TRUE(sf2::general_bank().write(path));
-        ASSERT_EQ(korvel_synth_sfload(synth, path.c_str(), 1), 1);
-    }
-
-    void TearDown() override
-    {
-        delete_korvel_synth(synth);
-        delete_korvel_settings(settings);
-    }
+    SynthNotes() : GeneralBankSynth(POOL) {}
 
     // The sounding voices of the key on the channel.
     std::vector<korvel_voice_t*> voices_of(int chan, int key)
@@ -46,9 +32,6 @@ protected:
         }
         return out;
     }
-
-    korvel_settings_t* settings = nullptr;
-    korvel_synth_t* synth = nullptr;
 };
 
 TEST_F(SynthNotes, AFullPoolGivesUpTheVoiceWithTheLowestScore)
