@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -17,16 +16,6 @@
 #include "tests/support/TestFolder.h"
 
 namespace {
-
-constexpr double kRateHz = 48000.0;
-
-std::vector<std::string> scheduleLines(const MusicSequence& sequence) {
-  std::vector<std::string> lines;
-  for (const auto& message : musicsequence::scheduleSong(sequence).messages)
-    lines.push_back(sequencetest::messageLine(std::llround(message.seconds * kRateHz), message.bytes.data(),
-                                              message.bytes.size()));
-  return lines;
-}
 
 std::vector<std::uint8_t> saved(const MusicSequence& sequence) {
   std::vector<std::uint8_t> bytes;
@@ -45,8 +34,8 @@ MusicSequence loaded(const std::vector<std::uint8_t>& bytes, MusicSequenceLoadFl
 void expectRoundTrip(const MusicSequence& song) {
   const std::vector<std::uint8_t> first = saved(song);
   const MusicSequence reloaded = loaded(first, kMusicSequenceLoadSMF_PreserveTracks);
-  const std::vector<std::string> before = scheduleLines(song);
-  const std::vector<std::string> after = scheduleLines(reloaded);
+  const std::vector<std::string> before = sequencetest::scheduleLines(song);
+  const std::vector<std::string> after = sequencetest::scheduleLines(reloaded);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], before[i]) << "message " << i;
   EXPECT_EQ(saved(reloaded), first) << "a second save";
@@ -120,7 +109,7 @@ TEST(SongRoundTrip, ALegatoRunOffTheGridKeepsEveryNoteWhole) {
   MusicTrack track;
   ASSERT_EQ(MusicSequenceNewTrack(song, &track), noErr);
   for (int i = 0; i < 7; ++i) addNote(track, i * 4.0 / 7.0, 0, 60, 100, 0, static_cast<float>(4.0 / 7.0));
-  const std::vector<std::string> lines = scheduleLines(song);
+  const std::vector<std::string> lines = sequencetest::scheduleLines(song);
   // Every strike sounds until the next one: each note-off comes right before the next note-on.
   ASSERT_EQ(lines.size(), 14u + 3u);
   for (std::size_t i = 1; i + 1 < 14; i += 2) {

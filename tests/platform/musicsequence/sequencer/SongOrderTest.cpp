@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "platform/audioengine/UnitNode.h"
 #include "platform/musicsequence/AudioSequencer.h"
 #include "platform/musicsequence/MusicSequenceFile.h"
-#include "platform/musicsequence/SongSchedule.h"
 #include "tests/platform/audiounit/RecordingInstrument.h"
 #include "tests/platform/musicsequence/support/SequenceTestSupport.h"
 #include "tests/platform/musicsequence/support/SongCases.h"
@@ -20,14 +18,6 @@
 namespace {
 
 constexpr double kRateHz = 48000.0;
-
-std::vector<std::string> scheduleLines(const MusicSequence& sequence) {
-  std::vector<std::string> lines;
-  for (const auto& message : musicsequence::scheduleSong(sequence).messages)
-    lines.push_back(sequencetest::messageLine(std::llround(message.seconds * kRateHz), message.bytes.data(),
-                                              message.bytes.size()));
-  return lines;
-}
 
 // Each song is also saved and loaded again: what it sends must not change on the way through the file.
 TEST(SongSchedule, EverySongCaseGoesOutInItsOrderAlsoAfterSavingAndReloading) {
@@ -40,14 +30,14 @@ TEST(SongSchedule, EverySongCaseGoesOutInItsOrderAlsoAfterSavingAndReloading) {
       MusicSequence sequence;
       NewMusicSequence(&sequence);
       ASSERT_EQ(MusicSequenceFileLoad(sequence, file, kMusicSequenceFile_MIDIType, flags), noErr);
-      EXPECT_EQ(scheduleLines(sequence), song.messages) << "load flags " << flags;
+      EXPECT_EQ(sequencetest::scheduleLines(sequence), song.messages) << "load flags " << flags;
 
       std::vector<std::uint8_t> saved;
       ASSERT_EQ(MusicSequenceFileCreateData(sequence, kMusicSequenceFile_MIDIType, 0, 0, &saved), noErr);
       MusicSequence reloaded;
       NewMusicSequence(&reloaded);
       ASSERT_EQ(MusicSequenceFileLoadData(reloaded, saved, kMusicSequenceFile_MIDIType, flags), noErr);
-      EXPECT_EQ(scheduleLines(reloaded), song.messages) << "saved and reloaded, load flags " << flags;
+      EXPECT_EQ(sequencetest::scheduleLines(reloaded), song.messages) << "saved and reloaded, load flags " << flags;
     }
   }
 }

@@ -1,7 +1,10 @@
 #include "tests/platform/musicsequence/support/SongCases.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+
+#include "platform/musicsequence/SongSchedule.h"
 
 namespace sequencetest {
 
@@ -112,6 +115,13 @@ std::string messageLine(long long frame, const std::uint8_t* bytes, std::size_t 
     line += hex;
   }
   return line;
+}
+
+std::vector<std::string> scheduleLines(const MusicSequence& sequence) {
+  std::vector<std::string> lines;
+  for (const auto& message : musicsequence::scheduleSong(sequence).messages)
+    lines.push_back(messageLine(std::llround(message.seconds * 48000.0), message.bytes.data(), message.bytes.size()));
+  return lines;
 }
 
 }  // namespace sequencetest

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/musicsequence/MusicSequence.h"
+
 namespace sequencetest {
 
 struct SongCase {
@@ -23,5 +25,7 @@ const std::vector<SongCase>& songCases();
 
 // One line of SongCase::messages.
 std::string messageLine(long long frame, const std::uint8_t* bytes, std::size_t length);
+// The messages the schedule of sequence sends, as lines of SongCase::messages.
+std::vector<std::string> scheduleLines(const MusicSequence& sequence);
 
 }  // namespace sequencetest
