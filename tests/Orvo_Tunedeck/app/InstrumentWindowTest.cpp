@@ -488,7 +488,7 @@ struct ProgramRun {
 };
 
 // Opens the configuration screen and taps the switch of a sound-set row through the window.
-void chooseInWindow(ui::GtkWindowHost& host, MainViewController& screen, int row) {
+void tapSoundSetSwitch(ui::GtkWindowHost& host, MainViewController& screen, int row) {
     screen.onButtonConfig();
     auto* configuration = dynamic_cast<ConfigurationViewController*>(screen.presentedViewController());
     ASSERT_NE(configuration, nullptr);
@@ -496,6 +496,18 @@ void chooseInWindow(ui::GtkWindowHost& host, MainViewController& screen, int row
     ASSERT_NE(cell, nullptr);
     ui::Switch& control = *cellSwitch(*cell);
     tap(host, control, control.bounds());
+}
+
+// The same, then lets the main queue run until the row's bank plays or was refused.
+void chooseInWindow(ui::GtkWindowHost& host, MainViewController& screen, int row) {
+    ASSERT_NO_FATAL_FAILURE(tapSoundSetSwitch(host, screen, row));
+    const auto until = Clock::now() + std::chrono::minutes(1);  // a guard against hanging, not a measure
+    while (screen.hub->isLoadingBank() && Clock::now() < until) {
+        dispatch::MainQueue::shared().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(screen.hub->isLoadingBank()) << "the bank did not load";
+    dispatch::MainQueue::shared().drain();
 }
 
 TEST_F(InstrumentWindow, WithoutASoundOutputTheWindowShowsAnAlertNamingTheDeviceAndTheOption) {
