@@ -108,26 +108,29 @@ void AudioUnitMIDISynth::loadSoundFont(const std::filesystem::path& url, bool aw
         return;
     }
     // Once one load waits for the file worker, the next ones do too: the last asked for is the one that plays.
+    if (!away || (loadsWaiting_ == 0 && filework::isQuick(url))) {
+        takeSoundFont(url, kMusicDeviceProperty_SoundBankURL, &url, sizeof url);
+        if (done) done();
+        return;
+    }
     ++loadsWaiting_;
-    const bool atOnce = !away || (loadsWaiting_ == 1 && filework::isQuick(url));
-    if (!atOnce) lastSoundBankLoad = {url, lastSoundBankLoad.status, true};
+    lastSoundBankLoad = {url, lastSoundBankLoad.status, true};
     filework::run(
-        atOnce, [url] { return synth::ReadSoundBank{url, synth::loadSoundBank(url)}; },
+        false, [url] { return synth::ReadSoundBank{url, synth::loadSoundBank(url)}; },
         [weak = weak_from_this(), done = std::move(done)](const synth::ReadSoundBank& read) {
             const auto self = std::static_pointer_cast<AudioUnitMIDISynth>(weak.lock());
             if (!self) return;
             --self->loadsWaiting_;
-            self->takeSoundFont(read);
+            self->takeSoundFont(read.path, kMIDISynthProperty_ReadSoundBank, &read, sizeof read);
             if (done) done();
         });
 }
 
-void AudioUnitMIDISynth::takeSoundFont(const synth::ReadSoundBank& read) {
-    const std::filesystem::path& url = read.path;
+void AudioUnitMIDISynth::takeSoundFont(const std::filesystem::path& url, AudioUnitPropertyID property,
+                                       const void* bank, uint32_t size) {
     const auto unit = synthUnit("loadSoundFont");
     const foundation::OSStatus status =
-        unit ? unit->setProperty(kMIDISynthProperty_ReadSoundBank, kAudioUnitScope_Global, 0, &read, sizeof read)
-             : foundation::kAudioUnitErr_Uninitialized;
+        unit ? unit->setProperty(property, kAudioUnitScope_Global, 0, bank, size) : foundation::kAudioUnitErr_Uninitialized;
     lastSoundBankLoad = {url, status};
     if (status == foundation::noErr) {
         debugprint("AudioUnitMIDISynth: The soundfont at " + urlDescription(url) + " was successfully loaded.");

@@ -79,8 +79,9 @@ private:
     // Switches preloading off; logs successLine (unless empty) or the failure.
     void endPreload(AUAudioUnit& unit, const std::string& successLine);
     void sendBankSelect(AUAudioUnit& unit, uint8_t channel, uint8_t msb, uint8_t lsb);
-    // Gives the synthesizer a bank read and sets lastSoundBankLoad.
-    void takeSoundFont(const synth::ReadSoundBank& read);
+    // Gives the synthesizer the bank of url through property (the file itself, or a synth::ReadSoundBank read from it)
+    // and sets lastSoundBankLoad.
+    void takeSoundFont(const std::filesystem::path& url, AudioUnitPropertyID property, const void* bank, uint32_t size);
 
     // Loads asked for with away and not yet taken.
     std::size_t loadsWaiting_ = 0;
