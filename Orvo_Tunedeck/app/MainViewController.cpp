@@ -10,6 +10,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Folders.h"
 #include "platform/ui/IconRow.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/SystemBrowser.h"
 #include "platform/ui/Url.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr double kMargin = ui::kIconRowSpacingPixels;
 // The same dark as the instrument's view, so the two read as one screen.
 constexpr ui::Color kBackground{0.08, 0.09, 0.11, 1};
+constexpr ui::Color kBankReadingText{0.85, 0.87, 0.9, 1};
 
 // The area of the instrument's view: whatever is shown in it fills it.
 class InstrumentArea final : public ui::View {
@@ -32,12 +34,15 @@ public:
     }
 };
 
-// The button row across the top and the instrument's view below it, laid out again on every resize.
+// The button row across the top, the line of the bank being read beside it and the instrument's view below them,
+// laid out again on every resize.
 class MainView final : public ui::View {
 public:
-    MainView(std::vector<std::shared_ptr<ui::Button>> buttons, std::shared_ptr<ui::View> pluginView)
-        : buttons_(std::move(buttons)), pluginView_(std::move(pluginView)) {
+    MainView(std::vector<std::shared_ptr<ui::Button>> buttons, std::shared_ptr<ui::Label> bankReading,
+             std::shared_ptr<ui::View> pluginView)
+        : buttons_(std::move(buttons)), bankReading_(std::move(bankReading)), pluginView_(std::move(pluginView)) {
         for (const auto& button : buttons_) addSubview(button);
+        addSubview(bankReading_);
         addSubview(pluginView_);
     }
 
@@ -46,6 +51,8 @@ public:
         const ui::Rect b = bounds();
         const double picture = ui::iconRowPicturePixels(ui::windowSizeOf(*this));
         ui::layoutIconRow(buttons_, {0, kMargin, b.width, picture}, ui::pixelsPerUnit(*this), picture);
+        const double rowEnd = buttons_.empty() ? 0.0 : buttons_.back()->frame().maxX() + kMargin;
+        bankReading_->setFrame({rowEnd, kMargin, std::max(0.0, b.width - rowEnd - kMargin), picture});
         const double top = 2 * kMargin + picture;
         pluginView_->setFrame({0, top, b.width, std::max(0.0, b.height - top)});
     }
@@ -54,6 +61,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<ui::Button>> buttons_;
+    std::shared_ptr<ui::Label> bankReading_;
     std::shared_ptr<ui::View> pluginView_;
 };
 
@@ -97,10 +105,16 @@ void MainViewController::loadView() {
     buttonHelp = buttons[6];
     buttonInfo = buttons[7];
     pluginView = std::make_shared<InstrumentArea>();
-    setView(std::make_shared<MainView>(std::move(buttons), pluginView));
+    bankReading = std::make_shared<ui::Label>();
+    bankReading->textColor = kBankReadingText;
+    bankReading->setHidden(true);
+    setView(std::make_shared<MainView>(std::move(buttons), bankReading, pluginView));
     view().setFrame({0, 0, 480, 360});
     if (hub) {
         hub->view = viewPointer();
+        hub->onBankReading = [weak = weak_from_this(), this](const std::filesystem::path& bank) {
+            if (const auto keep = weak.lock()) showBankReading(bank);
+        };
         hub->onSoundsetRefused = [weak = weak_from_this(), this](const SoundsetRefusal& refusal) {
             if (const auto keep = weak.lock()) showSoundsetRefused(refusal);
         };
@@ -132,6 +146,11 @@ void MainViewController::showHelp() {
     if (page.empty() || !openURL || !openURL(page))
         safeprint("ViewController::showHelp() : No web browser to open '" + page + "' in; the help screen shows it.");
     performSegue("ShowHelp", this);
+}
+
+void MainViewController::showBankReading(const std::filesystem::path& bank) {
+    bankReading->setText(bank.empty() ? std::string() : "Loading " + bank.filename().string() + " …");
+    bankReading->setHidden(bank.empty());
 }
 
 void MainViewController::showSoundsetRefused(const SoundsetRefusal& refusal) {

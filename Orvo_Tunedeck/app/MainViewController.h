@@ -11,6 +11,7 @@
 // Threads: the main queue only. Own through std::shared_ptr.
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DocumentPicker.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
 class MainViewController final : public ui::ViewController, public ui::DocumentPickerDelegate {
@@ -36,6 +38,9 @@ public:
     std::shared_ptr<ui::Button> buttonToggle;
     std::shared_ptr<ui::Button> buttonHelp;
     std::shared_ptr<ui::Button> buttonInfo;
+    // "Loading <bank> …" beside the buttons while the hub's instrument reads a bank away from the main queue; hidden
+    // otherwise.
+    std::shared_ptr<ui::Label> bankReading;
     // Hands an address to the system's browser; false when there is none. Replaceable for tests.
     std::function<bool(const std::string& url)> openURL;
 
@@ -55,6 +60,8 @@ public:
     void showHelp();
     // The maker's page.
     static std::string makerPage();
+    // Shows the line of the bank the hub's instrument reads (ViewController::onBankReading); an empty path hides it.
+    void showBankReading(const std::filesystem::path& bank);
     // A sound set the hub's instrument refused: one warning line on standard error naming the bank's file, and an
     // alert naming the bank and why, presented from the main queue once the screen that reported the choice has
     // closed.

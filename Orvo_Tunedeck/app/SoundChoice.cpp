@@ -51,6 +51,10 @@ bool checkSoundBankFile(const std::filesystem::path& file, std::string& error) {
     return true;
 }
 
+std::string refusedBankText(const std::filesystem::path& bank) {
+    return refusedBank(bank, "its content is damaged or of a kind this program does not read");
+}
+
 bool applySoundChoice(ViewController& controller, const SoundChoice& choice, std::string& error) {
     AUAudioUnit& instrument = *controller.player->instrument->audioUnit0;
     if (choice.soundSet && !controller.chooseSoundset(*choice.soundSet, error)) return false;
@@ -59,6 +63,6 @@ bool applySoundChoice(ViewController& controller, const SoundChoice& choice, std
     const foundation::OSStatus status =
         instrument.setProperty(kMusicDeviceProperty_SoundBankURL, kAudioUnitScope_Global, 0, &bank, sizeof bank);
     if (status == foundation::noErr) return true;
-    error = refusedBank(bank, "its content is damaged or of a kind this program does not read");
+    error = refusedBankText(bank);
     return false;
 }

@@ -19,6 +19,10 @@ struct SoundChoice {
 // error saying why, for anything else; read before the instrument sees the file.
 bool checkSoundBankFile(const std::filesystem::path& file, std::string& error);
 
+// What is said of a bank file the instrument refused: "the sound bank '<bank>' could not be loaded: its content is
+// damaged or of a kind this program does not read".
+std::string refusedBankText(const std::filesystem::path& bank);
+
 // Gives the choice to the instrument of controller's engine (or keeps the set it has); false, with
 // error saying why, when the instrument refuses the bank file or reports the sound set's bank missing or refused.
 bool applySoundChoice(ViewController& controller, const SoundChoice& choice, std::string& error);

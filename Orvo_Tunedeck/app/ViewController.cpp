@@ -30,18 +30,22 @@ std::string describe(const std::vector<std::filesystem::path>& urls) {
 
 // Why the sound set's bank is not what the instrument plays, as the instrument reports its last bank load; none
 // when it is (or there is no instrument yet, or it does not tell).
-std::optional<SoundsetRefusal> bankRefusal(const std::shared_ptr<AUAudioUnit>& instrument, int64_t row) {
-    SoundBankLoad load;
-    if (!instrument ||
-        instrument->getProperty(kSoundBankLoadProperty, kAudioUnitScope_Global, 0, &load, sizeof load) !=
-            foundation::noErr ||
-        load.status == foundation::noErr)
-        return std::nullopt;
+std::optional<SoundsetRefusal> loadRefusal(const SoundBankLoad& load, int64_t row) {
+    if (load.status == foundation::noErr) return std::nullopt;
     return SoundsetRefusal{row, load.bank,
                            load.status == foundation::kAudio_FileNotFoundError
                                ? "is missing"
                                : "could not be loaded: its content is damaged or of a kind this program does not "
                                  "read"};
+}
+
+std::optional<SoundsetRefusal> bankRefusal(const std::shared_ptr<AUAudioUnit>& instrument, int64_t row) {
+    SoundBankLoad load;
+    if (!instrument ||
+        instrument->getProperty(kSoundBankLoadProperty, kAudioUnitScope_Global, 0, &load, sizeof load) !=
+            foundation::noErr)
+        return std::nullopt;
+    return loadRefusal(load, row);
 }
 
 // True when there is no refusal; otherwise false, with error naming the bank by its whole path and why.
@@ -238,11 +242,60 @@ void ViewController::onInstrumentMIDI(uint8_t, uint8_t, uint8_t) {}
 void ViewController::onInstrumentSysEx(const std::vector<uint8_t>&) {}
 
 void ViewController::onSoundsetSelected(int64_t index) {
-    if (const std::optional<SoundsetRefusal> refusal = applySoundset(index)) {
-        if (onSoundsetRefused) onSoundsetRefused(*refusal);
-    } else if (onSoundsetChosen) {
-        onSoundsetChosen(index);
+    requestSoundset(index, [weak = weak_from_this(), index](const std::optional<SoundsetRefusal>& refusal) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (refusal) {
+            if (self->onSoundsetRefused) self->onSoundsetRefused(*refusal);
+        } else if (self->onSoundsetChosen) {
+            self->onSoundsetChosen(index);
+        }
+    });
+}
+
+void ViewController::requestSoundset(int64_t row,
+                                     std::function<void(const std::optional<SoundsetRefusal>& refusal)> done) {
+    SoundBankRequest request;
+    request.soundSetRow = static_cast<int>(row);
+    request.done = [weak = weak_from_this(), row, done = std::move(done)](const SoundBankLoad& load) {
+        const auto self = weak.lock();
+        if (!self) return;
+        const std::optional<SoundsetRefusal> refusal = loadRefusal(load, row);
+        if (!refusal) self->loadedSoundset_ = row;
+        if (done) done(refusal);
+    };
+    requestBank(std::move(request));
+}
+
+void ViewController::requestBankFile(const std::filesystem::path& bank, std::function<void(bool loaded)> done) {
+    SoundBankRequest request;
+    request.bank = bank;
+    request.done = [weak = weak_from_this(), done = std::move(done)](const SoundBankLoad& load) {
+        if (weak.lock() && done) done(load.status == foundation::noErr);
+    };
+    requestBank(std::move(request));
+}
+
+void ViewController::requestBank(SoundBankRequest request) {
+    const std::shared_ptr<AUAudioUnit> instrument =
+        player && player->instrument ? player->instrument->audioUnit0 : nullptr;
+    if (!instrument) return;
+    ++banksWaiting_;
+    request.done = [weak = weak_from_this(), done = std::move(request.done)](const SoundBankLoad& load) {
+        if (const auto self = weak.lock(); self && --self->banksWaiting_ == 0 && self->onBankReading)
+            self->onBankReading({});
+        if (done) done(load);
+    };
+    if (instrument->setProperty(kSoundBankRequestProperty, kAudioUnitScope_Global, 0, &request, sizeof request) !=
+        foundation::noErr) {
+        request.done(SoundBankLoad{});
+        return;
     }
+    SoundBankLoad load;
+    if (instrument->getProperty(kSoundBankLoadProperty, kAudioUnitScope_Global, 0, &load, sizeof load) ==
+            foundation::noErr &&
+        load.reading && onBankReading)
+        onBankReading(load.bank);
 }
 
 std::optional<SoundsetRefusal> ViewController::applySoundset(int64_t row) {

@@ -24,6 +24,7 @@
 #include "Orvo_Tunedeck/engine/AudioEngine.h"
 #include "Orvo_Tunedeck/midi/MIDIMessageDelegate.h"
 #include "platform/ui/View.h"
+#include "shared/audiounitbase/SoundBankLoad.h"
 
 // Why the instrument did not take a sound-set row: the bank it looked for and what was wrong with it.
 struct SoundsetRefusal {
@@ -58,6 +59,9 @@ public:
     std::function<void(int64_t row)> onSoundsetChosen;
     // Called when the instrument refused a row chosen through onSoundsetSelected; may be empty.
     std::function<void(const SoundsetRefusal& refusal)> onSoundsetRefused;
+    // Called with the bank file the instrument reads away from the main queue when a load asked for through
+    // requestSoundset or requestBankFile starts, and with an empty path once none waits any more; may be empty.
+    std::function<void(const std::filesystem::path& bank)> onBankReading;
     // Called with each file or folder of the user's that could not be made or written, naming it and why: a file not
     // brought into the documents, a documents folder that could not be made, a settings file (reportFileProblem).
     // When empty, the problem's line goes to standard error.
@@ -109,8 +113,17 @@ public:
     // AudioEngineDelegate.
     void onInstrumentMIDI(uint8_t status, uint8_t data1, uint8_t data2) override;
     void onInstrumentSysEx(const std::vector<uint8_t>& bytes) override;
-    // ConfigurationViewControllerDelegate: chooseSoundset, then onSoundsetChosen or onSoundsetRefused.
+    // ConfigurationViewControllerDelegate: requestSoundset, then onSoundsetChosen or onSoundsetRefused (in a later
+    // task of the main queue when the row's bank takes longer than a blink to read).
     void onSoundsetSelected(int64_t index) override;
+    // Asks the instrument for row, or for the bank file bank, without waiting for its bank
+    // (kSoundBankRequestProperty); done follows on the main queue once the bank plays or was refused (not when this
+    // is gone first): with the row's refusal, none when the row plays (loadedSoundset() is row then), or whether the
+    // bank file plays. Meanwhile onBankReading tells a bank read away from the main queue.
+    void requestSoundset(int64_t row, std::function<void(const std::optional<SoundsetRefusal>& refusal)> done);
+    void requestBankFile(const std::filesystem::path& bank, std::function<void(bool loaded)> done);
+    // Whether a bank asked for through requestSoundset or requestBankFile is still being loaded.
+    bool isLoadingBank() const { return banksWaiting_ > 0; }
     // Writes row to the instrument's parameter kSoundsetAddress. False, with error naming the bank and why, when the
     // instrument reports that the set's bank did not load: it then plays what it played before, and loadedSoundset()
     // stays as it was.
@@ -135,6 +148,10 @@ private:
     uint64_t openInObserver_ = 0;
     int64_t loadedSoundset_ = 0;
     std::size_t copiesWaiting_ = 0;
+    // Banks asked for through the instrument's request and not yet loaded or refused.
+    std::size_t banksWaiting_ = 0;
+    // Asks the instrument for request, done wrapped to end the wait and tell onBankReading.
+    void requestBank(SoundBankRequest request);
 };
 
 // The running main view controller; nullptr until a view has loaded. Main queue.

@@ -46,24 +46,12 @@ std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesyst
     return playable;
 }
 
-std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice& commandLine,
-                                         PersistentAppData& store) {
-    // What the instrument refused of the choice, not yet saying what plays instead.
-    std::optional<InputProblem> refused;
-    if (commandLine.soundfont) {
-        const std::filesystem::path& bank = *commandLine.soundfont;
-        std::string error;
-        SoundChoice bankOnly;
-        bankOnly.soundfont = bank;
-        if (!checkSoundBankFile(bank, error) || !applySoundChoice(hub, bankOnly, error))
-            refused = problemNaming(bank, error);
-    } else if (const int64_t row = commandLine.soundSet.value_or(rememberedSoundSet(store).value_or(0)); row != 0) {
-        // Set 0 is what the instrument loads by itself.
-        if (const std::optional<SoundsetRefusal> refusal = hub.applySoundset(row))
-            refused = InputProblem{refusal->text(true), refusal->text(false)};
-    }
-    // After a refusal the instrument's last load is the refused bank's: set 0 is loaded again.
-    const std::optional<SoundsetRefusal> setZero = refused ? hub.applySoundset(0) : hub.loadedSoundsetRefusal();
+namespace {
+
+// What is said of a choice the instrument refused, and of what plays instead: set 0, or nothing when set 0 was refused
+// too (setZero).
+std::vector<InputProblem> refusalProblems(const std::optional<InputProblem>& refused,
+                                          const std::optional<SoundsetRefusal>& setZero) {
     std::vector<InputProblem> problems;
     if (refused) {
         const std::string instead = setZero ? "; sound set 0 cannot play either" : "; sound set 0 plays instead";
@@ -73,6 +61,44 @@ std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice&
         const std::string without = "; the window has no sound";
         problems.push_back({setZero->text(true) + without, setZero->text(false) + without});
     }
+    return problems;
+}
+
+// Gives the instrument the bank file of the command line without holding up the window; a refusal, and what plays
+// instead, go to the hub's file problems once it is known.
+void startWithBankFile(ViewController& hub, const std::filesystem::path& bank) {
+    hub.requestBankFile(bank, [weak = hub.weak_from_this(), bank](bool loaded) {
+        const auto hub = weak.lock();
+        if (loaded || !hub) return;
+        // The instrument's last load is the refused bank's: set 0 is loaded again.
+        hub->requestSoundset(0, [weak = hub->weak_from_this(), refused = problemNaming(bank, refusedBankText(bank))](
+                                    const std::optional<SoundsetRefusal>& setZero) {
+            if (const auto hub = weak.lock())
+                for (const InputProblem& problem : refusalProblems(refused, setZero)) hub->reportFileProblem(problem);
+        });
+    });
+}
+
+}  // namespace
+
+std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice& commandLine,
+                                         PersistentAppData& store) {
+    // What the instrument refused of the choice, not yet saying what plays instead.
+    std::optional<InputProblem> refused;
+    if (commandLine.soundfont) {
+        const std::filesystem::path& bank = *commandLine.soundfont;
+        if (std::string error; !checkSoundBankFile(bank, error)) {
+            refused = problemNaming(bank, error);
+        } else {
+            startWithBankFile(hub, bank);
+        }
+    } else if (const int64_t row = commandLine.soundSet.value_or(rememberedSoundSet(store).value_or(0)); row != 0) {
+        // Set 0 is what the instrument loads by itself.
+        if (const std::optional<SoundsetRefusal> refusal = hub.applySoundset(row))
+            refused = InputProblem{refusal->text(true), refusal->text(false)};
+    }
+    // After a refusal the instrument's last load is the refused bank's: set 0 is loaded again.
+    const std::optional<SoundsetRefusal> setZero = refused ? hub.applySoundset(0) : hub.loadedSoundsetRefusal();
     hub.onSoundsetChosen = [&store, &hub](int64_t row) {
         if (std::string error; !rememberSoundSet(store, row, error)) {
             const std::string text =
@@ -80,7 +106,7 @@ std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice&
             hub.reportFileProblem({text, text});
         }
     };
-    return problems;
+    return refusalProblems(refused, setZero);
 }
 
 std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& screen,

@@ -41,7 +41,9 @@ std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesyst
 // Gives hub's instrument the sound the window starts with: the command line's choice, else the sound set chosen in
 // the window last time (remembered in store). From then on every sound set chosen is remembered there at once. A
 // choice the instrument refuses leaves it with sound set 0, or without sound when set 0's bank cannot be loaded
-// either; each refusal is returned. A remembered choice stays remembered until the user makes another.
+// either; each refusal is returned, but for that of a bank file read away from the main queue (ViewController::
+// requestBankFile), which goes to hub's file problems (reportFileProblem) once it is known. A remembered choice stays
+// remembered until the user makes another.
 std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice& commandLine,
                                          PersistentAppData& store);
 

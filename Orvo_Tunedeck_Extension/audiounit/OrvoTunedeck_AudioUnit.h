@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <string>
@@ -167,7 +168,9 @@ public:
     bool loadSoundfontURL(const std::filesystem::path& url);
     // Hosts hand the instrument a bank file of their own as kMusicDeviceProperty_SoundBankURL (global scope, element
     // 0, a std::filesystem::path): it loads through loadSoundfontURL; a file the synthesizer refuses answers
-    // kAudioUnitErr_InvalidPropertyValue. Other properties go to the base. Control thread.
+    // kAudioUnitErr_InvalidPropertyValue. A host that must not wait asks for a sound set or a bank file as
+    // kSoundBankRequestProperty (SoundBankLoad.h), which loads them as the option and the bank file property do, a
+    // bank that is not quick to read read by the file worker. Other properties go to the base. Control thread.
     foundation::OSStatus setProperty(AudioUnitPropertyID property, AudioUnitScope scope, AudioUnitElement element,
                                      const void* data, uint32_t size) override;
     // Hosts read how the last bank load went as kSoundBankLoadProperty (SoundBankLoad.h): the sound set's bank (or
@@ -272,6 +275,11 @@ public:
     bool ensureDirectoryExists(const std::filesystem::path& url);
 
 private:
+    // The sound set of a code or a bank file, as loadSoundfontMode and loadSoundfontURL load them; then done (may be
+    // empty) on the main queue. With away, the bank may be read away from the main queue (AudioUnitMIDISynth).
+    void loadSoundSet(const std::string& mode, bool away, std::function<void()> done);
+    void loadBankFile(const std::filesystem::path& url, bool away, std::function<void()> done);
+    foundation::OSStatus requestSoundBank(const SoundBankRequest& request);
     void internalInit();
     void initializeEngine();
     void createSynth();

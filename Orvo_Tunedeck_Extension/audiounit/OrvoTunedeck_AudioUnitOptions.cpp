@@ -1,17 +1,10 @@
 // Options: values that hosts write to addresses the parameter tree does not hold.
 
-#include <array>
-#include <cmath>
+#include <string>
 
 #include "Orvo_Tunedeck_Extension/audiounit/OrvoTunedeck_AudioUnit.h"
+#include "Orvo_Tunedeck_Extension/catalogue/SoundSet.h"
 #include "shared/globals/Print.h"
-
-namespace {
-
-// The sound sets in the order hosts list them.
-constexpr std::array<const char*, 6> kSoundSetRows{"00", "01", "02", "06", "07", "09"};
-
-}  // namespace
 
 bool OrvoTunedeck_AudioUnit::setOption(int64_t address, float value) {
     if (address == kFilePlayerOption) {
@@ -29,11 +22,12 @@ bool OrvoTunedeck_AudioUnit::setOption(int64_t address, float value) {
     if (address != kSoundSetOption) {
         return false;
     }
-    if (!(value > -0.5f && value < static_cast<float>(kSoundSetRows.size()) - 0.5f)) {
+    const std::optional<std::string_view> code = soundSetCodeForRow(value);
+    if (!code) {
         safeprint("OrvoTunedeck_AudioUnit::setOption() : ERROR: There is no sound set in row " +
                   std::to_string(value) + ".");
         return true;
     }
-    loadSoundfontMode(kSoundSetRows[static_cast<std::size_t>(std::lround(value))]);
+    loadSoundfontMode(std::string(*code));
     return true;
 }

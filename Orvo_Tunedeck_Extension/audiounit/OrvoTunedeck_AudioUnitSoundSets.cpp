@@ -11,21 +11,39 @@ namespace {
 
 constexpr const char* kNoSynthLine = "OrvoTunedeck_AudioUnit::getSynth() : ERROR: The internal synth is nil.";
 
+void preloadPrograms(AudioUnitMIDISynth& synth, const Soundfontprograms& catalogue) {
+    for (const SoundfontProgram& program : catalogue.programs) {
+        // Kits filed at bank LSB 128 are preloaded on the rhythm channel, which plays kits whatever its bank; the
+        // bank select itself must stay a data byte.
+        synth.preloadPatch(program.bankMsb, bankLsbDataByte(program.bankLsb), program.number,
+                           preloadChannelForBankLsb(program.bankLsb));
+    }
+}
+
 }  // namespace
 
-void OrvoTunedeck_AudioUnit::loadSoundfontMode(const std::string& mode) {
+void OrvoTunedeck_AudioUnit::loadSoundfontMode(const std::string& mode) { loadSoundSet(mode, false, nullptr); }
+
+void OrvoTunedeck_AudioUnit::loadSoundSet(const std::string& mode, bool away, std::function<void()> done) {
     if (!synth_) {
         safeprint(kNoSynthLine);
+        if (done) done();
         return;
     }
     bankChosen_ = true;
     const SoundSetChoice choice = soundSetForCode(mode);
-    synth_->loadSoundFont(choice.bankNumber);
-    // A set whose bank did not load leaves the bank that plays, and the names of its programs, as they were; the
-    // host reads why through kSoundBankLoadProperty.
-    if (synth_->lastSoundBankLoad.status != foundation::noErr) return;
-    loadProgramTable(*soundfontprograms_, choice.table);
-    preloadSoundfontPrograms();
+    synth_->loadSoundFont(choice.bankNumber, away,
+                          [synth = std::weak_ptr(synth_), programs = soundfontprograms_, table = choice.table,
+                           done = std::move(done)] {
+                              // A set whose bank did not load leaves the bank that plays, and the names of its
+                              // programs, as they were; the host reads why through kSoundBankLoadProperty.
+                              const auto loaded = synth.lock();
+                              if (loaded && loaded->lastSoundBankLoad.status == foundation::noErr) {
+                                  loadProgramTable(*programs, table);
+                                  preloadPrograms(*loaded, *programs);
+                              }
+                              if (done) done();
+                          });
 }
 
 void OrvoTunedeck_AudioUnit::loadSoundfontNumber(int number) {
@@ -40,29 +58,61 @@ void OrvoTunedeck_AudioUnit::loadSoundfontNumber(int number) {
 }
 
 bool OrvoTunedeck_AudioUnit::loadSoundfontURL(const std::filesystem::path& url) {
+    loadBankFile(url, false, nullptr);
+    return synth_ && synth_->lastSoundBankLoad.bank == url && synth_->lastSoundBankLoad.status == foundation::noErr;
+}
+
+void OrvoTunedeck_AudioUnit::loadBankFile(const std::filesystem::path& url, bool away, std::function<void()> done) {
     if (!synth_) {
         safeprint(kNoSynthLine);
-        return false;
+        if (done) done();
+        return;
     }
     bankChosen_ = true;
-    const bool loaded = synth_->loadSoundFont(url);
-    loadProgramTable(*soundfontprograms_, ProgramTable::generalMidi);
-    // A file the synthesizer refused has no programs to preload: each try would only fail and say so.
-    if (loaded) preloadSoundfontPrograms();
-    return loaded;
+    synth_->loadSoundFont(url, away,
+                          [synth = std::weak_ptr(synth_), programs = soundfontprograms_, done = std::move(done)] {
+                              loadProgramTable(*programs, ProgramTable::generalMidi);
+                              // A file the synthesizer refused has no programs to preload: each try would only fail
+                              // and say so.
+                              const auto loaded = synth.lock();
+                              if (loaded && loaded->lastSoundBankLoad.status == foundation::noErr)
+                                  preloadPrograms(*loaded, *programs);
+                              if (done) done();
+                          });
 }
 
 foundation::OSStatus OrvoTunedeck_AudioUnit::setProperty(AudioUnitPropertyID property, AudioUnitScope scope,
                                                          AudioUnitElement element, const void* data, uint32_t size) {
-    if (property != kMusicDeviceProperty_SoundBankURL) {
+    if (property != kMusicDeviceProperty_SoundBankURL && property != kSoundBankRequestProperty) {
         return AUAudioUnit::setProperty(property, scope, element, data, size);
     }
     if (scope != kAudioUnitScope_Global) return foundation::kAudioUnitErr_InvalidScope;
     if (element != 0) return foundation::kAudioUnitErr_InvalidElement;
+    if (property == kSoundBankRequestProperty) {
+        if (data == nullptr || size != sizeof(SoundBankRequest)) return foundation::kAudioUnitErr_InvalidPropertyValue;
+        return requestSoundBank(*static_cast<const SoundBankRequest*>(data));
+    }
     if (data == nullptr || size != sizeof(std::filesystem::path)) return foundation::kAudioUnitErr_InvalidPropertyValue;
     return loadSoundfontURL(*static_cast<const std::filesystem::path*>(data))
                ? foundation::noErr
                : foundation::kAudioUnitErr_InvalidPropertyValue;
+}
+
+foundation::OSStatus OrvoTunedeck_AudioUnit::requestSoundBank(const SoundBankRequest& request) {
+    std::optional<std::string_view> code;
+    if (request.soundSetRow && !(code = soundSetCodeForRow(static_cast<float>(*request.soundSetRow))))
+        return foundation::kAudioUnitErr_InvalidPropertyValue;
+    auto done = [synth = std::weak_ptr(synth_), done = request.done] {
+        if (!done) return;
+        const auto loaded = synth.lock();
+        done(loaded ? loaded->lastSoundBankLoad : SoundBankLoad{});
+    };
+    if (code) {
+        loadSoundSet(std::string(*code), true, std::move(done));
+    } else {
+        loadBankFile(request.bank, true, std::move(done));
+    }
+    return foundation::noErr;
 }
 
 foundation::OSStatus OrvoTunedeck_AudioUnit::getProperty(AudioUnitPropertyID property, AudioUnitScope scope,
@@ -98,14 +148,9 @@ std::shared_ptr<audioengine::UnitNode> OrvoTunedeck_AudioUnit::getSynth() {
 }
 
 void OrvoTunedeck_AudioUnit::preloadSoundfontPrograms() {
-    for (const SoundfontProgram& program : soundfontprograms_->programs) {
-        if (!synth_) {
-            safeprint(kNoSynthLine);
-            return;
-        }
-        // Kits filed at bank LSB 128 are preloaded on the rhythm channel, which plays kits whatever its bank; the
-        // bank select itself must stay a data byte.
-        synth_->preloadPatch(program.bankMsb, bankLsbDataByte(program.bankLsb), program.number,
-                             preloadChannelForBankLsb(program.bankLsb));
+    if (!synth_) {
+        safeprint(kNoSynthLine);
+        return;
     }
+    preloadPrograms(*synth_, *soundfontprograms_);
 }

@@ -1,6 +1,7 @@
 #include "Orvo_Tunedeck_Extension/catalogue/SoundSet.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -30,6 +31,12 @@ SoundSetChoice soundSetForCode(std::string_view code) noexcept
         }
     }
     return kOtherCodes;
+}
+
+std::optional<std::string_view> soundSetCodeForRow(float row) noexcept
+{
+    if (!(row > -0.5f && row < static_cast<float>(kSoundSets.size()) - 0.5f)) return std::nullopt;
+    return kSoundSets[static_cast<std::size_t>(std::lround(row))].code;
 }
 
 void loadProgramTable(Soundfontprograms& catalogue, ProgramTable table)

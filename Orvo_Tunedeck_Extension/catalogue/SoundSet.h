@@ -3,6 +3,7 @@
 #include "Orvo_Tunedeck_Extension/catalogue/Soundfontprograms.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // Which built-in program table matches a sound bank.
@@ -21,6 +22,10 @@ struct SoundSetChoice {
 // "09" bank 9 General MIDI; the code is compared as a whole, and every other string gives bank 0 with General MIDI.
 // Pure; safe from any thread.
 SoundSetChoice soundSetForCode(std::string_view code) noexcept;
+
+// The code of a sound-set row, the sets in the order hosts list them (rows 0 to 5: "00", "01", "02", "06", "07",
+// "09"); none for a value no row is nearest to. Pure; safe from any thread.
+std::optional<std::string_view> soundSetCodeForRow(float row) noexcept;
 
 // Switches the catalogue to the table (makeGM, makeGS or makeXG). Same thread contract as the catalogue.
 void loadProgramTable(Soundfontprograms& catalogue, ProgramTable table);

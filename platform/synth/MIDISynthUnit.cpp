@@ -108,23 +108,29 @@ std::filesystem::path MIDISynthUnit::soundBankPath() const {
 
 foundation::OSStatus MIDISynthUnit::setProperty(AudioUnitPropertyID property, AudioUnitScope scope,
                                                 AudioUnitElement element, const void* data, uint32_t size) {
-    if (property != kMusicDeviceProperty_SoundBankURL && property != kAUMIDISynthProperty_EnablePreload)
+    if (property != kMusicDeviceProperty_SoundBankURL && property != kMIDISynthProperty_ReadSoundBank &&
+        property != kAUMIDISynthProperty_EnablePreload)
         return AUAudioUnit::setProperty(property, scope, element, data, size);
     if (scope != kAudioUnitScope_Global) return foundation::kAudioUnitErr_InvalidScope;
     if (element != 0) return foundation::kAudioUnitErr_InvalidElement;
     if (property == kMusicDeviceProperty_SoundBankURL) {
         if (data == nullptr || size != sizeof(std::filesystem::path))
             return foundation::kAudioUnitErr_InvalidPropertyValue;
-        return loadSoundBankProperty(*static_cast<const std::filesystem::path*>(data));
+        const auto& path = *static_cast<const std::filesystem::path*>(data);
+        return takeSoundBank(path, synth::loadSoundBank(path));
+    }
+    if (property == kMIDISynthProperty_ReadSoundBank) {
+        if (data == nullptr || size != sizeof(synth::ReadSoundBank)) return foundation::kAudioUnitErr_InvalidPropertyValue;
+        const auto& read = *static_cast<const synth::ReadSoundBank*>(data);
+        return takeSoundBank(read.path, std::move(read.loaded));
     }
     if (data == nullptr || size != sizeof(uint32_t)) return foundation::kAudioUnitErr_InvalidPropertyValue;
     preloading_.store(*static_cast<const uint32_t*>(data) != 0);
     return foundation::noErr;
 }
 
-foundation::OSStatus MIDISynthUnit::loadSoundBankProperty(const std::filesystem::path& path) {
+foundation::OSStatus MIDISynthUnit::takeSoundBank(const std::filesystem::path& path, synth::LoadedSoundBank loaded) {
     korvel_render_log_drain();
-    synth::LoadedSoundBank loaded = synth::loadSoundBank(path);
     if (loaded.status != foundation::noErr) {
         foundation::writeLogLine("MIDISynthUnit: the sound bank " + path.string() + " could not be loaded (" +
                                  std::to_string(loaded.status) + ").");

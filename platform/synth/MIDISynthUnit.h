@@ -7,6 +7,9 @@
 // - property kMusicDeviceProperty_SoundBankURL (1100, global scope, element 0; a std::filesystem::path of
 //   sizeof(std::filesystem::path)): loads the bank, told apart by content. A missing file gives
 //   kAudio_FileNotFoundError, an unreadable or foreign one kAudioUnitErr_InvalidFile; the previous bank then stays.
+// - property kMIDISynthProperty_ReadSoundBank (global scope, element 0; a synth::ReadSoundBank of its size): plays a
+//   bank file read before, on any thread but the render thread (synth::loadSoundBank), with the statuses of the bank
+//   file property. The bank is moved out of the value. Reading a large bank takes long; taking one read is quick.
 // - property kAUMIDISynthProperty_EnablePreload (4119, global scope, element 0; a std::uint32_t): while non-zero,
 //   bank selects and program changes sent through musicDeviceMIDIEvent only load the instrument they name (an error
 //   status when there is no bank to load from) and change nothing that plays; other messages play as usual.
@@ -40,6 +43,8 @@
 #include "platform/synth/RenderGate.h"
 #include "platform/synth/SynthInstance.h"
 #include "platform/synth/SynthMIDI.h"
+
+inline constexpr AudioUnitPropertyID kMIDISynthProperty_ReadSoundBank = 64100;
 
 inline constexpr AUParameterAddress kMIDISynthParameter_GainDecibels = 900;
 inline constexpr AUParameterAddress kMIDISynthParameter_CoarseTuneSemitones = 901;
@@ -77,7 +82,8 @@ public:
     bool isPreloading() const { return preloading_.load(); }
 
 private:
-    foundation::OSStatus loadSoundBankProperty(const std::filesystem::path& path);
+    // Plays the bank read from path; the render thread meanwhile outputs silence for a moment, never waiting.
+    foundation::OSStatus takeSoundBank(const std::filesystem::path& path, synth::LoadedSoundBank loaded);
     foundation::OSStatus preload(uint8_t status, uint8_t data1, uint8_t data2);
     void takeParameter(AUParameterAddress address, AUValue value);
 

@@ -2,7 +2,7 @@
 // Reads a sound-bank file into the library's sound-bank model: a DLS bank when the file's content says so, a
 // SoundFont 2 bank otherwise. The file's name and extension play no part.
 //
-// Thread contract: control thread; touches no synthesizer.
+// Thread contract: any thread except the render thread; touches no synthesizer.
 
 #include <filesystem>
 #include <memory>
@@ -27,5 +27,12 @@ struct LoadedSoundBank {
 // noErr with the bank; kAudio_FileNotFoundError when there is no file at path; kAudioUnitErr_InvalidFile when the
 // file cannot be read or is neither a DLS nor a SoundFont 2 bank the library accepts (its reader logs why).
 LoadedSoundBank loadSoundBank(const std::filesystem::path& path);
+
+// A bank file read before it is given to a synthesizer (kMIDISynthProperty_ReadSoundBank): the file and what
+// loadSoundBank made of it. The synthesizer that takes it moves the bank out.
+struct ReadSoundBank {
+    std::filesystem::path path;
+    mutable LoadedSoundBank loaded;
+};
 
 }  // namespace synth

@@ -7,6 +7,8 @@
 // the control thread. Units without a synthesizer answer kAudioUnitErr_InvalidProperty.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "platform/audiounit/AUUnitProperties.h"
 #include "platform/foundation/Status.h"
@@ -20,4 +22,22 @@ struct SoundBankLoad {
     // noErr: the synthesizer plays bank. kAudio_FileNotFoundError: there is no such file (the previous bank stays).
     // kAudioUnitErr_Uninitialized: nothing was loaded yet. Otherwise the synthesizer's refusal.
     foundation::OSStatus status = foundation::kAudioUnitErr_Uninitialized;
+    // True while bank is being read away from the main queue; status then is that of the load before.
+    bool reading = false;
+};
+
+// A host that must not wait for a bank asks for it as kSoundBankRequestProperty: setProperty(kSoundBankRequestProperty,
+// kAudioUnitScope_Global, 0, &request, sizeof request) on the main queue starts the load and returns (noErr, or
+// kAudioUnitErr_InvalidPropertyValue for a row that names no sound set). A bank that is not quick to read is read
+// away from the main queue, while kSoundBankLoadProperty tells it as reading; done then follows in a later task of the
+// main queue, once the bank plays or was refused, with the load as kSoundBankLoadProperty reads it. Requests end in
+// the order made.
+inline constexpr AudioUnitPropertyID kSoundBankRequestProperty = 64001;
+
+struct SoundBankRequest {
+    // The sound set of a row (as the unit's sound-set option takes it), or else the bank file at bank.
+    std::optional<int> soundSetRow;
+    std::filesystem::path bank;
+    // May be empty; not called when the unit is gone first.
+    std::function<void(const SoundBankLoad& load)> done;
 };

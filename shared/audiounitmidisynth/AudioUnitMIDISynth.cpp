@@ -3,6 +3,7 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/synth/MIDISynthComponent.h"
 #include "shared/audiounitmidisynth/SoundBankResource.h"
+#include "shared/globals/FileWork.h"
 #include "shared/globals/Print.h"
 
 namespace {
@@ -83,29 +84,59 @@ std::shared_ptr<AUAudioUnit> AudioUnitMIDISynth::synthUnit(const char* operation
     return unit;
 }
 
-void AudioUnitMIDISynth::loadSoundFont(int number) {
-    const SoundBankResource resource = soundBankForNumber(number);
-    const auto url = soundBankURL(resource);
-    if (!url) {
-        lastSoundBankLoad = {soundBankFile(resource), foundation::kAudio_FileNotFoundError};
-        debugprint("AudioUnitMIDISynth::ERROR: The soundfont could not be found.");
-        return;
-    }
-    loadSoundFont(*url);
-}
+void AudioUnitMIDISynth::loadSoundFont(int number) { loadSoundFont(number, false, nullptr); }
 
 bool AudioUnitMIDISynth::loadSoundFont(const std::filesystem::path& url) {
+    loadSoundFont(url, false, nullptr);
+    return lastSoundBankLoad.bank == url && lastSoundBankLoad.status == foundation::noErr;
+}
+
+void AudioUnitMIDISynth::loadSoundFont(int number, bool away, std::function<void()> done) {
+    const SoundBankResource resource = soundBankForNumber(number);
+    if (const auto url = soundBankURL(resource)) {
+        loadSoundFont(*url, away, std::move(done));
+        return;
+    }
+    lastSoundBankLoad = {soundBankFile(resource), foundation::kAudio_FileNotFoundError};
+    debugprint("AudioUnitMIDISynth::ERROR: The soundfont could not be found.");
+    if (done) done();
+}
+
+void AudioUnitMIDISynth::loadSoundFont(const std::filesystem::path& url, bool away, std::function<void()> done) {
+    if (!synthUnit("loadSoundFont")) {
+        if (done) done();
+        return;
+    }
+    // Once one load waits for the file worker, the next ones do too: the last asked for is the one that plays.
+    if (!away || (loadsWaiting_ == 0 && filework::isQuick(url))) {
+        takeSoundFont(url, kMusicDeviceProperty_SoundBankURL, &url, sizeof url);
+        if (done) done();
+        return;
+    }
+    ++loadsWaiting_;
+    lastSoundBankLoad = {url, lastSoundBankLoad.status, true};
+    filework::run(
+        false, [url] { return synth::ReadSoundBank{url, synth::loadSoundBank(url)}; },
+        [weak = weak_from_this(), done = std::move(done)](const synth::ReadSoundBank& read) {
+            const auto self = std::static_pointer_cast<AudioUnitMIDISynth>(weak.lock());
+            if (!self) return;
+            --self->loadsWaiting_;
+            self->takeSoundFont(read.path, kMIDISynthProperty_ReadSoundBank, &read, sizeof read);
+            if (done) done();
+        });
+}
+
+void AudioUnitMIDISynth::takeSoundFont(const std::filesystem::path& url, AudioUnitPropertyID property,
+                                       const void* bank, uint32_t size) {
     const auto unit = synthUnit("loadSoundFont");
-    if (!unit) return false;
     const foundation::OSStatus status =
-        unit->setProperty(kMusicDeviceProperty_SoundBankURL, kAudioUnitScope_Global, 0, &url, sizeof url);
+        unit ? unit->setProperty(property, kAudioUnitScope_Global, 0, bank, size) : foundation::kAudioUnitErr_Uninitialized;
     lastSoundBankLoad = {url, status};
     if (status == foundation::noErr) {
         debugprint("AudioUnitMIDISynth: The soundfont at " + urlDescription(url) + " was successfully loaded.");
     } else {
         debugprint("error " + std::to_string(status));
     }
-    return status == foundation::noErr;
 }
 
 foundation::OSStatus AudioUnitMIDISynth::setPreloading(AUAudioUnit& unit, bool on) {

@@ -7,11 +7,17 @@
 // instruments) and switches it off again before the operation returns, unless switching it on failed. Bank selects
 // go on the channel of the program change they belong to.
 //
-// Threads: every operation on the thread that owns the wrapper (the owner's control thread, never the render thread).
+// A bank file that is not quick to read (FileWork.h) can be loaded without holding up the main queue: the file worker
+// reads it and the main queue gives it to the synthesizer, which swaps banks without making its render thread wait.
+//
+// Threads: every operation on the thread that owns the wrapper (the owner's control thread, never the render thread);
+// the loads that go on after they return, on the main queue.
 // Log lines go through debugprint and safeprint. Own through std::shared_ptr, like every AudioUnitBase.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +56,12 @@ public:
     void loadSoundFont(int number);
     // Loads the bank file at url; true when the unit took it.
     bool loadSoundFont(const std::filesystem::path& url);
+    // The same, then done (may be empty) on the main queue with lastSoundBankLoad set. With away, a file that is not
+    // quick to read, and every one asked for while one is being read, is read by the file worker and taken in a later
+    // task of the main queue, in the order asked for; meanwhile lastSoundBankLoad tells the bank being read. done is
+    // not called when the wrapper is gone by then.
+    void loadSoundFont(int number, bool away, std::function<void()> done);
+    void loadSoundFont(const std::filesystem::path& url, bool away, std::function<void()> done);
 
     // Preloads the programs of bank (msb, lsb) on channel (0 to 15; higher bits are ignored), in the order given.
     void preloadPatches(uint8_t channel, const std::vector<uint32_t>& patches, uint8_t msb, uint8_t lsb);
@@ -67,4 +79,10 @@ private:
     // Switches preloading off; logs successLine (unless empty) or the failure.
     void endPreload(AUAudioUnit& unit, const std::string& successLine);
     void sendBankSelect(AUAudioUnit& unit, uint8_t channel, uint8_t msb, uint8_t lsb);
+    // Gives the synthesizer the bank of url through property (the file itself, or a synth::ReadSoundBank read from it)
+    // and sets lastSoundBankLoad.
+    void takeSoundFont(const std::filesystem::path& url, AudioUnitPropertyID property, const void* bank, uint32_t size);
+
+    // Loads asked for with away and not yet taken.
+    std::size_t loadsWaiting_ = 0;
 };

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -32,6 +34,7 @@
 #include "Orvo_Tunedeck/settings/SoundSetMemory.h"
 #include "platform/audioengine/AlsaOutput.h"
 #include "platform/audioengine/ManualRenderingOutput.h"
+#include "platform/audiounit/AUUnitProperties.h"
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Folders.h"
@@ -45,11 +48,14 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
+#include "shared/audiounitbase/SoundBankLoad.h"
+#include "shared/globals/FileWork.h"
 #include "tests/support/FailingSoundOutput.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LongMidiFile.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
+#include "tools/soundbank/sf2_writer.h"
 
 namespace {
 
@@ -485,7 +491,7 @@ struct ProgramRun {
 };
 
 // Opens the configuration screen and taps the switch of a sound-set row through the window.
-void chooseInWindow(ui::GtkWindowHost& host, MainViewController& screen, int row) {
+void tapSoundSetSwitch(ui::GtkWindowHost& host, MainViewController& screen, int row) {
     screen.onButtonConfig();
     auto* configuration = dynamic_cast<ConfigurationViewController*>(screen.presentedViewController());
     ASSERT_NE(configuration, nullptr);
@@ -493,6 +499,18 @@ void chooseInWindow(ui::GtkWindowHost& host, MainViewController& screen, int row
     ASSERT_NE(cell, nullptr);
     ui::Switch& control = *cellSwitch(*cell);
     tap(host, control, control.bounds());
+}
+
+// The same, then lets the main queue run until the row's bank plays or was refused.
+void chooseInWindow(ui::GtkWindowHost& host, MainViewController& screen, int row) {
+    ASSERT_NO_FATAL_FAILURE(tapSoundSetSwitch(host, screen, row));
+    const auto until = Clock::now() + std::chrono::minutes(1);  // a guard against hanging, not a measure
+    while (screen.hub->isLoadingBank() && Clock::now() < until) {
+        dispatch::MainQueue::shared().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(screen.hub->isLoadingBank()) << "the bank did not load";
+    dispatch::MainQueue::shared().drain();
 }
 
 TEST_F(InstrumentWindow, WithoutASoundOutputTheWindowShowsAnAlertNamingTheDeviceAndTheOption) {
@@ -908,6 +926,107 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALongSongLoads) {
     EXPECT_GT(waits.size(), 10u) << "the main queue ran so few tasks during a load of " << seconds(load) << " s";
     EXPECT_LT(longest, load / 4) << "a task waited " << seconds(longest) << " s on the main queue during a load of "
                                  << seconds(load) << " s";
+}
+
+// A sound set whose bank is large (40 MB of samples, made here in place of set 3's bank) is chosen in the window: the
+// bank is named as loading beside the buttons while the main queue keeps running the tasks given to it, never held
+// up for more than a small part of the bank's read; then the set plays, or, for the same bank damaged, is refused with the
+// alert as a missing bank is, the set before playing on.
+TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
+    constexpr int kPeriod = 64;
+    constexpr int kPeriods = 20'000'000 / kPeriod;
+    const fs::path bankFile = folder.path() / "resources" / "soundfont6.sf2";
+    std::vector<uint8_t> bytes =
+        sf2::looped_sample_bank(sf2::looped_sample("Large", sf2::sine_wave(kPeriod, kPeriods), kPeriod, 60)).bytes();
+    struct Case {
+        const char* what;
+        bool damaged;  // the preset data's chunk named as no chunk is
+    };
+    for (const Case& one : {Case{"a large bank", false}, Case{"a large bank damaged", true}}) {
+        SCOPED_TRACE(one.what);
+        if (one.damaged) {
+            const std::size_t presets = sf2::find_chunk(bytes, "pdta");
+            ASSERT_NE(presets, std::string::npos);
+            std::copy_n("xxxx", 4, bytes.begin() + static_cast<std::ptrdiff_t>(presets));
+        }
+        fs::remove(bankFile);
+        std::ofstream(bankFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        // Each run starts from set 0, with no set remembered.
+        PersistentAppData store(kDomain, folder.path() / one.what);
+        ProgramRun run(SoundChoice{}, store);
+        ui::GtkWindowHost& host = run.show();
+        settle(host);
+
+        // A probe on the main queue, queued again each time it ran: how long each waited to run, the first queued
+        // before the tap.
+        std::vector<Clock::duration> waits;
+        bool waiting = false;
+        const auto probe = [&] {
+            waiting = true;
+            queue().async([&, queued = Clock::now()] {
+                waits.push_back(Clock::now() - queued);
+                waiting = false;
+            });
+        };
+        // The file worker is busy with other work when the set is chosen: the bank waits its turn while the window
+        // closes the configuration screen and draws itself again, and is read from the moment the worker is free.
+        std::promise<void> otherWork;
+        filework::worker().async([busy = otherWork.get_future().share()] { busy.wait(); });
+        ASSERT_NO_FATAL_FAILURE(tapSoundSetSwitch(host, *run.screen, 3));
+        settle(host);
+        ASSERT_TRUE(run.hub->isLoadingBank());
+        const bool namedAsLoading = !run.screen->bankReading->isHidden() &&
+                                    run.screen->bankReading->text() == "Loading soundfont6.sf2 …";
+        if (namedAsLoading) keepPicture(host, std::string("bank-loading-") + (one.damaged ? "damaged" : "good"));
+        const Clock::time_point chosen = Clock::now();
+        probe();
+        otherWork.set_value();
+        const auto until = chosen + std::chrono::minutes(10);  // a guard against hanging, not a measure
+        while (run.hub->isLoadingBank() && Clock::now() < until) {
+            if (!waiting) probe();
+            if (!host.iterate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const Clock::duration load = Clock::now() - chosen;
+        // The last probe runs before what it writes to goes.
+        while (waiting) queue().drain();
+        ASSERT_FALSE(run.hub->isLoadingBank()) << "the bank did not load";
+        settle(host);
+        EXPECT_TRUE(namedAsLoading) << run.screen->bankReading->text();
+        EXPECT_TRUE(run.screen->bankReading->isHidden()) << "the line goes once the bank is loaded";
+
+        const Clock::duration longest = *std::max_element(waits.begin(), waits.end());
+        const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+        std::printf("bank load %.3f s, longest wait on the main queue %.3f s\n", seconds(load), seconds(longest));
+        // A damaged bank is refused as soon as its reader meets the fault, too soon to measure the window by.
+        if (!one.damaged) {
+            EXPECT_GT(waits.size(), 10u) << "the main queue ran so few tasks during a load of " << seconds(load)
+                                         << " s";
+            EXPECT_LT(longest, load / 4) << "a task waited " << seconds(longest)
+                                         << " s on the main queue during a load of " << seconds(load) << " s";
+        }
+
+        auto* alert = dynamic_cast<ui::AlertController*>(run.screen->presentedViewController());
+        if (one.damaged) {
+            ASSERT_NE(alert, nullptr) << "no alert in the window";
+            EXPECT_NE(alert->message().find("'soundfont6.sf2' of sound set 3 could not be loaded"), std::string::npos)
+                << alert->message();
+            alert->dismiss(false);
+            EXPECT_EQ(run.hub->loadedSoundset(), 0);
+        } else {
+            EXPECT_EQ(alert, nullptr) << alert->message();
+            EXPECT_EQ(run.hub->loadedSoundset(), 3);
+            SoundBankLoad played;
+            ASSERT_EQ(run.hub->player->instrument->audioUnit0->getProperty(kSoundBankLoadProperty,
+                                                                           kAudioUnitScope_Global, 0, &played,
+                                                                           sizeof played),
+                      foundation::noErr);
+            EXPECT_EQ(played.bank, bankFile);
+            EXPECT_EQ(played.status, foundation::noErr);
+        }
+        EXPECT_EQ(run.shownRow(), run.hub->loadedSoundset());
+        host.close();
+    }
 }
 
 }  // namespace
