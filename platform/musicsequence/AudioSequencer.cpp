@@ -105,7 +105,7 @@ std::vector<SequencerSongData::Message> renderMessages(const SongSchedule& sched
   messages.reserve(schedule.messages.size());
   for (const SongMessage& message : schedule.messages) {
     if (message.bytes.size() > 3 || message.bytes[0] >= 0xF0) continue;
-    SequencerSongData::Message entry{message.beats, message.seconds, message.track,
+    SequencerSongData::Message entry{message.beats, schedule.secondsOf(message), message.track,
                                      static_cast<std::uint8_t>(message.bytes.size()), {0, 0, 0}};
     std::copy(message.bytes.begin(), message.bytes.end(), entry.bytes);
     messages.push_back(entry);

@@ -8,7 +8,6 @@
 #include <span>
 
 #include "platform/audiounit/MIDIMessageLength.h"
-#include "platform/musicsequence/MusicEventIterator.h"
 #include "platform/musicsequence/MusicTrack.h"
 #include "platform/musicsequence/SequenceData.h"
 
@@ -26,19 +25,10 @@ constexpr std::uint8_t kAllNotesOff = 123;
 // Calls visit(beats, type, record, size) for each event of the track, in the track's order.
 template <typename Visit>
 void forEachEvent(const MusicTrack& track, Visit visit) {
-  MusicEventIterator iterator;
-  if (NewMusicEventIterator(track, &iterator) != noErr) return;
-  bool has = false;
-  while (MusicEventIteratorHasCurrentEvent(iterator, &has) == noErr && has) {
-    MusicTimeStamp beats = 0.0;
-    MusicEventType type = kMusicEventType_NULL;
-    const void* record = nullptr;
-    std::uint32_t size = 0;
-    if (MusicEventIteratorGetEventInfo(iterator, &beats, &type, &record, &size) == noErr && record != nullptr)
-      visit(beats, type, static_cast<const std::uint8_t*>(record), size);
-    if (MusicEventIteratorNextEvent(iterator) != noErr) break;
-  }
-  DisposeMusicEventIterator(iterator);
+  const ResolvedTrack resolved = resolve(track);
+  if (resolved.track == nullptr) return;
+  for (const StoredEvent& event : resolved.track->events)
+    visit(event.time, event.type, event.record.data(), event.size);
 }
 
 // Calls add(key, bytes) for each message of the track that a song sends (a note gives its on and its off), in the
@@ -88,22 +78,39 @@ std::optional<double> lastMoment(const MusicSequence& sequence) {
   return last;
 }
 
+// A message while the song is ordered: what places it (a SongOrderKey's fields) and, for a channel message, its
+// data bytes, so that the list sorted is the only one held until the messages are made from it in their order.
+// Messages of another kind, and the song's end, are kept aside by their place in track order.
+struct PendingMessage {
+  double moment;
+  std::uint32_t order;
+  MomentRank rank;
+  std::uint8_t status;
+  std::uint8_t data1;  // a note's key
+  std::uint8_t data2;
+
+  SongOrderKey key() const {
+    return {moment, rank, status, rank == MomentRank::EndOfEarlierNote ? data1 : std::uint8_t{0}, order};
+  }
+};
+static_assert(sizeof(PendingMessage) == 16);
+
 class SongBuilder {
  public:
   explicit SongBuilder(double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {}
 
-  // Room for the messages of tracks and the song's end at once: grown step by step, the lists would hold up to
-  // three times their size while they move.
+  // Room for the messages of tracks and the song's end at once: grown step by step, the list would hold up to three
+  // times its size while it moves.
   void reserveFor(const std::vector<MusicTrack>& tracks) {
     std::size_t count = 16 * releaseMessages(1, false).size();
     std::uint32_t order = 0;
     for (const MusicTrack& track : tracks)
       forEachSongMessage(track, ticksPerBeat_, order, [&](const SongOrderKey&, auto) { ++count; });
-    messages_.reserve(count);
-    keys_.reserve(count);
+    pending_.reserve(count);
   }
 
   void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::uint16_t& channelMask) {
+    trackStarts_.push_back(order_);
     forEachSongMessage(track, ticksPerBeat_, order_,
                        [&](const SongOrderKey& key, std::span<const std::uint8_t> bytes) {
                          if (bytes[0] < 0xF0) channelMask |= static_cast<std::uint16_t>(1u << (bytes[0] & 0x0F));
@@ -114,69 +121,72 @@ class SongBuilder {
   // The song's end, for the channels each track uses: each channel's end goes once, with the first track that uses
   // the channel, so that the song ends with the same messages however its channels were spread over tracks.
   void addEnd(const std::vector<std::uint16_t>& trackChannels) {
-    double endTick = 0.0;
-    for (const SongOrderKey& key : keys_) endTick = std::max(endTick, key.moment);
     std::uint16_t released = 0;
     for (std::uint32_t t = 0; t < trackChannels.size(); ++t) {
       const auto channels = static_cast<std::uint16_t>(trackChannels[t] & ~released);
       released |= channels;
-      for (const auto& bytes : releaseMessages(channels, false))
-        add({endTick, MomentRank::EndOfSong, bytes[0], 0, order_++}, t, bytes);
+      for (const auto& bytes : releaseMessages(channels, false)) {
+        aside_.push_back({order_, t, MessageBytes(bytes)});
+        pending_.push_back({endTick_, order_++, MomentRank::EndOfSong, bytes[0], 0, 0});
+      }
     }
   }
 
-  // The messages in the order they go out. The keys are sorted, each naming its message, and the messages then
-  // moved in place along the permutation the keys make, so that the messages are never held twice.
-  std::vector<SongMessage> ordered() {
-    std::sort(keys_.begin(), keys_.end(), goesBefore);
-    // Message i takes the one that keys_[i] names: each cycle of the permutation is walked once, marked done as it
-    // goes.
-    for (std::uint32_t start = 0; start < keys_.size(); ++start) {
-      if (keys_[start].order == start) continue;
-      SongMessage first = std::move(messages_[start]);
-      std::uint32_t at = start;
-      while (keys_[at].order != start) {
-        const std::uint32_t next = keys_[at].order;
-        messages_[at] = std::move(messages_[next]);
-        keys_[at].order = at;
-        at = next;
-      }
-      messages_[at] = std::move(first);
-      keys_[at].order = at;
+  // A channel message goes in place; any other is kept aside.
+  void add(const SongOrderKey& key, std::uint32_t trackIndex, std::span<const std::uint8_t> bytes) {
+    endTick_ = std::max(endTick_, key.moment);
+    std::array<std::uint8_t, 3> data{bytes[0], 0, 0};
+    if (bytes[0] < 0xF0 && bytes.size() == midiMessageLength(bytes[0])) {
+      std::copy(bytes.begin(), bytes.end(), data.begin());
+    } else {
+      aside_.push_back({key.order, trackIndex, MessageBytes(bytes)});
     }
-    std::vector<SongOrderKey>().swap(keys_);
-    return std::move(messages_);
+    pending_.push_back({key.moment, key.order, key.rank, data[0], data[1], data[2]});
+  }
+
+  // The messages in the order they go out.
+  std::vector<SongMessage> ordered() {
+    std::sort(pending_.begin(), pending_.end(),
+              [](const PendingMessage& a, const PendingMessage& b) { return goesBefore(a.key(), b.key()); });
+    std::vector<SongMessage> messages;
+    messages.reserve(pending_.size());
+    for (const PendingMessage& message : pending_) {
+      const double beats = message.moment / ticksPerBeat_;
+      // Only a message kept aside has its place in track order (a note's on and end share one, and are in place).
+      const auto aside = std::lower_bound(aside_.begin(), aside_.end(), message.order,
+                                          [](const AsideMessage& m, std::uint32_t order) { return m.order < order; });
+      if (aside != aside_.end() && aside->order == message.order) {
+        messages.push_back({beats, aside->track, aside->bytes});
+        continue;
+      }
+      const auto track = std::upper_bound(trackStarts_.begin(), trackStarts_.end(), message.order) -
+                         trackStarts_.begin() - 1;
+      const std::array<std::uint8_t, 3> bytes{message.status, message.data1, message.data2};
+      messages.push_back({beats, static_cast<std::uint32_t>(track),
+                          MessageBytes(std::span<const std::uint8_t>(bytes).first(midiMessageLength(message.status)))});
+    }
+    std::vector<PendingMessage>().swap(pending_);
+    return messages;
   }
 
  private:
-  // A key's place in track order is that of its message in messages_: wherever two keys are compared by it, the
-  // order noteKeys and messageKey give runs the same way (a note's end follows its start at once), so the key also
-  // names its message.
-  void add(SongOrderKey key, std::uint32_t trackIndex, std::span<const std::uint8_t> bytes) {
-    key.order = static_cast<std::uint32_t>(messages_.size());
-    messages_.push_back({key.moment / ticksPerBeat_, 0.0, trackIndex, MessageBytes(bytes)});
-    keys_.push_back(key);
-  }
+  struct AsideMessage {
+    std::uint32_t order;
+    std::uint32_t track;
+    MessageBytes bytes;
+  };
 
   double ticksPerBeat_;
-  std::vector<SongMessage> messages_;  // in track order
-  std::vector<SongOrderKey> keys_;     // of messages_, one for one
+  std::vector<PendingMessage> pending_;
+  std::vector<AsideMessage> aside_;         // by their place in track order
+  std::vector<std::uint32_t> trackStarts_;  // the place in track order of each track's first message
   std::uint32_t order_ = 0;
+  double endTick_ = 0.0;
 };
 
 }  // namespace
 
 double tickAt(double beats, double ticksPerBeat) { return std::round(beats * ticksPerBeat); }
-
-bool goesBefore(const SongOrderKey& a, const SongOrderKey& b) {
-  if (a.moment != b.moment) return a.moment < b.moment;
-  if (a.rank != b.rank) return a.rank < b.rank;
-  // The song's end goes channel by channel, whichever tracks the channels came from.
-  if (a.rank == MomentRank::EndOfSong && a.status != b.status) return a.status < b.status;
-  if (a.rank == MomentRank::EndOfEarlierNote && (a.status != b.status || a.key != b.key))
-    return a.status != b.status ? a.status < b.status : a.key < b.key;
-  return a.order < b.order;
-}
 
 NoteKeys noteKeys(double beats, float durationBeats, double ticksPerBeat, std::uint8_t channel, std::uint8_t key,
                   std::uint32_t& order) {
@@ -251,8 +261,7 @@ SongSchedule scheduleSong(const MusicSequence& sequence) {
   for (std::uint32_t t = 0; t < trackCount; ++t) builder.addTrack(tracks[t], t, trackChannels[t]);
   builder.addEnd(trackChannels);
   schedule.messages = builder.ordered();
-  for (SongMessage& message : schedule.messages) message.seconds = schedule.tempo.secondsAt(message.beats);
-  if (!schedule.messages.empty()) schedule.endSeconds = schedule.messages.back().seconds;
+  if (!schedule.messages.empty()) schedule.endSeconds = schedule.secondsOf(schedule.messages.back());
   return schedule;
 }
 

@@ -22,8 +22,9 @@ constexpr double kRateHz = 48000.0;
 
 std::vector<std::string> scheduleLines(const MusicSequence& sequence) {
   std::vector<std::string> lines;
-  for (const auto& message : musicsequence::scheduleSong(sequence).messages)
-    lines.push_back(sequencetest::messageLine(std::llround(message.seconds * kRateHz), message.bytes.data(),
+  const musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
+  for (const auto& message : song.messages)
+    lines.push_back(sequencetest::messageLine(std::llround(song.secondsOf(message) * kRateHz), message.bytes.data(),
                                               message.bytes.size()));
   return lines;
 }
