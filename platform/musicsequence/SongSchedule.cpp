@@ -10,6 +10,7 @@
 #include "platform/audiounit/MIDIMessageLength.h"
 #include "platform/musicsequence/MusicTrack.h"
 #include "platform/musicsequence/SequenceData.h"
+#include "platform/musicsequence/TrackMessageOrder.h"
 
 namespace musicsequence {
 
@@ -22,44 +23,49 @@ constexpr std::uint8_t kSostenuto = 66;
 constexpr std::uint8_t kAllSoundOff = 120;
 constexpr std::uint8_t kAllNotesOff = 123;
 
-// Calls visit(beats, type, record, size) for each event of the track, in the track's order.
-template <typename Visit>
-void forEachEvent(const MusicTrack& track, Visit visit) {
-  const ResolvedTrack resolved = resolve(track);
-  if (resolved.track == nullptr) return;
-  for (const StoredEvent& event : resolved.track->events)
-    visit(event.time, event.type, event.record.data(), event.size);
+// Calls add(key, bytes) for each message of the event that a song sends (a note gives its on and its off);
+// bytes is one complete MIDI message, valid for the call.
+template <typename Add>
+void forEventMessages(const StoredEvent& event, double ticksPerBeat, std::uint32_t& order, Add add) {
+  const double beats = event.time;
+  const std::uint8_t* record = event.record.data();
+  const std::uint32_t size = event.size;
+  if (event.type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
+    MIDINoteMessage note{};
+    std::memcpy(&note, record, sizeof note);
+    const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
+    const NoteKeys keys = noteKeys(beats, note.duration, ticksPerBeat, channel, note.note, order);
+    const std::array<std::uint8_t, 3> on{keys.on.status, note.note, note.velocity};
+    const std::array<std::uint8_t, 3> off{keys.off.status, note.note, note.releaseVelocity};
+    add(keys.on, std::span<const std::uint8_t>(on));
+    add(keys.off, std::span<const std::uint8_t>(off));
+  } else if (event.type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
+    MIDIChannelMessage message{};
+    std::memcpy(&message, record, sizeof message);
+    if (message.status < 0x80 || message.status >= 0xF0) return;
+    const std::array<std::uint8_t, 3> bytes{message.status, message.data1, message.data2};
+    add(messageKey(beats, ticksPerBeat, message.status, order),
+        std::span<const std::uint8_t>(bytes).first(midiMessageLength(message.status)));
+  } else if (event.type == kMusicEventType_MIDIRawData && size >= offsetof(MIDIRawData, data)) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, record, sizeof length);
+    const std::size_t start = offsetof(MIDIRawData, data);
+    if (length == 0 || length > size - start) return;
+    add(messageKey(beats, ticksPerBeat, record[start], order), std::span<const std::uint8_t>(record + start, length));
+  }
 }
 
-// Calls add(key, bytes) for each message of the track that a song sends (a note gives its on and its off), in the
-// track's order; bytes is one complete MIDI message, valid for the call.
+// The events of a track; none for a stale handle.
+std::span<const StoredEvent> eventsOf(const MusicTrack& track) {
+  const ResolvedTrack resolved = resolve(track);
+  if (resolved.track == nullptr) return {};
+  return resolved.track->events;
+}
+
+// forEventMessages for each event of the track, in the track's order.
 template <typename Add>
 void forEachSongMessage(const MusicTrack& track, double ticksPerBeat, std::uint32_t& order, Add add) {
-  forEachEvent(track, [&](double beats, MusicEventType type, const std::uint8_t* record, std::uint32_t size) {
-    if (type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
-      MIDINoteMessage note{};
-      std::memcpy(&note, record, sizeof note);
-      const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
-      const NoteKeys keys = noteKeys(beats, note.duration, ticksPerBeat, channel, note.note, order);
-      const std::array<std::uint8_t, 3> on{keys.on.status, note.note, note.velocity};
-      const std::array<std::uint8_t, 3> off{keys.off.status, note.note, note.releaseVelocity};
-      add(keys.on, std::span<const std::uint8_t>(on));
-      add(keys.off, std::span<const std::uint8_t>(off));
-    } else if (type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
-      MIDIChannelMessage message{};
-      std::memcpy(&message, record, sizeof message);
-      if (message.status < 0x80 || message.status >= 0xF0) return;
-      const std::array<std::uint8_t, 3> bytes{message.status, message.data1, message.data2};
-      add(messageKey(beats, ticksPerBeat, message.status, order),
-          std::span<const std::uint8_t>(bytes).first(midiMessageLength(message.status)));
-    } else if (type == kMusicEventType_MIDIRawData && size >= offsetof(MIDIRawData, data)) {
-      std::uint32_t length = 0;
-      std::memcpy(&length, record, sizeof length);
-      const std::size_t start = offsetof(MIDIRawData, data);
-      if (length == 0 || length > size - start) return;
-      add(messageKey(beats, ticksPerBeat, record[start], order), std::span<const std::uint8_t>(record + start, length));
-    }
-  });
+  for (const StoredEvent& event : eventsOf(track)) forEventMessages(event, ticksPerBeat, order, add);
 }
 
 // The tick of the song's last message, or nothing for a song without messages.
@@ -78,109 +84,115 @@ std::optional<double> lastMoment(const MusicSequence& sequence) {
   return last;
 }
 
-// A message while the song is ordered: what places it (a SongOrderKey's fields) and, for a channel message, its
-// data bytes, so that the list sorted is the only one held until the messages are made from it in their order.
-// Messages of another kind, and the song's end, are kept aside by their place in track order.
-struct PendingMessage {
-  double moment;
-  std::uint32_t order;
-  MomentRank rank;
-  std::uint8_t status;
-  std::uint8_t data1;  // a note's key
-  std::uint8_t data2;
-
-  SongOrderKey key() const {
-    return {moment, rank, status, rank == MomentRank::EndOfEarlierNote ? data1 : std::uint8_t{0}, order};
-  }
+struct KeyedMessage {
+  SongOrderKey key;
+  MessageBytes bytes;
 };
-static_assert(sizeof(PendingMessage) == 16);
 
-class SongBuilder {
+// The messages of one track in the song's order, made as they are asked for.
+class TrackMessages {
  public:
-  explicit SongBuilder(double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {}
-
-  // Room for the messages of tracks and the song's end at once: grown step by step, the list would hold up to three
-  // times its size while it moves.
-  void reserveFor(const std::vector<MusicTrack>& tracks) {
-    std::size_t count = 16 * releaseMessages(1, false).size();
-    std::uint32_t order = 0;
-    for (const MusicTrack& track : tracks)
-      forEachSongMessage(track, ticksPerBeat_, order, [&](const SongOrderKey&, auto) { ++count; });
-    pending_.reserve(count);
+  TrackMessages(std::span<const StoredEvent> events, double ticksPerBeat, std::uint32_t firstOrder)
+      : events_(events), ticksPerBeat_(ticksPerBeat), order_(firstOrder) {
+    fill();
   }
 
-  void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::uint16_t& channelMask) {
-    trackStarts_.push_back(order_);
-    forEachSongMessage(track, ticksPerBeat_, order_,
-                       [&](const SongOrderKey& key, std::span<const std::uint8_t> bytes) {
-                         if (bytes[0] < 0xF0) channelMask |= static_cast<std::uint16_t>(1u << (bytes[0] & 0x0F));
-                         add(key, trackIndex, bytes);
-                       });
-  }
-
-  // The song's end, for the channels each track uses: each channel's end goes once, with the first track that uses
-  // the channel, so that the song ends with the same messages however its channels were spread over tracks.
-  void addEnd(const std::vector<std::uint16_t>& trackChannels) {
-    std::uint16_t released = 0;
-    for (std::uint32_t t = 0; t < trackChannels.size(); ++t) {
-      const auto channels = static_cast<std::uint16_t>(trackChannels[t] & ~released);
-      released |= channels;
-      for (const auto& bytes : releaseMessages(channels, false)) {
-        aside_.push_back({order_, t, MessageBytes(bytes)});
-        pending_.push_back({endTick_, order_++, MomentRank::EndOfSong, bytes[0], 0, 0});
-      }
-    }
-  }
-
-  // A channel message goes in place; any other is kept aside.
-  void add(const SongOrderKey& key, std::uint32_t trackIndex, std::span<const std::uint8_t> bytes) {
-    endTick_ = std::max(endTick_, key.moment);
-    std::array<std::uint8_t, 3> data{bytes[0], 0, 0};
-    if (bytes[0] < 0xF0 && bytes.size() == midiMessageLength(bytes[0])) {
-      std::copy(bytes.begin(), bytes.end(), data.begin());
-    } else {
-      aside_.push_back({key.order, trackIndex, MessageBytes(bytes)});
-    }
-    pending_.push_back({key.moment, key.order, key.rank, data[0], data[1], data[2]});
-  }
-
-  // The messages in the order they go out.
-  std::vector<SongMessage> ordered() {
-    std::sort(pending_.begin(), pending_.end(),
-              [](const PendingMessage& a, const PendingMessage& b) { return goesBefore(a.key(), b.key()); });
-    std::vector<SongMessage> messages;
-    messages.reserve(pending_.size());
-    for (const PendingMessage& message : pending_) {
-      const double beats = message.moment / ticksPerBeat_;
-      // Only a message kept aside has its place in track order (a note's on and end share one, and are in place).
-      const auto aside = std::lower_bound(aside_.begin(), aside_.end(), message.order,
-                                          [](const AsideMessage& m, std::uint32_t order) { return m.order < order; });
-      if (aside != aside_.end() && aside->order == message.order) {
-        messages.push_back({beats, aside->track, aside->bytes});
-        continue;
-      }
-      const auto track = std::upper_bound(trackStarts_.begin(), trackStarts_.end(), message.order) -
-                         trackStarts_.begin() - 1;
-      const std::array<std::uint8_t, 3> bytes{message.status, message.data1, message.data2};
-      messages.push_back({beats, static_cast<std::uint32_t>(track),
-                          MessageBytes(std::span<const std::uint8_t>(bytes).first(midiMessageLength(message.status)))});
-    }
-    std::vector<PendingMessage>().swap(pending_);
-    return messages;
+  bool empty() const { return !messages_.ready(true); }
+  const KeyedMessage& next() const { return messages_.next(); }
+  KeyedMessage take() {
+    KeyedMessage message = messages_.take();
+    fill();
+    return message;
   }
 
  private:
-  struct AsideMessage {
-    std::uint32_t order;
-    std::uint32_t track;
-    MessageBytes bytes;
-  };
+  void fill() {
+    while (next_ < events_.size() && !messages_.ready(false)) {
+      forEventMessages(events_[next_++], ticksPerBeat_, order_, [&](const SongOrderKey& key, auto bytes) {
+        messages_.add({key, MessageBytes(bytes)});
+      });
+    }
+  }
 
+  std::span<const StoredEvent> events_;
+  std::size_t next_ = 0;
   double ticksPerBeat_;
-  std::vector<PendingMessage> pending_;
-  std::vector<AsideMessage> aside_;         // by their place in track order
-  std::vector<std::uint32_t> trackStarts_;  // the place in track order of each track's first message
+  std::uint32_t order_;
+  TrackMessageOrder<KeyedMessage> messages_;
+};
+
+// The tracks' messages merged into the song's order, each track's made in order as the merge comes to it; then the
+// song's end.
+class SongBuilder {
+ public:
+  SongBuilder(const std::vector<MusicTrack>& tracks, double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {
+    // Each track's place in track order, and room for every message at once: grown step by step, the list would
+    // hold up to three times its size while it moves.
+    std::size_t count = 16 * releaseMessages(1, false).size();
+    for (const MusicTrack& track : tracks) {
+      tracks_.emplace_back(eventsOf(track), ticksPerBeat_, order_);
+      forEachSongMessage(track, ticksPerBeat_, order_, [&](const SongOrderKey&, auto) { ++count; });
+    }
+    messages_.reserve(count);
+    trackChannels_.assign(tracks.size(), 0);
+  }
+
+  void addTracks() {
+    // The tracks with messages left, the one whose next message goes first on top.
+    const auto later = [&](std::uint32_t a, std::uint32_t b) {
+      return goesBefore(tracks_[b].next().key, tracks_[a].next().key);
+    };
+    std::vector<std::uint32_t> waiting;
+    for (std::uint32_t t = 0; t < tracks_.size(); ++t) {
+      if (!tracks_[t].empty()) waiting.push_back(t);
+    }
+    std::make_heap(waiting.begin(), waiting.end(), later);
+    while (!waiting.empty()) {
+      std::pop_heap(waiting.begin(), waiting.end(), later);
+      const std::uint32_t t = waiting.back();
+      KeyedMessage message = tracks_[t].take();
+      if (message.bytes[0] < 0xF0) trackChannels_[t] |= static_cast<std::uint16_t>(1u << (message.bytes[0] & 0x0F));
+      endTick_ = message.key.moment;
+      messages_.push_back({message.key.moment / ticksPerBeat_, t, std::move(message.bytes)});
+      if (tracks_[t].empty()) {
+        waiting.pop_back();
+      } else {
+        std::push_heap(waiting.begin(), waiting.end(), later);
+      }
+    }
+  }
+
+  // The song's end, for the channels each track uses: each channel's end goes once, with the first track that uses
+  // the channel, so that the song ends with the same messages however its channels were spread over tracks. It
+  // follows every other message: it is at the last one's moment and ranks after all of a moment.
+  void addEnd() {
+    struct EndMessage {
+      SongOrderKey key;
+      std::uint32_t track;
+      std::array<std::uint8_t, 3> bytes;
+    };
+    std::vector<EndMessage> end;
+    std::uint16_t released = 0;
+    for (std::uint32_t t = 0; t < trackChannels_.size(); ++t) {
+      const auto channels = static_cast<std::uint16_t>(trackChannels_[t] & ~released);
+      released |= channels;
+      for (const auto& bytes : releaseMessages(channels, false))
+        end.push_back({{endTick_, MomentRank::EndOfSong, bytes[0], 0, order_++}, t, bytes});
+    }
+    std::sort(end.begin(), end.end(),
+              [](const EndMessage& a, const EndMessage& b) { return goesBefore(a.key, b.key); });
+    for (const EndMessage& message : end)
+      messages_.push_back({message.key.moment / ticksPerBeat_, message.track, MessageBytes(message.bytes)});
+  }
+
+  std::vector<SongMessage> messages() { return std::move(messages_); }
+
+ private:
+  double ticksPerBeat_;
+  std::vector<TrackMessages> tracks_;
   std::uint32_t order_ = 0;
+  std::vector<SongMessage> messages_;
+  std::vector<std::uint16_t> trackChannels_;  // the channels each track's messages use
   double endTick_ = 0.0;
 };
 
@@ -214,17 +226,17 @@ SongTempoMap::SongTempoMap() : points_{{0.0, kDefaultBeatsPerMinute, 0.0}} {}
 SongTempoMap::SongTempoMap(const MusicSequence& sequence) : SongTempoMap() {
   MusicTrack tempoTrack;
   if (MusicSequenceGetTempoTrack(sequence, &tempoTrack) != noErr) return;
-  forEachEvent(tempoTrack, [&](double beats, MusicEventType type, const std::uint8_t* record, std::uint32_t size) {
-    if (type != kMusicEventType_ExtendedTempo || size < sizeof(ExtendedTempoEvent)) return;
+  for (const StoredEvent& event : eventsOf(tempoTrack)) {
+    if (event.type != kMusicEventType_ExtendedTempo || event.size < sizeof(ExtendedTempoEvent)) continue;
     ExtendedTempoEvent tempo{};
-    std::memcpy(&tempo, record, sizeof tempo);
-    if (!(tempo.bpm > 0.0)) return;
-    beats = std::max(beats, points_.back().beats);
+    std::memcpy(&tempo, event.record.data(), sizeof tempo);
+    if (!(tempo.bpm > 0.0)) continue;
+    const double beats = std::max(event.time, points_.back().beats);
     const double seconds = secondsAt(beats);
     // A later change at the same beat wins.
     if (beats == points_.back().beats) points_.pop_back();
     points_.push_back({beats, tempo.bpm, seconds});
-  });
+  }
 }
 
 double SongTempoMap::secondsAt(double beats) const {
@@ -251,16 +263,14 @@ SongSchedule scheduleSong(const MusicSequence& sequence) {
   SongSchedule schedule;
   if (!sequence) return schedule;
   schedule.tempo = SongTempoMap(sequence);
-  SongBuilder builder(sequence->timeResolution);
   std::uint32_t trackCount = 0;
   MusicSequenceGetTrackCount(sequence, &trackCount);
   std::vector<MusicTrack> tracks(trackCount);
   for (std::uint32_t t = 0; t < trackCount; ++t) MusicSequenceGetIndTrack(sequence, t, &tracks[t]);
-  builder.reserveFor(tracks);
-  std::vector<std::uint16_t> trackChannels(trackCount, 0);
-  for (std::uint32_t t = 0; t < trackCount; ++t) builder.addTrack(tracks[t], t, trackChannels[t]);
-  builder.addEnd(trackChannels);
-  schedule.messages = builder.ordered();
+  SongBuilder builder(tracks, sequence->timeResolution);
+  builder.addTracks();
+  builder.addEnd();
+  schedule.messages = builder.messages();
   if (!schedule.messages.empty()) schedule.endSeconds = schedule.secondsOf(schedule.messages.back());
   return schedule;
 }

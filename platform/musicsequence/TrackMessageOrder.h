@@ -1,0 +1,67 @@
+#pragma once
+// The messages of one track in the order a song sends them (goesBefore), made from the track's events one event at a
+// time: every message but a note's end already comes in that order, and a note's end waits among the ends of the
+// notes still sounding until its turn. Only the messages of one event and the notes sounding at once are held, never
+// the whole track, and a track of n events is ordered in n times the logarithm of the notes sounding at once.
+//
+// Item: anything with a member `key` (SongOrderKey) made by noteKeys or messageKey.
+// Threads: any thread; one object per thread.
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "platform/musicsequence/SongSchedule.h"
+
+namespace musicsequence {
+
+template <typename Item>
+class TrackMessageOrder {
+ public:
+  // A message of the track's next event; the messages of one event in the order noteKeys and messageKey make them.
+  void add(Item item) {
+    if (item.key.rank == MomentRank::EndOfEarlierNote) {
+      ends_.push_back(std::move(item));
+      std::push_heap(ends_.begin(), ends_.end(), later);
+    } else {
+      inOrder_.push_back(std::move(item));
+    }
+  }
+
+  // Whether the next message is known. While events of the track are still to come (trackDone false) that takes a
+  // message that is not a note's end: a note's end that goes before it is held already, since its note began
+  // earlier in the track, but one of a later event might go before a held end.
+  bool ready(bool trackDone) const { return head_ < inOrder_.size() || (trackDone && !ends_.empty()); }
+
+  // The next message; ready() must be true.
+  const Item& next() const { return endFirst() ? ends_.front() : inOrder_[head_]; }
+
+  Item take() {
+    if (endFirst()) {
+      std::pop_heap(ends_.begin(), ends_.end(), later);
+      Item item = std::move(ends_.back());
+      ends_.pop_back();
+      return item;
+    }
+    Item item = std::move(inOrder_[head_]);
+    if (++head_ == inOrder_.size()) {
+      inOrder_.clear();
+      head_ = 0;
+    }
+    return item;
+  }
+
+ private:
+  static bool later(const Item& a, const Item& b) { return goesBefore(b.key, a.key); }
+
+  bool endFirst() const {
+    return !ends_.empty() && (head_ == inOrder_.size() || goesBefore(ends_.front().key, inOrder_[head_].key));
+  }
+
+  std::vector<Item> inOrder_;  // from head_ on: the messages of the last event that are not a note's end
+  std::size_t head_ = 0;
+  std::vector<Item> ends_;  // the ends of the notes sounding, the earliest first (a heap)
+};
+
+}  // namespace musicsequence
