@@ -84,11 +84,6 @@ std::optional<double> lastMoment(const MusicSequence& sequence) {
   return last;
 }
 
-struct KeyedMessage {
-  SongOrderKey key;
-  MessageBytes bytes;
-};
-
 // The messages of one track in the song's order, made as they are asked for.
 class TrackMessages {
  public:

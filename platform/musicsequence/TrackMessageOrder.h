@@ -16,6 +16,12 @@
 
 namespace musicsequence {
 
+// A message with what places it in a song.
+struct KeyedMessage {
+  SongOrderKey key;
+  MessageBytes bytes;
+};
+
 template <typename Item>
 class TrackMessageOrder {
  public:
