@@ -144,7 +144,7 @@ class TrackWriter {
       if (tick - now_ > kMaxDeltaTicks) return false;
       appendVariableLength(file_, static_cast<std::uint32_t>(tick - now_));
       now_ = tick;
-      file_.insert(file_.end(), message.bytes.begin(), message.bytes.end());
+      for (const std::uint8_t byte : message.bytes) file_.push_back(byte);
     }
     return true;
   }
@@ -153,7 +153,7 @@ class TrackWriter {
   std::vector<std::uint8_t>& file_;
   std::size_t chunkStart_ = 0;  // where the chunk's events begin in file_, after its length
   std::uint64_t now_ = 0;       // the tick of the last event written
-  TrackMessageOrder<KeyedMessage> messages_;
+  TrackMessageOrder messages_;
   std::vector<std::uint8_t> scratch_;  // the bytes of the event being added
   std::uint32_t order_ = 0;
 };

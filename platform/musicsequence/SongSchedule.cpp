@@ -93,7 +93,7 @@ class TrackMessages {
   }
 
   bool empty() const { return !messages_.ready(true); }
-  const KeyedMessage& next() const { return messages_.next(); }
+  const SongOrderKey& nextKey() const { return messages_.nextKey(); }
   KeyedMessage take() {
     KeyedMessage message = messages_.take();
     fill();
@@ -113,7 +113,7 @@ class TrackMessages {
   std::size_t next_ = 0;
   double ticksPerBeat_;
   std::uint32_t order_;
-  TrackMessageOrder<KeyedMessage> messages_;
+  TrackMessageOrder messages_;
 };
 
 // The tracks' messages merged into the song's order, each track's made in order as the merge comes to it; then the
@@ -121,38 +121,53 @@ class TrackMessages {
 class SongBuilder {
  public:
   SongBuilder(const std::vector<MusicTrack>& tracks, double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {
-    // Each track's place in track order, and room for every message at once: grown step by step, the list would
-    // hold up to three times its size while it moves.
+    // An event gives at most two messages and takes at most two places in track order, so each track's places
+    // start past all those of the tracks before it, and room for every message at once is known: grown step by
+    // step, the list would hold up to three times its size while it moves.
     std::size_t count = 16 * releaseMessages(1, false).size();
     for (const MusicTrack& track : tracks) {
-      tracks_.emplace_back(eventsOf(track), ticksPerBeat_, order_);
-      forEachSongMessage(track, ticksPerBeat_, order_, [&](const SongOrderKey&, auto) { ++count; });
+      const std::span<const StoredEvent> events = eventsOf(track);
+      tracks_.emplace_back(events, ticksPerBeat_, order_);
+      order_ += 2 * static_cast<std::uint32_t>(events.size());
+      for (const StoredEvent& event : events) count += event.type == kMusicEventType_MIDINoteMessage ? 2 : 1;
     }
     messages_.reserve(count);
     trackChannels_.assign(tracks.size(), 0);
   }
 
   void addTracks() {
-    // The tracks with messages left, the one whose next message goes first on top.
-    const auto later = [&](std::uint32_t a, std::uint32_t b) {
-      return goesBefore(tracks_[b].next().key, tracks_[a].next().key);
+    // The next message of each track with messages left, the one that goes first on top.
+    struct Next {
+      SongOrderKey key;
+      std::uint32_t track;
     };
-    std::vector<std::uint32_t> waiting;
+    const auto later = [](const Next& a, const Next& b) { return goesBefore(b.key, a.key); };
+    std::vector<Next> waiting;
     for (std::uint32_t t = 0; t < tracks_.size(); ++t) {
-      if (!tracks_[t].empty()) waiting.push_back(t);
+      if (!tracks_[t].empty()) waiting.push_back({tracks_[t].nextKey(), t});
     }
     std::make_heap(waiting.begin(), waiting.end(), later);
     while (!waiting.empty()) {
-      std::pop_heap(waiting.begin(), waiting.end(), later);
-      const std::uint32_t t = waiting.back();
+      const std::uint32_t t = waiting.front().track;
       KeyedMessage message = tracks_[t].take();
       if (message.bytes[0] < 0xF0) trackChannels_[t] |= static_cast<std::uint16_t>(1u << (message.bytes[0] & 0x0F));
       endTick_ = message.key.moment;
       messages_.push_back({message.key.moment / ticksPerBeat_, t, std::move(message.bytes)});
       if (tracks_[t].empty()) {
+        std::pop_heap(waiting.begin(), waiting.end(), later);
         waiting.pop_back();
       } else {
-        std::push_heap(waiting.begin(), waiting.end(), later);
+        // The track's next message takes its place on top and sinks to where it belongs.
+        waiting.front().key = tracks_[t].nextKey();
+        for (std::size_t at = 0;;) {
+          std::size_t first = at;
+          for (const std::size_t child : {2 * at + 1, 2 * at + 2}) {
+            if (child < waiting.size() && later(waiting[first], waiting[child])) first = child;
+          }
+          if (first == at) break;
+          std::swap(waiting[at], waiting[first]);
+          at = first;
+        }
       }
     }
   }

@@ -4,11 +4,11 @@
 // notes still sounding until its turn. Only the messages of one event and the notes sounding at once are held, never
 // the whole track, and a track of n events is ordered in n times the logarithm of the notes sounding at once.
 //
-// Item: anything with a member `key` (SongOrderKey) made by noteKeys or messageKey.
 // Threads: any thread; one object per thread.
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -16,22 +16,22 @@
 
 namespace musicsequence {
 
-// A message with what places it in a song.
+// A message with what places it in a song (noteKeys, messageKey).
 struct KeyedMessage {
   SongOrderKey key;
   MessageBytes bytes;
 };
 
-template <typename Item>
 class TrackMessageOrder {
  public:
   // A message of the track's next event; the messages of one event in the order noteKeys and messageKey make them.
-  void add(Item item) {
-    if (item.key.rank == MomentRank::EndOfEarlierNote) {
-      ends_.push_back(std::move(item));
+  // A note's end is its key's status, the key and the release velocity.
+  void add(KeyedMessage message) {
+    if (message.key.rank == MomentRank::EndOfEarlierNote) {
+      ends_.push_back({message.key, message.bytes[2]});
       std::push_heap(ends_.begin(), ends_.end(), later);
     } else {
-      inOrder_.push_back(std::move(item));
+      inOrder_.push_back(std::move(message));
     }
   }
 
@@ -40,34 +40,40 @@ class TrackMessageOrder {
   // earlier in the track, but one of a later event might go before a held end.
   bool ready(bool trackDone) const { return head_ < inOrder_.size() || (trackDone && !ends_.empty()); }
 
-  // The next message; ready() must be true.
-  const Item& next() const { return endFirst() ? ends_.front() : inOrder_[head_]; }
+  // What places the next message; ready() must be true.
+  const SongOrderKey& nextKey() const { return endFirst() ? ends_.front().key : inOrder_[head_].key; }
 
-  Item take() {
+  KeyedMessage take() {
     if (endFirst()) {
       std::pop_heap(ends_.begin(), ends_.end(), later);
-      Item item = std::move(ends_.back());
+      const End end = ends_.back();
       ends_.pop_back();
-      return item;
+      return {end.key, {end.key.status, end.key.key, end.velocity}};
     }
-    Item item = std::move(inOrder_[head_]);
+    KeyedMessage message = std::move(inOrder_[head_]);
     if (++head_ == inOrder_.size()) {
       inOrder_.clear();
       head_ = 0;
     }
-    return item;
+    return message;
   }
 
  private:
-  static bool later(const Item& a, const Item& b) { return goesBefore(b.key, a.key); }
+  // A note's end, held in few bytes that move cheaply while the ends are ordered.
+  struct End {
+    SongOrderKey key;
+    std::uint8_t velocity;
+  };
+
+  static bool later(const End& a, const End& b) { return goesBefore(b.key, a.key); }
 
   bool endFirst() const {
     return !ends_.empty() && (head_ == inOrder_.size() || goesBefore(ends_.front().key, inOrder_[head_].key));
   }
 
-  std::vector<Item> inOrder_;  // from head_ on: the messages of the last event that are not a note's end
+  std::vector<KeyedMessage> inOrder_;  // from head_ on: the messages of the last event that are not a note's end
   std::size_t head_ = 0;
-  std::vector<Item> ends_;  // the ends of the notes sounding, the earliest first (a heap)
+  std::vector<End> ends_;  // the ends of the notes sounding, the earliest first (a heap)
 };
 
 }  // namespace musicsequence
