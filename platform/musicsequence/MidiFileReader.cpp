@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/musicsequence/LargePages.h"
+
 namespace musicsequence {
 
 namespace {
@@ -279,6 +281,7 @@ class TrackParser {
   }
 
   void add(Events& events, MusicEventType type, std::span<const std::uint8_t> record) {
+    if (events.size() == events.capacity()) moveToRoom(events, std::max<std::size_t>(64, 2 * events.capacity()));
     events.push_back(makeEvent(timebase_.beats(tick_), type, record.data(), static_cast<std::uint32_t>(record.size())));
   }
 
@@ -336,7 +339,7 @@ class SongTracks {
     const auto byTime = [](const StoredEvent& a, const StoredEvent& b) { return a.time < b.time; };
     const auto order = [&](Events& events) {
       if (!std::is_sorted(events.begin(), events.end(), byTime)) std::stable_sort(events.begin(), events.end(), byTime);
-      events.shrink_to_fit();
+      if (events.capacity() > events.size()) moveToRoom(events, events.size());
     };
     order(song.tempoEvents);
     for (Events& events : song.tracks) order(events);

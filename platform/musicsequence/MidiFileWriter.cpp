@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/musicsequence/LargePages.h"
 #include "platform/musicsequence/SongSchedule.h"
 #include "platform/musicsequence/TrackMessageOrder.h"
 
@@ -142,6 +143,10 @@ class TrackWriter {
       const KeyedMessage message = messages_.take();
       const std::uint64_t tick = *fits(message.key.moment);
       if (tick - now_ > kMaxDeltaTicks) return false;
+      // A delta of at most four bytes and the message.
+      const std::size_t bytes = 4 + message.bytes.size();
+      if (file_.capacity() - file_.size() < bytes)
+        moveToRoom(file_, std::max(2 * file_.capacity(), file_.size() + bytes));
       appendVariableLength(file_, static_cast<std::uint32_t>(tick - now_));
       now_ = tick;
       for (const std::uint8_t byte : message.bytes) file_.push_back(byte);

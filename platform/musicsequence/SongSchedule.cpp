@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/audiounit/MIDIMessageLength.h"
+#include "platform/musicsequence/LargePages.h"
 #include "platform/musicsequence/MusicTrack.h"
 #include "platform/musicsequence/SequenceData.h"
 #include "platform/musicsequence/TrackMessageOrder.h"
@@ -132,6 +133,7 @@ class SongBuilder {
       for (const StoredEvent& event : events) count += event.type == kMusicEventType_MIDINoteMessage ? 2 : 1;
     }
     messages_.reserve(count);
+    adviseLargePages(messages_);
     trackChannels_.assign(tracks.size(), 0);
   }
 
