@@ -29,7 +29,7 @@ class TrackMessageOrder {
   void add(KeyedMessage message) {
     if (message.key.rank == MomentRank::EndOfEarlierNote) {
       ends_.push_back({message.key, message.bytes[2]});
-      std::push_heap(ends_.begin(), ends_.end(), later);
+      std::push_heap(ends_.begin(), ends_.end(), Later{});
     } else {
       inOrder_.push_back(std::move(message));
     }
@@ -45,7 +45,7 @@ class TrackMessageOrder {
 
   KeyedMessage take() {
     if (endFirst()) {
-      std::pop_heap(ends_.begin(), ends_.end(), later);
+      std::pop_heap(ends_.begin(), ends_.end(), Later{});
       const End end = ends_.back();
       ends_.pop_back();
       return {end.key, {end.key.status, end.key.key, end.velocity}};
@@ -65,7 +65,10 @@ class TrackMessageOrder {
     std::uint8_t velocity;
   };
 
-  static bool later(const End& a, const End& b) { return goesBefore(b.key, a.key); }
+  // The heap's order, as a type of its own so that the heap's steps compare in line.
+  struct Later {
+    bool operator()(const End& a, const End& b) const { return goesBefore(b.key, a.key); }
+  };
 
   bool endFirst() const {
     return !ends_.empty() && (head_ == inOrder_.size() || goesBefore(ends_.front().key, inOrder_[head_].key));
