@@ -57,9 +57,10 @@ void play(const MusicSequence& sequence) {
     double now = 0.0;
     for (const musicsequence::SongMessage& message : song.messages) {
         if (message.bytes.empty()) fail("an empty message");
-        if (message.seconds < now) fail("a message goes back in time");
-        if (message.seconds > now) render(kBlockFrames);
-        now = message.seconds;
+        const double seconds = song.secondsOf(message);
+        if (seconds < now) fail("a message goes back in time");
+        if (seconds > now) render(kBlockFrames);
+        now = seconds;
         send(parser, message.bytes);
     }
     if (now != song.endSeconds) fail("the last message is not at the song's end");

@@ -32,7 +32,7 @@ MidiFileSchedule scheduleMidiFileSong(const MidiFileSong& song, double sampleRat
 }
 
 int64_t MidiFileSchedule::frameOf(const musicsequence::SongMessage& message) const {
-    return static_cast<int64_t>(std::llround(message.seconds * sampleRateHz));
+    return static_cast<int64_t>(std::llround(song.secondsOf(message) * sampleRateHz));
 }
 
 bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz, MidiFileSchedule& schedule,

@@ -91,9 +91,10 @@ std::vector<double> renderedNoteOns(const std::filesystem::path& file) {
     NewMusicSequence(&sequence);
     MusicSequenceFileLoad(sequence, file, kMusicSequenceFile_MIDIType, kMusicSequenceLoadSMF_PreserveTracks);
     std::vector<double> times;
-    for (const musicsequence::SongMessage& message : musicsequence::scheduleSong(sequence).messages) {
+    const musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
+    for (const musicsequence::SongMessage& message : song.messages) {
         if ((message.bytes[0] & 0xF0) == 0x90 && message.bytes.size() == 3 && message.bytes[2] > 0) {
-            times.push_back(message.seconds);
+            times.push_back(song.secondsOf(message));
         }
     }
     return times;

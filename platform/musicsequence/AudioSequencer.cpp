@@ -11,21 +11,26 @@
 
 namespace musicsequence {
 
-// One loaded file as the render side plays it; never changed once built.
+namespace {
+
+// Whether the player sends a message of the song: system-exclusive messages stay with the file.
+bool sentByPlayer(const SongMessage& message) { return message.bytes.size() <= 3 && message.bytes[0] < 0xF0; }
+
+double trackLength(const MusicTrack& track) {
+  double length = 0.0;
+  std::uint32_t size = sizeof length;
+  MusicTrackGetProperty(track, kSequenceTrackProperty_TrackLength, &length, &size);
+  return length;
+}
+
+}  // namespace
+
+// One loaded file as the render side plays it: the song's schedule itself, read in place; never changed once built.
 struct SequencerSongData {
-  struct Message {
-    double beat;
-    double seconds;  // song time of beat
-    std::uint32_t track;
-    std::uint8_t length;
-    std::uint8_t bytes[3];
-  };
+  SongSchedule schedule;
 
-  std::vector<Message> messages;  // every track's, in the song's order (SongSchedule)
-  SongTempoMap tempo;
-
-  double secondsAt(double beat) const { return tempo.secondsAt(beat); }
-  double beatAt(double seconds) const { return tempo.beatsAt(seconds); }
+  double secondsAt(double beat) const { return schedule.tempo.secondsAt(beat); }
+  double beatAt(double seconds) const { return schedule.tempo.beatsAt(seconds); }
 };
 
 // Where each track's messages go; never changed once built.
@@ -65,14 +70,19 @@ struct SequencerCore final : audioengine::CycleObserver {
     const double sendFromSeconds = current == sentSong_ && from == sentTo_ ? sentUntilSeconds_ : fromSeconds;
     const double sendUntilSeconds = toSeconds - 0.5 / framesPerSongSecond;
     if (paths != nullptr) {
-      const auto& messages = current->messages;
+      const SongSchedule& schedule = current->schedule;
+      const auto& messages = schedule.messages;
       auto message = std::lower_bound(messages.begin(), messages.end(), sendFromSeconds,
-                                      [](const SequencerSongData::Message& m, double s) { return m.seconds < s; });
-      for (; message != messages.end() && message->seconds < sendUntilSeconds; ++message) {
-        if (message->track >= paths->blocks.size() || !paths->blocks[message->track]) continue;
-        const double offset = (message->seconds - fromSeconds) * framesPerSongSecond;
+                                      [&](const SongMessage& m, double s) { return schedule.secondsOf(m) < s; });
+      for (; message != messages.end(); ++message) {
+        const double seconds = schedule.secondsOf(*message);
+        if (seconds >= sendUntilSeconds) break;
+        if (!sentByPlayer(*message) || message->track >= paths->blocks.size() || !paths->blocks[message->track])
+          continue;
+        const double offset = (seconds - fromSeconds) * framesPerSongSecond;
         const auto frame = std::clamp<std::int64_t>(std::llround(offset), 0, std::int64_t{cycle.frames} - 1);
-        paths->blocks[message->track](cycle.sampleTime + frame, 0, message->length, message->bytes);
+        paths->blocks[message->track](cycle.sampleTime + frame, 0, static_cast<std::int64_t>(message->bytes.size()),
+                                      message->bytes.data());
       }
     }
     sentSong_ = current;
@@ -90,30 +100,6 @@ struct SequencerCore final : audioengine::CycleObserver {
   double sentUntilSeconds_ = 0.0;
 };
 
-namespace {
-
-double trackLength(const MusicTrack& track) {
-  double length = 0.0;
-  std::uint32_t size = sizeof length;
-  MusicTrackGetProperty(track, kSequenceTrackProperty_TrackLength, &length, &size);
-  return length;
-}
-
-// The song's messages that the render side sends; system-exclusive messages stay with the file.
-std::vector<SequencerSongData::Message> renderMessages(const SongSchedule& schedule) {
-  std::vector<SequencerSongData::Message> messages;
-  messages.reserve(schedule.messages.size());
-  for (const SongMessage& message : schedule.messages) {
-    if (message.bytes.size() > 3 || message.bytes[0] >= 0xF0) continue;
-    SequencerSongData::Message entry{message.beats, message.seconds, message.track,
-                                     static_cast<std::uint8_t>(message.bytes.size()), {0, 0, 0}};
-    std::copy(message.bytes.begin(), message.bytes.end(), entry.bytes);
-    messages.push_back(entry);
-  }
-  return messages;
-}
-
-}  // namespace
 
 }  // namespace musicsequence
 
@@ -155,11 +141,8 @@ OSStatus AudioSequencer::load(std::span<const std::uint8_t> data, MusicSequenceL
 
 OSStatus AudioSequencer::install(const MusicSequence& sequence) {
   stop();
-  auto song = std::make_unique<SequencerSongData>();
-  const musicsequence::SongSchedule schedule = musicsequence::scheduleSong(sequence);
-  song->tempo = schedule.tempo;
-  song->messages = musicsequence::renderMessages(schedule);
-  endSeconds_ = schedule.endSeconds;
+  auto song = std::make_unique<SequencerSongData>(SequencerSongData{musicsequence::scheduleSong(sequence)});
+  endSeconds_ = song->schedule.endSeconds;
   MusicTrack tempo;
   MusicSequenceGetTempoTrack(sequence, &tempo);
   std::uint32_t count = 0;
@@ -219,8 +202,8 @@ void AudioSequencer::stop() {
   // Every unit gets the channels its tracks use released and silenced, held pedals included, so that nothing of
   // this song rings on into the next one.
   std::vector<std::uint16_t> channels(routing->blocks.size(), 0);
-  for (const auto& message : song->messages) {
-    if (message.track < channels.size())
+  for (const auto& message : song->schedule.messages) {
+    if (musicsequence::sentByPlayer(message) && message.track < channels.size())
       channels[message.track] |= static_cast<std::uint16_t>(1u << (message.bytes[0] & 0x0F));
   }
   const auto now = static_cast<AUEventSampleTime>(engine_.sampleTime());

@@ -83,7 +83,8 @@ class InlineByteArray {
   }
   void take(InlineByteArray& other) noexcept {
     size_ = other.size_;
-    std::memcpy(storage_, other.storage_, other.onHeap() ? sizeof(std::uint8_t*) : size_);
+    // The whole room, whatever of it is used: a copy of a fixed size is a few instructions.
+    std::memcpy(storage_, other.storage_, sizeof storage_);
     if (other.onHeap()) other.size_ = 0;
   }
   void release() {

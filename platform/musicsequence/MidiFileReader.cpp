@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstring>
 #include <deque>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <unordered_map>
+
+#include "platform/musicsequence/LargePages.h"
 
 namespace musicsequence {
 
@@ -70,17 +71,14 @@ class ByteReader {
   bool ranOut_ = false;
 };
 
-enum class Route { Tempo, Channel, Other };
+using Events = std::vector<StoredEvent>;
 
-struct FileEvent {
-  std::uint64_t tick = 0;
-  Route route = Route::Other;
-  std::uint8_t channel = 0;
-  StoredEvent event;
+// Where the events of one track chunk go as they are read: the tempo map's, each channel's, and the others'.
+struct Destinations {
+  Events* tempo = nullptr;
+  std::array<Events*, 16> channels{};
+  Events* other = nullptr;
 };
-
-// The events of one track chunk, in the chunk's order (which is the order of their ticks).
-using FileTrack = std::vector<FileEvent>;
 
 bool isTempoMapMeta(std::uint8_t metaType) {
   return metaType == 0x51 || metaType == 0x54 || metaType == 0x58 || metaType == 0x59;
@@ -146,7 +144,7 @@ class Timebase {
 
 class TrackParser {
  public:
-  TrackParser(FileTrack& events, const Timebase& timebase) : events_(events), timebase_(timebase) {}
+  TrackParser(const Destinations& to, const Timebase& timebase) : to_(to), timebase_(timebase) {}
 
   // The events of one track chunk. A chunk that the file's end cuts short (cut) keeps its events up to the last
   // whole one; otherwise an event that is not well-formed fails the track, and brokenAt() says where it starts.
@@ -165,7 +163,7 @@ class TrackParser {
       if (endOfTrack) break;
     }
     for (auto& [key, open] : openNotes_) {
-      for (std::size_t index : open) setDuration(index, tick_);
+      for (const OpenNote& note : open) setDuration(key >> 7, note, tick_);
     }
     return noErr;
   }
@@ -209,26 +207,27 @@ class TrackParser {
     const std::uint16_t key = static_cast<std::uint16_t>(channel << 7 | data[0]);
     if (kind == 0x90 && data[1] > 0) {
       const MIDINoteMessage note{channel, data[0], data[1], 0, 0.0f};
-      openNotes_[key].push_back(events_.size());
-      add(Route::Channel, channel, kMusicEventType_MIDINoteMessage, recordOf(note));
+      openNotes_[key].push_back({to_.channels[channel]->size(), tick_});
+      add(*to_.channels[channel], kMusicEventType_MIDINoteMessage, recordOf(note));
     } else if (kind == 0x80 || kind == 0x90) {
       auto open = openNotes_.find(key);
       if (open == openNotes_.end() || open->second.empty()) return noErr;
       // A note-off that follows a strike of its key at its own tick ends that strike (a note of length 0): the
       // messages then go out again as the file sends them, and a saved song reads back as it was saved.
-      std::deque<std::size_t>& notes = open->second;
-      const bool endsStrikeHere = events_[notes.back()].tick == tick_;
-      const std::size_t index = endsStrikeHere ? notes.back() : notes.front();
+      std::deque<OpenNote>& notes = open->second;
+      const bool endsStrikeHere = notes.back().tick == tick_;
+      const OpenNote note = endsStrikeHere ? notes.back() : notes.front();
       if (endsStrikeHere) {
         notes.pop_back();
       } else {
         notes.pop_front();
       }
-      setDuration(index, tick_);
-      events_[index].event.record[offsetof(MIDINoteMessage, releaseVelocity)] = kind == 0x80 ? data[1] : 0;
+      setDuration(channel, note, tick_);
+      (*to_.channels[channel])[note.index].record[offsetof(MIDINoteMessage, releaseVelocity)] =
+          kind == 0x80 ? data[1] : 0;
     } else {
       const MIDIChannelMessage message{status, data[0], data[1], 0};
-      add(Route::Channel, channel, kMusicEventType_MIDIChannelMessage, recordOf(message));
+      add(*to_.channels[channel], kMusicEventType_MIDIChannelMessage, recordOf(message));
     }
     return noErr;
   }
@@ -242,7 +241,7 @@ class TrackParser {
     std::span<const std::uint8_t> prefix = status == 0xF0 ? std::span<const std::uint8_t>(start)
                                                           : std::span<const std::uint8_t>();
     const MIDIRawData head{static_cast<std::uint32_t>(prefix.size() + payload->size()), {0}};
-    add(Route::Other, 0, kMusicEventType_MIDIRawData,
+    add(*to_.other, kMusicEventType_MIDIRawData,
         recordWithPayload(head, offsetof(MIDIRawData, data), prefix, *payload));
     return noErr;
   }
@@ -267,11 +266,11 @@ class TrackParser {
       // A tempo of 0 microseconds per beat has no finite tempo; it is skipped.
       if (microsecondsPerBeat == 0) return noErr;
       const ExtendedTempoEvent tempo{60'000'000.0 / microsecondsPerBeat};
-      add(Route::Tempo, 0, kMusicEventType_ExtendedTempo, recordOf(tempo));
+      add(*to_.tempo, kMusicEventType_ExtendedTempo, recordOf(tempo));
       return noErr;
     }
     const MIDIMetaEvent head{*type, 0, 0, 0, static_cast<std::uint32_t>(payload->size()), {0}};
-    add(isTempoMapMeta(*type) ? Route::Tempo : Route::Other, 0, kMusicEventType_Meta,
+    add(isTempoMapMeta(*type) ? *to_.tempo : *to_.other, kMusicEventType_Meta,
         recordWithPayload(head, offsetof(MIDIMetaEvent, data), {}, *payload));
     return noErr;
   }
@@ -281,91 +280,76 @@ class TrackParser {
     return {reinterpret_cast<const std::uint8_t*>(&record), sizeof record};
   }
 
-  void add(Route route, std::uint8_t channel, MusicEventType type, std::span<const std::uint8_t> record) {
-    events_.push_back(FileEvent{tick_, route, channel,
-                                makeEvent(timebase_.beats(tick_), type, record.data(),
-                                          static_cast<std::uint32_t>(record.size()))});
+  void add(Events& events, MusicEventType type, std::span<const std::uint8_t> record) {
+    if (events.size() == events.capacity()) moveToRoom(events, std::max<std::size_t>(64, 2 * events.capacity()));
+    events.push_back(makeEvent(timebase_.beats(tick_), type, record.data(), static_cast<std::uint32_t>(record.size())));
   }
 
-  void setDuration(std::size_t index, std::uint64_t endTick) {
-    const float duration = static_cast<float>(timebase_.beats(endTick) - timebase_.beats(events_[index].tick));
-    std::memcpy(events_[index].event.record.data() + offsetof(MIDINoteMessage, duration), &duration,
+  // A note struck and not yet ended: where it is in its channel's events, and its tick.
+  struct OpenNote {
+    std::size_t index;
+    std::uint64_t tick;
+  };
+
+  void setDuration(std::uint8_t channel, const OpenNote& note, std::uint64_t endTick) {
+    const float duration = static_cast<float>(timebase_.beats(endTick) - timebase_.beats(note.tick));
+    std::memcpy((*to_.channels[channel])[note.index].record.data() + offsetof(MIDINoteMessage, duration), &duration,
                 sizeof duration);
   }
 
-  FileTrack& events_;
+  const Destinations& to_;
   const Timebase& timebase_;
   std::uint64_t tick_ = 0;
   std::size_t brokenAt_ = 0;
-  std::unordered_map<std::uint16_t, std::deque<std::size_t>> openNotes_;
+  std::unordered_map<std::uint16_t, std::deque<OpenNote>> openNotes_;
 };
 
-// The song track of each file event that is not the tempo map's: channel order for channels-to-tracks, file order
-// for preserve-tracks.
-class TrackAssignment {
+// The song's tracks from the events read: for channels-to-tracks, one for each channel used, in channel order, then
+// one for the other events, if any; for preserve-tracks, one for each file track but a first one that only fed the
+// tempo map in a format 1 file. A song track fed by several file tracks (and the tempo map) is then ordered by
+// time, events of one time in file order. Each list is then cut to its size: grown step by step, it may hold twice
+// what it needs.
+class SongTracks {
  public:
-  TrackAssignment(const std::vector<FileTrack>& fileTracks, std::uint16_t format, MusicSequenceLoadFlags flags)
-      : byChannel_((flags & kMusicSequenceLoadSMF_ChannelsToTracks) != 0) {
+  explicit SongTracks(MusicSequenceLoadFlags flags)
+      : byChannel_((flags & kMusicSequenceLoadSMF_ChannelsToTracks) != 0) {}
+
+  // Where the events of the next track chunk go.
+  Destinations nextChunk(ParsedSong& song) {
+    Destinations to{&song.tempoEvents, {}, &other_};
     if (byChannel_) {
-      std::bitset<16> used;
-      bool hasOther = false;
-      for (const FileTrack& track : fileTracks) {
-        for (const FileEvent& e : track) {
-          if (e.route == Route::Channel) used.set(e.channel);
-          hasOther = hasOther || e.route == Route::Other;
-        }
-      }
-      for (std::size_t channel = 0; channel < 16; ++channel) {
-        if (used.test(channel)) trackOfChannel_[channel] = otherTrack_++;
-      }
-      trackCount_ = otherTrack_ + (hasOther ? 1 : 0);
-      return;
+      for (std::size_t channel = 0; channel < 16; ++channel) to.channels[channel] = &channels_[channel];
+    } else {
+      Events& events = song.tracks.emplace_back();
+      to.channels.fill(&events);
+      to.other = &events;
     }
-    const bool firstIsTempoMap =
-        format == 1 && !fileTracks.empty() &&
-        std::all_of(fileTracks[0].begin(), fileTracks[0].end(), [](const FileEvent& e) { return e.route == Route::Tempo; });
-    skipped_ = firstIsTempoMap ? 1 : 0;
-    trackCount_ = fileTracks.size() - skipped_;
+    return to;
   }
 
-  std::size_t trackCount() const { return trackCount_; }
-  std::size_t trackOf(std::size_t fileTrack, const FileEvent& e) const {
-    if (byChannel_) return e.route == Route::Channel ? trackOfChannel_[e.channel] : otherTrack_;
-    return fileTrack >= skipped_ ? fileTrack - skipped_ : 0;
+  void finish(std::uint16_t format, ParsedSong& song) {
+    if (byChannel_) {
+      for (Events& events : channels_) {
+        if (!events.empty()) song.tracks.push_back(std::move(events));
+      }
+      if (!other_.empty()) song.tracks.push_back(std::move(other_));
+    } else if (format == 1 && !song.tracks.empty() && song.tracks.front().empty()) {
+      song.tracks.erase(song.tracks.begin());
+    }
+    const auto byTime = [](const StoredEvent& a, const StoredEvent& b) { return a.time < b.time; };
+    const auto order = [&](Events& events) {
+      if (!std::is_sorted(events.begin(), events.end(), byTime)) std::stable_sort(events.begin(), events.end(), byTime);
+      if (events.capacity() > events.size()) moveToRoom(events, events.size());
+    };
+    order(song.tempoEvents);
+    for (Events& events : song.tracks) order(events);
   }
 
  private:
   bool byChannel_;
-  std::array<std::size_t, 16> trackOfChannel_{};
-  std::size_t otherTrack_ = 0;
-  std::size_t skipped_ = 0;
-  std::size_t trackCount_ = 0;
+  std::array<Events, 16> channels_;
+  Events other_;
 };
-
-// The events of the file tracks in the song's tracks, each file track's list let go once it is placed. A song track
-// fed by several file tracks (and the tempo map) is then ordered by time, events of one time in file order.
-void placeEvents(std::vector<FileTrack>& fileTracks, const TrackAssignment& assignment, ParsedSong& song) {
-  song.tracks.resize(assignment.trackCount());
-  std::vector<std::size_t> counts(song.tracks.size(), 0);
-  std::size_t tempoCount = 0;
-  for (std::size_t f = 0; f < fileTracks.size(); ++f) {
-    for (const FileEvent& e : fileTracks[f]) ++(e.route == Route::Tempo ? tempoCount : counts[assignment.trackOf(f, e)]);
-  }
-  song.tempoEvents.reserve(tempoCount);
-  for (std::size_t t = 0; t < counts.size(); ++t) song.tracks[t].reserve(counts[t]);
-  for (std::size_t f = 0; f < fileTracks.size(); ++f) {
-    for (FileEvent& e : fileTracks[f]) {
-      (e.route == Route::Tempo ? song.tempoEvents : song.tracks[assignment.trackOf(f, e)]).push_back(std::move(e.event));
-    }
-    FileTrack().swap(fileTracks[f]);
-  }
-  const auto byTime = [](const StoredEvent& a, const StoredEvent& b) { return a.time < b.time; };
-  const auto order = [&](std::vector<StoredEvent>& events) {
-    if (!std::is_sorted(events.begin(), events.end(), byTime)) std::stable_sort(events.begin(), events.end(), byTime);
-  };
-  order(song.tempoEvents);
-  for (std::vector<StoredEvent>& events : song.tracks) order(events);
-}
 
 // "track 3 of 4 is missing", "tracks 3 and 4 of 4 are missing", "tracks 2 to 4 of 4 are missing".
 std::string missingTracks(std::size_t first, std::size_t declared) {
@@ -416,10 +400,13 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
   const auto trackName = [&](std::size_t index) {
     return "track " + std::to_string(index + 1) + " of " + std::to_string(*declaredTracks);
   };
-  std::vector<FileTrack> fileTracks;
-  while (fileTracks.size() < *declaredTracks) {
+  ParsedSong parsed;
+  parsed.timeResolution = timebase->resolution();
+  SongTracks tracks(flags);
+  std::size_t tracksRead = 0;
+  while (tracksRead < *declaredTracks) {
     if (in.remaining() < 8) {
-      damage.push_back(missingTracks(fileTracks.size() + 1, *declaredTracks));
+      damage.push_back(missingTracks(tracksRead + 1, *declaredTracks));
       break;
     }
     const std::size_t chunkStart = in.position() + 8;
@@ -429,8 +416,9 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
     auto chunk = in.take(cut ? in.remaining() : chunkLength);
     const bool isTrack = std::equal(chunkId->begin(), chunkId->end(), "MTrk");
     if (isTrack) {
-      const std::size_t index = fileTracks.size();
-      TrackParser parser(fileTracks.emplace_back(), *timebase);
+      const std::size_t index = tracksRead++;
+      const Destinations to = tracks.nextChunk(parsed);
+      TrackParser parser(to, *timebase);
       if (parser.parse(*chunk, cut) != noErr) {
         return refuse(fault, "is damaged (" + trackName(index) + " has an event that is not well-formed at byte " +
                                  std::to_string(chunkStart + parser.brokenAt()) + ")");
@@ -441,19 +429,17 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
       }
     }
     if (cut) {
-      if (fileTracks.size() < *declaredTracks) damage.push_back(missingTracks(fileTracks.size() + 1, *declaredTracks));
+      if (tracksRead < *declaredTracks) damage.push_back(missingTracks(tracksRead + 1, *declaredTracks));
       break;
     }
   }
-  if (fileTracks.empty() && *declaredTracks > 0) {
+  if (tracksRead == 0 && *declaredTracks > 0) {
     return refuse(fault, *declaredTracks == 1 ? std::string("is cut short (its one track is not there)")
                                               : "is cut short (none of its " + std::to_string(*declaredTracks) +
                                                     " tracks is there)");
   }
 
-  ParsedSong parsed;
-  parsed.timeResolution = timebase->resolution();
-  placeEvents(fileTracks, TrackAssignment(fileTracks, static_cast<std::uint16_t>(*format), flags), parsed);
+  tracks.finish(static_cast<std::uint16_t>(*format), parsed);
   song = std::move(parsed);
   if (!damage.empty()) {
     fault = "is cut short (";

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/musicsequence/LargePages.h"
 #include "platform/musicsequence/SongSchedule.h"
+#include "platform/musicsequence/TrackMessageOrder.h"
 
 namespace musicsequence {
 
@@ -15,12 +17,6 @@ namespace {
 constexpr std::uint64_t kMaxDeltaTicks = 0x0FFFFFFF;
 // The latest tick a track may reach: where a double still counts every tick.
 constexpr double kMaxTick = 9007199254740992.0;
-
-struct TimedBytes {
-  std::uint64_t tick = 0;
-  SongOrderKey key;
-  std::vector<std::uint8_t> bytes;
-};
 
 void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int count) {
   for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -48,9 +44,14 @@ Record head(const StoredEvent& event) {
   return record;
 }
 
+// Writes one track chunk, its events in the order a song's messages go out, as they are added: only the notes
+// sounding at once wait (TrackMessageOrder), never the whole track.
 class TrackWriter {
  public:
-  explicit TrackWriter(double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {}
+  TrackWriter(double ticksPerBeat, std::vector<std::uint8_t>& file) : ticksPerBeat_(ticksPerBeat), file_(file) {
+    file_.insert(file_.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+    chunkStart_ = file_.size();
+  }
 
   std::optional<std::uint64_t> tickOf(double beats) const { return fits(tickAt(beats, ticksPerBeat_)); }
 
@@ -61,21 +62,19 @@ class TrackWriter {
 
   // False when a time lies beyond what a file counts.
   bool add(const StoredEvent& event) {
-    auto tick = tickOf(event.time);
-    if (!tick) return false;
+    if (!tickOf(event.time)) return false;
     const std::uint8_t* payload = event.record.data();
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t>& bytes = scratch_;
+    bytes.clear();
     switch (event.type) {
       case kMusicEventType_MIDINoteMessage: {
         const auto note = head<MIDINoteMessage>(event);
         const auto key = static_cast<std::uint8_t>(note.note & 0x7F);
         const NoteKeys keys = noteKeys(event.time, note.duration, ticksPerBeat_, note.channel, key, order_);
-        const auto offTick = fits(keys.off.moment);
-        if (!offTick) return false;
-        items_.push_back({*tick, keys.on, {keys.on.status, key, static_cast<std::uint8_t>(note.velocity & 0x7F)}});
-        items_.push_back(
-            {*offTick, keys.off, {keys.off.status, key, static_cast<std::uint8_t>(note.releaseVelocity & 0x7F)}});
-        return true;
+        if (!fits(keys.off.moment)) return false;
+        messages_.add({keys.on, {keys.on.status, key, static_cast<std::uint8_t>(note.velocity & 0x7F)}});
+        messages_.add({keys.off, {keys.off.status, key, static_cast<std::uint8_t>(note.releaseVelocity & 0x7F)}});
+        return writeReady(false);
       }
       case kMusicEventType_MIDIChannelMessage: {
         const auto message = head<MIDIChannelMessage>(event);
@@ -121,36 +120,46 @@ class TrackWriter {
       default:
         return true;
     }
-    items_.push_back({*tick, messageKey(event.time, ticksPerBeat_, bytes[0], order_), std::move(bytes)});
-    return true;
+    messages_.add({messageKey(event.time, ticksPerBeat_, bytes[0], order_), MessageBytes(bytes)});
+    return writeReady(false);
   }
 
-  bool appendChunk(std::vector<std::uint8_t>& file, double lengthBeats) {
+  // The rest of the track's events and its end; false as add.
+  bool finish(double lengthBeats) {
     auto endTick = tickOf(lengthBeats);
-    if (!endTick) return false;
-    // One tick's events in the order a song's messages go out, so that a note ends where it did before saving.
-    std::sort(items_.begin(), items_.end(),
-              [](const TimedBytes& a, const TimedBytes& b) { return goesBefore(a.key, b.key); });
-    std::vector<std::uint8_t> chunk;
-    std::uint64_t now = 0;
-    for (const TimedBytes& item : items_) {
-      if (item.tick - now > kMaxDeltaTicks) return false;
-      appendVariableLength(chunk, static_cast<std::uint32_t>(item.tick - now));
-      now = item.tick;
-      chunk.insert(chunk.end(), item.bytes.begin(), item.bytes.end());
-    }
-    if (std::max(now, *endTick) - now > kMaxDeltaTicks) return false;
-    appendVariableLength(chunk, static_cast<std::uint32_t>(std::max(now, *endTick) - now));
-    chunk.insert(chunk.end(), {0xFF, 0x2F, 0x00});
-    file.insert(file.end(), {'M', 'T', 'r', 'k'});
-    appendBigEndian(file, static_cast<std::uint32_t>(chunk.size()), 4);
-    file.insert(file.end(), chunk.begin(), chunk.end());
+    if (!endTick || !writeReady(true)) return false;
+    if (std::max(now_, *endTick) - now_ > kMaxDeltaTicks) return false;
+    appendVariableLength(file_, static_cast<std::uint32_t>(std::max(now_, *endTick) - now_));
+    file_.insert(file_.end(), {0xFF, 0x2F, 0x00});
+    const std::size_t length = file_.size() - chunkStart_;
+    for (std::size_t i = 0; i < 4; ++i) file_[chunkStart_ - 4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
     return true;
   }
 
  private:
+  // Writes each event whose turn has come; false for a time between two events that no delta counts.
+  bool writeReady(bool trackDone) {
+    while (messages_.ready(trackDone)) {
+      const KeyedMessage message = messages_.take();
+      const std::uint64_t tick = *fits(message.key.moment);
+      if (tick - now_ > kMaxDeltaTicks) return false;
+      // A delta of at most four bytes and the message.
+      const std::size_t bytes = 4 + message.bytes.size();
+      if (file_.capacity() - file_.size() < bytes)
+        moveToRoom(file_, std::max(2 * file_.capacity(), file_.size() + bytes));
+      appendVariableLength(file_, static_cast<std::uint32_t>(tick - now_));
+      now_ = tick;
+      for (const std::uint8_t byte : message.bytes) file_.push_back(byte);
+    }
+    return true;
+  }
+
   double ticksPerBeat_;
-  std::vector<TimedBytes> items_;
+  std::vector<std::uint8_t>& file_;
+  std::size_t chunkStart_ = 0;  // where the chunk's events begin in file_, after its length
+  std::uint64_t now_ = 0;       // the tick of the last event written
+  TrackMessageOrder messages_;
+  std::vector<std::uint8_t> scratch_;  // the bytes of the event being added
   std::uint32_t order_ = 0;
 };
 
@@ -178,11 +187,11 @@ OSStatus writeStandardMidiFile(const SequenceData& sequence, std::int16_t resolu
   appendBigEndian(out, static_cast<std::uint32_t>(ticksPerBeat), 2);
 
   auto writeTrack = [&](const TrackData& track) {
-    TrackWriter writer(ticksPerBeat);
+    TrackWriter writer(ticksPerBeat, out);
     for (const StoredEvent& event : track.events) {
       if (!writer.add(event)) return false;
     }
-    return writer.appendChunk(out, trackLength(track));
+    return writer.finish(trackLength(track));
   };
   if (!writeTrack(sequence.tempoTrack)) return kAudio_ParamError;
   for (const auto& track : sequence.tracks) {

@@ -6,11 +6,6 @@
 
 namespace musicsequence {
 
-namespace {
-// Records are padded so that reading any record struct in full (`sizeof`) stays inside the buffer.
-constexpr std::size_t kMinimumRecordBytes = 16;
-}  // namespace
-
 SequenceData::SequenceData() { tempoTrack.isTempoTrack = true; }
 
 TrackData& SequenceData::addTrack() {
@@ -51,7 +46,7 @@ StoredEvent makeEvent(MusicTimeStamp time, MusicEventType type, const void* reco
   event.time = time;
   event.type = type;
   event.size = size;
-  event.record = InlineByteArray<16>::zeros(std::max<std::size_t>(size, kMinimumRecordBytes));
+  event.record = InlineByteArray<kRecordBytesInPlace>::zeros(std::max<std::size_t>(size, kRecordBytesInPlace));
   if (size > 0) std::memcpy(event.record.data(), record, size);
   return event;
 }

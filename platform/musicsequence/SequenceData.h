@@ -1,6 +1,7 @@
 #pragma once
 // The storage behind the handles: tracks of events, each event kept as its platform record bytes.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,14 +14,19 @@ namespace musicsequence {
 // The largest payload of one record and the largest file the reader takes.
 constexpr std::uint32_t kMaxPayloadBytes = 64u << 20;
 
+// The most bytes of a record kept in place: the largest record head (a meta event's).
+constexpr std::size_t kRecordBytesInPlace = sizeof(MIDIMetaEvent);
+
 struct StoredEvent {
   MusicTimeStamp time = 0.0;
   MusicEventType type = kMusicEventType_NULL;
   std::uint32_t size = 0;  // the record's size in bytes as the iterator reports it
-  // At least `size` bytes, zero-padded to the record's declared struct size; a note's, a channel message's and a
-  // tempo's are kept in place.
-  InlineByteArray<16> record;
+  // At least `size` bytes, zero-padded to kRecordBytesInPlace, so that reading any record head in full (`sizeof`)
+  // stays inside it; a note's, a channel message's, a tempo's and a short meta event's are kept in place.
+  InlineByteArray<kRecordBytesInPlace> record;
 };
+// A song holds millions of these.
+static_assert(sizeof(StoredEvent) == 32);
 
 struct TrackData {
   std::uint32_t id = 0;

@@ -8,9 +8,10 @@
 #include <span>
 
 #include "platform/audiounit/MIDIMessageLength.h"
-#include "platform/musicsequence/MusicEventIterator.h"
+#include "platform/musicsequence/LargePages.h"
 #include "platform/musicsequence/MusicTrack.h"
 #include "platform/musicsequence/SequenceData.h"
+#include "platform/musicsequence/TrackMessageOrder.h"
 
 namespace musicsequence {
 
@@ -23,53 +24,49 @@ constexpr std::uint8_t kSostenuto = 66;
 constexpr std::uint8_t kAllSoundOff = 120;
 constexpr std::uint8_t kAllNotesOff = 123;
 
-// Calls visit(beats, type, record, size) for each event of the track, in the track's order.
-template <typename Visit>
-void forEachEvent(const MusicTrack& track, Visit visit) {
-  MusicEventIterator iterator;
-  if (NewMusicEventIterator(track, &iterator) != noErr) return;
-  bool has = false;
-  while (MusicEventIteratorHasCurrentEvent(iterator, &has) == noErr && has) {
-    MusicTimeStamp beats = 0.0;
-    MusicEventType type = kMusicEventType_NULL;
-    const void* record = nullptr;
-    std::uint32_t size = 0;
-    if (MusicEventIteratorGetEventInfo(iterator, &beats, &type, &record, &size) == noErr && record != nullptr)
-      visit(beats, type, static_cast<const std::uint8_t*>(record), size);
-    if (MusicEventIteratorNextEvent(iterator) != noErr) break;
+// Calls add(key, bytes) for each message of the event that a song sends (a note gives its on and its off);
+// bytes is one complete MIDI message, valid for the call.
+template <typename Add>
+void forEventMessages(const StoredEvent& event, double ticksPerBeat, std::uint32_t& order, Add add) {
+  const double beats = event.time;
+  const std::uint8_t* record = event.record.data();
+  const std::uint32_t size = event.size;
+  if (event.type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
+    MIDINoteMessage note{};
+    std::memcpy(&note, record, sizeof note);
+    const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
+    const NoteKeys keys = noteKeys(beats, note.duration, ticksPerBeat, channel, note.note, order);
+    const std::array<std::uint8_t, 3> on{keys.on.status, note.note, note.velocity};
+    const std::array<std::uint8_t, 3> off{keys.off.status, note.note, note.releaseVelocity};
+    add(keys.on, std::span<const std::uint8_t>(on));
+    add(keys.off, std::span<const std::uint8_t>(off));
+  } else if (event.type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
+    MIDIChannelMessage message{};
+    std::memcpy(&message, record, sizeof message);
+    if (message.status < 0x80 || message.status >= 0xF0) return;
+    const std::array<std::uint8_t, 3> bytes{message.status, message.data1, message.data2};
+    add(messageKey(beats, ticksPerBeat, message.status, order),
+        std::span<const std::uint8_t>(bytes).first(midiMessageLength(message.status)));
+  } else if (event.type == kMusicEventType_MIDIRawData && size >= offsetof(MIDIRawData, data)) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, record, sizeof length);
+    const std::size_t start = offsetof(MIDIRawData, data);
+    if (length == 0 || length > size - start) return;
+    add(messageKey(beats, ticksPerBeat, record[start], order), std::span<const std::uint8_t>(record + start, length));
   }
-  DisposeMusicEventIterator(iterator);
 }
 
-// Calls add(key, bytes) for each message of the track that a song sends (a note gives its on and its off), in the
-// track's order; bytes is one complete MIDI message, valid for the call.
+// The events of a track; none for a stale handle.
+std::span<const StoredEvent> eventsOf(const MusicTrack& track) {
+  const ResolvedTrack resolved = resolve(track);
+  if (resolved.track == nullptr) return {};
+  return resolved.track->events;
+}
+
+// forEventMessages for each event of the track, in the track's order.
 template <typename Add>
 void forEachSongMessage(const MusicTrack& track, double ticksPerBeat, std::uint32_t& order, Add add) {
-  forEachEvent(track, [&](double beats, MusicEventType type, const std::uint8_t* record, std::uint32_t size) {
-    if (type == kMusicEventType_MIDINoteMessage && size >= sizeof(MIDINoteMessage)) {
-      MIDINoteMessage note{};
-      std::memcpy(&note, record, sizeof note);
-      const auto channel = static_cast<std::uint8_t>(note.channel & 0x0F);
-      const NoteKeys keys = noteKeys(beats, note.duration, ticksPerBeat, channel, note.note, order);
-      const std::array<std::uint8_t, 3> on{keys.on.status, note.note, note.velocity};
-      const std::array<std::uint8_t, 3> off{keys.off.status, note.note, note.releaseVelocity};
-      add(keys.on, std::span<const std::uint8_t>(on));
-      add(keys.off, std::span<const std::uint8_t>(off));
-    } else if (type == kMusicEventType_MIDIChannelMessage && size >= sizeof(MIDIChannelMessage)) {
-      MIDIChannelMessage message{};
-      std::memcpy(&message, record, sizeof message);
-      if (message.status < 0x80 || message.status >= 0xF0) return;
-      const std::array<std::uint8_t, 3> bytes{message.status, message.data1, message.data2};
-      add(messageKey(beats, ticksPerBeat, message.status, order),
-          std::span<const std::uint8_t>(bytes).first(midiMessageLength(message.status)));
-    } else if (type == kMusicEventType_MIDIRawData && size >= offsetof(MIDIRawData, data)) {
-      std::uint32_t length = 0;
-      std::memcpy(&length, record, sizeof length);
-      const std::size_t start = offsetof(MIDIRawData, data);
-      if (length == 0 || length > size - start) return;
-      add(messageKey(beats, ticksPerBeat, record[start], order), std::span<const std::uint8_t>(record + start, length));
-    }
-  });
+  for (const StoredEvent& event : eventsOf(track)) forEventMessages(event, ticksPerBeat, order, add);
 }
 
 // The tick of the song's last message, or nothing for a song without messages.
@@ -88,95 +85,132 @@ std::optional<double> lastMoment(const MusicSequence& sequence) {
   return last;
 }
 
-class SongBuilder {
+// The messages of one track in the song's order, made as they are asked for.
+class TrackMessages {
  public:
-  explicit SongBuilder(double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {}
-
-  // Room for the messages of tracks and the song's end at once: grown step by step, the lists would hold up to
-  // three times their size while they move.
-  void reserveFor(const std::vector<MusicTrack>& tracks) {
-    std::size_t count = 16 * releaseMessages(1, false).size();
-    std::uint32_t order = 0;
-    for (const MusicTrack& track : tracks)
-      forEachSongMessage(track, ticksPerBeat_, order, [&](const SongOrderKey&, auto) { ++count; });
-    messages_.reserve(count);
-    keys_.reserve(count);
+  TrackMessages(std::span<const StoredEvent> events, double ticksPerBeat, std::uint32_t firstOrder)
+      : events_(events), ticksPerBeat_(ticksPerBeat), order_(firstOrder) {
+    fill();
   }
 
-  void addTrack(const MusicTrack& track, std::uint32_t trackIndex, std::uint16_t& channelMask) {
-    forEachSongMessage(track, ticksPerBeat_, order_,
-                       [&](const SongOrderKey& key, std::span<const std::uint8_t> bytes) {
-                         if (bytes[0] < 0xF0) channelMask |= static_cast<std::uint16_t>(1u << (bytes[0] & 0x0F));
-                         add(key, trackIndex, bytes);
-                       });
-  }
-
-  // The song's end, for the channels each track uses: each channel's end goes once, with the first track that uses
-  // the channel, so that the song ends with the same messages however its channels were spread over tracks.
-  void addEnd(const std::vector<std::uint16_t>& trackChannels) {
-    double endTick = 0.0;
-    for (const SongOrderKey& key : keys_) endTick = std::max(endTick, key.moment);
-    std::uint16_t released = 0;
-    for (std::uint32_t t = 0; t < trackChannels.size(); ++t) {
-      const auto channels = static_cast<std::uint16_t>(trackChannels[t] & ~released);
-      released |= channels;
-      for (const auto& bytes : releaseMessages(channels, false))
-        add({endTick, MomentRank::EndOfSong, bytes[0], 0, order_++}, t, bytes);
-    }
-  }
-
-  // The messages in the order they go out. The keys are sorted, each naming its message, and the messages then
-  // moved in place along the permutation the keys make, so that the messages are never held twice.
-  std::vector<SongMessage> ordered() {
-    std::sort(keys_.begin(), keys_.end(), goesBefore);
-    // Message i takes the one that keys_[i] names: each cycle of the permutation is walked once, marked done as it
-    // goes.
-    for (std::uint32_t start = 0; start < keys_.size(); ++start) {
-      if (keys_[start].order == start) continue;
-      SongMessage first = std::move(messages_[start]);
-      std::uint32_t at = start;
-      while (keys_[at].order != start) {
-        const std::uint32_t next = keys_[at].order;
-        messages_[at] = std::move(messages_[next]);
-        keys_[at].order = at;
-        at = next;
-      }
-      messages_[at] = std::move(first);
-      keys_[at].order = at;
-    }
-    std::vector<SongOrderKey>().swap(keys_);
-    return std::move(messages_);
+  bool empty() const { return !messages_.ready(true); }
+  const SongOrderKey& nextKey() const { return messages_.nextKey(); }
+  KeyedMessage take() {
+    KeyedMessage message = messages_.take();
+    fill();
+    return message;
   }
 
  private:
-  // A key's place in track order is that of its message in messages_: wherever two keys are compared by it, the
-  // order noteKeys and messageKey give runs the same way (a note's end follows its start at once), so the key also
-  // names its message.
-  void add(SongOrderKey key, std::uint32_t trackIndex, std::span<const std::uint8_t> bytes) {
-    key.order = static_cast<std::uint32_t>(messages_.size());
-    messages_.push_back({key.moment / ticksPerBeat_, 0.0, trackIndex, MessageBytes(bytes)});
-    keys_.push_back(key);
+  void fill() {
+    while (next_ < events_.size() && !messages_.ready(false)) {
+      forEventMessages(events_[next_++], ticksPerBeat_, order_, [&](const SongOrderKey& key, auto bytes) {
+        messages_.add({key, MessageBytes(bytes)});
+      });
+    }
   }
 
+  std::span<const StoredEvent> events_;
+  std::size_t next_ = 0;
   double ticksPerBeat_;
-  std::vector<SongMessage> messages_;  // in track order
-  std::vector<SongOrderKey> keys_;     // of messages_, one for one
+  std::uint32_t order_;
+  TrackMessageOrder messages_;
+};
+
+// The tracks' messages merged into the song's order, each track's made in order as the merge comes to it; then the
+// song's end.
+class SongBuilder {
+ public:
+  SongBuilder(const std::vector<MusicTrack>& tracks, double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {
+    // An event gives at most two messages and takes at most two places in track order, so each track's places
+    // start past all those of the tracks before it, and room for every message at once is known: grown step by
+    // step, the list would hold up to three times its size while it moves.
+    std::size_t count = 16 * releaseMessages(1, false).size();
+    for (const MusicTrack& track : tracks) {
+      const std::span<const StoredEvent> events = eventsOf(track);
+      tracks_.emplace_back(events, ticksPerBeat_, order_);
+      order_ += 2 * static_cast<std::uint32_t>(events.size());
+      for (const StoredEvent& event : events) count += event.type == kMusicEventType_MIDINoteMessage ? 2 : 1;
+    }
+    messages_.reserve(count);
+    adviseLargePages(messages_);
+    trackChannels_.assign(tracks.size(), 0);
+  }
+
+  void addTracks() {
+    // The next message of each track with messages left, the one that goes first on top.
+    struct Next {
+      SongOrderKey key;
+      std::uint32_t track;
+    };
+    const auto later = [](const Next& a, const Next& b) { return goesBefore(b.key, a.key); };
+    std::vector<Next> waiting;
+    for (std::uint32_t t = 0; t < tracks_.size(); ++t) {
+      if (!tracks_[t].empty()) waiting.push_back({tracks_[t].nextKey(), t});
+    }
+    std::make_heap(waiting.begin(), waiting.end(), later);
+    while (!waiting.empty()) {
+      const std::uint32_t t = waiting.front().track;
+      KeyedMessage message = tracks_[t].take();
+      if (message.bytes[0] < 0xF0) trackChannels_[t] |= static_cast<std::uint16_t>(1u << (message.bytes[0] & 0x0F));
+      endTick_ = message.key.moment;
+      messages_.push_back({message.key.moment / ticksPerBeat_, t, std::move(message.bytes)});
+      if (tracks_[t].empty()) {
+        std::pop_heap(waiting.begin(), waiting.end(), later);
+        waiting.pop_back();
+      } else {
+        // The track's next message takes its place on top and sinks to where it belongs.
+        waiting.front().key = tracks_[t].nextKey();
+        for (std::size_t at = 0;;) {
+          std::size_t first = at;
+          for (const std::size_t child : {2 * at + 1, 2 * at + 2}) {
+            if (child < waiting.size() && later(waiting[first], waiting[child])) first = child;
+          }
+          if (first == at) break;
+          std::swap(waiting[at], waiting[first]);
+          at = first;
+        }
+      }
+    }
+  }
+
+  // The song's end, for the channels each track uses: each channel's end goes once, with the first track that uses
+  // the channel, so that the song ends with the same messages however its channels were spread over tracks. It
+  // follows every other message: it is at the last one's moment and ranks after all of a moment.
+  void addEnd() {
+    struct EndMessage {
+      SongOrderKey key;
+      std::uint32_t track;
+      std::array<std::uint8_t, 3> bytes;
+    };
+    std::vector<EndMessage> end;
+    std::uint16_t released = 0;
+    for (std::uint32_t t = 0; t < trackChannels_.size(); ++t) {
+      const auto channels = static_cast<std::uint16_t>(trackChannels_[t] & ~released);
+      released |= channels;
+      for (const auto& bytes : releaseMessages(channels, false))
+        end.push_back({{endTick_, MomentRank::EndOfSong, bytes[0], 0, order_++}, t, bytes});
+    }
+    std::sort(end.begin(), end.end(),
+              [](const EndMessage& a, const EndMessage& b) { return goesBefore(a.key, b.key); });
+    for (const EndMessage& message : end)
+      messages_.push_back({message.key.moment / ticksPerBeat_, message.track, MessageBytes(message.bytes)});
+  }
+
+  std::vector<SongMessage> messages() { return std::move(messages_); }
+
+ private:
+  double ticksPerBeat_;
+  std::vector<TrackMessages> tracks_;
   std::uint32_t order_ = 0;
+  std::vector<SongMessage> messages_;
+  std::vector<std::uint16_t> trackChannels_;  // the channels each track's messages use
+  double endTick_ = 0.0;
 };
 
 }  // namespace
 
 double tickAt(double beats, double ticksPerBeat) { return std::round(beats * ticksPerBeat); }
-
-bool goesBefore(const SongOrderKey& a, const SongOrderKey& b) {
-  if (a.moment != b.moment) return a.moment < b.moment;
-  if (a.rank != b.rank) return a.rank < b.rank;
-  // The song's end goes channel by channel, whichever tracks the channels came from.
-  if (a.rank == MomentRank::EndOfSong && a.status != b.status) return a.status < b.status;
-  if (a.rank == MomentRank::EndOfEarlierNote && (a.status != b.status || a.key != b.key))
-    return a.status != b.status ? a.status < b.status : a.key < b.key;
-  return a.order < b.order;
-}
 
 NoteKeys noteKeys(double beats, float durationBeats, double ticksPerBeat, std::uint8_t channel, std::uint8_t key,
                   std::uint32_t& order) {
@@ -204,17 +238,17 @@ SongTempoMap::SongTempoMap() : points_{{0.0, kDefaultBeatsPerMinute, 0.0}} {}
 SongTempoMap::SongTempoMap(const MusicSequence& sequence) : SongTempoMap() {
   MusicTrack tempoTrack;
   if (MusicSequenceGetTempoTrack(sequence, &tempoTrack) != noErr) return;
-  forEachEvent(tempoTrack, [&](double beats, MusicEventType type, const std::uint8_t* record, std::uint32_t size) {
-    if (type != kMusicEventType_ExtendedTempo || size < sizeof(ExtendedTempoEvent)) return;
+  for (const StoredEvent& event : eventsOf(tempoTrack)) {
+    if (event.type != kMusicEventType_ExtendedTempo || event.size < sizeof(ExtendedTempoEvent)) continue;
     ExtendedTempoEvent tempo{};
-    std::memcpy(&tempo, record, sizeof tempo);
-    if (!(tempo.bpm > 0.0)) return;
-    beats = std::max(beats, points_.back().beats);
+    std::memcpy(&tempo, event.record.data(), sizeof tempo);
+    if (!(tempo.bpm > 0.0)) continue;
+    const double beats = std::max(event.time, points_.back().beats);
     const double seconds = secondsAt(beats);
     // A later change at the same beat wins.
     if (beats == points_.back().beats) points_.pop_back();
     points_.push_back({beats, tempo.bpm, seconds});
-  });
+  }
 }
 
 double SongTempoMap::secondsAt(double beats) const {
@@ -241,18 +275,15 @@ SongSchedule scheduleSong(const MusicSequence& sequence) {
   SongSchedule schedule;
   if (!sequence) return schedule;
   schedule.tempo = SongTempoMap(sequence);
-  SongBuilder builder(sequence->timeResolution);
   std::uint32_t trackCount = 0;
   MusicSequenceGetTrackCount(sequence, &trackCount);
   std::vector<MusicTrack> tracks(trackCount);
   for (std::uint32_t t = 0; t < trackCount; ++t) MusicSequenceGetIndTrack(sequence, t, &tracks[t]);
-  builder.reserveFor(tracks);
-  std::vector<std::uint16_t> trackChannels(trackCount, 0);
-  for (std::uint32_t t = 0; t < trackCount; ++t) builder.addTrack(tracks[t], t, trackChannels[t]);
-  builder.addEnd(trackChannels);
-  schedule.messages = builder.ordered();
-  for (SongMessage& message : schedule.messages) message.seconds = schedule.tempo.secondsAt(message.beats);
-  if (!schedule.messages.empty()) schedule.endSeconds = schedule.messages.back().seconds;
+  SongBuilder builder(tracks, sequence->timeResolution);
+  builder.addTracks();
+  builder.addEnd();
+  schedule.messages = builder.messages();
+  if (!schedule.messages.empty()) schedule.endSeconds = schedule.secondsOf(schedule.messages.back());
   return schedule;
 }
 

@@ -51,7 +51,15 @@ struct SongOrderKey {
 
 // Whether the message of a goes out before that of b. Every road that orders a song's messages, the file writer
 // too, uses this.
-bool goesBefore(const SongOrderKey& a, const SongOrderKey& b);
+inline bool goesBefore(const SongOrderKey& a, const SongOrderKey& b) {
+  if (a.moment != b.moment) return a.moment < b.moment;
+  if (a.rank != b.rank) return a.rank < b.rank;
+  // The song's end goes channel by channel, whichever tracks the channels came from.
+  if (a.rank == MomentRank::EndOfSong && a.status != b.status) return a.status < b.status;
+  if (a.rank == MomentRank::EndOfEarlierNote && (a.status != b.status || a.key != b.key))
+    return a.status != b.status ? a.status < b.status : a.key < b.key;
+  return a.order < b.order;
+}
 
 // The keys of a note's on and off. The note begins at `beats` and lasts `durationBeats` (below 0: 0); its end is the
 // tick of its end position, compared with the other moments exactly. `order` is the place the next message takes in
@@ -70,8 +78,7 @@ SongOrderKey messageKey(double beats, double ticksPerBeat, std::uint8_t status, 
 using MessageBytes = InlineByteArray<8>;
 
 struct SongMessage {
-  double beats = 0.0;    // position in the song
-  double seconds = 0.0;  // the same through the song's tempo changes
+  double beats = 0.0;       // position in the song
   std::uint32_t track = 0;  // the sequence's track it comes from
   MessageBytes bytes;
 };
@@ -94,10 +101,14 @@ class SongTempoMap {
 };
 
 struct SongSchedule {
-  std::vector<SongMessage> messages;  // in the order they go out; seconds never decrease
+  std::vector<SongMessage> messages;  // in the order they go out; their seconds never decrease
   SongTempoMap tempo;
   // The song's end (see above): the time of its last message before the releases of its end; 0 without messages.
   double endSeconds = 0.0;
+
+  // A message's time in the song through its tempo changes. A song holds millions of messages and a player needs
+  // the time of the few it is about to send, so it is worked out when asked for.
+  double secondsOf(const SongMessage& message) const { return tempo.secondsAt(message.beats); }
 };
 
 // The schedule of every note, channel message and system-exclusive message of the sequence's tracks, on the ticks of

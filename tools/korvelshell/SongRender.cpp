@@ -109,7 +109,7 @@ bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string&
     sequence.reset();
     long frame = 0;
     for (const musicsequence::SongMessage& message : song.messages) {
-        const long due = std::lround(message.seconds * render.sampleRate());
+        const long due = std::lround(song.secondsOf(message) * render.sampleRate());
         if (due > frame && !render.render(due - frame)) {
             error = render.error();
             return false;

@@ -187,8 +187,9 @@ TEST(MidiFileLoad, SmpteFilesPlayTheirTicksInSecondsWhateverTheirTempoEventsSay)
               noErr);
     EXPECT_EQ(sequenceLog(sequence).front(), Log{});
     std::vector<double> noteSeconds;
-    for (const musicsequence::SongMessage& message : musicsequence::scheduleSong(sequence).messages) {
-      if ((message.bytes[0] & 0xE0) == 0x80 && message.bytes[1] == 0x3C) noteSeconds.push_back(message.seconds);
+    const musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
+    for (const musicsequence::SongMessage& message : song.messages) {
+      if ((message.bytes[0] & 0xE0) == 0x80 && message.bytes[1] == 0x3C) noteSeconds.push_back(song.secondsOf(message));
     }
     const double ticksPerSecond = c.framesPerSecond * 40;
     // A note's length is kept as a float: a microsecond, far below one sample.

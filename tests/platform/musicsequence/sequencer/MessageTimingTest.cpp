@@ -48,8 +48,10 @@ std::vector<Message> renderedFrames(const fs::path& file, double rateHz) {
   EXPECT_EQ(MusicSequenceFileLoad(sequence, file, kMusicSequenceFile_MIDIType, kMusicSequenceLoadSMF_ChannelsToTracks),
             noErr);
   std::vector<Message> messages;
-  for (const auto& message : musicsequence::scheduleSong(sequence).messages)
-    messages.push_back({std::llround(message.seconds * rateHz), hex(message.bytes.data(), message.bytes.size())});
+  const musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
+  for (const auto& message : song.messages)
+    messages.push_back(
+        {std::llround(song.secondsOf(message) * rateHz), hex(message.bytes.data(), message.bytes.size())});
   return messages;
 }
 

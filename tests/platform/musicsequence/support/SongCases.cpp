@@ -119,8 +119,10 @@ std::string messageLine(long long frame, const std::uint8_t* bytes, std::size_t 
 
 std::vector<std::string> scheduleLines(const MusicSequence& sequence) {
   std::vector<std::string> lines;
-  for (const auto& message : musicsequence::scheduleSong(sequence).messages)
-    lines.push_back(messageLine(std::llround(message.seconds * 48000.0), message.bytes.data(), message.bytes.size()));
+  const musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
+  for (const auto& message : song.messages)
+    lines.push_back(
+        messageLine(std::llround(song.secondsOf(message) * 48000.0), message.bytes.data(), message.bytes.size()));
   return lines;
 }
 

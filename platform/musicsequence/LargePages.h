@@ -1,0 +1,43 @@
+#pragma once
+// Large lists backed by large pages as they are first written. A song's lists run to hundreds of megabytes, and
+// touched page by page for the first time they cost more than the work done in them; with large pages, a
+// five-hundredth of the faults. Nothing changes for a list below a few large pages, or where the kernel takes no
+// such advice.
+//
+// Threads: any thread.
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+namespace musicsequence {
+
+// Asks for large pages for the room of list; call it once the room is reserved and before it is written (advice
+// after the first touch changes little).
+template <typename T>
+void adviseLargePages(const std::vector<T>& list) {
+  constexpr std::uintptr_t kLargePageBytes = 2u << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
+  const std::uintptr_t end = begin + list.capacity() * sizeof(T);
+  const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+  const std::uintptr_t last = end & ~(kLargePageBytes - 1);
+  if (last < first + 2 * kLargePageBytes) return;
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Moves list into new room for `capacity` items (at least its size), advised before the move writes it: the way to
+// grow or trim a large list, where push_back or shrink_to_fit would write their new room page by page.
+template <typename T>
+void moveToRoom(std::vector<T>& list, std::size_t capacity) {
+  std::vector<T> moved;
+  moved.reserve(std::max(capacity, list.size()));
+  adviseLargePages(moved);
+  std::move(list.begin(), list.end(), std::back_inserter(moved));
+  list.swap(moved);
+}
+
+}  // namespace musicsequence
