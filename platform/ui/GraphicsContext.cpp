@@ -128,6 +128,19 @@ void GraphicsContext::clip(Rect r) {
     cairo_clip(cr_);
 }
 
+Rect GraphicsContext::clipBounds() const {
+    if (!cr_) {
+        constexpr double kEverywhere = 1e15;
+        return {-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere};
+    }
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    cairo_clip_extents(cr_, &left, &top, &right, &bottom);
+    return {left, top, right - left, bottom - top};
+}
+
 void GraphicsContext::fill(const Path& path, Color color) {
     if (log_) record("fill " + formatColor(color));
     if (!cr_ || path.isEmpty()) return;
