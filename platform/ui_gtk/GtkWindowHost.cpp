@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ProgramSignals.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui_gtk/GtkCanvas.h"
 
 #include <gtk/gtk.h>
 
@@ -32,8 +33,8 @@ constexpr double kWheelStepPoints = 40;
 // GTK's signal and callback signatures, forwarding to the host.
 struct GtkWindowCallbacks {
     static GtkWindowHost* host(gpointer data) { return static_cast<GtkWindowHost*>(data); }
-    static void draw(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data) {
-        host(data)->drawInto(cr, width, height);
+    static void paint(void* data, GtkSnapshot* snapshot, int width, int height) {
+        host(data)->paint(snapshot, width, height);
     }
     static void realized(GtkWidget* window, gpointer) {
         if (iconFileOutsideTheme().empty()) return;
@@ -92,7 +93,13 @@ struct GtkWindowCallbacks {
 void GtkWindowHost::setProgramName(const std::string& name) { g_set_prgname(name.c_str()); }
 
 bool GtkWindowHost::gtkAvailable() {
-    static const bool available = gtk_init_check() != FALSE;
+    static const bool available = [] {
+        // The windows' content is a picture the program draws itself, of which only the changed tiles reach GTK:
+        // GTK's cairo renderer repaints just those, where its GL renderer repaints the whole window every frame
+        // (without a graphics card, on the processor). A renderer the user names wins.
+        g_setenv("GSK_RENDERER", "cairo", FALSE);
+        return gtk_init_check() != FALSE;
+    }();
     return available;
 }
 
@@ -128,10 +135,9 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<View> root, const std::string& titl
     gtk_window_set_default_size(GTK_WINDOW(window_), std::max(1, static_cast<int>(std::lround(frame.width))),
                                 std::max(1, static_cast<int>(std::lround(frame.height))));
 
-    area_ = gtk_drawing_area_new();
+    area_ = gtkCanvasNew(&GtkWindowCallbacks::paint, this);
     gtk_widget_set_hexpand(area_, TRUE);
     gtk_widget_set_vexpand(area_, TRUE);
-    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area_), &GtkWindowCallbacks::draw, this, nullptr);
 
     GtkGesture* drag = gtk_gesture_drag_new();
     g_signal_connect(drag, "drag-begin", G_CALLBACK(&GtkWindowCallbacks::dragBegin), this);
@@ -274,32 +280,31 @@ std::unique_ptr<ImageSurface> GtkWindowHost::capture() const {
     return image;
 }
 
-void GtkWindowHost::drawInto(cairo_t* cr, int width, int height) {
+void GtkWindowHost::paint(GtkSnapshot* snapshot, int width, int height) {
+    if (width <= 0 || height <= 0) return;
     const Rect frame = root_->frame();
     if (frame.width != width || frame.height != height) root_->setFrame({0, 0, double(width), double(height)});
-    const int density = gtk_widget_get_scale_factor(area_);
     Rect area = root_->dirtyAreaInTree();
-    if (!picture_ || cairo_image_surface_get_width(picture_) != width * density ||
-        cairo_image_surface_get_height(picture_) != height * density) {
-        if (picture_) cairo_surface_destroy(picture_);
-        picture_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * density, height * density);
-        cairo_surface_set_device_scale(picture_, density, density);
+    if (picture_.resize(width, height, gtk_widget_get_scale_factor(area_))) {
         area = {0, 0, double(width), double(height)};
     }
-    // Whole points, so that the repainted pixels are those a full draw gives.
-    const double left = std::floor(area.minX());
-    const double top = std::floor(area.minY());
-    cairo_t* picture = cairo_create(picture_);
-    cairo_rectangle(picture, left, top, std::ceil(area.maxX()) - left, std::ceil(area.maxY()) - top);
-    cairo_clip(picture);
-    cairo_set_operator(picture, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(picture);
-    cairo_set_operator(picture, CAIRO_OPERATOR_OVER);
-    GraphicsContext ctx(picture);
-    root_->drawHierarchy(ctx);
-    cairo_destroy(picture);
-    cairo_set_source_surface(cr, picture_, 0, 0);
-    cairo_paint(cr);
+    if (!area.isEmpty()) {
+        // Whole points, so that the repainted pixels are those a full draw gives.
+        const double left = std::floor(area.minX());
+        const double top = std::floor(area.minY());
+        area = {left, top, std::ceil(area.maxX()) - left, std::ceil(area.maxY()) - top};
+        cairo_t* picture = cairo_create(picture_.surface());
+        cairo_rectangle(picture, area.x, area.y, area.width, area.height);
+        cairo_clip(picture);
+        cairo_set_operator(picture, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(picture);
+        cairo_set_operator(picture, CAIRO_OPERATOR_OVER);
+        GraphicsContext ctx(picture);
+        root_->drawHierarchy(ctx);
+        cairo_destroy(picture);
+        picture_.changed(area);
+    }
+    picture_.append(snapshot);
 }
 
 void GtkWindowHost::dragBegan(Point start) {
@@ -311,8 +316,10 @@ void GtkWindowHost::dragMoved(Point offset) { pointer_.move({dragStart_.x + offs
 
 void GtkWindowHost::dragEnded(Point offset) { pointer_.release({dragStart_.x + offset.x, dragStart_.y + offset.y}); }
 
+bool GtkWindowHost::wantsFrame() const { return area_ && !frameRequested_ && root_->needsDisplayInTree(); }
+
 void GtkWindowHost::refresh() {
-    if (!area_ || frameRequested_ || !root_->needsDisplayInTree()) return;
+    if (!wantsFrame()) return;
     frameRequested_ = true;
     gtk_widget_add_tick_callback(area_, &GtkWindowCallbacks::tick, this, nullptr);
     gtk_widget_queue_draw(area_);
@@ -325,7 +332,7 @@ void GtkWindowHost::frameBegins() {
 
 void GtkWindowHost::windowDestroyed() {
     pointer_.cancel();
-    if (picture_) cairo_surface_destroy(std::exchange(picture_, nullptr));
+    picture_.clear();
     window_ = nullptr;
     area_ = nullptr;
     embedded_->overlay_ = nullptr;
