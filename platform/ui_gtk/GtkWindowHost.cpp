@@ -7,7 +7,10 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -20,10 +23,6 @@ std::filesystem::path& iconFileOutsideTheme() {
     return file;
 }
 
-// How often GLib's loop drains the main queue and looks for views that asked to be drawn, in milliseconds: a
-// little more often than the 60 Hz view timers. The window draws only when a view asked, so a still window costs
-// these looks alone.
-constexpr unsigned kDrainIntervalMs = 4;
 // One notch of the wheel turned with Ctrl held scales a pinch by this factor (up enlarges).
 constexpr double kWheelPinchStep = 1.1;
 // How far one notch of the mouse wheel scrolls a list: about one row.
@@ -52,9 +51,31 @@ struct GtkWindowCallbacks {
         host(data)->frameBegins();
         return G_SOURCE_REMOVE;
     }
-    static gboolean drainQueue(gpointer data) {
-        host(data)->queue_.drain();
-        host(data)->refresh();
+    // GLib's source of the main queue's work: ready while a task waits, a timer is due or a view asked to be
+    // drawn; otherwise GLib sleeps until the queue's next timer (or a look into its rings), or until a task queued
+    // from any thread wakes it.
+    struct QueueSource {
+        GSource source;
+        GtkWindowHost* host;
+    };
+    static bool ready(GSource* source, gint* timeout) {
+        GtkWindowHost& host = *reinterpret_cast<QueueSource*>(source)->host;
+        const std::chrono::nanoseconds idle = host.queue_.idleTime();
+        if (idle == std::chrono::nanoseconds::zero() || host.wantsFrame()) return true;
+        if (timeout) {
+            *timeout = idle == std::chrono::nanoseconds::max()
+                           ? -1
+                           : static_cast<gint>(std::min<std::int64_t>(
+                                 (idle.count() + 999'999) / 1'000'000, std::numeric_limits<gint>::max()));
+        }
+        return false;
+    }
+    static gboolean prepare(GSource* source, gint* timeout) { return ready(source, timeout) ? TRUE : FALSE; }
+    static gboolean check(GSource* source) { return ready(source, nullptr) ? TRUE : FALSE; }
+    static gboolean dispatch(GSource* source, GSourceFunc, gpointer) {
+        GtkWindowHost& host = *reinterpret_cast<QueueSource*>(source)->host;
+        host.queue_.drain();
+        host.refresh();
         return G_SOURCE_CONTINUE;
     }
     static void destroyed(GtkWidget*, gpointer data) { host(data)->windowDestroyed(); }
@@ -175,7 +196,12 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<View> root, const std::string& titl
     gtk_widget_add_controller(window_, GTK_EVENT_CONTROLLER(files));
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWindowCallbacks::destroyed), this);
     g_signal_connect_after(window_, "realize", G_CALLBACK(&GtkWindowCallbacks::realized), nullptr);
-    drainSource_ = g_timeout_add(kDrainIntervalMs, &GtkWindowCallbacks::drainQueue, this);
+    static GSourceFuncs queueFuncs{&GtkWindowCallbacks::prepare, &GtkWindowCallbacks::check,
+                                   &GtkWindowCallbacks::dispatch, nullptr, nullptr, nullptr};
+    drainSource_ = g_source_new(&queueFuncs, sizeof(GtkWindowCallbacks::QueueSource));
+    reinterpret_cast<GtkWindowCallbacks::QueueSource*>(drainSource_)->host = this;
+    g_source_attach(drainSource_, nullptr);
+    queue_.setWakeUp([] { g_main_context_wakeup(nullptr); });
 }
 
 GtkWindowHost::~GtkWindowHost() {
@@ -202,8 +228,9 @@ void GtkWindowHost::closeOnTerminationSignals() {
 
 void GtkWindowHost::removeSources() {
     if (drainSource_) {
-        g_source_remove(drainSource_);
-        drainSource_ = 0;
+        queue_.setWakeUp(nullptr);
+        g_source_destroy(drainSource_);
+        g_source_unref(std::exchange(drainSource_, nullptr));
     }
     if (std::exchange(closesOnSignals_, false)) foundation::setTerminationHandler(nullptr);
 }

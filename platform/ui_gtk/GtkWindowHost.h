@@ -17,6 +17,7 @@
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkSnapshot GdkSnapshot;
 typedef GdkSnapshot GtkSnapshot;
+typedef struct _GSource GSource;
 typedef struct _GValue GValue;
 
 namespace ui {
@@ -47,7 +48,7 @@ private:
 // (or a touchpad's two-finger glide) scrolls the list under the pointer; a touchpad pinch, or the wheel turned with
 // Ctrl held, becomes a pinch at the pointer. Ctrl+Q closes the window as its close button does. Files dropped on
 // the window go to the handler its owner sets. While the window is open, GLib's main loop also drains the given
-// main queue.
+// main queue: a task queued from any thread wakes it, and between tasks and timers it sleeps.
 //
 // Thread contract: main thread only; construct after gtkAvailable() returned true.
 class GtkWindowHost {
@@ -124,7 +125,7 @@ private:
     std::shared_ptr<GtkEmbeddedWidgets> embedded_ = std::make_shared<GtkEmbeddedWidgets>();
     // The window's last picture, at the display's pixel density; the draws repaint only what was asked for in it.
     GtkPictureTiles picture_;
-    unsigned drainSource_ = 0;
+    GSource* drainSource_ = nullptr;
     bool frameRequested_ = false;
     bool closesOnSignals_ = false;
     std::atomic<bool> terminationRequested_{false};  // set on the signal thread
