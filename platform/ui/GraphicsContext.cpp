@@ -174,6 +174,8 @@ void GraphicsContext::drawText(std::string_view text, Rect rect, const TextStyle
     }
     if (!cr_) return;
     const Rect r = rect.standardized();
+    // The text shows within rect alone: where the clip leaves none of it, there is nothing to lay out.
+    if (clipBounds().intersected(r).isEmpty()) return;
     LayoutPtr layout = makeLayout(cr_, text, style.font);
     const Size size = layoutSize(layout.get());
     const double narrowing = style.narrowToFit && size.width > r.width && r.width > 0 ? r.width / size.width : 1.0;
