@@ -7,8 +7,12 @@
 namespace dispatch {
 namespace {
 
-// How often the run loop looks into the hand-off rings: their producers may not wake it.
-constexpr std::chrono::milliseconds kRingPollInterval{4};
+// How often the queue looks into the hand-off rings, whose producers may not wake it: often while they bring
+// entries (the instrument's MIDI output goes this way), seldom once they have been quiet for a while (nothing
+// plays).
+constexpr std::chrono::milliseconds kRingLookWhileBusy{4};
+constexpr std::chrono::milliseconds kRingLookWhileQuiet{50};
+constexpr std::chrono::seconds kRingsQuietAfter{1};
 
 std::chrono::nanoseconds toNanoseconds(double seconds) {
     return std::chrono::nanoseconds(std::llround(seconds * 1e9));
@@ -29,6 +33,7 @@ void MainQueue::async(Task task) {
     {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
+        if (wakeUp_) wakeUp_();
     }
     wake_.notify_one();
 }
@@ -52,6 +57,7 @@ std::size_t MainQueue::runTasks() {
 
 std::size_t MainQueue::runRings() {
     std::size_t ran = 0;
+    ringsLookedAt_ = now();
     // Index loop: a handler may attach or detach rings.
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         HandoffSource* source = sources_[i];
@@ -59,6 +65,7 @@ std::size_t MainQueue::runRings() {
             ++ran;
         }
     }
+    if (ran > 0) ringsLastBrought_ = ringsLookedAt_;
     return ran;
 }
 
@@ -101,6 +108,35 @@ std::size_t MainQueue::drain() {
     }
 }
 
+std::chrono::nanoseconds MainQueue::timeUntilWork() const {
+    auto idle = std::chrono::nanoseconds::max();
+    const auto current = now();
+    // A manual clock moves only when a test moves it.
+    if (!manualClock_) {
+        const auto earliest = earliestTimer();
+        if (earliest != std::chrono::nanoseconds::max()) idle = std::max(earliest - current, std::chrono::nanoseconds(0));
+    }
+    if (!sources_.empty()) {
+        const bool quiet = current - ringsLastBrought_ >= kRingsQuietAfter;
+        const std::chrono::nanoseconds interval = quiet ? kRingLookWhileQuiet : kRingLookWhileBusy;
+        idle = std::min(idle, std::max(ringsLookedAt_ + interval - current, std::chrono::nanoseconds(0)));
+    }
+    return idle;
+}
+
+std::chrono::nanoseconds MainQueue::idleTime() const {
+    {
+        std::lock_guard lock(mutex_);
+        if (!tasks_.empty()) return std::chrono::nanoseconds(0);
+    }
+    return timeUntilWork();
+}
+
+void MainQueue::setWakeUp(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wakeUp_ = std::move(wake);
+}
+
 void MainQueue::run() {
     for (;;) {
         drain();
@@ -114,21 +150,12 @@ void MainQueue::run() {
         if (!tasks_.empty()) {
             continue;
         }
-        auto deadline = std::chrono::steady_clock::time_point::max();
-        if (!manualClock_) {
-            const auto earliest = earliestTimer();
-            if (earliest != std::chrono::nanoseconds::max()) {
-                deadline = start_ + earliest;
-            }
-        }
-        if (!sources_.empty()) {
-            deadline = std::min(deadline, std::chrono::steady_clock::now() + kRingPollInterval);
-        }
+        const auto idle = timeUntilWork();
         const auto woken = [this] { return stopRequested_ || !tasks_.empty(); };
-        if (deadline == std::chrono::steady_clock::time_point::max()) {
+        if (idle == std::chrono::nanoseconds::max()) {
             wake_.wait(lock, woken);
-        } else {
-            wake_.wait_until(lock, deadline, woken);
+        } else if (idle > std::chrono::nanoseconds(0)) {
+            wake_.wait_for(lock, idle, woken);
         }
     }
 }
@@ -137,6 +164,7 @@ void MainQueue::stop() {
     {
         std::lock_guard lock(mutex_);
         stopRequested_ = true;
+        if (wakeUp_) wakeUp_();
     }
     wake_.notify_one();
 }

@@ -41,11 +41,20 @@ public:
     // busy for ever.
     std::size_t drain();
 
-    // Run loop for programs: drains, then sleeps until a task is queued, a timer is due or stop() is called.
-    // Returns after stop(), having drained what was queued before it.
+    // Run loop for programs: drains, then sleeps until a task is queued, a timer is due, the hand-off rings are to
+    // be looked into or stop() is called. Returns after stop(), having drained what was queued before it.
     void run();
     // Makes run() return. Any thread except the render thread.
     void stop();
+
+    // For a loop of another library that drives the queue (GLib's): how long that loop may sleep before the queue
+    // has work for it; zero while a task waits or a timer is due, nanoseconds::max() when only a task can bring
+    // work. The render thread cannot wake anyone, so while rings are attached the queue looks into them every few
+    // milliseconds as long as they bring entries, and a few times a second once they have been quiet for a while.
+    std::chrono::nanoseconds idleTime() const;
+    // From now on async() and stop() call wake after queuing, on the thread that queued, with the queue's lock
+    // held: it must only wake the driving loop (not call the queue). Null: no call. On the queue's thread.
+    void setWakeUp(std::function<void()> wake);
 
     // A timer that calls tick every intervalSeconds (rounded to whole nanoseconds, at least one) on the main queue,
     // first one interval from now. The queue keeps the timer until it is invalidated.
@@ -69,13 +78,18 @@ private:
     std::size_t runRings();
     std::size_t fireTimers(std::chrono::nanoseconds upTo);
     std::chrono::nanoseconds earliestTimer() const;
+    // idleTime() without the tasks, on the queue's thread.
+    std::chrono::nanoseconds timeUntilWork() const;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;
     bool stopRequested_ = false;
+    std::function<void()> wakeUp_;
 
     std::vector<HandoffSource*> sources_;
+    std::chrono::nanoseconds ringsLookedAt_{0};     // on the queue's clock
+    std::chrono::nanoseconds ringsLastBrought_{0};  // the last look that found entries
     std::vector<std::shared_ptr<Timer>> timers_;
 
     std::chrono::steady_clock::time_point start_;

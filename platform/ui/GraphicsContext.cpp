@@ -128,6 +128,19 @@ void GraphicsContext::clip(Rect r) {
     cairo_clip(cr_);
 }
 
+Rect GraphicsContext::clipBounds() const {
+    if (!cr_) {
+        constexpr double kEverywhere = 1e15;
+        return {-kEverywhere, -kEverywhere, 2 * kEverywhere, 2 * kEverywhere};
+    }
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    cairo_clip_extents(cr_, &left, &top, &right, &bottom);
+    return {left, top, right - left, bottom - top};
+}
+
 void GraphicsContext::fill(const Path& path, Color color) {
     if (log_) record("fill " + formatColor(color));
     if (!cr_ || path.isEmpty()) return;
@@ -161,6 +174,8 @@ void GraphicsContext::drawText(std::string_view text, Rect rect, const TextStyle
     }
     if (!cr_) return;
     const Rect r = rect.standardized();
+    // The text shows within rect alone: where the clip leaves none of it, there is nothing to lay out.
+    if (clipBounds().intersected(r).isEmpty()) return;
     LayoutPtr layout = makeLayout(cr_, text, style.font);
     const Size size = layoutSize(layout.get());
     const double narrowing = style.narrowToFit && size.width > r.width && r.width > 0 ? r.width / size.width : 1.0;

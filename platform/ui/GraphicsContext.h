@@ -51,6 +51,9 @@ public:
     void rotate(double radians);
     // Intersects the clip with a rectangle in current coordinates.
     void clip(Rect r);
+    // The smallest rectangle in current coordinates that holds all the clip lets through: what lies outside it
+    // shows nothing. Without a cairo context, one that holds everything.
+    Rect clipBounds() const;
 
     // Non-zero winding fill of a path in one colour.
     void fill(const Path& path, Color color);

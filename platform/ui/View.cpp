@@ -120,6 +120,10 @@ void View::drawHierarchy(GraphicsContext& ctx) {
     }
     draw(ctx, bounds());
     for (const auto& child : subviews_) {
+        if (ctx.clipBounds().intersected(child->frame_).isEmpty()) {
+            child->forgetRequestsInTree();
+            continue;
+        }
         ctx.saveGState();
         ctx.translateBy(child->frame_.x, child->frame_.y);
         ctx.clip({0, 0, child->frame_.width, child->frame_.height});
@@ -127,6 +131,13 @@ void View::drawHierarchy(GraphicsContext& ctx) {
         ctx.restoreGState();
     }
     if (scaled) ctx.restoreGState();
+}
+
+void View::forgetRequestsInTree() {
+    needsDisplay_ = false;
+    dirty_ = {};
+    if (hidden_) return;
+    for (const auto& child : subviews_) child->forgetRequestsInTree();
 }
 
 bool View::scrollBy(double) { return false; }

@@ -81,7 +81,8 @@ public:
     View* superview() const { return superview_; }
 
     // Draws this view (unless hidden) and then its subviews, each translated to its frame and clipped to it;
-    // clears the redraw requests of every view drawn.
+    // subviews whose frame lies outside ctx's clip are not drawn, nor anything below them. Clears the redraw
+    // requests of every view drawn or passed over.
     void drawHierarchy(GraphicsContext& ctx);
 
     // The frontmost visible view that contains point (in this view's coordinates), or null; whether a view takes
@@ -108,6 +109,8 @@ private:
     void followSuperview();
     // A rectangle of the bounds in the coordinates of the frame.
     Rect toFrame(Rect rect) const;
+    // What drawHierarchy() does to the requests, for a tree it passes over because the clip hides it.
+    void forgetRequestsInTree();
 
     Rect frame_;
     double scale_ = 1;

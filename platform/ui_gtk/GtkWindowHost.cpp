@@ -2,11 +2,15 @@
 
 #include "platform/foundation/ProgramSignals.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui_gtk/GtkCanvas.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -19,10 +23,6 @@ std::filesystem::path& iconFileOutsideTheme() {
     return file;
 }
 
-// How often GLib's loop drains the main queue and looks for views that asked to be drawn, in milliseconds: a
-// little more often than the 60 Hz view timers. The window draws only when a view asked, so a still window costs
-// these looks alone.
-constexpr unsigned kDrainIntervalMs = 4;
 // One notch of the wheel turned with Ctrl held scales a pinch by this factor (up enlarges).
 constexpr double kWheelPinchStep = 1.1;
 // How far one notch of the mouse wheel scrolls a list: about one row.
@@ -32,8 +32,8 @@ constexpr double kWheelStepPoints = 40;
 // GTK's signal and callback signatures, forwarding to the host.
 struct GtkWindowCallbacks {
     static GtkWindowHost* host(gpointer data) { return static_cast<GtkWindowHost*>(data); }
-    static void draw(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data) {
-        host(data)->drawInto(cr, width, height);
+    static void paint(void* data, GtkSnapshot* snapshot, int width, int height) {
+        host(data)->paint(snapshot, width, height);
     }
     static void realized(GtkWidget* window, gpointer) {
         if (iconFileOutsideTheme().empty()) return;
@@ -51,9 +51,31 @@ struct GtkWindowCallbacks {
         host(data)->frameBegins();
         return G_SOURCE_REMOVE;
     }
-    static gboolean drainQueue(gpointer data) {
-        host(data)->queue_.drain();
-        host(data)->refresh();
+    // GLib's source of the main queue's work: ready while a task waits, a timer is due or a view asked to be
+    // drawn; otherwise GLib sleeps until the queue's next timer (or a look into its rings), or until a task queued
+    // from any thread wakes it.
+    struct QueueSource {
+        GSource source;
+        GtkWindowHost* host;
+    };
+    static bool ready(GSource* source, gint* timeout) {
+        GtkWindowHost& host = *reinterpret_cast<QueueSource*>(source)->host;
+        const std::chrono::nanoseconds idle = host.queue_.idleTime();
+        if (idle == std::chrono::nanoseconds::zero() || host.wantsFrame()) return true;
+        if (timeout) {
+            *timeout = idle == std::chrono::nanoseconds::max()
+                           ? -1
+                           : static_cast<gint>(std::min<std::int64_t>(
+                                 (idle.count() + 999'999) / 1'000'000, std::numeric_limits<gint>::max()));
+        }
+        return false;
+    }
+    static gboolean prepare(GSource* source, gint* timeout) { return ready(source, timeout) ? TRUE : FALSE; }
+    static gboolean check(GSource* source) { return ready(source, nullptr) ? TRUE : FALSE; }
+    static gboolean dispatch(GSource* source, GSourceFunc, gpointer) {
+        GtkWindowHost& host = *reinterpret_cast<QueueSource*>(source)->host;
+        host.queue_.drain();
+        host.refresh();
         return G_SOURCE_CONTINUE;
     }
     static void destroyed(GtkWidget*, gpointer data) { host(data)->windowDestroyed(); }
@@ -92,7 +114,13 @@ struct GtkWindowCallbacks {
 void GtkWindowHost::setProgramName(const std::string& name) { g_set_prgname(name.c_str()); }
 
 bool GtkWindowHost::gtkAvailable() {
-    static const bool available = gtk_init_check() != FALSE;
+    static const bool available = [] {
+        // The windows' content is a picture the program draws itself, of which only the changed tiles reach GTK:
+        // GTK's cairo renderer repaints just those, where its GL renderer repaints the whole window every frame
+        // (without a graphics card, on the processor). A renderer the user names wins.
+        g_setenv("GSK_RENDERER", "cairo", FALSE);
+        return gtk_init_check() != FALSE;
+    }();
     return available;
 }
 
@@ -128,10 +156,9 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<View> root, const std::string& titl
     gtk_window_set_default_size(GTK_WINDOW(window_), std::max(1, static_cast<int>(std::lround(frame.width))),
                                 std::max(1, static_cast<int>(std::lround(frame.height))));
 
-    area_ = gtk_drawing_area_new();
+    area_ = gtkCanvasNew(&GtkWindowCallbacks::paint, this);
     gtk_widget_set_hexpand(area_, TRUE);
     gtk_widget_set_vexpand(area_, TRUE);
-    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area_), &GtkWindowCallbacks::draw, this, nullptr);
 
     GtkGesture* drag = gtk_gesture_drag_new();
     g_signal_connect(drag, "drag-begin", G_CALLBACK(&GtkWindowCallbacks::dragBegin), this);
@@ -169,7 +196,12 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<View> root, const std::string& titl
     gtk_widget_add_controller(window_, GTK_EVENT_CONTROLLER(files));
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWindowCallbacks::destroyed), this);
     g_signal_connect_after(window_, "realize", G_CALLBACK(&GtkWindowCallbacks::realized), nullptr);
-    drainSource_ = g_timeout_add(kDrainIntervalMs, &GtkWindowCallbacks::drainQueue, this);
+    static GSourceFuncs queueFuncs{&GtkWindowCallbacks::prepare, &GtkWindowCallbacks::check,
+                                   &GtkWindowCallbacks::dispatch, nullptr, nullptr, nullptr};
+    drainSource_ = g_source_new(&queueFuncs, sizeof(GtkWindowCallbacks::QueueSource));
+    reinterpret_cast<GtkWindowCallbacks::QueueSource*>(drainSource_)->host = this;
+    g_source_attach(drainSource_, nullptr);
+    queue_.setWakeUp([] { g_main_context_wakeup(nullptr); });
 }
 
 GtkWindowHost::~GtkWindowHost() {
@@ -196,8 +228,9 @@ void GtkWindowHost::closeOnTerminationSignals() {
 
 void GtkWindowHost::removeSources() {
     if (drainSource_) {
-        g_source_remove(drainSource_);
-        drainSource_ = 0;
+        queue_.setWakeUp(nullptr);
+        g_source_destroy(drainSource_);
+        g_source_unref(std::exchange(drainSource_, nullptr));
     }
     if (std::exchange(closesOnSignals_, false)) foundation::setTerminationHandler(nullptr);
 }
@@ -274,32 +307,31 @@ std::unique_ptr<ImageSurface> GtkWindowHost::capture() const {
     return image;
 }
 
-void GtkWindowHost::drawInto(cairo_t* cr, int width, int height) {
+void GtkWindowHost::paint(GtkSnapshot* snapshot, int width, int height) {
+    if (width <= 0 || height <= 0) return;
     const Rect frame = root_->frame();
     if (frame.width != width || frame.height != height) root_->setFrame({0, 0, double(width), double(height)});
-    const int density = gtk_widget_get_scale_factor(area_);
     Rect area = root_->dirtyAreaInTree();
-    if (!picture_ || cairo_image_surface_get_width(picture_) != width * density ||
-        cairo_image_surface_get_height(picture_) != height * density) {
-        if (picture_) cairo_surface_destroy(picture_);
-        picture_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * density, height * density);
-        cairo_surface_set_device_scale(picture_, density, density);
+    if (picture_.resize(width, height, gtk_widget_get_scale_factor(area_))) {
         area = {0, 0, double(width), double(height)};
     }
-    // Whole points, so that the repainted pixels are those a full draw gives.
-    const double left = std::floor(area.minX());
-    const double top = std::floor(area.minY());
-    cairo_t* picture = cairo_create(picture_);
-    cairo_rectangle(picture, left, top, std::ceil(area.maxX()) - left, std::ceil(area.maxY()) - top);
-    cairo_clip(picture);
-    cairo_set_operator(picture, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(picture);
-    cairo_set_operator(picture, CAIRO_OPERATOR_OVER);
-    GraphicsContext ctx(picture);
-    root_->drawHierarchy(ctx);
-    cairo_destroy(picture);
-    cairo_set_source_surface(cr, picture_, 0, 0);
-    cairo_paint(cr);
+    if (!area.isEmpty()) {
+        // Whole points, so that the repainted pixels are those a full draw gives.
+        const double left = std::floor(area.minX());
+        const double top = std::floor(area.minY());
+        area = {left, top, std::ceil(area.maxX()) - left, std::ceil(area.maxY()) - top};
+        cairo_t* picture = cairo_create(picture_.surface());
+        cairo_rectangle(picture, area.x, area.y, area.width, area.height);
+        cairo_clip(picture);
+        cairo_set_operator(picture, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(picture);
+        cairo_set_operator(picture, CAIRO_OPERATOR_OVER);
+        GraphicsContext ctx(picture);
+        root_->drawHierarchy(ctx);
+        cairo_destroy(picture);
+        picture_.changed(area);
+    }
+    picture_.append(snapshot);
 }
 
 void GtkWindowHost::dragBegan(Point start) {
@@ -311,8 +343,10 @@ void GtkWindowHost::dragMoved(Point offset) { pointer_.move({dragStart_.x + offs
 
 void GtkWindowHost::dragEnded(Point offset) { pointer_.release({dragStart_.x + offset.x, dragStart_.y + offset.y}); }
 
+bool GtkWindowHost::wantsFrame() const { return area_ && !frameRequested_ && root_->needsDisplayInTree(); }
+
 void GtkWindowHost::refresh() {
-    if (!area_ || frameRequested_ || !root_->needsDisplayInTree()) return;
+    if (!wantsFrame()) return;
     frameRequested_ = true;
     gtk_widget_add_tick_callback(area_, &GtkWindowCallbacks::tick, this, nullptr);
     gtk_widget_queue_draw(area_);
@@ -325,7 +359,7 @@ void GtkWindowHost::frameBegins() {
 
 void GtkWindowHost::windowDestroyed() {
     pointer_.cancel();
-    if (picture_) cairo_surface_destroy(std::exchange(picture_, nullptr));
+    picture_.clear();
     window_ = nullptr;
     area_ = nullptr;
     embedded_->overlay_ = nullptr;

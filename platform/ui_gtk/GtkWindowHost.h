@@ -4,6 +4,7 @@
 #include "platform/ui/ImageSurface.h"
 #include "platform/ui/TouchRouter.h"
 #include "platform/ui/View.h"
+#include "platform/ui_gtk/GtkPictureTiles.h"
 
 #include <atomic>
 #include <filesystem>
@@ -14,8 +15,9 @@
 #include <vector>
 
 typedef struct _GtkWidget GtkWidget;
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
+typedef struct _GdkSnapshot GdkSnapshot;
+typedef GdkSnapshot GtkSnapshot;
+typedef struct _GSource GSource;
 typedef struct _GValue GValue;
 
 namespace ui {
@@ -40,13 +42,13 @@ private:
 };
 
 // The window back end: shows a view tree in a GTK 4 window. The root view takes the size of the window; a view's
-// redraw request repaints the area it asked for within a few milliseconds (the rest of the window keeps its last
-// picture), and without one nothing is drawn; presses, drags
+// redraw request repaints the area it asked for at the next frame (the rest of the window keeps its last picture,
+// and only the tiles of it a repaint touched are handed to GTK anew), and without one nothing is drawn; presses, drags
 // and releases of the pointer become touches of the view under the press, and a broken grab cancels them; the wheel
 // (or a touchpad's two-finger glide) scrolls the list under the pointer; a touchpad pinch, or the wheel turned with
 // Ctrl held, becomes a pinch at the pointer. Ctrl+Q closes the window as its close button does. Files dropped on
 // the window go to the handler its owner sets. While the window is open, GLib's main loop also drains the given
-// main queue.
+// main queue: a task queued from any thread wakes it, and between tasks and timers it sleeps.
 //
 // Thread contract: main thread only; construct after gtkAvailable() returned true.
 class GtkWindowHost {
@@ -57,7 +59,8 @@ public:
     // application id): the entry's file name without ".desktop". Only before the first gtkAvailable() call, which
     // fixes it.
     static void setProgramName(const std::string& name);
-    // Initialises GTK once; false when no display can be opened (headless machines).
+    // Initialises GTK once; false when no display can be opened (headless machines). Unless GSK_RENDERER names
+    // one, GTK's windows in this process (and programs it starts) use GTK's cairo renderer.
     static bool gtkAvailable();
     // From now on windows made here show the icon of that name: the icon theme's, else the PNG file name + ".png"
     // of folder. After gtkAvailable() returned true.
@@ -100,10 +103,12 @@ public:
 
 private:
     friend struct GtkWindowCallbacks;
-    void drawInto(cairo_t* cr, int width, int height);
+    void paint(GtkSnapshot* snapshot, int width, int height);
     void dragBegan(Point start);
     void dragMoved(Point offset);
     void dragEnded(Point offset);
+    // Whether a view asked to be drawn and GTK has no frame of the window in hand for it yet.
+    bool wantsFrame() const;
     // When a view asked to be drawn, asks GTK for a frame that places the embedded widgets and draws the window.
     void refresh();
     void frameBegins();
@@ -119,8 +124,8 @@ private:
     GtkWidget* area_ = nullptr;
     std::shared_ptr<GtkEmbeddedWidgets> embedded_ = std::make_shared<GtkEmbeddedWidgets>();
     // The window's last picture, at the display's pixel density; the draws repaint only what was asked for in it.
-    cairo_surface_t* picture_ = nullptr;
-    unsigned drainSource_ = 0;
+    GtkPictureTiles picture_;
+    GSource* drainSource_ = nullptr;
     bool frameRequested_ = false;
     bool closesOnSignals_ = false;
     std::atomic<bool> terminationRequested_{false};  // set on the signal thread

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +70,51 @@ TEST(MainQueue, RunLoopRunsQueuedTasksAndReturnsAfterStop) {
     producer.join();
     ASSERT_EQ(ran.size(), 100u);
     EXPECT_EQ(ran.back(), 99);
+}
+
+TEST(MainQueue, TellsALoopThatDrivesItHowLongItMaySleep) {
+    using std::chrono::nanoseconds;
+    MainQueue queue;
+    EXPECT_EQ(queue.idleTime(), nanoseconds::max()) << "nothing scheduled: only a task can bring work";
+    queue.async([] {});
+    EXPECT_EQ(queue.idleTime(), nanoseconds::zero()) << "a task waits";
+    queue.drain();
+    auto timer = queue.scheduleRepeatingTimer(3600, [](dispatch::Timer&) {});
+    EXPECT_GT(queue.idleTime(), nanoseconds::zero());
+    EXPECT_LE(queue.idleTime(), std::chrono::hours(1)) << "until the timer";
+    timer->invalidate();
+    queue.drain();
+    EXPECT_EQ(queue.idleTime(), nanoseconds::max());
+    dispatch::HandoffRing ring(4);
+    queue.attach(ring);
+    EXPECT_LT(queue.idleTime(), nanoseconds::max()) << "a ring's producer cannot wake the loop: it looks in again";
+    queue.detach(ring);
+}
+
+TEST(MainQueue, TasksQueuedFromAnyThreadAndStopWakeTheLoopThatDrivesIt) {
+    MainQueue queue;
+    std::atomic<int> wakes{0};
+    queue.setWakeUp([&] { ++wakes; });
+    std::thread([&] { queue.async([] {}); }).join();
+    EXPECT_EQ(wakes.load(), 1);
+    queue.stop();
+    EXPECT_EQ(wakes.load(), 2);
+    queue.setWakeUp(nullptr);
+    queue.async([] {});
+    EXPECT_EQ(wakes.load(), 2);
+}
+
+TEST(MainQueue, RunLoopSleepsUntilEachTimerTick) {
+    MainQueue queue;
+    int ticks = 0;
+    auto timer = queue.scheduleRepeatingTimer(0.005, [&](dispatch::Timer& t) {
+        if (++ticks == 3) {
+            t.invalidate();
+            queue.stop();
+        }
+    });
+    queue.run();
+    EXPECT_EQ(ticks, 3);
 }
 
 }  // namespace

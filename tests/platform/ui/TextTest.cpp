@@ -65,6 +65,33 @@ TEST(Text, DrawingIsClippedToTheRectangle) {
     EXPECT_EQ(inkedColumns(image, 0, 28, 200, 60).first, -1);
 }
 
+TEST(Text, UnderAClipTextShowsWhereTheClipAndItsRectangleMeet) {
+    const struct {
+        const char* what;
+        ui::Rect clip;
+        int firstInk, lastInk;  // -1: none
+    } cases[] = {
+        {"a clip beside the rectangle", {0, 0, 40, 60}, -1, -1},
+        {"a clip across the rectangle", {60, 0, 20, 60}, 60, 79},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::ImageSurface image(200, 60);
+        image.clear(ui::Color::black());
+        image.context().clip(c.clip);
+        image.context().drawText("HHHHHHHH", {50, 10, 140, 40},
+                                 {ui::Font::system(20), ui::Color::white(), ui::TextAlignment::left});
+        const auto [first, last] = inkedColumns(image, 0, 0, 200, 60);
+        if (c.firstInk < 0) {
+            EXPECT_EQ(first, -1);
+        } else {
+            EXPECT_GE(first, c.firstInk);
+            EXPECT_LE(last, c.lastInk);
+            EXPECT_GE(last, first);
+        }
+    }
+}
+
 TEST(Text, SizeGrowsWithTheFontAndTheTextStaysOnOneLine) {
     ui::ImageSurface image(10, 10);
     const ui::Font font = ui::Font::system(10);

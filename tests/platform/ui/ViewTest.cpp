@@ -101,6 +101,33 @@ TEST(View, AHiddenViewAsksForARedrawOnlyWhenItIsHiddenOrShown) {
     EXPECT_TRUE(tree.root->needsDisplayInTree()) << "the hiding itself is drawn";
 }
 
+TEST(View, ViewsOutsideTheClipAreNotDrawnYetTheirRequestsAreAnswered) {
+    // The panel covers (10, 10)-(70, 50) of the root; the badge (60, 40)-(90, 70), shown only within the panel.
+    const struct {
+        const char* what;
+        ui::Rect clip;  // in the root's coordinates
+        int panelDraws;
+        int badgeDraws;
+    } cases[] = {
+        {"a corner of the root alone", {0, 0, 5, 5}, 0, 0},
+        {"the panel beside the badge", {12, 12, 5, 5}, 1, 0},
+        {"the badge in the panel", {62, 42, 3, 3}, 1, 1},
+        {"where the badge would be beyond its panel", {75, 55, 5, 5}, 0, 0},
+        {"everything", {0, 0, 100, 80}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree tree;
+        ui::ImageSurface image(100, 80);
+        image.context().clip(c.clip);
+        tree.root->drawHierarchy(image.context());
+        EXPECT_EQ(tree.root->draws, 1);
+        EXPECT_EQ(tree.panel->draws, c.panelDraws);
+        EXPECT_EQ(tree.badge->draws, c.badgeDraws);
+        EXPECT_FALSE(tree.root->needsDisplayInTree()) << "a view passed over asks no more";
+    }
+}
+
 TEST(View, TheDirtyAreaCoversTheRequestsInTheRootsCoordinatesWithinTheirFrames) {
     // The panel sits at (10, 10) in the root, the badge at (50, 30) in the panel, clipped to it beyond (60, 40).
     const struct {

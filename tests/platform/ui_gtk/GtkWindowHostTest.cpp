@@ -1,7 +1,9 @@
 #include "platform/ui_gtk/GtkWindowHost.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +57,51 @@ TEST(GtkWindowHost, ShowsTheTreeRedrawsOnRequestAndDrainsTheMainQueue) {
 
     host.close();
     EXPECT_FALSE(host.isOpen());
+}
+
+// How long GLib's loop would sleep now, in milliseconds (-1: until something wakes it), after one pass.
+int loopSleepMs() {
+    GMainContext* context = g_main_context_default();
+    g_main_context_acquire(context);
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    std::vector<GPollFD> fds(64);
+    gint timeout = 0;
+    const gint count = g_main_context_query(context, priority, &timeout, fds.data(), static_cast<gint>(fds.size()));
+    g_main_context_check(context, priority, fds.data(), std::min(count, static_cast<gint>(fds.size())));
+    g_main_context_dispatch(context);
+    g_main_context_release(context);
+    return timeout;
+}
+
+TEST(GtkWindowHost, AStillWindowSleepsUntilItsTimerOrATaskFromAnyThreadWakesIt) {
+    setenv("GDK_DEBUG", "gl-disable", 0);
+    setenv("GSK_RENDERER", "cairo", 0);
+    if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
+    dispatch::MainQueue queue;
+    auto root = std::make_shared<CountingView>(ui::Rect{0, 0, 120, 100});
+    ui::GtkWindowHost host(root, "sleep test", queue);
+    host.present();
+    ASSERT_TRUE(spinUntil(host, [&] { return root->draws > 0; }));
+    // GTK's own start-up work (the window's mapping) ends after a few passes; then nothing sets a deadline.
+    int sleepMs = 0;
+    for (int pass = 0; pass < 1000 && (sleepMs = loopSleepMs()) != -1; ++pass) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(sleepMs, -1) << "nothing to do: no deadline";
+    auto timer = queue.scheduleRepeatingTimer(3600, [](dispatch::Timer&) {});
+    const int untilTimer = loopSleepMs();
+    EXPECT_GT(untilTimer, 3500 * 1000) << "asleep until the timer";
+    EXPECT_LE(untilTimer, 3600 * 1000);
+    timer->invalidate();
+
+    // Blocks in GLib's loop until the task has run: only the task's wake-up ends the wait.
+    std::atomic<bool> ran{false};
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        queue.async([&] { ran = true; });
+    });
+    while (!ran) g_main_context_iteration(nullptr, TRUE);
+    poster.join();
+    host.close();
 }
 
 TEST(GtkWindowHost, DropsHandOnTheirLocalFilesThroughTheMainQueueAndRefuseAnythingElse) {
