@@ -9,6 +9,7 @@
 #include "filewriter/file_writer.h"
 #include "platform/foundation/Files.h"
 #include "platform/musicsequence/MidiFileCheck.h"
+#include "platform/musicsequence/MusicSequenceFile.h"
 #include "platform/musicsequence/SequenceData.h"
 
 namespace {
@@ -58,21 +59,35 @@ InputProblem midiFileProblem(const fs::path& file, const musicsequence::MidiFile
                                    (fault.refused ? "; it was not copied" : "; it plays as far as it is whole"));
 }
 
+SongFile readSongFile(const fs::path& source) {
+    SongFile song;
+    OSStatus status = noErr;
+    std::string text;
+    if (std::optional<Bytes> bytes = musicsequence::readMidiFile(source, status, text)) {
+        song.bytes = std::move(*bytes);
+        song.fault = musicsequence::midiDataFault(song.bytes);
+    } else {
+        song.fault = musicsequence::MidiFileFault{text, true};
+    }
+    return song;
+}
+
 std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const fs::path& folder, fs::path& copy) {
+    return copyIntoDocuments(source, readSongFile(source), folder, copy);
+}
+
+std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const SongFile& song, const fs::path& folder,
+                                              fs::path& copy) {
     copy.clear();
-    if (const std::optional<musicsequence::MidiFileFault> fault = musicsequence::midiFileFault(source);
-        fault && fault->refused)
-        return midiFileProblem(source, *fault);
+    if (song.fault && song.fault->refused) return midiFileProblem(source, *song.fault);
     std::string error;
-    const std::optional<Bytes> bytes = foundation::readFile(source, musicsequence::kMaxPayloadBytes, error);
-    if (!bytes) return notCopied(source, error);
     for (int number = 1; number <= kMaxNumberedNames; ++number) {
         const fs::path name = numberedName(source.filename(), number);
         const fs::path target = folder / name;
         std::error_code status;
         const fs::file_status there = fs::symlink_status(target, status);
         if (!fs::exists(there)) {
-            const int result = writeNew(folder, name, *bytes, error);
+            const int result = writeNew(folder, name, song.bytes, error);
             if (result == EEXIST) continue;
             if (result != 0) return notCopied(source, error);
             copy = target;
@@ -80,13 +95,13 @@ std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const fs::
         }
         if (!fs::is_regular_file(there)) continue;
         const std::optional<Bytes> held = copyThere(target);
-        if (held && *held == *bytes) {
+        if (held && *held == song.bytes) {
             copy = target;
             return std::nullopt;
         }
         // A copy that cannot be read or played keeps no song: the good one takes its place.
         if (!held || musicsequence::midiDataFault(*held)) {
-            if (!foundation::writeFileAtomically(target, *bytes, error)) return notCopied(source, error);
+            if (!foundation::writeFileAtomically(target, song.bytes, error)) return notCopied(source, error);
             copy = target;
             return std::nullopt;
         }

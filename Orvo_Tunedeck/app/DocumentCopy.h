@@ -1,6 +1,6 @@
 #pragma once
-// Bringing a user's MIDI file into the documents folder. The file is checked first, as a song the program can play,
-// then copied through the project's file writer, so that the copy is whole or absent whatever happens during it (a
+// Bringing a user's MIDI file into the documents folder. The file is read once: its bytes are checked first, as a
+// song the program can play, then copied through the project's file writer, so that the copy is whole or absent whatever happens during it (a
 // full disk, a killed process). A name already taken in the folder never loses a file:
 // - the same bytes are there already: nothing is done;
 // - a file there that cannot be played (cut short, damaged, unreadable) is replaced by the good copy;
@@ -9,17 +9,34 @@
 //
 // Threads: any thread except the render thread.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "Orvo_Tunedeck/app/InputProblem.h"
 #include "platform/musicsequence/MidiFileCheck.h"
+
+// A song file read once to be brought in: its bytes and what the check of those bytes says.
+struct SongFile {
+    std::vector<std::uint8_t> bytes;
+    // None for a whole standard MIDI file; one not refused is a file cut short, which is brought in all the same.
+    std::optional<musicsequence::MidiFileFault> fault;
+};
+
+// Reads source once and checks those bytes as a song (musicsequence::midiDataFault); a file that cannot be read has
+// no bytes and a refusing fault that says why.
+SongFile readSongFile(const std::filesystem::path& source);
 
 // What is wrong with file as a song, naming it, and whether it is brought in all the same (a file cut short plays as
 // far as it is whole).
 InputProblem midiFileProblem(const std::filesystem::path& file, const musicsequence::MidiFileFault& fault);
 
-// Copies source into folder as described above (a file the check refuses is not copied; one cut short is). copy gets the file in folder that holds the song afterwards (the new
-// copy, or the one that was there); on failure it is left empty and the problem names source and the cause.
+// Copies song, read from source, into folder as described above (a song the check refuses is not copied; one cut
+// short is). copy gets the file in folder that holds the song afterwards (the new copy, or the one that was there);
+// on failure it is left empty and the problem names source and the cause.
+std::optional<InputProblem> copyIntoDocuments(const std::filesystem::path& source, const SongFile& song,
+                                              const std::filesystem::path& folder, std::filesystem::path& copy);
+// The same for source as readSongFile reads it.
 std::optional<InputProblem> copyIntoDocuments(const std::filesystem::path& source, const std::filesystem::path& folder,
                                               std::filesystem::path& copy);

@@ -5,10 +5,23 @@
 // Threads: the main queue.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "Orvo_Tunedeck/app/DocumentCopy.h"
+#include "Orvo_Tunedeck/app/MidiFileSchedule.h"
 #include "Orvo_Tunedeck/engine/AudioEngine.h"
 #include "platform/musicsequence/AudioSequencer.h"
+
+// A file to play live, read once before it plays: its bytes with what is wrong with them, as its copy into the
+// documents takes them, and the song read from them, a track for each channel.
+struct LiveSong {
+    std::shared_ptr<const SongFile> file;
+    MidiFileSong song;
+};
+
+// Reads file for FilePlayback; false with error naming it and why, as loadMidiFileSong.
+bool readLiveSong(const std::filesystem::path& file, LiveSong& song, std::string& error);
 
 class FilePlayback {
 public:
@@ -20,6 +33,8 @@ public:
 
     // Loads file and plays it from its start; false with error saying why.
     bool start(const std::filesystem::path& file, std::string& error);
+    // Plays song, read from file (readLiveSong), from its start; false with error saying why.
+    bool start(const std::filesystem::path& file, const MidiFileSong& song, std::string& error);
     // The song's end (its last message, musicsequence::SongSchedule::endSeconds) and the instrument's tail, in
     // seconds.
     double durationSeconds() const { return durationSeconds_; }

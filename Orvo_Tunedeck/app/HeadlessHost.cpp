@@ -25,17 +25,18 @@ std::string soundText(const SoundChoice& sound) {
     return "sound set " + std::to_string(sound.soundSet.value_or(0));
 }
 
-// Plays the files one after another, each with its tail; stops the main queue after the last.
+// Plays the songs one after another, each with its tail; stops the main queue after the last.
 class FileQueue {
 public:
-    FileQueue(AudioEngine& player, const HeadlessOptions& options) : playback_(player), options_(options) {}
+    FileQueue(AudioEngine& player, const HeadlessOptions& options, const std::vector<LiveSong>& songs)
+        : playback_(player), options_(options), songs_(songs) {}
 
-    // Starts the next file; false with error when it cannot be played, and false with an empty error after the
+    // Starts the next song; false with error when it cannot be played, and false with an empty error after the
     // last.
     bool startNext(std::string& error) {
-        if (next_ == options_.files.size()) return false;
-        const std::filesystem::path& file = options_.files[next_++];
-        if (!playback_.start(file, error)) return false;
+        if (next_ == songs_.size()) return false;
+        const std::filesystem::path& file = options_.files[next_];
+        if (!playback_.start(file, songs_[next_++].song, error)) return false;
         if (!playback_.cutShort().empty()) reportCutShort(file, playback_.cutShort());
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", playback_.durationSeconds());
@@ -48,6 +49,7 @@ public:
 private:
     FilePlayback playback_;
     const HeadlessOptions& options_;
+    const std::vector<LiveSong>& songs_;
     size_t next_ = 0;
 };
 
@@ -59,7 +61,7 @@ int reportNoSoundOutput(const std::string& reason) {
 
 // Plays the files named on the command line, or else MIDI input, until the files have been played, the sound
 // output fails, or a termination signal arrives (each stops the main queue).
-int playLive(const HeadlessOptions& options) {
+int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     auto& mainQueue = dispatch::MainQueue::shared();
     const auto controller = std::make_shared<ViewController>();
     auto alsa = std::make_unique<audioengine::AlsaOutput>(options.device,
@@ -75,7 +77,10 @@ int playLive(const HeadlessOptions& options) {
         return reportError("the instrument could not be loaded");
     if (std::string error; !applySoundChoice(*controller, options.sound, error)) return reportError(error);
     if (!noOutput.empty()) return reportNoSoundOutput(noOutput);
-    for (const std::filesystem::path& file : options.files) AppDelegate().applicationOpenOptions(file);
+    for (size_t index = 0; index < songs.size(); ++index) {
+        // The copy keeps the bytes for as long as it needs them.
+        controller->bringInRead(options.files[index], std::move(songs[index].file));
+    }
     mainQueue.drain();
     if (!controller->player->engine->isRunning())
         return reportNoSoundOutput("the audio engine could not be started on ALSA PCM '" + options.device + "'");
@@ -85,7 +90,7 @@ int playLive(const HeadlessOptions& options) {
     }
     // Without a configuration screen every MIDI source there is now is switched on.
     MIDIConnection::shared().connectAllInputs();
-    FileQueue files(*controller->player, options);
+    FileQueue files(*controller->player, options, songs);
     if (options.files.empty()) {
         reportStatus("playing MIDI input with " + soundText(options.sound) + " on ALSA PCM '" + options.device +
                      "'. Stop with Ctrl-C.");
@@ -120,7 +125,7 @@ int playLive(const HeadlessOptions& options) {
 
 }  // namespace
 
-int runHeadless(const HeadlessOptions& options) {
+int runHeadless(const HeadlessOptions& options, std::vector<LiveSong> songs) {
     AudioComponentRegistry::shared().addSearchFolder(foundation::audioModulesFolder());
     AppDelegate appDelegate;
     appDelegate.applicationDidFinishLaunchingWithOptions();
@@ -151,5 +156,5 @@ int runHeadless(const HeadlessOptions& options) {
         dispatch::MainQueue::shared().drain();
         return result;
     }
-    return playLive(options);
+    return playLive(options, songs);
 }

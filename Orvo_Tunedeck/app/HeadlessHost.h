@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Orvo_Tunedeck/app/FilePlayback.h"
 #include "Orvo_Tunedeck/app/SoundChoice.h"
 
 #include "Orvo_Tunedeck/app/MainScreenPicture.h"
@@ -27,5 +28,7 @@ struct HeadlessOptions {
     bool showProgress = false;
 };
 
-// The process's exit code: 0 on success, 1 after a failure that a line on standard error explains.
-int runHeadless(const HeadlessOptions& options);
+// The process's exit code: 0 on success, 1 after a failure that a line on standard error explains. songs are
+// options.files as read before the start (readLiveSong), each brought into the documents and played without being
+// read again.
+int runHeadless(const HeadlessOptions& options, std::vector<LiveSong> songs);

@@ -10,11 +10,15 @@
 
 bool loadMidiFileSong(const std::filesystem::path& file, MidiFileSong& song, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(file, musicsequence::kMaxPayloadBytes, bytes, error)) return false;
+    return readWholeFile(file, musicsequence::kMaxPayloadBytes, bytes, error) &&
+           loadMidiFileSong(file, bytes, kMusicSequenceLoadSMF_PreserveTracks, song, error);
+}
+
+bool loadMidiFileSong(const std::filesystem::path& file, std::span<const uint8_t> bytes, MusicSequenceLoadFlags flags,
+                      MidiFileSong& song, std::string& error) {
     MidiFileSong result;
     NewMusicSequence(&result.sequence);
-    if (musicsequence::loadMidiData(result.sequence, bytes, kMusicSequenceLoadSMF_PreserveTracks, result.cutShort) !=
-        noErr) {
+    if (musicsequence::loadMidiData(result.sequence, bytes, flags, result.cutShort) != noErr) {
         error = "'" + file.string() + "' " + result.cutShort;
         return false;
     }

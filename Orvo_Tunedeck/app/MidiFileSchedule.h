@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "platform/musicsequence/MusicSequence.h"
@@ -32,9 +33,12 @@ struct MidiFileSong {
     std::string cutShort;
 };
 
-// Reads file; false with a readable reason in error, which names the file, when it cannot be read or nothing of it can
-// be played as a standard MIDI file.
+// Reads file, each track of the file a track of the song; false with a readable reason in error, which names the
+// file, when it cannot be read or nothing of it can be played as a standard MIDI file.
 bool loadMidiFileSong(const std::filesystem::path& file, MidiFileSong& song, std::string& error);
+// The same for the bytes read from file, with the tracks as flags lays them out (MusicSequenceLoadFlags).
+bool loadMidiFileSong(const std::filesystem::path& file, std::span<const uint8_t> bytes, MusicSequenceLoadFlags flags,
+                      MidiFileSong& song, std::string& error);
 
 // The schedule of a song read, at sampleRateHz; the song's end (musicsequence::songEndSeconds) at that rate must be a
 // frame an int64_t counts.

@@ -123,7 +123,7 @@ void ViewController::provideDefaultDocuments() {
         safeprint("ViewController::provideDefaultDocuments(): The default document already existed.");
         return;
     }
-    bringIn(source, "ViewController::provideDefaultDocuments()");
+    bringIn(source, nullptr, "ViewController::provideDefaultDocuments()");
 }
 
 void ViewController::documentPicker(const std::vector<std::filesystem::path>& urls) {
@@ -142,7 +142,7 @@ void ViewController::documentPicker(const std::vector<std::filesystem::path>& ur
             safeprint("ViewController::documentPicker : WARNING: The file type is not supported. Skipping.");
             continue;
         }
-        bringIn(url, "ViewController::documentPicker :");
+        bringIn(url, nullptr, "ViewController::documentPicker :");
     }
 }
 
@@ -166,10 +166,15 @@ void ViewController::onOpenIn(const std::optional<NotificationUserInfo>& userInf
     if (entry == userInfo->end()) return;
     const std::filesystem::path& url = entry->second;
     safeprint("viewConroller::onOpenIn(): " + url.string());
-    bringIn(url, "ViewController::onOpenIn():");
+    bringIn(url, nullptr, "ViewController::onOpenIn():");
 }
 
-void ViewController::bringIn(const std::filesystem::path& file, const std::string& caller) {
+void ViewController::bringInRead(const std::filesystem::path& file, std::shared_ptr<const SongFile> song) {
+    bringIn(file, std::move(song), "ViewController::bringInRead():");
+}
+
+void ViewController::bringIn(const std::filesystem::path& file, std::shared_ptr<const SongFile> read,
+                             const std::string& caller) {
     if (documentsPath.empty()) {
         const std::string folder = documentsFolder_.empty() ? "" : " '" + documentsFolder_.string() + "'";
         reportFileProblem(problemNaming(file, "the MIDI file '" + file.string() + "' was not copied: the documents folder" +
@@ -179,20 +184,27 @@ void ViewController::bringIn(const std::filesystem::path& file, const std::strin
     struct Copied {
         std::optional<InputProblem> problem;
         std::filesystem::path copy;
+        // What is lost of a file cut short that was read here and brought in all the same.
+        std::optional<InputProblem> cutShort;
     };
     // Copies keep the order they were asked for in: once one waits for the file worker, the next ones do too.
     ++copiesWaiting_;
     filework::run(
         copiesWaiting_ == 1 && filework::isQuick(file),
-        [file, folder = std::filesystem::path(documentsPath)] {
+        [file, read = std::move(read), folder = std::filesystem::path(documentsPath)] {
             Copied copied;
-            copied.problem = copyIntoDocuments(file, folder, copied.copy);
+            const SongFile song = read ? SongFile{} : readSongFile(file);
+            const SongFile& bytes = read ? *read : song;
+            copied.problem = copyIntoDocuments(file, bytes, folder, copied.copy);
+            // What is lost of a file cut short is said here only when it was read here: a caller that read it says it.
+            if (!read && !copied.problem && song.fault) copied.cutShort = midiFileProblem(file, *song.fault);
             return copied;
         },
         [weak = weak_from_this(), file, caller](const Copied& copied) {
             const auto self = weak.lock();
             if (!self) return;
             --self->copiesWaiting_;
+            if (copied.cutShort) self->reportFileProblem(*copied.cutShort);
             if (copied.problem) {
                 self->reportFileProblem(*copied.problem);
             } else if (copied.copy.filename() != file.filename()) {

@@ -26,6 +26,8 @@
 #include "platform/ui/View.h"
 #include "shared/audiounitbase/SoundBankLoad.h"
 
+struct SongFile;
+
 // Why the instrument did not take a sound-set row: the bank it looked for and what was wrong with it.
 struct SoundsetRefusal {
     int64_t row = 0;
@@ -88,6 +90,9 @@ public:
     // Lays the main screen's view out at once, when it is loaded, then brings the file named under "url" into the
     // documents folder.
     void onOpenIn(const std::optional<NotificationUserInfo>& userInfo);
+    // Brings song, read from file by a caller that checked it and says what is wrong with it, into the documents
+    // folder as a file opened is, without reading file again.
+    void bringInRead(const std::filesystem::path& file, std::shared_ptr<const SongFile> song);
 
     // Start and pause the engine; the instrument is told, so that its file player pauses and continues with it.
     void onButtonPlay();
@@ -140,8 +145,10 @@ public:
     int64_t loadedSoundset() const { return loadedSoundset_; }
 
 private:
-    // Brings file into the documents folder, or reports why not; caller names the operation in the log.
-    void bringIn(const std::filesystem::path& file, const std::string& caller);
+    // Brings file into the documents folder, or reports why not, reading it once (readSongFile) unless read is the song
+    // read already; what is lost of a file cut short is reported too when it was read here. caller names the operation
+    // in the log.
+    void bringIn(const std::filesystem::path& file, std::shared_ptr<const SongFile> read, const std::string& caller);
 
     // Where the documents folder is, also when it could not be made (documentsPath is empty then).
     std::filesystem::path documentsFolder_;

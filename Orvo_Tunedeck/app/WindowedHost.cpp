@@ -1,14 +1,13 @@
 #include "Orvo_Tunedeck/app/WindowedHost.h"
 
-#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Orvo_Tunedeck/app/AppDelegate.h"
-#include "Orvo_Tunedeck/app/DocumentCopy.h"
 #include "Orvo_Tunedeck/app/MainViewController.h"
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/app/SceneDelegate.h"
@@ -24,7 +23,6 @@
 #include "platform/ui_gtk/GtkDocumentChooser.h"
 #include "platform/ui_gtk/GtkMemoryWarnings.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
-#include "shared/globals/FileWork.h"
 #ifdef TUNEDECK_WITH_WEBKIT
 #include "platform/ui_gtk/GtkWebEngine.h"
 #endif
@@ -33,17 +31,6 @@ bool windowAvailable() {
     // The desktop entry is Orvo-Tunedeck2.desktop.
     ui::GtkWindowHost::setProgramName(kProgramName);
     return ui::GtkWindowHost::gtkAvailable();
-}
-
-std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesystem::path>& files,
-                                                 std::vector<InputProblem>& problems) {
-    std::vector<std::filesystem::path> playable;
-    for (const std::filesystem::path& file : files) {
-        const std::optional<musicsequence::MidiFileFault> fault = musicsequence::midiFileFault(file);
-        if (fault) problems.push_back(midiFileProblem(file, *fault));
-        if (!fault || !fault->refused) playable.push_back(file);
-    }
-    return playable;
 }
 
 namespace {
@@ -64,41 +51,38 @@ std::vector<InputProblem> refusalProblems(const std::optional<InputProblem>& ref
     return problems;
 }
 
-// Gives the instrument the bank file of the command line without holding up the window; a refusal, and what plays
-// instead, go to the hub's file problems once it is known.
-void startWithBankFile(ViewController& hub, const std::filesystem::path& bank) {
-    hub.requestBankFile(bank, [weak = hub.weak_from_this(), bank](bool loaded) {
-        const auto hub = weak.lock();
-        if (loaded || !hub) return;
-        // The instrument's last load is the refused bank's: set 0 is loaded again.
-        hub->requestSoundset(0, [weak = hub->weak_from_this(), refused = problemNaming(bank, refusedBankText(bank))](
-                                    const std::optional<SoundsetRefusal>& setZero) {
-            if (const auto hub = weak.lock())
-                for (const InputProblem& problem : refusalProblems(refused, setZero)) hub->reportFileProblem(problem);
-        });
+// After the instrument refused a choice, asks it for set 0 again (its last load is the refused bank's); the refusal,
+// and what plays instead, go to the hub's file problems once set 0 plays or was refused.
+void fallBackToSetZero(ViewController& hub, const InputProblem& refused) {
+    hub.requestSoundset(0, [weak = hub.weak_from_this(), refused](const std::optional<SoundsetRefusal>& setZero) {
+        if (const auto hub = weak.lock())
+            for (const InputProblem& problem : refusalProblems(refused, setZero)) hub->reportFileProblem(problem);
     });
 }
 
 }  // namespace
 
-std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice& commandLine,
-                                         PersistentAppData& store) {
-    // What the instrument refused of the choice, not yet saying what plays instead.
-    std::optional<InputProblem> refused;
+void startWithSound(ViewController& hub, const SoundChoice& commandLine, PersistentAppData& store) {
     if (commandLine.soundfont) {
         const std::filesystem::path& bank = *commandLine.soundfont;
         if (std::string error; !checkSoundBankFile(bank, error)) {
-            refused = problemNaming(bank, error);
+            fallBackToSetZero(hub, problemNaming(bank, error));
         } else {
-            startWithBankFile(hub, bank);
+            hub.requestBankFile(bank, [weak = hub.weak_from_this(), bank](bool loaded) {
+                if (const auto hub = weak.lock(); hub && !loaded)
+                    fallBackToSetZero(*hub, problemNaming(bank, refusedBankText(bank)));
+            });
         }
     } else if (const int64_t row = commandLine.soundSet.value_or(rememberedSoundSet(store).value_or(0)); row != 0) {
+        hub.requestSoundset(row, [weak = hub.weak_from_this()](const std::optional<SoundsetRefusal>& refusal) {
+            if (const auto hub = weak.lock(); hub && refusal)
+                fallBackToSetZero(*hub, {refusal->text(true), refusal->text(false)});
+        });
+    } else {
         // Set 0 is what the instrument loads by itself.
-        if (const std::optional<SoundsetRefusal> refusal = hub.applySoundset(row))
-            refused = InputProblem{refusal->text(true), refusal->text(false)};
+        for (const InputProblem& problem : refusalProblems(std::nullopt, hub.loadedSoundsetRefusal()))
+            hub.reportFileProblem(problem);
     }
-    // After a refusal the instrument's last load is the refused bank's: set 0 is loaded again.
-    const std::optional<SoundsetRefusal> setZero = refused ? hub.applySoundset(0) : hub.loadedSoundsetRefusal();
     hub.onSoundsetChosen = [&store, &hub](int64_t row) {
         if (std::string error; !rememberSoundSet(store, row, error)) {
             const std::string text =
@@ -106,7 +90,6 @@ std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice&
             hub.reportFileProblem({text, text});
         }
     };
-    return refusalProblems(refused, setZero);
 }
 
 std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& screen,
@@ -189,29 +172,9 @@ void openInScene(SceneDelegate& scene, const std::vector<std::filesystem::path>&
     for (const std::filesystem::path& file : files) scene.sceneOpenURLContexts({file});
 }
 
-void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> scene,
-                      std::weak_ptr<MainViewController> screen) {
-    host.onFilesDropped([scene = std::move(scene), screen = std::move(screen)](
-                            const std::vector<std::filesystem::path>& files) {
-        struct Checked {
-            std::vector<std::filesystem::path> playable;
-            std::vector<InputProblem> problems;
-        };
-        filework::run(
-            std::all_of(files.begin(), files.end(), filework::isQuick),
-            [files] {
-                Checked checked;
-                checked.playable = playableFiles(files, checked.problems);
-                return checked;
-            },
-            [scene, screen](const Checked& checked) {
-                openInScene(*scene, checked.playable);
-                if (const auto shown = screen.lock()) {
-                    showInputProblems(*shown, checked.problems);
-                } else {
-                    for (const InputProblem& problem : checked.problems) reportWarning(problem.line);
-                }
-            });
+void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> scene) {
+    host.onFilesDropped([scene = std::move(scene)](const std::vector<std::filesystem::path>& files) {
+        openInScene(*scene, files);
     });
 }
 
@@ -223,22 +186,20 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
     mainQueue.drain();
 
     const auto hub = std::make_shared<ViewController>();
-    // Until the window is shown, what cannot be made or copied is said in the start-up alert.
+    // Until the window is shown, what cannot be made, copied or played is said in the start-up alert.
     std::vector<InputProblem> problems;
     hub->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
     hub->viewDidLoad(
         std::make_unique<audioengine::AlsaOutput>(device, audioengine::AudioSession::sharedInstance().sampleRate()));
     mainQueue.drain();
-    const std::vector<std::filesystem::path> playable = playableFiles(files, problems);
-    if (hub->player->instrument && hub->player->instrument->audioUnit0) {
-        for (InputProblem& problem : startWithSound(*hub, sound, PersistentAppData::sharedStore()))
-            problems.push_back(std::move(problem));
-    }
 
     // Room for the button row and the instrument's whole view at its design size.
     ui::Window window({0, 0, 720, 640});
     const auto screen = std::make_shared<MainViewController>(hub);
     window.setRootViewController(screen);
+    // The screen shows the bank being read.
+    if (hub->player->instrument && hub->player->instrument->audioUnit0)
+        startWithSound(*hub, sound, PersistentAppData::sharedStore());
     {
         ui::GtkWindowHost host(window.rootViewPointer(), "Orvo-Tunedeck2", mainQueue);
         installWindowServices(host);
@@ -246,12 +207,15 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
         const auto sceneDelegate = std::make_shared<SceneDelegate>();
         sceneDelegate->window = &window;
         sceneDelegate->sceneWillConnect();
-        openInScene(*sceneDelegate, playable);
-        openDroppedFiles(host, sceneDelegate, screen);
+        // Each file is read once, by its copy into the documents, which says what is wrong with it.
+        openInScene(*sceneDelegate, files);
+        openDroppedFiles(host, sceneDelegate);
         host.closeOnTerminationSignals();
         host.present();
-        showInputProblems(*screen, problems);
+        // What comes from now on has an alert of its own; writing the start-up lines may run the main queue.
+        const std::vector<InputProblem> atStart = std::exchange(problems, {});
         showFileProblemsIn(*hub, screen);
+        showInputProblems(*screen, atStart);
         showNoSoundOutput(*screen, device);
         const std::shared_ptr<dispatch::Timer> outputWatch = watchSoundOutput(screen);
         host.runUntilClosed();

@@ -33,19 +33,13 @@ bool windowAvailable();
 // windowAvailable() returned true.
 int runWindowed(const std::string& device, const std::vector<std::filesystem::path>& files, const SoundChoice& sound);
 
-// The files that can be brought into the window: those that read as standard MIDI files, also those cut short (with a
-// problem naming what of them is lost). Each other one is left out with a problem naming it and why.
-std::vector<std::filesystem::path> playableFiles(const std::vector<std::filesystem::path>& files,
-                                                 std::vector<InputProblem>& problems);
-
 // Gives hub's instrument the sound the window starts with: the command line's choice, else the sound set chosen in
-// the window last time (remembered in store). From then on every sound set chosen is remembered there at once. A
-// choice the instrument refuses leaves it with sound set 0, or without sound when set 0's bank cannot be loaded
-// either; each refusal is returned, but for that of a bank file read away from the main queue (ViewController::
-// requestBankFile), which goes to hub's file problems (reportFileProblem) once it is known. A remembered choice stays
+// the window last time (remembered in store), asked for without waiting for its bank (ViewController::requestSoundset,
+// requestBankFile). From then on every sound set chosen is remembered there at once. A choice the instrument refuses
+// leaves it with sound set 0, or without sound when set 0's bank cannot be loaded either; each refusal goes to hub's
+// file problems (reportFileProblem) once it is known, at once for a bank quick to read. A remembered choice stays
 // remembered until the user makes another.
-std::vector<InputProblem> startWithSound(ViewController& hub, const SoundChoice& commandLine,
-                                         PersistentAppData& store);
+void startWithSound(ViewController& hub, const SoundChoice& commandLine, PersistentAppData& store);
 
 // One warning line on standard error for each problem, and one alert from screen that names them all. Returns the
 // alert, or null when there are none.
@@ -79,8 +73,7 @@ void installWindowServices(ui::GtkWindowHost& host);
 // Hands each file to the scene delegate as an open request of its own, so that every one of them is brought in
 // (a request naming several files opens only the first).
 void openInScene(SceneDelegate& scene, const std::vector<std::filesystem::path>& files);
-// From now on files dropped on the window are opened as files named on the command line are: the playable ones
-// are brought in, the others named in an alert from screen (while it is there) and on standard error. Files that
-// are not all quick to check (FileWork.h) are checked by the file worker while the window goes on.
-void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> scene,
-                      std::weak_ptr<MainViewController> screen);
+// From now on files dropped on the window are opened as files named on the command line are: each is brought in by
+// its copy into the documents (read once, by the file worker when not quick to read, FileWork.h), which names what it
+// cannot use in the hub's file problems.
+void openDroppedFiles(ui::GtkWindowHost& host, std::shared_ptr<SceneDelegate> scene);

@@ -4,11 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Orvo_Tunedeck/app/CommandLine.h"
+#include "Orvo_Tunedeck/app/FilePlayback.h"
 #include "Orvo_Tunedeck/app/HeadlessHost.h"
-#include "Orvo_Tunedeck/app/MidiFileSchedule.h"
 #include "Orvo_Tunedeck/app/ProgramLog.h"
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/app/RenderTargetChecks.h"
@@ -22,12 +23,11 @@
 namespace {
 
 // Every file the program is to read without a window, checked before anything starts: a bad one ends the program
-// with one line. The window says in itself what it cannot use, and opens all the same.
-// The song of a render is read by the render, first thing, and not here: a song is read once.
-bool checkInputs(const HeadlessOptions& options, std::string& error) {
+// with one line. The window says in itself what it cannot use, and opens all the same. A file is read once: the songs
+// to play are kept as read here, and the song of a render is read by the render, first thing, and not here.
+bool checkInputs(const HeadlessOptions& options, std::vector<LiveSong>& songs, std::string& error) {
     for (const std::filesystem::path& file : options.files) {
-        MidiFileSong song;
-        if (!loadMidiFileSong(file, song, error)) return false;
+        if (!readLiveSong(file, songs.emplace_back(), error)) return false;
     }
     return !options.sound.soundfont || checkSoundBankFile(*options.sound.soundfont, error);
 }
@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
         reportWarning("this build has no window (GTK 4 was not found); running headless");
 #endif
     }
-    if (std::string error; !checkInputs(options, error)) return reportError(error);
-    const int status = runHeadless(options);
+    std::vector<LiveSong> songs;
+    if (std::string error; !checkInputs(options, songs, error)) return reportError(error);
+    const int status = runHeadless(options, std::move(songs));
     // A line the layers repeated up to the end still says how often it came.
     endRepeatedLogLines();
     return status;

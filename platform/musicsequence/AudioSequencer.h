@@ -49,6 +49,8 @@ class AudioSequencer {
   // once to be played and to name what of it is not.
   OSStatus load(const std::filesystem::path& file, MusicSequenceLoadFlags options, std::string& fault);
   OSStatus load(std::span<const std::uint8_t> data, MusicSequenceLoadFlags options);
+  // The same for a song read already (musicsequence::loadMidiData), so that a file checked before it plays is read once.
+  OSStatus load(const MusicSequence& sequence) { return install(sequence); }
 
   const std::vector<Track>& tracks() const { return tracks_; }
   // Where the loaded song ends (musicsequence::SongSchedule::endSeconds, song time); 0 without a song.

@@ -50,23 +50,33 @@ OSStatus loadMidiFile(const MusicSequence& sequence, const fs::path& file, Music
                       std::string& fault) {
   fault.clear();
   if (!sequence) return kAudio_ParamError;
+  OSStatus status = noErr;
+  const std::optional<std::vector<std::uint8_t>> bytes = readMidiFile(file, status, fault);
+  if (!bytes) return status;
+  return loadMidiData(sequence, *bytes, flags, fault);
+}
+
+std::optional<std::vector<std::uint8_t>> readMidiFile(const fs::path& file, OSStatus& status, std::string& fault) {
+  fault.clear();
   std::error_code error;
   if (!fs::exists(file, error)) {
     fault = "is missing";
-    return kAudio_FileNotFoundError;
+    status = kAudio_FileNotFoundError;
+    return std::nullopt;
   }
   if (fs::is_directory(file, error)) {
     fault = "is a folder, not a file";
-    return ioErr;
+    status = ioErr;
+    return std::nullopt;
   }
   std::string reason;
-  const std::optional<std::vector<std::uint8_t>> bytes = foundation::readFile(file, kMaxPayloadBytes, reason);
+  std::optional<std::vector<std::uint8_t>> bytes = foundation::readFile(file, kMaxPayloadBytes, reason);
   if (!bytes) {
     fault = "cannot be read (" + reason + ")";
     const bool tooLarge = fs::is_regular_file(file, error) && fs::file_size(file, error) > kMaxPayloadBytes;
-    return tooLarge ? kAudioFileInvalidFileError : ioErr;
+    status = tooLarge ? kAudioFileInvalidFileError : ioErr;
   }
-  return loadMidiData(sequence, *bytes, flags, fault);
+  return bytes;
 }
 
 }  // namespace musicsequence

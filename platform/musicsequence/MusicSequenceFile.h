@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ OSStatus loadMidiFile(const MusicSequence& sequence, const std::filesystem::path
                       std::string& fault);
 OSStatus loadMidiData(const MusicSequence& sequence, std::span<const std::uint8_t> data, MusicSequenceLoadFlags flags,
                       std::string& fault);
+// The bytes of file as loadMidiFile reads them, for a caller that keeps them besides loading them (loadMidiData);
+// nullopt, with loadMidiFile's status and fault, when they cannot be read.
+std::optional<std::vector<std::uint8_t>> readMidiFile(const std::filesystem::path& file, OSStatus& status,
+                                                      std::string& fault);
 
 }  // namespace musicsequence
 

@@ -50,26 +50,29 @@ TEST(FileDrop, EachDroppedFileIsCopiedOnceWithTheLinesOfACommandLineFile) {
     hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
     queue.drain();
 
-    const std::vector<fs::path> files{folder.path() / "one.mid", folder.path() / "two words.mid"};
-    for (const fs::path& file : files)
+    const std::vector<fs::path> songs{folder.path() / "one.mid", folder.path() / "two words.mid"};
+    for (const fs::path& file : songs)
         std::ofstream(file, std::ios::binary) << testsupport::smallMidiFile(file.filename().string());
-    // Dropped with the others, a file that is no MIDI file is left out.
+    // Among the others, a file that is no MIDI file is named and left out of the documents.
     const fs::path notes = folder.path() / "notes.mid";
     std::ofstream(notes) << "not a MIDI file\n";
+    const std::vector<fs::path> files{songs[0], notes, songs[1]};
     ui::GtkWindowHost host(std::make_shared<ui::View>(ui::Rect{0, 0, 100, 100}), "drop test", queue);
-    openDroppedFiles(host, std::make_shared<SceneDelegate>(), {});
+    openDroppedFiles(host, std::make_shared<SceneDelegate>());
     foundation::LogCapture log;
 
     SceneDelegate commandLine;
+    testing::internal::CaptureStderr();
     openInScene(commandLine, files);
     queue.drain();
+    const std::string commandLineErrors = testing::internal::GetCapturedStderr();
     const std::vector<std::string> commandLineLines = log.lines();
-    for (const fs::path& file : files) ASSERT_TRUE(fs::remove(documents / file.filename())) << file;
+    for (const fs::path& file : songs) ASSERT_TRUE(fs::remove(documents / file.filename())) << file;
     log.clear();
 
-    const testsupport::DroppedFiles dropped({testsupport::DroppedFiles::uri(files[0]),
-                                                testsupport::DroppedFiles::uri(notes),
-                                                testsupport::DroppedFiles::uri(files[1])});
+    std::vector<std::string> uris;
+    for (const fs::path& file : files) uris.push_back(testsupport::DroppedFiles::uri(file));
+    const testsupport::DroppedFiles dropped(uris);
     const testsupport::DroppedFiles remote({"http://example.com/three.mid"});
     EXPECT_FALSE(host.drop(remote.value()));
     testing::internal::CaptureStderr();
@@ -77,11 +80,12 @@ TEST(FileDrop, EachDroppedFileIsCopiedOnceWithTheLinesOfACommandLineFile) {
     queue.drain();
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("'" + notes.string() + "' is not a standard MIDI file"), std::string::npos) << errors;
+    EXPECT_EQ(errors, commandLineErrors);
     EXPECT_FALSE(fs::exists(documents / "notes.mid"));
     EXPECT_EQ(log.lines(), commandLineLines);
-    for (const fs::path& file : files) EXPECT_EQ(readFile(documents / file.filename()), readFile(file)) << file;
+    for (const fs::path& file : songs) EXPECT_EQ(readFile(documents / file.filename()), readFile(file)) << file;
     EXPECT_EQ(std::count(commandLineLines.begin(), commandLineLines.end(), "Note: openURL() : scene:openURLContexts"),
-              2);
+              3);
     EXPECT_FALSE(fs::exists(documents / "three.mid"));
 
     host.close();

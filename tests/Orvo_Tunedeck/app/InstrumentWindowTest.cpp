@@ -447,18 +447,35 @@ Counts countPixels(const ui::ImageSurface& image, ui::Rect r) {
 
 constexpr const char* kDomain = "org.orvo.tunedeck.test";
 
+// Lets the main queue run until the banks asked for and the files brought in by hub are loaded or refused.
+void waitForFileWork(ViewController& hub) {
+    const auto until = Clock::now() + std::chrono::minutes(1);  // a guard against hanging, not a measure
+    while ((hub.isLoadingBank() || hub.isCopyingFile()) && Clock::now() < until) {
+        dispatch::MainQueue::shared().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(hub.isLoadingBank()) << "the bank did not load";
+    ASSERT_FALSE(hub.isCopyingFile()) << "the file was not copied";
+    dispatch::MainQueue::shared().drain();
+}
+
 // One run of the window: its hub and instrument, started with the command line's sound and the store.
 struct ProgramRun {
     std::shared_ptr<ViewController> hub = std::make_shared<ViewController>();
     std::shared_ptr<MainViewController> screen;
 
+    // What the hub could not use, from the start on, until the test takes its file problems over.
     std::vector<InputProblem> problems;
 
     ProgramRun(const SoundChoice& commandLine, PersistentAppData& store, bool problemsExpected = false) {
+        hub->onFileProblem = [this](const InputProblem& problem) { problems.push_back(problem); };
         hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
         dispatch::MainQueue::shared().drain();
-        problems = startWithSound(*hub, commandLine, store);
-        if (!problemsExpected) EXPECT_TRUE(problems.empty()) << problems.front().line;
+        startWithSound(*hub, commandLine, store);
+        waitForFileWork(*hub);
+        if (!problemsExpected) {
+            EXPECT_TRUE(problems.empty()) << problems.front().line;
+        }
         screen = std::make_shared<MainViewController>(hub);
     }
     ~ProgramRun() {
@@ -504,13 +521,7 @@ void tapSoundSetSwitch(ui::GtkWindowHost& host, MainViewController& screen, int 
 // The same, then lets the main queue run until the row's bank plays or was refused.
 void chooseInWindow(ui::GtkWindowHost& host, MainViewController& screen, int row) {
     ASSERT_NO_FATAL_FAILURE(tapSoundSetSwitch(host, screen, row));
-    const auto until = Clock::now() + std::chrono::minutes(1);  // a guard against hanging, not a measure
-    while (screen.hub->isLoadingBank() && Clock::now() < until) {
-        dispatch::MainQueue::shared().drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(screen.hub->isLoadingBank()) << "the bank did not load";
-    dispatch::MainQueue::shared().drain();
+    ASSERT_NO_FATAL_FAILURE(waitForFileWork(*screen.hub));
 }
 
 TEST_F(InstrumentWindow, WithoutASoundOutputTheWindowShowsAnAlertNamingTheDeviceAndTheOption) {
@@ -777,17 +788,17 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
         PersistentAppData store(kDomain, folder.path() / "settings");
         ProgramRun run(SoundChoice{}, store, true);
         EXPECT_EQ(run.hub->loadedSoundset(), 0);
-        std::vector<InputProblem> problems = run.problems;
         if (one.name == cases.front().name) {
             const std::vector<fs::path> given{good, folder.path() / "notes.mid", folder.path() / "cut.mid",
                                               folder.path() / "gone.mid"};
             SceneDelegate scene;
-            openInScene(scene, playableFiles(given, problems));
-            queue().drain();
+            openInScene(scene, given);
+            ASSERT_NO_FATAL_FAILURE(waitForFileWork(*run.hub));
             EXPECT_EQ(readBytes(documents / "good.mid"), readBytes(good)) << "the good file is brought in";
             EXPECT_TRUE(fs::exists(documents / "cut.mid")) << "the file cut short is brought in";
             for (const char* bad : {"notes.mid", "gone.mid"}) EXPECT_FALSE(fs::exists(documents / bad));
         }
+        const std::vector<InputProblem> problems = std::exchange(run.problems, {});
         ui::GtkWindowHost& host = run.show();
         testing::internal::CaptureStderr();
         const std::shared_ptr<ui::AlertController> alert = showInputProblems(*run.screen, problems);
