@@ -41,6 +41,9 @@ import numpy as np
 
 from peer_renderers import RATE, demo_songs, korvelshell_command, peer_command, run_quietly, write_peer_config
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from midi_bytes import variable_length  # noqa: E402
+
 ENVELOPE_SECONDS = 0.010
 ONSET_SECONDS = 0.001
 MAX_LAG_SECONDS = 0.050
@@ -48,15 +51,6 @@ PROGRAM_NOTE_SECONDS = 1.0
 PROGRAM_GAP_SECONDS = 1.0
 LEVEL_TOLERANCE_DB = 3.0
 LEVEL_SECONDS = 0.050
-
-
-def variable_length(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
 
 
 def write_program_song(path):

@@ -22,18 +22,12 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from midi_bytes import variable_length  # noqa: E402
+
 # Where the top row's stop button (it pauses the output and the song) sits in the window at its first size.
 STOP_BUTTON = (70, 26)
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def variable_length(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.insert(0, 0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(out)
 
 
 def generated_song(seconds):

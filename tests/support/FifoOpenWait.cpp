@@ -1,4 +1,5 @@
 #include "tests/support/FifoOpenWait.h"
+#include "tests/support/TestFolder.h"
 
 #include <sys/syscall.h>
 
@@ -12,23 +13,18 @@ namespace testsupport {
 
 namespace {
 
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The state letter of /proc/.../stat, after the command name in parentheses (which may hold spaces).
 char state(const std::filesystem::path& task) {
-    const std::string stat = readAll(task / "stat");
+    const std::string stat = readFile(task / "stat");
     const size_t end = stat.rfind(") ");
     return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
 }
 
 bool waitsInFifoOpen(const std::filesystem::path& task) {
-    const std::string channel = readAll(task / "wchan");
+    const std::string channel = readFile(task / "wchan");
     if (channel == "wait_for_partner" || channel == "fifo_open") return true;
     if (!channel.empty() && channel != "0") return false;
-    const std::string call = readAll(task / "syscall");
+    const std::string call = readFile(task / "syscall");
     return state(task) == 'S' && (call.starts_with(std::to_string(SYS_openat) + " ")
 #ifdef SYS_open
                                   || call.starts_with(std::to_string(SYS_open) + " ")

@@ -20,6 +20,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole content of the file at path; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
 // Runs command through the shell and returns what it wrote to standard output; exitCode receives its exit status.
 std::string runCommand(const std::string& command, int& exitCode);
 

@@ -80,10 +80,7 @@ std::string render(const fs::path& folder, const fs::path& midi, const fs::path&
                                    exitCode);
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 // The samples of a WAV file as 32-bit floats, read by sox.
 std::string samplesOf(const fs::path& wav) {

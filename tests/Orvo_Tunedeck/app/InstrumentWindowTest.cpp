@@ -116,6 +116,41 @@ void collectButtons(ui::View& view, std::vector<ui::Button*>& buttons) {
 }
 
 // The instrument's root holds the design area: the plug-in view (frame and panel), then the two toolbars.
+// A task on the main queue, queued again each time it has run while the window works: how long each waited for its
+// turn. The last one queued runs before the probe goes, for it writes into the probe.
+class MainQueueProbe {
+public:
+    ~MainQueueProbe() { letTheLastRun(); }
+    void keepQueued() {
+        if (waiting_) return;
+        waiting_ = true;
+        dispatch::MainQueue::shared().async([this, queued = Clock::now()] {
+            waits_.push_back(Clock::now() - queued);
+            waiting_ = false;
+        });
+    }
+    Clock::duration longestWait() {
+        letTheLastRun();
+        return waits_.empty() ? Clock::duration::max() : *std::max_element(waits_.begin(), waits_.end());
+    }
+    // The window went on through work that took `load`: many tasks ran, none held up for long.
+    void expectLiveThrough(Clock::duration load) {
+        letTheLastRun();
+        const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+        EXPECT_GT(waits_.size(), 10u) << "the main queue ran so few tasks during a load of " << seconds(load) << " s";
+        EXPECT_LT(longestWait(), load / 4) << "a task waited " << seconds(longestWait())
+                                           << " s on the main queue during a load of " << seconds(load) << " s";
+    }
+
+private:
+    void letTheLastRun() {
+        while (waiting_) dispatch::MainQueue::shared().drain();
+    }
+
+    std::vector<Clock::duration> waits_;
+    bool waiting_ = false;
+};
+
 struct InstrumentParts {
     ui::View& pluginView;
     ui::View& panel;
@@ -822,8 +857,9 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
         EXPECT_GT(inText.light, inText.dark);
         EXPECT_GT(inText.dark, 40);
         alert->tapAction("OK");
-        if (one.name == cases.front().name)
+        if (one.name == cases.front().name) {
             ASSERT_NO_FATAL_FAILURE(tapBadFileInUserList(host, *run.screen, documents));
+        }
     }
     EXPECT_EQ(rememberedSoundSet(PersistentAppData(kDomain, folder.path() / "settings")), 3)
         << "the remembered choice is kept until the user makes another";
@@ -895,25 +931,16 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALongSongLoads) {
     ui::TableViewCell* row = nullptr;
     ASSERT_NO_FATAL_FAILURE(findInUserList(host, *opened.screen, "long song.mid", row));
 
-    // A probe on the main queue, queued again each time it ran: how long each waited to run, the first queued
-    // before the tap.
-    std::vector<Clock::duration> waits;
-    bool waiting = false;
-    const auto probe = [&] {
-        waiting = true;
-        queue().async([&, queued = Clock::now()] {
-            waits.push_back(Clock::now() - queued);
-            waiting = false;
-        });
-    };
+    // The first probe is queued before the tap.
+    MainQueueProbe probe;
     const Clock::time_point chosen = Clock::now();
-    probe();
+    probe.keepQueued();
     tap(host, *row, row->bounds());
     const auto until = chosen + std::chrono::minutes(10);
     bool namedAsLoading = false;
     bool loaded = false;
     for (Clock::time_point looked = chosen; !loaded && Clock::now() < until;) {
-        if (!waiting) probe();
+        probe.keepQueued();
         if (!host.iterate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (Clock::now() - looked < std::chrono::milliseconds(50)) continue;
         looked = Clock::now();
@@ -924,19 +951,13 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALongSongLoads) {
         }
     }
     const Clock::duration load = Clock::now() - chosen;
-    // The last probe runs before what it writes to goes.
-    while (waiting) queue().drain();
     ASSERT_TRUE(loaded) << "the song did not load";
     settle(host);
     keepPicture(host, "long-song-loaded");
     EXPECT_TRUE(namedAsLoading);
     EXPECT_EQ(instrumentPlayPicture(*opened.screen->pluginView), "Pause Icon") << "the song plays";
 
-    const Clock::duration longest = waits.empty() ? load : *std::max_element(waits.begin(), waits.end());
-    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-    EXPECT_GT(waits.size(), 10u) << "the main queue ran so few tasks during a load of " << seconds(load) << " s";
-    EXPECT_LT(longest, load / 4) << "a task waited " << seconds(longest) << " s on the main queue during a load of "
-                                 << seconds(load) << " s";
+    probe.expectLiveThrough(load);
 }
 
 // A sound set whose bank is large (40 MB of samples, made here in place of set 3's bank) is chosen in the window: the
@@ -969,17 +990,7 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
         ui::GtkWindowHost& host = run.show();
         settle(host);
 
-        // A probe on the main queue, queued again each time it ran: how long each waited to run, the first queued
-        // before the tap.
-        std::vector<Clock::duration> waits;
-        bool waiting = false;
-        const auto probe = [&] {
-            waiting = true;
-            queue().async([&, queued = Clock::now()] {
-                waits.push_back(Clock::now() - queued);
-                waiting = false;
-            });
-        };
+        MainQueueProbe probe;
         // The file worker is busy with other work when the set is chosen: the bank waits its turn while the window
         // closes the configuration screen and draws itself again, and is read from the moment the worker is free.
         std::promise<void> otherWork;
@@ -991,31 +1002,24 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
                                     run.screen->bankReading->text() == "Loading soundfont6.sf2 …";
         if (namedAsLoading) keepPicture(host, std::string("bank-loading-") + (one.damaged ? "damaged" : "good"));
         const Clock::time_point chosen = Clock::now();
-        probe();
+        probe.keepQueued();
         otherWork.set_value();
         const auto until = chosen + std::chrono::minutes(10);  // a guard against hanging, not a measure
         while (run.hub->isLoadingBank() && Clock::now() < until) {
-            if (!waiting) probe();
+            probe.keepQueued();
             if (!host.iterate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const Clock::duration load = Clock::now() - chosen;
-        // The last probe runs before what it writes to goes.
-        while (waiting) queue().drain();
         ASSERT_FALSE(run.hub->isLoadingBank()) << "the bank did not load";
         settle(host);
         EXPECT_TRUE(namedAsLoading) << run.screen->bankReading->text();
         EXPECT_TRUE(run.screen->bankReading->isHidden()) << "the line goes once the bank is loaded";
 
-        const Clock::duration longest = *std::max_element(waits.begin(), waits.end());
         const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-        std::printf("bank load %.3f s, longest wait on the main queue %.3f s\n", seconds(load), seconds(longest));
+        std::printf("bank load %.3f s, longest wait on the main queue %.3f s\n", seconds(load),
+                    seconds(probe.longestWait()));
         // A damaged bank is refused as soon as its reader meets the fault, too soon to measure the window by.
-        if (!one.damaged) {
-            EXPECT_GT(waits.size(), 10u) << "the main queue ran so few tasks during a load of " << seconds(load)
-                                         << " s";
-            EXPECT_LT(longest, load / 4) << "a task waited " << seconds(longest)
-                                         << " s on the main queue during a load of " << seconds(load) << " s";
-        }
+        if (!one.damaged) probe.expectLiveThrough(load);
 
         auto* alert = dynamic_cast<ui::AlertController*>(run.screen->presentedViewController());
         if (one.damaged) {

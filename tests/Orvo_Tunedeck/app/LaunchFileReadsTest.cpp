@@ -33,10 +33,7 @@ namespace fs = std::filesystem;
 // Far beyond what a run here takes; a run past it counts as hanging.
 constexpr std::chrono::seconds kHangLimit{60};
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 // A song of one track: a name of nameBytes bytes, then four sixteenth notes at 120 beats per minute (half a second).
 std::string song(std::size_t nameBytes) {

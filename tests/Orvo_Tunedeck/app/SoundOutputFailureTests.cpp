@@ -36,10 +36,7 @@ namespace fs = std::filesystem;
 // A time after which a run that has not ended counts as hanging; far beyond what any of these runs takes.
 constexpr std::chrono::seconds kHangLimit{60};
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 // A format 0 file of one note held for minutes at 120 beats per minute: it plays far longer than any test runs.
 void writeLongNote(const fs::path& path) {

@@ -63,7 +63,9 @@ TEST(WavWriter, AFileHasSixtyFourBitSizesWhereItMayPassFourGibibytes) {
         ASSERT_GE(descriptor, 0);
         WavWriter writer(44100.0, WavWriter::SampleFormat::pcm16, c.length);
         ASSERT_TRUE(writer.open(descriptor)) << writer.error();
-        if (c.toldFrames) ASSERT_TRUE(writer.expectFrames(*c.toldFrames)) << writer.error();
+        if (c.toldFrames) {
+            ASSERT_TRUE(writer.expectFrames(*c.toldFrames)) << writer.error();
+        }
         const std::vector<float> frames(2 * 4410, 0.25f);
         ASSERT_TRUE(writer.write(frames.data(), 4410)) << writer.error();
         const std::string written = headerOf(descriptor);

@@ -45,11 +45,7 @@ void writeOverlongSong(const fs::path& path)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 TEST(SongRender, ASongLongerThanASoundFileCountsIsRefusedInOneLineBeforeItsFirstFrame)
 {
