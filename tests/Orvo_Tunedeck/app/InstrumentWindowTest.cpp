@@ -133,13 +133,16 @@ public:
         letTheLastRun();
         return waits_.empty() ? Clock::duration::max() : *std::max_element(waits_.begin(), waits_.end());
     }
-    // The window went on through work that took `load`: many tasks ran, none held up for long.
+    // The window went on through work that took `load`: many tasks ran, none held up for more than a quarter of the
+    // load or a blink, whichever is longer (a short load's hand-over and the window's drawing under the sanitizers
+    // take some tens of milliseconds of their own).
     void expectLiveThrough(Clock::duration load) {
         letTheLastRun();
         const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+        const Clock::duration allowed = std::max<Clock::duration>(load / 4, std::chrono::milliseconds(100));
         EXPECT_GT(waits_.size(), 10u) << "the main queue ran so few tasks during a load of " << seconds(load) << " s";
-        EXPECT_LT(longestWait(), load / 4) << "a task waited " << seconds(longestWait())
-                                           << " s on the main queue during a load of " << seconds(load) << " s";
+        EXPECT_LT(longestWait(), allowed) << "a task waited " << seconds(longestWait())
+                                          << " s on the main queue during a load of " << seconds(load) << " s";
     }
 
 private:
