@@ -35,7 +35,6 @@ TEST(FileDrop, EachDroppedFileIsCopiedOnceWithTheLinesOfACommandLineFile) {
     // No OpenGL: the drivers GDK would load keep allocations the leak checker cannot attribute. The whole
     // environment is set before GTK starts: its font threads read the environment while they run.
     setenv("GDK_DEBUG", "gl-disable", 0);
-    setenv("GSK_RENDERER", "cairo", 0);
     testsupport::TestFolder folder;
     testsupport::ScopedEnvironment environment;
     const fs::path documents = folder.path() / "Documents";

@@ -180,7 +180,6 @@ protected:
         // No OpenGL: the drivers GDK would load keep allocations the leak checker cannot attribute. The whole
         // environment is set before GTK starts: its font threads read the environment while they run.
         setenv("GDK_DEBUG", "gl-disable", 0);
-        setenv("GSK_RENDERER", "cairo", 0);
         environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
         useLivelyStartUpSong();
         if (!windowAvailable()) GTEST_SKIP() << "no display";

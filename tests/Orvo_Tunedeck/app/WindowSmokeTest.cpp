@@ -32,7 +32,6 @@ protected:
     void SetUp() override {
         // No OpenGL: the drivers GDK would load keep allocations the leak checker cannot attribute.
         setenv("GDK_DEBUG", "gl-disable", 0);
-        setenv("GSK_RENDERER", "cairo", 0);
         if (!windowAvailable()) GTEST_SKIP() << "no display";
     }
     ui::GtkWindowHost& open(ui::Size size) {

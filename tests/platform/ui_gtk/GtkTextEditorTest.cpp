@@ -32,7 +32,6 @@ GtkWidget* entryOver(ui::GtkWindowHost& host) {
 
 TEST(GtkTextEditor, TypingBecomesTheFieldsText) {
     setenv("GDK_DEBUG", "gl-disable", 0);
-    setenv("GSK_RENDERER", "cairo", 0);
     if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
     dispatch::MainQueue queue;
     auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 240, 120});

@@ -41,7 +41,6 @@ bool spinUntil(ui::GtkWindowHost& host, Done done) {
 
 TEST(GtkWebEngine, PagesLoadThroughTheDelegatesDecisions) {
     setenv("GDK_DEBUG", "gl-disable", 0);
-    setenv("GSK_RENDERER", "cairo", 0);
     if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
     testsupport::TestFolder folder;
     const std::string page = (folder.path() / "page.html").string();

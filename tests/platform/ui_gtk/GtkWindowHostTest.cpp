@@ -38,7 +38,6 @@ bool spinUntil(ui::GtkWindowHost& host, Done done) {
 TEST(GtkWindowHost, ShowsTheTreeRedrawsOnRequestAndDrainsTheMainQueue) {
     // No OpenGL: the drivers GDK would load keep allocations the leak checker cannot attribute.
     setenv("GDK_DEBUG", "gl-disable", 0);
-    setenv("GSK_RENDERER", "cairo", 0);
     if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
     dispatch::MainQueue queue;
     auto root = std::make_shared<CountingView>(ui::Rect{0, 0, 240, 200});
@@ -76,7 +75,6 @@ int loopSleepMs() {
 
 TEST(GtkWindowHost, AStillWindowSleepsUntilItsTimerOrATaskFromAnyThreadWakesIt) {
     setenv("GDK_DEBUG", "gl-disable", 0);
-    setenv("GSK_RENDERER", "cairo", 0);
     if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
     dispatch::MainQueue queue;
     auto root = std::make_shared<CountingView>(ui::Rect{0, 0, 120, 100});
@@ -106,7 +104,6 @@ TEST(GtkWindowHost, AStillWindowSleepsUntilItsTimerOrATaskFromAnyThreadWakesIt) 
 
 TEST(GtkWindowHost, DropsHandOnTheirLocalFilesThroughTheMainQueueAndRefuseAnythingElse) {
     setenv("GDK_DEBUG", "gl-disable", 0);
-    setenv("GSK_RENDERER", "cairo", 0);
     if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
     using Paths = std::vector<std::filesystem::path>;
     dispatch::MainQueue queue;
