@@ -115,7 +115,6 @@ void collectButtons(ui::View& view, std::vector<ui::Button*>& buttons) {
     for (const auto& child : view.subviews()) collectButtons(*child, buttons);
 }
 
-// The instrument's root holds the design area: the plug-in view (frame and panel), then the two toolbars.
 // A task on the main queue, queued again each time it has run while the window works: how long each waited for its
 // turn. The last one queued runs before the probe goes, for it writes into the probe.
 class MainQueueProbe {
@@ -154,6 +153,7 @@ private:
     bool waiting_ = false;
 };
 
+// The instrument's root holds the design area: the plug-in view (frame and panel), then the two toolbars.
 struct InstrumentParts {
     ui::View& pluginView;
     ui::View& panel;
