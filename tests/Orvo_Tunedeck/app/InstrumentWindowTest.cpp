@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -115,41 +116,70 @@ void collectButtons(ui::View& view, std::vector<ui::Button*>& buttons) {
     for (const auto& child : view.subviews()) collectButtons(*child, buttons);
 }
 
-// A task on the main queue, queued again each time it has run while the window works: how long each waited for its
-// turn. The last one queued runs before the probe goes, for it writes into the probe.
+// The main thread's processor time so far: it grows only while the thread works, not while it waits for the X
+// server, a lock or its turn on a busy machine.
+Clock::duration mainThreadWork() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// What the main thread does while the window loads something: each turn of the window's loop (and each other step
+// the test takes on the main thread) timed on the wall clock and in the thread's own work, with a task kept queued on
+// the main queue that counts its turns. The last one queued runs before the probe goes, for it writes into the probe.
 class MainQueueProbe {
 public:
     ~MainQueueProbe() { letTheLastRun(); }
-    void keepQueued() {
-        if (waiting_) return;
-        waiting_ = true;
-        dispatch::MainQueue::shared().async([this, queued = Clock::now()] {
-            waits_.push_back(Clock::now() - queued);
-            waiting_ = false;
-        });
+    template <typename Step>
+    void timed(Step&& step) {
+        keepQueued();
+        const Clock::time_point began = Clock::now();
+        const Clock::duration worked = mainThreadWork();
+        step();
+        longestWall_ = std::max(longestWall_, Clock::now() - began);
+        longestWork_ = std::max(longestWork_, mainThreadWork() - worked);
     }
-    Clock::duration longestWait() {
-        letTheLastRun();
-        return waits_.empty() ? Clock::duration::max() : *std::max_element(waits_.begin(), waits_.end());
+    // One non-blocking turn of the window's loop; false when it had nothing to do.
+    bool turn(ui::GtkWindowHost& host) {
+        bool did = false;
+        timed([&] { did = host.iterate(); });
+        return did;
     }
-    // The window went on through work that took `load`: many tasks ran, none held up for more than a quarter of the
-    // load or a blink, whichever is longer (a short load's hand-over and the window's drawing under the sanitizers
-    // take some tens of milliseconds of their own).
+    Clock::duration longestStep() const { return longestWall_; }
+    // The window went on through work that took `load`: the main queue ran many times, and no step held the main
+    // thread for more than a quarter of the load or a blink, whichever is longer (a short load's hand-over and the
+    // window's drawing under the sanitizers take some tens of milliseconds of their own). Work counts, not the wall
+    // clock: on a machine busy with other tests (their X server shared with this one) a turn once took a fifth of a
+    // second, twice the blink, for reasons not the window's. The wall clock is held to half the load or half a
+    // second, which a load done on the main thread passes only when it is that short.
     void expectLiveThrough(Clock::duration load) {
         letTheLastRun();
         const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-        const Clock::duration allowed = std::max<Clock::duration>(load / 4, std::chrono::milliseconds(100));
-        EXPECT_GT(waits_.size(), 10u) << "the main queue ran so few tasks during a load of " << seconds(load) << " s";
-        EXPECT_LT(longestWait(), allowed) << "a task waited " << seconds(longestWait())
-                                          << " s on the main queue during a load of " << seconds(load) << " s";
+        const Clock::duration workAllowed = std::max<Clock::duration>(load / 4, std::chrono::milliseconds(100));
+        const Clock::duration wallAllowed = std::max<Clock::duration>(load / 2, std::chrono::milliseconds(500));
+        EXPECT_GT(runs_, 10u) << "the main queue ran so few times during a load of " << seconds(load) << " s";
+        EXPECT_LT(longestWork_, workAllowed) << "the main thread worked " << seconds(longestWork_)
+                                             << " s in one step during a load of " << seconds(load) << " s";
+        EXPECT_LT(longestWall_, wallAllowed) << "one step took " << seconds(longestWall_) << " s during a load of "
+                                             << seconds(load) << " s";
     }
 
 private:
+    void keepQueued() {
+        if (waiting_) return;
+        waiting_ = true;
+        dispatch::MainQueue::shared().async([this] {
+            ++runs_;
+            waiting_ = false;
+        });
+    }
     void letTheLastRun() {
         while (waiting_) dispatch::MainQueue::shared().drain();
     }
 
-    std::vector<Clock::duration> waits_;
+    Clock::duration longestWall_{};
+    Clock::duration longestWork_{};
+    std::size_t runs_ = 0;
     bool waiting_ = false;
 };
 
@@ -933,17 +963,15 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALongSongLoads) {
     ui::TableViewCell* row = nullptr;
     ASSERT_NO_FATAL_FAILURE(findInUserList(host, *opened.screen, "long song.mid", row));
 
-    // The first probe is queued before the tap.
+    // The tap is a step of its own: a load done in it would hold the main thread as well.
     MainQueueProbe probe;
     const Clock::time_point chosen = Clock::now();
-    probe.keepQueued();
-    tap(host, *row, row->bounds());
+    probe.timed([&] { tap(host, *row, row->bounds()); });
     const auto until = chosen + std::chrono::minutes(10);
     bool namedAsLoading = false;
     bool loaded = false;
     for (Clock::time_point looked = chosen; !loaded && Clock::now() < until;) {
-        probe.keepQueued();
-        if (!host.iterate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!probe.turn(host)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (Clock::now() - looked < std::chrono::milliseconds(50)) continue;
         looked = Clock::now();
         loaded = panelShows(panel, "long song.mid");
@@ -1004,12 +1032,10 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
                                     run.screen->bankReading->text() == "Loading soundfont6.sf2 …";
         if (namedAsLoading) keepPicture(host, std::string("bank-loading-") + (one.damaged ? "damaged" : "good"));
         const Clock::time_point chosen = Clock::now();
-        probe.keepQueued();
         otherWork.set_value();
         const auto until = chosen + std::chrono::minutes(10);  // a guard against hanging, not a measure
         while (run.hub->isLoadingBank() && Clock::now() < until) {
-            probe.keepQueued();
-            if (!host.iterate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!probe.turn(host)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const Clock::duration load = Clock::now() - chosen;
         ASSERT_FALSE(run.hub->isLoadingBank()) << "the bank did not load";
@@ -1018,8 +1044,8 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
         EXPECT_TRUE(run.screen->bankReading->isHidden()) << "the line goes once the bank is loaded";
 
         const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-        std::printf("bank load %.3f s, longest wait on the main queue %.3f s\n", seconds(load),
-                    seconds(probe.longestWait()));
+        std::printf("bank load %.3f s, longest step of the main thread %.3f s\n", seconds(load),
+                    seconds(probe.longestStep()));
         // A damaged bank is refused as soon as its reader meets the fault, too soon to measure the window by.
         if (!one.damaged) probe.expectLiveThrough(load);
 

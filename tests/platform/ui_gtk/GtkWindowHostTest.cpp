@@ -86,7 +86,11 @@ TEST(GtkWindowHost, AStillWindowSleepsUntilItsTimerOrATaskFromAnyThreadWakesIt) 
     for (int pass = 0; pass < 1000 && (sleepMs = loopSleepMs()) != -1; ++pass) g_main_context_iteration(nullptr, TRUE);
     EXPECT_EQ(sleepMs, -1) << "nothing to do: no deadline";
     auto timer = queue.scheduleRepeatingTimer(3600, [](dispatch::Timer&) {});
-    const int untilTimer = loopSleepMs();
+    // Another source of GTK's may have work ready by now (seen once with the tests run in parallel under the
+    // sanitizers): such passes do it without sleeping, and the pass after them sleeps until the timer.
+    int untilTimer = 0;
+    for (int pass = 0; pass < 1000 && (untilTimer = loopSleepMs()) == 0; ++pass) {
+    }
     EXPECT_GT(untilTimer, 3500 * 1000) << "asleep until the timer";
     EXPECT_LE(untilTimer, 3600 * 1000);
     timer->invalidate();
