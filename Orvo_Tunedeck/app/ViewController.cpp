@@ -310,16 +310,12 @@ void ViewController::requestBank(SoundBankRequest request) {
         onBankReading(load.bank);
 }
 
-std::optional<SoundsetRefusal> ViewController::applySoundset(int64_t row) {
-    if (!player || !player->instrument) return std::nullopt;
-    player->instrument->setParameter(kSoundsetAddress, static_cast<float>(row));
-    std::optional<SoundsetRefusal> refusal = bankRefusal(player->instrument->audioUnit0, row);
-    if (!refusal) loadedSoundset_ = row;
-    return refusal;
-}
-
 bool ViewController::chooseSoundset(int64_t row, std::string& error) {
-    return noRefusal(applySoundset(row), error);
+    if (!player || !player->instrument) return true;
+    player->instrument->setParameter(kSoundsetAddress, static_cast<float>(row));
+    const std::optional<SoundsetRefusal> refusal = bankRefusal(player->instrument->audioUnit0, row);
+    if (!refusal) loadedSoundset_ = row;
+    return noRefusal(refusal, error);
 }
 
 bool ViewController::soundsetBankLoaded(std::string& error) const {

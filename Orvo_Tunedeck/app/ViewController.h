@@ -136,9 +136,8 @@ public:
     // Whether the instrument's last bank load went well (an instrument that does not tell is taken at its word);
     // false, with error naming the bank of loadedSoundset() and why, otherwise.
     bool soundsetBankLoaded(std::string& error) const;
-    // chooseSoundset and soundsetBankLoaded with the refusal itself (none when the instrument plays the set), for a
-    // caller that names the bank in more than one way.
-    std::optional<SoundsetRefusal> applySoundset(int64_t row);
+    // soundsetBankLoaded with the refusal itself (none when the instrument plays the set), for a caller that names the
+    // bank in more than one way.
     std::optional<SoundsetRefusal> loadedSoundsetRefusal() const;
     // The sound-set row the instrument plays: row 0 (set "00", which it loads at start) until another row was
     // written to it.
