@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Orvo_Tunedeck_Extension/catalogue/SoundSet.h"
+#include "shared/globals/FileWork.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/synth/MIDISynthUnit.h"
@@ -113,6 +118,84 @@ TEST_F(SoundSetChoice, ARowWhoseBankIsMissingLeavesTheSetThatPlaysAndSaysWhy) {
               foundation::noErr);
     EXPECT_EQ(load.bank.filename(), "soundfont6.sf2");
     EXPECT_EQ(load.status, foundation::kAudio_FileNotFoundError);
+}
+
+// Holds the file worker until released, so that what is asked of it meanwhile waits for its turn.
+class BusyFileWorker {
+public:
+    BusyFileWorker() {
+        filework::worker().async([held = release_.get_future().share()] { held.wait(); });
+    }
+    ~BusyFileWorker() { release(); }
+    void release() {
+        if (!released_) release_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<void> release_;
+    bool released_ = false;
+};
+
+// Runs the main queue until the file worker has done what was queued on it and handed its results back.
+void finishFileWork() {
+    std::promise<void> done;
+    filework::worker().async([&done] { done.set_value(); });
+    auto finished = done.get_future();
+    while (finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        dispatch::MainQueue::shared().drain();
+    dispatch::MainQueue::shared().drain();
+}
+
+void request(OrvoTunedeck_AudioUnit& unit, SoundBankRequest request) {
+    ASSERT_EQ(unit.setProperty(kSoundBankRequestProperty, kAudioUnitScope_Global, 0, &request, sizeof request),
+              foundation::noErr);
+}
+
+TEST_F(SoundSetChoice, RequestsMadeWhileABankIsReadEndInTheOrderMadeAndTheLastPlays) {
+    const std::filesystem::path startBank = synthUnit(*unit).soundBankPath();
+    ASSERT_FALSE(filework::isQuick(startBank)) << "the banks are read by the file worker";
+    const std::filesystem::path resources = startBank.parent_path();
+    std::vector<std::string> ended;
+    const auto noting = [&](std::string name) {
+        return [&ended, name](const SoundBankLoad& load) {
+            ended.push_back(name + (load.status == foundation::noErr ? " " : " refused ") + load.bank.filename().string());
+        };
+    };
+    BusyFileWorker busy;
+    request(*unit, {2, {}, noting("row 2")});
+    request(*unit, {std::nullopt, resources / "soundfont7.sf2", noting("file")});
+    request(*unit, {5, {}, noting("row 5")});
+    SoundBankLoad load;
+    ASSERT_EQ(unit->getProperty(kSoundBankLoadProperty, kAudioUnitScope_Global, 0, &load, sizeof load),
+              foundation::noErr);
+    EXPECT_TRUE(load.reading);
+    EXPECT_EQ(load.bank.filename(), "soundfont9.sf2") << "the last bank asked for is named as being read";
+    dispatch::MainQueue::shared().drain();
+    EXPECT_TRUE(ended.empty()) << "nothing ends while the worker is held";
+    EXPECT_EQ(synthUnit(*unit).soundBankPath(), startBank) << "the bank before plays on meanwhile";
+
+    busy.release();
+    finishFileWork();
+    EXPECT_EQ(ended, (std::vector<std::string>{"row 2 soundfont1.sf2", "file soundfont7.sf2", "row 5 soundfont9.sf2"}));
+    EXPECT_EQ(synthUnit(*unit).soundBankPath().filename(), "soundfont9.sf2");
+    EXPECT_EQ(unit->soundfontprograms()->programs, tableRows(ProgramTable::generalMidi));
+    ASSERT_EQ(unit->getProperty(kSoundBankLoadProperty, kAudioUnitScope_Global, 0, &load, sizeof load),
+              foundation::noErr);
+    EXPECT_FALSE(load.reading);
+    EXPECT_EQ(load.status, foundation::noErr);
+}
+
+TEST_F(SoundSetChoice, AUnitGoneBeforeItsBankIsReadEndsNoRequest) {
+    bool ended = false;
+    {
+        BusyFileWorker busy;
+        request(*unit, {2, {}, [&ended](const SoundBankLoad&) { ended = true; }});
+        dispatch::MainQueue::shared().drain();
+        unit.reset();
+    }
+    finishFileWork();
+    EXPECT_FALSE(ended);
 }
 
 TEST_F(SoundSetChoice, HostParameterEventsReachTheOption) {
