@@ -17,12 +17,14 @@ function(tunedeck_add_tree dir)
   endforeach()
 endfunction()
 
-# tunedeck_test(name SOURCES ... LIBS ... [LABELS ...])
+# tunedeck_test(name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
 # One GoogleTest program; every test in it becomes a CTest entry. Label "threads" marks tests that also run under
 # ThreadSanitizer; their programs are gathered in the target `thread_tests`, which is all the tsan preset builds.
+# Every test has a time limit: the test presets give one to all; TIMEOUT names a longer one for the program's tests
+# that need it (real-time play, many renders), so that a hang still ends as one named failure.
 add_custom_target(thread_tests)
 function(tunedeck_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_LIST ${name}_TESTS
@@ -31,11 +33,18 @@ function(tunedeck_test name)
   if("threads" IN_LIST T_LABELS)
     add_dependencies(thread_tests ${name})
   endif()
+  set(properties "")
   if(T_LABELS)
-    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(WRITE ${label_script}
-         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+    string(APPEND properties " LABELS \"${T_LABELS}\"")
+  endif()
+  if(T_TIMEOUT)
+    string(APPEND properties " TIMEOUT ${T_TIMEOUT}")
+  endif()
+  if(properties)
+    set(property_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(WRITE ${property_script}
+         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${properties})\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${property_script})
   endif()
 endfunction()
 
@@ -47,4 +56,21 @@ function(tunedeck_benchmark name)
   endif()
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# tunedeck_build_paths(target namespace NAME value [NAME value ...]): gives the target one generated source that
+# defines each NAME as a constant string (`extern const char NAME[]`) in the namespace. Paths of this build tree are
+# handed to code this way and never as compile definitions: a definition would change the command line of every unit
+# of the target, so a clone in another folder would compile them all anew; here only the one generated unit differs.
+function(tunedeck_build_paths target namespace)
+  set(pairs ${ARGN})
+  set(body "")
+  while(pairs)
+    list(POP_FRONT pairs name value)
+    string(APPEND body "extern const char ${name}[] = \"${value}\";\n")
+  endwhile()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_build_paths.cpp)
+  file(GENERATE OUTPUT ${source}
+       CONTENT "// Written by CMake: paths of this build tree.\nnamespace ${namespace} {\n${body}}  // namespace ${namespace}\n")
+  target_sources(${target} PRIVATE ${source})
 endfunction()

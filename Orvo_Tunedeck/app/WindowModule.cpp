@@ -1,12 +1,14 @@
 #include "Orvo_Tunedeck/app/WindowModule.h"
 
+#include "Orvo_Tunedeck/app/BuiltWindowFolder.h"
+
 #include <dlfcn.h>
 
 #include "platform/foundation/Folders.h"
 
 std::optional<WindowModule> WindowModule::load(std::string& error) {
     const std::filesystem::path file =
-        foundation::productFolder(TUNEDECK_INSTALLED_WINDOW_FOLDER, TUNEDECK_BUILT_WINDOW_FOLDER) /
+        foundation::productFolder(TUNEDECK_INSTALLED_WINDOW_FOLDER, buildtree::windowFolder) /
         "Orvo-Tunedeck2-Window.so";
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {

@@ -9,6 +9,8 @@
 #include "tools/korvelshell/OutputChecks.h"
 #include "tools/korvelshell/SongRender.h"
 
+#include "tests/support/BuildPaths.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -19,8 +21,8 @@ constexpr double kRate = 48000.0;
 
 void dense_song(benchmark::State& state)
 {
-    const std::string bank = std::string(BENCH_DATA_DIR) + "/bench.sf2";
-    const std::string song = std::string(BENCH_DATA_DIR) + "/dense.mid";
+    const std::string bank = std::string(buildpaths::testData) + "/bench.sf2";
+    const std::string song = std::string(buildpaths::testData) + "/dense.mid";
     double voice_frames = 0.0;
     double frames = 0.0;
     for (auto _ : state) {

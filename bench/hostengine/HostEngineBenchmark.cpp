@@ -10,11 +10,13 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
 
+#include "tests/support/BuildPaths.h"
+
 namespace {
 
 void BM_HostChainBlock(benchmark::State& state) {
     foundation::setLogSink([](std::string_view) {});
-    AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
+    AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
     auto player = AudioEngine::create(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
     dispatch::MainQueue::shared().drain();
     if (!player->engine->isRunning()) {

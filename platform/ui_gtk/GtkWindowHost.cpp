@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -118,7 +119,15 @@ bool GtkWindowHost::gtkAvailable() {
         // The windows' content is a picture the program draws itself, of which only the changed tiles reach GTK:
         // GTK's cairo renderer repaints just those, where its GL renderer repaints the whole window every frame
         // (without a graphics card, on the processor). A renderer the user names wins.
-        g_setenv("GSK_RENDERER", "cairo", FALSE);
+        if (g_getenv("GSK_RENDERER") == nullptr) {
+            g_setenv("GSK_RENDERER", "cairo", TRUE);
+            // With cairo drawing every window, GDK's look for GL when it opens the display would only load a GL
+            // driver into the process for nothing (and, with Mesa's, leave memory behind when it unloads it again).
+            const char* debug = g_getenv("GDK_DEBUG");
+            const std::string flags = debug != nullptr && *debug != '\0' ? std::string(debug) + ",gl-disable"
+                                                                          : std::string("gl-disable");
+            g_setenv("GDK_DEBUG", flags.c_str(), TRUE);
+        }
         return gtk_init_check() != FALSE;
     }();
     return available;

@@ -60,7 +60,8 @@ public:
     // fixes it.
     static void setProgramName(const std::string& name);
     // Initialises GTK once; false when no display can be opened (headless machines). Unless GSK_RENDERER names
-    // one, GTK's windows in this process (and programs it starts) use GTK's cairo renderer.
+    // one, GTK's windows in this process (and programs it starts) use GTK's cairo renderer, and GDK does not look
+    // for GL.
     static bool gtkAvailable();
     // From now on windows made here show the icon of that name: the icon theme's, else the PNG file name + ".png"
     // of folder. After gtkAvailable() returned true.

@@ -4,10 +4,11 @@
 #include <iostream>
 
 #include "tests/peer/PeerPlayer.h"
+#include "tests/support/BuildPaths.h"
 
 namespace peertest {
 
-std::filesystem::path peerBank() { return std::filesystem::path(PEER_RESOURCES_DIR) / "soundfont6.sf2"; }
+std::filesystem::path peerBank() { return std::filesystem::path(buildpaths::resources) / "soundfont6.sf2"; }
 
 std::filesystem::path PeerSongs::songFile(const PeerCase& song) { return writeSong(song, song.csv, folder_, "song"); }
 

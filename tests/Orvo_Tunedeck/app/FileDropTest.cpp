@@ -20,6 +20,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/DroppedFiles.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SmallMidiFile.h"
@@ -40,7 +41,7 @@ TEST(FileDrop, EachDroppedFileIsCopiedOnceWithTheLinesOfACommandLineFile) {
     const fs::path documents = folder.path() / "Documents";
     environment.set("TUNEDECK_DOCUMENTS", documents.string());
     if (!windowAvailable()) GTEST_SKIP() << "no display";
-    AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
+    AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
     auto& queue = dispatch::MainQueue::shared();
     const auto hub = std::make_shared<ViewController>();
     hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));

@@ -7,6 +7,7 @@
 #include "Orvo_Tunedeck/midi/MIDIConnection.h"
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
 
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         for (const char* name : {"TUNEDECK_DOCUMENTS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
             environment.set(name, (folder.path() / name).string());
-        AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
+        AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
     }
     void TearDown() override {
         MIDIConnection::shared().setDelegate(nullptr);

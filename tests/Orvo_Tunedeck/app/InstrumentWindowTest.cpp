@@ -51,6 +51,7 @@
 #include "platform/ui_gtk/GtkWindowHost.h"
 #include "shared/audiounitbase/SoundBankLoad.h"
 #include "shared/globals/FileWork.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/FailingSoundOutput.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LongMidiFile.h"
@@ -213,7 +214,7 @@ protected:
         environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
         useLivelyStartUpSong();
         if (!windowAvailable()) GTEST_SKIP() << "no display";
-        AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
+        AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
         auto output = std::make_unique<audioengine::ManualRenderingOutput>(48000.0);
         pull = output.get();
         hub = std::make_shared<ViewController>();
@@ -653,7 +654,6 @@ TEST_F(InstrumentWindow, WithoutASoundOutputTheWindowShowsAnAlertNamingTheDevice
         host.close();
     }
 }
-
 
 // A sound output that fails while the window plays, through a device that errors on write or a pipe whose reader
 // leaves: the window's watch stops the engine and the instrument's file player and shows an alert naming the device

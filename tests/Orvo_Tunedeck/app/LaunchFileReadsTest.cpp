@@ -17,11 +17,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/Orvo_Tunedeck/app/HostProgramSpawn.h"
+#include "tests/support/ChildWait.h"
 #include "tests/support/FailingSoundOutput.h"
 #include "tests/support/FileOpens.h"
 #include "tests/support/TestFolder.h"
@@ -81,23 +83,20 @@ struct LaunchRun {
         const pid_t pid = spawnHostProgram(folder.path(), arguments, {}, actions);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_GT(pid, 0);
-        int status = 0;
-        bool ended = false;
+        std::optional<int> status;
         const auto limit = std::chrono::steady_clock::now() + kHangLimit;
-        while (pid > 0 && !ended && std::chrono::steady_clock::now() < limit) {
-            ended = ::waitpid(pid, &status, WNOHANG) == pid;
-            if (!ended && until(readFile(errFile))) {
+        while (pid > 0 && !status && std::chrono::steady_clock::now() < limit) {
+            status = testsupport::waitForChild(pid, std::chrono::milliseconds(20));
+            if (!status && until(readFile(errFile))) {
                 ::kill(pid, SIGTERM);
-                ended = ::waitpid(pid, &status, 0) == pid;
+                status = testsupport::waitForChildOrKill(pid, kHangLimit);
+                break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (!ended && pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        EXPECT_TRUE(ended) << "the program hangs";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        if (!status && pid > 0) testsupport::waitForChildOrKill(pid, std::chrono::milliseconds(0));
+        EXPECT_TRUE(status) << "the program hangs";
+        if (!status) return {};
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
         error = readFile(errFile);
         std::vector<int> counts;
         for (const fs::path& file : files) counts.push_back(opens.of(file));

@@ -15,6 +15,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/midi/LoopbackServer.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
 
@@ -54,7 +55,7 @@ protected:
         loopback = dynamic_cast<midi::LoopbackServer*>(&MIDIConnection::shared().server());
         if (loopback == nullptr) GTEST_SKIP() << "this machine has an ALSA sequencer; the routing runs in-process only";
         environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
-        AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
+        AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
         appDelegate.launchSetup();
         controller = std::make_shared<ViewController>();
         controller->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));

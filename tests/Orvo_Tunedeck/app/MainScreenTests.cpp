@@ -18,6 +18,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Url.h"
 #include "shared/help/HelpViewController.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/RoutedTap.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SmallMidiFile.h"
@@ -43,7 +44,7 @@ protected:
         environment.set("TUNEDECK_RESOURCES", (folder.path() / "Resources").string());
         environment.set("TUNEDECK_DOCUMENTS", documents.string());
         static const bool searched = [] {
-            AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
+            AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
             return true;
         }();
         (void)searched;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Orvo_Tunedeck/app/ProgramLog.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST(ProgramLog, StandardOutputCarriesOnlyTheSummaryAndTheDetailLogGoesToStandar
         const std::filesystem::path errors = folder.path() / "stderr.txt";
         int exitCode = -1;
         const std::string out = testsupport::runCommand(
-            "TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() + "' '" + ORVO_TUNEDECK_PROGRAM +
+            "TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() + "' '" + buildpaths::hostProgram +
                 "' --headless " + c.options + " --render '" + (folder.path() / "out.wav").string() + "' --midi '" +
                 midi.string() + "' 2>'" + errors.string() + "'",
             exitCode);

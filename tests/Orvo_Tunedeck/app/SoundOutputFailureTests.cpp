@@ -20,11 +20,12 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "tests/Orvo_Tunedeck/app/HostProgramSpawn.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/ChildWait.h"
 #include "tests/support/FailingSoundOutput.h"
 #include "tests/support/FifoOpenWait.h"
 #include "tests/support/TestFolder.h"
@@ -76,16 +77,9 @@ public:
     pid_t pid() const { return pid_; }
     // Its wait status once it ended; none when it was still running after kHangLimit.
     std::optional<int> waitForEnd() {
-        const auto until = std::chrono::steady_clock::now() + kHangLimit;
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
+        std::optional<int> status = testsupport::waitForChild(pid_, kHangLimit);
+        if (status) pid_ = -1;
+        return status;
     }
     std::string error() const { return readFile(err_); }
 
@@ -163,7 +157,7 @@ TEST(SoundOutputFailure, ARenderMeetsAFailingWriteWithALineAndAClosedPipeWithIts
     std::ofstream(midi, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                 static_cast<std::streamsize>(file.size()));
     const std::string program = "timeout -k 5 60 env TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() +
-                                "' '" + ORVO_TUNEDECK_PROGRAM + "' --headless --render ";
+                                "' '" + buildpaths::hostProgram + "' --headless --render ";
 
     const fs::path limited = folder.path() / "limited.wav";
     int exitCode = -1;

@@ -23,6 +23,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "shared/globals/FileWork.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LongMidiFile.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -54,7 +55,7 @@ protected:
         environment.set("TUNEDECK_RESOURCES", resources.string());
         environment.set("TUNEDECK_DOCUMENTS", documents.string());
         static const bool searched = [] {
-            AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
+            AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
             return true;
         }();
         (void)searched;

@@ -16,6 +16,7 @@
 #include "platform/audioengine/ManualRenderingOutput.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
 
@@ -72,7 +73,7 @@ protected:
     void SetUp() override {
         environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
         static const bool searched = [] {
-            AudioComponentRegistry::shared().addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
+            AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
             return true;
         }();
         (void)searched;

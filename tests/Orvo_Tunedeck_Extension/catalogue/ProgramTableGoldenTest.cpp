@@ -3,6 +3,7 @@
 #include "Orvo_Tunedeck_Extension/catalogue/Soundfontprograms.h"
 
 #include "tests/Orvo_Tunedeck_Extension/catalogue/SoundfontProgramPrinter.h"
+#include "tests/support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ std::optional<SoundfontProgram> parseGoldenLine(const std::string& line)
 
 std::vector<SoundfontProgram> readGolden(const std::string& fileName)
 {
-    const std::string path = std::string(CATALOGUE_TEST_DATA_DIR) + "/" + fileName;
+    const std::string path = std::string(buildpaths::testData) + "/" + fileName;
     std::ifstream file(path);
     EXPECT_TRUE(file.is_open()) << path;
     std::vector<SoundfontProgram> rows;

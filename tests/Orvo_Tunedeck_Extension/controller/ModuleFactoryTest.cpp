@@ -7,6 +7,7 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
 
@@ -19,7 +20,7 @@ TEST(ModuleFactory, UnitIsMadeByTheViewController) {
     testsupport::ScopedEnvironment environment;
     environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
     AudioComponentRegistry registry;
-    registry.addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
+    registry.addSearchFolder(buildpaths::audioModules);
     ASSERT_TRUE(registry.loadModules().empty());
     foundation::LogCapture log;
 

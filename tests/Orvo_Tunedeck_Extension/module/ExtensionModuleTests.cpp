@@ -9,6 +9,7 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "tests/shared/events/EventListBuilder.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
 
@@ -20,7 +21,7 @@ class ExtensionModule : public ::testing::Test {
 protected:
     void SetUp() override {
         environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
-        registry.addSearchFolder(TUNEDECK_AUDIO_MODULES_DIR);
+        registry.addSearchFolder(buildpaths::audioModules);
         EXPECT_TRUE(registry.loadModules().empty());
     }
     void TearDown() override { dispatch::MainQueue::shared().drain(); }

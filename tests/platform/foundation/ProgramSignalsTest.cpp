@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/foundation/ProgramSignals.h"
+#include "tests/support/ChildWait.h"
 #include "tests/support/FifoOpenWait.h"
 #include "tests/support/TestFolder.h"
 
@@ -42,17 +43,7 @@ pid_t startChild(const std::function<int()>& body) {
 }
 
 // The child's wait status, or -1 when it had not ended after kHangLimit (it is then killed).
-int waitFor(pid_t child) {
-    const auto until = std::chrono::steady_clock::now() + kHangLimit;
-    while (std::chrono::steady_clock::now() < until) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    return -1;
-}
+int waitFor(pid_t child) { return testsupport::waitForChildOrKill(child, kHangLimit).value_or(-1); }
 
 TEST(ProgramSignals, AWriteIntoAPipeWithoutReaderFailsWithEpipe) {
     const pid_t child = startChild([] {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/support/ChildWait.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -105,9 +107,8 @@ TEST(UserDefaults, AStoreThatHasReadItsFileSeesEveryLaterChange) {
              const pid_t child = ::fork();
              ASSERT_GE(child, 0);
              if (child == 0) ::_exit(UserDefaults("domain", folder.path()).set("row", 3) ? 0 : 1);
-             int status = 0;
-             ASSERT_EQ(::waitpid(child, &status, 0), child);
-             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+             const std::optional<int> status = testsupport::waitForChildOrKill(child);
+             ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
          },
          3},
         {"a file put in its place",
@@ -149,9 +150,8 @@ TEST(UserDefaults, TwoProcessesWritingOneDomainAtOnceKeepEveryKey) {
     ::close(start[0]);
     ::close(start[1]);  // both writers begin when the pipe closes
     for (const pid_t writer : writers) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::optional<int> status = testsupport::waitForChildOrKill(writer);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     }
 
     const PlistDictionary kept = UserDefaults("shared.domain", folder.path()).dictionaryRepresentation();

@@ -95,14 +95,22 @@ TEST(GtkWindowHost, AStillWindowSleepsUntilItsTimerOrATaskFromAnyThreadWakesIt) 
     EXPECT_LE(untilTimer, 3600 * 1000);
     timer->invalidate();
 
-    // Blocks in GLib's loop until the task has run: only the task's wake-up ends the wait.
+    // Blocks in GLib's loop until the task has run: only the task's wake-up ends the wait. A watchdog a minute
+    // away keeps a lost wake-up from blocking the test for ever.
     std::atomic<bool> ran{false};
+    bool gaveUp = false;
+    const guint watchdog = g_timeout_add_seconds(60, [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+    }, &gaveUp);
     std::thread poster([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         queue.async([&] { ran = true; });
     });
-    while (!ran) g_main_context_iteration(nullptr, TRUE);
+    while (!ran && !gaveUp) g_main_context_iteration(nullptr, TRUE);
     poster.join();
+    if (!gaveUp) g_source_remove(watchdog);
+    EXPECT_TRUE(ran) << "the task from another thread never woke the loop";
     host.close();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
 #include "tests/shared/audiounitmidisynth/GeneratedBankPlayer.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace midisynth_test {
@@ -22,7 +23,7 @@ constexpr uint8_t kSnare = 38;
 
 TEST(GeneratedBankCatalogues, EveryRowOfEachSoundSetFindsAnInstrumentInItsBank) {
     testsupport::ScopedEnvironment environment;
-    environment.set("TUNEDECK_RESOURCES", TUNEDECK_GENERATED_RESOURCES);
+    environment.set("TUNEDECK_RESOURCES", buildpaths::resources);
     for (const char* code : {"00", "01", "02", "06", "07", "09", "05"}) {
         const SoundSetChoice choice = soundSetForCode(code);
         SCOPED_TRACE(std::string("sound set ") + code);

@@ -9,6 +9,7 @@
 
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "tests/shared/audiounitmidisynth/GeneratedBankPlayer.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace midisynth_test {
@@ -27,7 +28,7 @@ constexpr size_t kSteadyFrom = 4096;
 
 class GeneratedBanks : public ::testing::Test {
 protected:
-    void SetUp() override { environment.set("TUNEDECK_RESOURCES", TUNEDECK_GENERATED_RESOURCES); }
+    void SetUp() override { environment.set("TUNEDECK_RESOURCES", buildpaths::resources); }
 
     testsupport::ScopedEnvironment environment;
 };

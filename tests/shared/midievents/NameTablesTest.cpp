@@ -7,10 +7,12 @@
 #include "shared/midievents/MIDINameTables.h"
 #include "shared/midievents/NoteNames.h"
 
+#include "tests/support/BuildPaths.h"
+
 namespace {
 
 std::vector<std::string> goldenNames(const std::string& file) {
-  std::ifstream in(std::string(MIDIEVENTS_TEST_DATA) + "/" + file);
+  std::ifstream in(std::string(buildpaths::testData) + "/" + file);
   EXPECT_TRUE(in) << file;
   std::vector<std::string> names;
   for (std::string line; std::getline(in, line);) names.push_back(line);

@@ -1,5 +1,6 @@
 // A song whose length passes what a sound file counts is refused by every program that renders songs, in one line,
 // before its first frame, and nothing is written.
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TestFolder.h"
 #include "tests/tools/korvelshell/ProgramLines.h"
 
@@ -62,12 +63,12 @@ TEST(SongRender, ASongLongerThanASoundFileCountsIsRefusedInOneLineBeforeItsFirst
         bool chatter;        // the library's progress texts share standard error
     };
     const std::vector<Case> cases = {
-        {"korvelshell", std::string(KORVELSHELL_PROGRAM) + " -o out.wav '" + PRODUCT_BANK + "' endless.mid",
+        {"korvelshell", std::string(buildpaths::korvelshellProgram) + " -o out.wav '" + buildpaths::productBank + "' endless.mid",
          "korvelshell: 'out.wav' would take more than 9.22 EB for ", true},
         // The host says so when a render reaches its first frame.
         {"host",
          "env TUNEDECK_TEST_HOLD_RENDER_AT_SECONDS=0 TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() +
-             "' " + ORVO_TUNEDECK_PROGRAM + " --headless --render out.wav --midi endless.mid",
+             "' " + buildpaths::hostProgram + " --headless --render out.wav --midi endless.mid",
          "Orvo-Tunedeck2: error: 'out.wav' would take more than 9.22 EB for ", false},
     };
     for (const Case& c : cases) {
