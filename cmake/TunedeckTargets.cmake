@@ -59,7 +59,8 @@ function(tunedeck_benchmark name)
 endfunction()
 
 # tunedeck_build_paths(target namespace NAME value [NAME value ...]): gives the target one generated source that
-# defines each NAME as a constant string (`extern const char NAME[]`) in the namespace. Paths of this build tree are
+# defines each NAME as a function returning the value (`const char* NAME()`) in the namespace; functions, not
+# variables, since a program and a module it loads may both link the same target. Paths of this build tree are
 # handed to code this way and never as compile definitions: a definition would change the command line of every unit
 # of the target, so a clone in another folder would compile them all anew; here only the one generated unit differs.
 function(tunedeck_build_paths target namespace)
@@ -67,7 +68,7 @@ function(tunedeck_build_paths target namespace)
   set(body "")
   while(pairs)
     list(POP_FRONT pairs name value)
-    string(APPEND body "extern const char ${name}[] = \"${value}\";\n")
+    string(APPEND body "const char* ${name}() { return \"${value}\"; }\n")
   endwhile()
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_build_paths.cpp)
   file(GENERATE OUTPUT ${source}

@@ -8,7 +8,7 @@
 
 std::optional<WindowModule> WindowModule::load(std::string& error) {
     const std::filesystem::path file =
-        foundation::productFolder(TUNEDECK_INSTALLED_WINDOW_FOLDER, buildtree::windowFolder) /
+        foundation::productFolder(TUNEDECK_INSTALLED_WINDOW_FOLDER, buildtree::windowFolder()) /
         "Orvo-Tunedeck2-Window.so";
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {

@@ -21,8 +21,8 @@ constexpr double kRate = 48000.0;
 
 void dense_song(benchmark::State& state)
 {
-    const std::string bank = std::string(buildpaths::testData) + "/bench.sf2";
-    const std::string song = std::string(buildpaths::testData) + "/dense.mid";
+    const std::string bank = std::string(buildpaths::testData()) + "/bench.sf2";
+    const std::string song = std::string(buildpaths::testData()) + "/dense.mid";
     double voice_frames = 0.0;
     double frames = 0.0;
     for (auto _ : state) {

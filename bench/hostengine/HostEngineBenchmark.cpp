@@ -16,7 +16,7 @@ namespace {
 
 void BM_HostChainBlock(benchmark::State& state) {
     foundation::setLogSink([](std::string_view) {});
-    AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
+    AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules());
     auto player = AudioEngine::create(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
     dispatch::MainQueue::shared().drain();
     if (!player->engine->isRunning()) {

@@ -4,8 +4,8 @@
 // own (tunedeck_build_paths), so that no other unit carries the tree's absolute path.
 namespace foundation::buildtree {
 
-extern const char root[];
-extern const char resources[];
-extern const char modules[];
+const char* root();
+const char* resources();
+const char* modules();
 
 }  // namespace foundation::buildtree

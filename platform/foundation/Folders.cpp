@@ -47,7 +47,7 @@ std::filesystem::path productFolder(const std::filesystem::path& installedRelati
                                     const std::filesystem::path& builtFolder) {
     // The kernel names the program by its real path; the build tree is compared in the same form.
     std::error_code error;
-    const std::filesystem::path buildTree = std::filesystem::weakly_canonical(buildtree::root, error);
+    const std::filesystem::path buildTree = std::filesystem::weakly_canonical(buildtree::root(), error);
     return locateProductFolder(programFile(), installedRelative, buildTree, builtFolder);
 }
 
@@ -66,7 +66,7 @@ std::filesystem::path locateProductFolder(const std::filesystem::path& programFi
 std::optional<std::filesystem::path> resourcesFolder() {
     const std::filesystem::path folder = absolutePathFromEnvironment("TUNEDECK_RESOURCES")
                                              .value_or(productFolder(TUNEDECK_INSTALLED_RESOURCES_DIR,
-                                                                           buildtree::resources));
+                                                                           buildtree::resources()));
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
         return std::nullopt;
@@ -75,7 +75,7 @@ std::optional<std::filesystem::path> resourcesFolder() {
 }
 
 std::filesystem::path audioModulesFolder() {
-    return productFolder(TUNEDECK_INSTALLED_MODULES_DIR, buildtree::modules);
+    return productFolder(TUNEDECK_INSTALLED_MODULES_DIR, buildtree::modules());
 }
 
 std::optional<std::filesystem::path> documentsFolder(std::string_view deliverable) {

@@ -48,7 +48,7 @@ TEST(RunInputs, KorvelshellNeverRendersOntoABankItsCommandsLoad)
     write_file(commands, "load " + loaded.string() + "\nnoteon 0 60 100\nrender 4800\n");
     int status = 0;
     const std::string errors =
-        testsupport::runCommand(std::string(buildpaths::korvelshellProgram) + " -o " + loaded.string() + " " + bank.string() +
+        testsupport::runCommand(std::string(buildpaths::korvelshellProgram()) + " -o " + loaded.string() + " " + bank.string() +
                                     " " + commands.string() + " 2>&1 >/dev/null",
                                 status);
     EXPECT_NE(status, 0);

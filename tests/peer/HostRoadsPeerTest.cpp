@@ -173,7 +173,7 @@ protected:
     SongSignal korvelshell(const std::filesystem::path& song) {
         const std::filesystem::path wav = folder.path() / "korvelshell.wav";
         int exitCode = 0;
-        const std::string said = testsupport::runCommand(std::string(buildpaths::korvelshellProgram) + " -r 48000 -o '" +
+        const std::string said = testsupport::runCommand(std::string(buildpaths::korvelshellProgram()) + " -r 48000 -o '" +
                                                              wav.string() + "' '" + peerBank().string() + "' '" +
                                                              song.string() + "' 2>&1",
                                                          exitCode);

@@ -8,7 +8,7 @@
 
 namespace peertest {
 
-std::filesystem::path peerBank() { return std::filesystem::path(buildpaths::resources) / "soundfont6.sf2"; }
+std::filesystem::path peerBank() { return std::filesystem::path(buildpaths::resources()) / "soundfont6.sf2"; }
 
 std::filesystem::path PeerSongs::songFile(const PeerCase& song) { return writeSong(song, song.csv, folder_, "song"); }
 

@@ -5,11 +5,11 @@
 // tree's absolute path and a clone in another folder compiles from the compiler cache.
 namespace buildpaths {
 
-extern const char audioModules[];        // the folder the instrument module is built into
-extern const char resources[];           // the generated banks, songs and pictures
-extern const char hostProgram[];         // Orvo-Tunedeck2
-extern const char korvelshellProgram[];  // korvelshell
-extern const char productBank[];         // the generated bank the product plays (soundfont6.sf2)
-extern const char testData[];            // the test program's own data folder in the source tree
+const char* audioModules();        // the folder the instrument module is built into
+const char* resources();           // the generated banks, songs and pictures
+const char* hostProgram();         // Orvo-Tunedeck2
+const char* korvelshellProgram();  // korvelshell
+const char* productBank();         // the generated bank the product plays (soundfont6.sf2)
+const char* testData();            // the test program's own data folder in the source tree
 
 }  // namespace buildpaths

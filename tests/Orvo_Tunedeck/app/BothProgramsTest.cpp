@@ -34,9 +34,9 @@ TEST(BothPrograms, TakeTheSameOptionsAndExitWithTheSameStatusForTheSameFault) {
     writeFile(folder.path() / "-x.mid", testsupport::smallMidiFile("x"));
     writeFile(folder.path() / "-x.txt", "echo hello\n");
     writeFile(folder.path() / "hello.txt", "echo hello\n");
-    const std::string host = buildpaths::hostProgram;
-    const std::string shell = buildpaths::korvelshellProgram;
-    const std::string bank = buildpaths::productBank;
+    const std::string host = buildpaths::hostProgram();
+    const std::string shell = buildpaths::korvelshellProgram();
+    const std::string bank = buildpaths::productBank();
     const std::string version = TUNEDECK_VERSION;
     const std::string cannotLoad = "korvelshell: cannot load the SoundFont 'missing.sf2': there is no such file\n";
     const std::vector<Case> cases = {

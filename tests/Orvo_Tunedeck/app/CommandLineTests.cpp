@@ -87,7 +87,7 @@ TEST(CommandLine, EachArgumentListGivesItsStatusAndItsLines) {
         // No window opens here: the display is taken away.
         const std::string out = testsupport::runCommand(
             "env -u DISPLAY -u WAYLAND_DISPLAY TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() + "' '" +
-                std::string(buildpaths::hostProgram) + "' " + c.arguments + " 2>'" + errFile.string() + "'",
+                std::string(buildpaths::hostProgram()) + "' " + c.arguments + " 2>'" + errFile.string() + "'",
             status);
         const std::string err = readFile(errFile);
         EXPECT_EQ(status, c.status) << err;

@@ -41,7 +41,7 @@ TEST(FileDrop, EachDroppedFileIsCopiedOnceWithTheLinesOfACommandLineFile) {
     const fs::path documents = folder.path() / "Documents";
     environment.set("TUNEDECK_DOCUMENTS", documents.string());
     if (!windowAvailable()) GTEST_SKIP() << "no display";
-    AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
+    AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules());
     auto& queue = dispatch::MainQueue::shared();
     const auto hub = std::make_shared<ViewController>();
     hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));

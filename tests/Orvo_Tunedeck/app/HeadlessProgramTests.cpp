@@ -76,7 +76,7 @@ void writeArpeggio(const fs::path& path) {
 std::string render(const fs::path& folder, const fs::path& midi, const fs::path& wav, int& exitCode,
                    const std::string& more = "") {
     return testsupport::runCommand("TUNEDECK_DOCUMENTS='" + (folder / "Documents").string() + "' '" +
-                                       std::string(buildpaths::hostProgram) + "' --headless --render '" +
+                                       std::string(buildpaths::hostProgram()) + "' --headless --render '" +
                                        wav.string() + "' --midi '" + midi.string() + "' " + more + " 2>&1",
                                    exitCode);
 }
@@ -103,7 +103,7 @@ ProgramRun runProgram(const fs::path& folder, const std::string& arguments, cons
     ProgramRun run;
     const fs::path errFile = folder / "stderr.txt";
     run.out = testsupport::runCommand(environment + "TUNEDECK_DOCUMENTS='" + (folder / "Documents").string() + "' '" +
-                                          std::string(buildpaths::hostProgram) + "' " + arguments + " 2>'" +
+                                          std::string(buildpaths::hostProgram()) + "' " + arguments + " 2>'" +
                                           errFile.string() + "'",
                                       run.exitCode);
     run.err = readFile(errFile);
@@ -561,7 +561,7 @@ TEST(HeadlessLive, MissingSoundOutputIsAClearError) {
         int exitCode = -1;
         const std::string output = testsupport::runCommand(
             std::string(run.environment) + "TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() + "' '" +
-                std::string(buildpaths::hostProgram) + "' " + run.mode + " --device no-such-pcm 2>&1",
+                std::string(buildpaths::hostProgram()) + "' " + run.mode + " --device no-such-pcm 2>&1",
             exitCode);
         EXPECT_EQ(exitCode, 1) << output;
         EXPECT_EQ(output.find("running headless") != std::string::npos, run.saysHeadless) << output;
@@ -818,7 +818,7 @@ TEST(OfflineRender, AStandardStreamAsTargetIsRefusedAndTheLogKept) {
     const fs::path log = here / "log.txt";
     const fs::path out = here / "out.txt";
     const std::string program = "TUNEDECK_DOCUMENTS='" + (here / "Documents").string() + "' '" +
-                                std::string(buildpaths::hostProgram) + "' ";
+                                std::string(buildpaths::hostProgram()) + "' ";
     const std::string renderSong = " --midi '" + song.string() + "'";
     struct Case {
         std::string command;

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         for (const char* name : {"TUNEDECK_DOCUMENTS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
             environment.set(name, (folder.path() / name).string());
-        AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
+        AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules());
     }
     void TearDown() override {
         MIDIConnection::shared().setDelegate(nullptr);

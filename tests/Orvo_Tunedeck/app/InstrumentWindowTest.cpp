@@ -214,7 +214,7 @@ protected:
         environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
         useLivelyStartUpSong();
         if (!windowAvailable()) GTEST_SKIP() << "no display";
-        AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
+        AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules());
         auto output = std::make_unique<audioengine::ManualRenderingOutput>(48000.0);
         pull = output.get();
         hub = std::make_shared<ViewController>();

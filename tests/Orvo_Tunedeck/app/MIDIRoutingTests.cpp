@@ -55,7 +55,7 @@ protected:
         loopback = dynamic_cast<midi::LoopbackServer*>(&MIDIConnection::shared().server());
         if (loopback == nullptr) GTEST_SKIP() << "this machine has an ALSA sequencer; the routing runs in-process only";
         environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
-        AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
+        AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules());
         appDelegate.launchSetup();
         controller = std::make_shared<ViewController>();
         controller->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));

@@ -56,7 +56,7 @@ TEST(ProgramLog, StandardOutputCarriesOnlyTheSummaryAndTheDetailLogGoesToStandar
         const std::filesystem::path errors = folder.path() / "stderr.txt";
         int exitCode = -1;
         const std::string out = testsupport::runCommand(
-            "TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() + "' '" + buildpaths::hostProgram +
+            "TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() + "' '" + buildpaths::hostProgram() +
                 "' --headless " + c.options + " --render '" + (folder.path() / "out.wav").string() + "' --midi '" +
                 midi.string() + "' 2>'" + errors.string() + "'",
             exitCode);

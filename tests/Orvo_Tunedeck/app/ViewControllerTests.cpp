@@ -55,7 +55,7 @@ protected:
         environment.set("TUNEDECK_RESOURCES", resources.string());
         environment.set("TUNEDECK_DOCUMENTS", documents.string());
         static const bool searched = [] {
-            AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
+            AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules());
             return true;
         }();
         (void)searched;

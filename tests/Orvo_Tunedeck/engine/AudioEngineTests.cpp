@@ -73,7 +73,7 @@ protected:
     void SetUp() override {
         environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
         static const bool searched = [] {
-            AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules);
+            AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules());
             return true;
         }();
         (void)searched;

@@ -41,7 +41,7 @@ std::optional<SoundfontProgram> parseGoldenLine(const std::string& line)
 
 std::vector<SoundfontProgram> readGolden(const std::string& fileName)
 {
-    const std::string path = std::string(buildpaths::testData) + "/" + fileName;
+    const std::string path = std::string(buildpaths::testData()) + "/" + fileName;
     std::ifstream file(path);
     EXPECT_TRUE(file.is_open()) << path;
     std::vector<SoundfontProgram> rows;

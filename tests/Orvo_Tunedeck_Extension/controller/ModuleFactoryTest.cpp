@@ -20,7 +20,7 @@ TEST(ModuleFactory, UnitIsMadeByTheViewController) {
     testsupport::ScopedEnvironment environment;
     environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
     AudioComponentRegistry registry;
-    registry.addSearchFolder(buildpaths::audioModules);
+    registry.addSearchFolder(buildpaths::audioModules());
     ASSERT_TRUE(registry.loadModules().empty());
     foundation::LogCapture log;
 

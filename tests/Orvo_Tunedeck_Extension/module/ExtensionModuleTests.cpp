@@ -21,7 +21,7 @@ class ExtensionModule : public ::testing::Test {
 protected:
     void SetUp() override {
         environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
-        registry.addSearchFolder(buildpaths::audioModules);
+        registry.addSearchFolder(buildpaths::audioModules());
         EXPECT_TRUE(registry.loadModules().empty());
     }
     void TearDown() override { dispatch::MainQueue::shared().drain(); }

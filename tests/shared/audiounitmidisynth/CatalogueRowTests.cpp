@@ -23,7 +23,7 @@ constexpr uint8_t kSnare = 38;
 
 TEST(GeneratedBankCatalogues, EveryRowOfEachSoundSetFindsAnInstrumentInItsBank) {
     testsupport::ScopedEnvironment environment;
-    environment.set("TUNEDECK_RESOURCES", buildpaths::resources);
+    environment.set("TUNEDECK_RESOURCES", buildpaths::resources());
     for (const char* code : {"00", "01", "02", "06", "07", "09", "05"}) {
         const SoundSetChoice choice = soundSetForCode(code);
         SCOPED_TRACE(std::string("sound set ") + code);

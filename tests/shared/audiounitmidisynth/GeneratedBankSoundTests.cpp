@@ -28,7 +28,7 @@ constexpr size_t kSteadyFrom = 4096;
 
 class GeneratedBanks : public ::testing::Test {
 protected:
-    void SetUp() override { environment.set("TUNEDECK_RESOURCES", buildpaths::resources); }
+    void SetUp() override { environment.set("TUNEDECK_RESOURCES", buildpaths::resources()); }
 
     testsupport::ScopedEnvironment environment;
 };

@@ -12,7 +12,7 @@
 namespace {
 
 std::vector<std::string> goldenNames(const std::string& file) {
-  std::ifstream in(std::string(buildpaths::testData) + "/" + file);
+  std::ifstream in(std::string(buildpaths::testData()) + "/" + file);
   EXPECT_TRUE(in) << file;
   std::vector<std::string> names;
   for (std::string line; std::getline(in, line);) names.push_back(line);

@@ -25,7 +25,7 @@ struct WrittenKind {
 };
 
 std::vector<WrittenKind> writtenKinds() {
-  std::ifstream in(std::string(buildpaths::testData) + "/chord_kinds.txt");
+  std::ifstream in(std::string(buildpaths::testData()) + "/chord_kinds.txt");
   EXPECT_TRUE(in);
   std::vector<WrittenKind> kinds;
   for (std::string line; std::getline(in, line);) {

@@ -63,12 +63,12 @@ TEST(SongRender, ASongLongerThanASoundFileCountsIsRefusedInOneLineBeforeItsFirst
         bool chatter;        // the library's progress texts share standard error
     };
     const std::vector<Case> cases = {
-        {"korvelshell", std::string(buildpaths::korvelshellProgram) + " -o out.wav '" + buildpaths::productBank + "' endless.mid",
+        {"korvelshell", std::string(buildpaths::korvelshellProgram()) + " -o out.wav '" + buildpaths::productBank() + "' endless.mid",
          "korvelshell: 'out.wav' would take more than 9.22 EB for ", true},
         // The host says so when a render reaches its first frame.
         {"host",
          "env TUNEDECK_TEST_HOLD_RENDER_AT_SECONDS=0 TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() +
-             "' " + buildpaths::hostProgram + " --headless --render out.wav --midi endless.mid",
+             "' " + buildpaths::hostProgram() + " --headless --render out.wav --midi endless.mid",
          "Orvo-Tunedeck2: error: 'out.wav' would take more than 9.22 EB for ", false},
     };
     for (const Case& c : cases) {

@@ -88,7 +88,7 @@ long firstSound(const std::vector<float>& frames, long from)
 
 std::string program(const std::string& arguments)
 {
-    return std::string(buildpaths::korvelshellProgram) + " " + arguments + " 2>/dev/null";
+    return std::string(buildpaths::korvelshellProgram()) + " " + arguments + " 2>/dev/null";
 }
 
 TEST(KorvelShellProgram, RendersACommandFileIntoAWavOfTheScriptedLength)
@@ -174,7 +174,7 @@ TEST(KorvelShellProgram, SampleRateOptionAndFailedLines)
     const ProgramRun run = runCommand(program("-r 24000 -o " + wav + " " + bankPath() + " " + commands));
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(std::filesystem::exists(wav)) << "a run with failed lines writes no file";
-    EXPECT_NE(runCommand(std::string(buildpaths::korvelshellProgram) + " " + bankPath() + " " + commands + " 2>&1 >/dev/null")
+    EXPECT_NE(runCommand(std::string(buildpaths::korvelshellProgram()) + " " + bankPath() + " " + commands + " 2>&1 >/dev/null")
                   .output.find("korvelshell: some commands failed\n"),
               std::string::npos);
     EXPECT_NE(run.output.find("noteon: too few arguments\nrender: invalid duration.\nrender: invalid duration.\n"
@@ -239,7 +239,7 @@ TEST(KorvelShellProgram, ARateOutsideTheSynthesizersRangeIsUsedAtItsEdgeWithAWar
     for (const Case& c : {Case{"22050", "24000"}, Case{"192000", "96000"}}) {
         SCOPED_TRACE(c.asked);
         const std::string wav = sf2::scratch_path("rate.wav");
-        const ProgramRun run = runCommand(std::string(buildpaths::korvelshellProgram) + " -r " + c.asked + " -o " + wav + " " +
+        const ProgramRun run = runCommand(std::string(buildpaths::korvelshellProgram()) + " -r " + c.asked + " -o " + wav + " " +
                                           bank + " " + commands + " 2>&1 >/dev/null");
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.output.find(std::string("korvelshell: warning: the synthesizer takes sample rates from 24000 "
@@ -249,7 +249,7 @@ TEST(KorvelShellProgram, ARateOutsideTheSynthesizersRangeIsUsedAtItsEdgeWithAWar
             << run.output;
         EXPECT_EQ(runCommand("soxi -r " + wav).output, std::string(c.used) + "\n");
     }
-    EXPECT_EQ(runCommand(std::string(buildpaths::korvelshellProgram) + " -r 44100 " + bank + " " + commands + " 2>&1 >/dev/null")
+    EXPECT_EQ(runCommand(std::string(buildpaths::korvelshellProgram()) + " -r 44100 " + bank + " " + commands + " 2>&1 >/dev/null")
                   .output.find("korvelshell: warning"),
               std::string::npos);
 }
@@ -258,11 +258,11 @@ TEST(KorvelShellProgram, HelpPrintsTheUsageOnStandardOutput)
 {
     for (const char* option : {"-h", "--help"}) {
         SCOPED_TRACE(option);
-        const ProgramRun run = runCommand(std::string(buildpaths::korvelshellProgram) + " " + option + " 2>&1");
+        const ProgramRun run = runCommand(std::string(buildpaths::korvelshellProgram()) + " " + option + " 2>&1");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output.rfind("usage: korvelshell [-o out.wav] [-r sample-rate]", 0), 0u) << run.output;
     }
-    EXPECT_EQ(runCommand(std::string(buildpaths::korvelshellProgram) + " --bogus 2>/dev/null").output, "");
+    EXPECT_EQ(runCommand(std::string(buildpaths::korvelshellProgram()) + " --bogus 2>/dev/null").output, "");
 }
 
 // A song as loud as a file can ask for: every channel at full volume plays six-note chords at full velocity, four
@@ -333,7 +333,7 @@ TEST(KorvelShellProgram, ASongCutShortPlaysAsFarAsItIsWholeWithAWarning)
     const std::string song = songCutShort();
     const std::string wav = sf2::scratch_path("cut.wav");
     std::filesystem::remove(wav);
-    const ProgramRun run = runCommand(std::string(buildpaths::korvelshellProgram) + " -o " + wav + " " + bankPath() + " " + song +
+    const ProgramRun run = runCommand(std::string(buildpaths::korvelshellProgram()) + " -o " + wav + " " + bankPath() + " " + song +
                                       " 2>&1 >/dev/null");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("korvelshell: warning: the MIDI file '" + song +
@@ -362,7 +362,7 @@ TEST(KorvelShellProgram, FailingInputLeavesNoFileAndAnOlderOneAsItWas)
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         const std::filesystem::path wav = folder / "out.wav";
-        const ProgramRun fresh = runCommand(std::string(buildpaths::korvelshellProgram) + " -o " + wav.string() + " " + bank +
+        const ProgramRun fresh = runCommand(std::string(buildpaths::korvelshellProgram()) + " -o " + wav.string() + " " + bank +
                                             " " + input + " 2>&1 >/dev/null");
         EXPECT_EQ(fresh.status, 1);
         EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -373,7 +373,7 @@ TEST(KorvelShellProgram, FailingInputLeavesNoFileAndAnOlderOneAsItWas)
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older file");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     }
-    EXPECT_NE(runCommand(program(bank + " " + damaged) + " ; " + std::string(buildpaths::korvelshellProgram) + " " + bank + " " +
+    EXPECT_NE(runCommand(program(bank + " " + damaged) + " ; " + std::string(buildpaths::korvelshellProgram()) + " " + bank + " " +
                          damaged + " 2>&1 >/dev/null")
                   .output.find("korvelshell: cannot play the MIDI file '" + damaged +
                                "': it is damaged (its header gives format 3)"),
@@ -447,7 +447,7 @@ TEST(KorvelShellProgram, AFailingRunSaysWhyInOneLineAndKeepsAnEarlierOutput)
         std::filesystem::create_directories(folder);
         const std::filesystem::path wav = folder / "out.wav";
         std::ofstream(wav) << "an earlier render";
-        const ProgramRun run = runCommand(std::string(buildpaths::korvelshellProgram) + " -o " + wav.string() + " " + c.bank +
+        const ProgramRun run = runCommand(std::string(buildpaths::korvelshellProgram()) + " -o " + wav.string() + " " + c.bank +
                                           " " + c.input + " 2>&1 >/dev/null");
         const std::string said = programLines(run.output);
         EXPECT_EQ(run.status, c.status);
@@ -521,7 +521,7 @@ TEST_P(KorvelShellSongCase, IsHeardAndEndsInSilence)
     const std::string midi = sf2::scratch_path("case.mid");
     ASSERT_EQ(runCommand("csvmidi " + writeFile("case.csv", song.csv) + " " + midi).status, 0);
     const std::string wav = sf2::scratch_path("case.wav");
-    ASSERT_EQ(runCommand(program("-o " + wav + " " + std::string(buildpaths::productBank) + " " + midi)).status, 0);
+    ASSERT_EQ(runCommand(program("-o " + wav + " " + std::string(buildpaths::productBank()) + " " + midi)).status, 0);
     SF_INFO info{};
     const std::vector<float> frames = readWav(wav, info);
     const auto quietFrom = static_cast<size_t>((song.lastNoteEndSeconds + 1.0) * info.samplerate);
@@ -612,7 +612,7 @@ TEST(KorvelShellProgram, AnOutputThatIsAnInputIsRefusedBeforeAnyWork)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SplitRun run = runSplit(std::string(buildpaths::korvelshellProgram) + " " + c.arguments);
+        const SplitRun run = runSplit(std::string(buildpaths::korvelshellProgram()) + " " + c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "korvelshell: " + c.line);
         EXPECT_EQ(run.out, "") << "nothing was played";
@@ -625,7 +625,7 @@ TEST(KorvelShellProgram, AnOutputThatIsAnInputIsRefusedBeforeAnyWork)
 // A target that cannot be made is one line that names it once, a newline in its name shown as \x0a.
 TEST(KorvelShellProgram, AnOutputThatCannotBeMadeIsOneLineNamingItOnce)
 {
-    const SplitRun run = runSplit(std::string(buildpaths::korvelshellProgram) + " -o '/nonexistent/two\nlines/out.wav' " +
+    const SplitRun run = runSplit(std::string(buildpaths::korvelshellProgram()) + " -o '/nonexistent/two\nlines/out.wav' " +
                                   bankPath() + " /dev/null");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(programLines(run.err), "korvelshell: cannot write '/nonexistent/two\\x0alines/out.wav': the folder "
@@ -651,7 +651,7 @@ TEST(KorvelShellProgram, EachRefusalOfTheCommandLineNamesWhatWasGivenAndWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const SplitRun run = runSplit(std::string(buildpaths::korvelshellProgram) + " " + c.arguments);
+        const SplitRun run = runSplit(std::string(buildpaths::korvelshellProgram()) + " " + c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.rfind("korvelshell: " + c.line + "\nusage: korvelshell [-o out.wav]", 0), 0u) << run.err;
         EXPECT_EQ(run.out, "");
@@ -676,7 +676,7 @@ TEST(KorvelShellProgram, ARunSaysWhatBecameOfItsSound)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const SplitRun run = runSplit(std::string(buildpaths::korvelshellProgram) + " " + c.arguments);
+        const SplitRun run = runSplit(std::string(buildpaths::korvelshellProgram()) + " " + c.arguments);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(programLines(run.err), c.err);
     }
@@ -703,7 +703,7 @@ TEST(KorvelShellProgram, AFailedWriteNamesTheFileTheStepAndTheCause)
         SCOPED_TRACE(c.input);
         std::filesystem::remove(wav);
         // 16 KB hold less than a tenth of a second.
-        const SplitRun run = runSplit("trap '' XFSZ; ulimit -f 16; " + std::string(buildpaths::korvelshellProgram) + " -o " + wav +
+        const SplitRun run = runSplit("trap '' XFSZ; ulimit -f 16; " + std::string(buildpaths::korvelshellProgram()) + " -o " + wav +
                                       " " + bank + " " + c.input);
         const std::string said = programLines(run.err);
         EXPECT_EQ(run.status, 1);
@@ -735,7 +735,7 @@ TEST(KorvelShellProgram, NamesFromADamagedBankReachTheTerminalEscaped)
         bytes.replace(at + 24, 4, std::string("\xff\xff\xff\x00", 4));
     }
     const std::string damaged = writeFile("damaged.sf2", bytes);
-    const SplitRun run = runSplit(std::string(buildpaths::korvelshellProgram) + " " + damaged + " " +
+    const SplitRun run = runSplit(std::string(buildpaths::korvelshellProgram()) + " " + damaged + " " +
                                   writeFile("one.txt", "noteon 0 60 100\nrender 100\n"));
     ASSERT_GT(records - 1, 3u);
     std::vector<std::string> lines;
@@ -769,7 +769,7 @@ TEST(KorvelShellProgram, ASongOfManyHoursSaysHowLargeItsFileWillBeBeforeItsFirst
                   .status,
               0);
     const std::string wav = sf2::scratch_path("far.wav");
-    const SplitRun run = runSplit("trap '' XFSZ; ulimit -f 16; " + std::string(buildpaths::korvelshellProgram) + " -o " + wav +
+    const SplitRun run = runSplit("trap '' XFSZ; ulimit -f 16; " + std::string(buildpaths::korvelshellProgram()) + " -o " + wav +
                                   " " + bankPath() + " " + song);
     EXPECT_EQ(run.status, 1);
     const std::string said = programLines(run.err);
