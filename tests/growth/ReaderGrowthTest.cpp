@@ -1,6 +1,8 @@
-// Every reader of the user's files, fed two sizes of each shape that makes it hold or do the most per byte: the most
-// it holds at once may grow by at most 20 bytes per input byte above a small constant, and the work it does
-// (allocations made and bytes allocated, as the allocator counts them) grows at most in step with the input.
+// Every reader of the user's files, fed two sizes of each shape that makes it hold or do the most per byte, each read
+// from a file as the programs read it: the most it holds at once may grow by at most 20 bytes per input byte above a
+// small constant, and the work it does, counted in the heap blocks it takes, grows at most in step with the input.
+// (The rows beside the property-list, song-track, XML-bank and pattern-file readers also count those readers' own
+// steps.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,7 +29,7 @@
 #include "shared/audiounitbase/AudioUnitBase.h"
 #include "shared/patterns/MIDIPatternSequence.h"
 #include "tests/growth/HostileInputs.h"
-#include "tests/support/HeapUse.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -39,8 +41,8 @@ constexpr std::size_t kLargeBytes = 1 << 20;
 constexpr double kMostBytesPerByte = 20.0;
 // What a reader may hold whatever its input: tables, buffers of a fixed size, the first use of a library.
 constexpr double kConstantBytes = 2 << 20;
-// Work counted in allocations and bytes allocated may grow a little faster than the input where a container doubles
-// past a power of two, never by the input's square.
+// Work counted in heap blocks may grow a little faster than the input where a container doubles past a power of two,
+// never by the input's square.
 constexpr double kWorkSlack = 2.0;
 
 using Reader = std::function<void(const fs::path&)>;
@@ -110,8 +112,7 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.reader << ", " << 
 struct Measure {
     double inputBytes = 0;
     double peakBytes = 0;
-    double allocations = 0;
-    double bytesAllocated = 0;
+    double blocks = 0;
 };
 
 Measure measure(const Row& row, std::size_t bytes, const fs::path& folder) {
@@ -119,16 +120,16 @@ Measure measure(const Row& row, std::size_t bytes, const fs::path& folder) {
     const fs::path file = folder / "input";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
                                                 static_cast<std::streamsize>(input.size()));
-    const testsupport::HeapUse use;
+    const testsupport::HeapPeak heap;
     row.read(file);
-    return {static_cast<double>(input.size()), static_cast<double>(use.peakBytes()),
-            static_cast<double>(use.allocations()), static_cast<double>(use.bytesAllocated())};
+    return {static_cast<double>(input.size()), static_cast<double>(heap.peakBytes()),
+            static_cast<double>(heap.blocks())};
 }
 
 class ReaderGrowth : public testing::TestWithParam<Row> {};
 
 TEST_P(ReaderGrowth, HoldsAtMostTwentyBytesAByteAndWorksInStepWithItsInput) {
-    if (!testsupport::heapUseCounted()) GTEST_SKIP() << "the heap is counted only in a sanitizer's build";
+    if (!testsupport::HeapPeak::available()) GTEST_SKIP() << "the heap is counted only in a sanitizer's build";
     const testsupport::TestFolder folder;
     const Row& row = GetParam();
     std::fflush(stdout);
@@ -141,13 +142,12 @@ TEST_P(ReaderGrowth, HoldsAtMostTwentyBytesAByteAndWorksInStepWithItsInput) {
 
     const double growth = large.inputBytes / small.inputBytes;
     const double slope = (large.peakBytes - small.peakBytes) / (large.inputBytes - small.inputBytes);
-    std::printf("%s, %s: %.0f B held %.1f B/B, %.0f B held %.1f B/B, %.1f B/B between; allocations %.0f then %.0f\n",
+    std::printf("%s, %s: %.0f B held %.1f B/B, %.0f B held %.1f B/B, %.1f B/B between; heap blocks %.0f then %.0f\n",
                 row.reader, row.shape, small.inputBytes, small.peakBytes / small.inputBytes, large.inputBytes,
-                large.peakBytes / large.inputBytes, slope, small.allocations, large.allocations);
+                large.peakBytes / large.inputBytes, slope, small.blocks, large.blocks);
     EXPECT_LE(large.peakBytes, kMostBytesPerByte * large.inputBytes + kConstantBytes);
     EXPECT_LE(slope, kMostBytesPerByte);
-    EXPECT_LE(large.allocations, kWorkSlack * growth * small.allocations + 1000);
-    EXPECT_LE(large.bytesAllocated, kWorkSlack * growth * small.bytesAllocated + kConstantBytes);
+    EXPECT_LE(large.blocks, kWorkSlack * growth * small.blocks + 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,7 +16,7 @@
 #include "platform/audioengine/ManualRenderingOutput.h"
 #include "platform/dispatch/MainQueue.h"
 #include "tests/Orvo_Tunedeck/app/HostRunTest.h"
-#include "tests/support/HeapUse.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
     // The most the heap holds while count songs are read and checked as headless play reads them, then played to
     // their end on the host's engine.
     int64_t peakWhilePlaying(int count) {
-        const testsupport::HeapUse use;
+        const testsupport::HeapPeak heap;
         std::vector<fs::path> files;
         std::vector<LiveSong> songs(count);
         std::string error;
@@ -71,12 +71,12 @@ protected:
             EXPECT_EQ(queue.playing(), nullptr) << "the last song is kept after its end";
         }
         EXPECT_EQ(started, count);
-        return use.peakBytes();
+        return static_cast<int64_t>(heap.peakBytes());
     }
 
     void SetUp() override {
         HostRunTest<>::SetUp();
-        if (!testsupport::heapUseCounted()) GTEST_SKIP() << "the heap is counted only in a sanitizer's build";
+        if (!testsupport::HeapPeak::available()) GTEST_SKIP() << "the heap is counted only in a sanitizer's build";
         auto made = std::make_unique<audioengine::ManualRenderingOutput>(kRateHz);
         output = made.get();
         hub->viewDidLoad(std::move(made));
