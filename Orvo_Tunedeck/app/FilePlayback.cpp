@@ -9,20 +9,32 @@ FilePlayback::FilePlayback(AudioEngine& player) : player_(player), sequencer_(*p
 
 FilePlayback::~FilePlayback() { sequencer_.stop(); }
 
+namespace {
+
+// The song of bytes read from file, a track for each channel; false with error as loadMidiFileSong.
+bool liveSongOf(const std::filesystem::path& file, const std::vector<uint8_t>& bytes, MidiFileSong& song,
+                std::string& error) {
+    return loadMidiFileSong(file, bytes, kMusicSequenceLoadSMF_ChannelsToTracks, song, error);
+}
+
+}  // namespace
+
 bool readLiveSong(const std::filesystem::path& file, LiveSong& song, std::string& error) {
     auto read = std::make_shared<SongFile>();
-    MidiFileSong played;
+    MidiFileSong checked;
     if (!readWholeFile(file, musicsequence::kMaxPayloadBytes, read->bytes, error) ||
-        !loadMidiFileSong(file, read->bytes, kMusicSequenceLoadSMF_ChannelsToTracks, played, error))
+        !liveSongOf(file, read->bytes, checked, error))
         return false;
-    if (!played.cutShort.empty()) read->fault = musicsequence::MidiFileFault{played.cutShort, false};
-    song = {std::move(read), std::move(played)};
+    if (!checked.cutShort.empty()) read->fault = musicsequence::MidiFileFault{checked.cutShort, false};
+    song = {std::move(read)};
     return true;
 }
 
 bool FilePlayback::start(const std::filesystem::path& file, std::string& error) {
-    LiveSong song;
-    return readLiveSong(file, song, error) && start(file, song.song, error);
+    std::vector<uint8_t> bytes;
+    MidiFileSong song;
+    return readWholeFile(file, musicsequence::kMaxPayloadBytes, bytes, error) && liveSongOf(file, bytes, song, error) &&
+           start(file, song, error);
 }
 
 bool FilePlayback::start(const std::filesystem::path& file, const MidiFileSong& song, std::string& error) {
@@ -47,3 +59,20 @@ bool FilePlayback::start(const std::filesystem::path& file, const MidiFileSong& 
 }
 
 bool FilePlayback::finished() const { return sequencer_.currentPositionInSeconds() >= durationSeconds_; }
+
+SongQueue::SongQueue(AudioEngine& player, std::vector<std::filesystem::path> files, std::vector<LiveSong> songs)
+    : player_(player), files_(std::move(files)), songs_(std::move(songs)) {}
+
+bool SongQueue::startNext(std::string& error) {
+    // The song that ended goes first, its schedule with its player, so that it and the next are never held at once.
+    playback_.reset();
+    if (next_ == songs_.size()) return false;
+    const size_t index = next_++;
+    MidiFileSong song;
+    {
+        const std::shared_ptr<const SongFile> read = std::move(songs_[index].file);
+        if (!liveSongOf(files_[index], read->bytes, song, error)) return false;
+    }
+    playback_ = std::make_unique<FilePlayback>(player_);
+    return playback_->start(files_[index], song, error);
+}

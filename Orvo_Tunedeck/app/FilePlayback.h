@@ -7,20 +7,21 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Orvo_Tunedeck/app/DocumentCopy.h"
 #include "Orvo_Tunedeck/app/MidiFileSchedule.h"
 #include "Orvo_Tunedeck/engine/AudioEngine.h"
 #include "platform/musicsequence/AudioSequencer.h"
 
-// A file to play live, read once before it plays: its bytes with what is wrong with them, as its copy into the
-// documents takes them, and the song read from them, a track for each channel.
+// A file to play live, read once and checked before anything plays: its bytes with what is wrong with them, as its
+// copy into the documents takes them. The song is made from the bytes only when its turn comes (SongQueue).
 struct LiveSong {
     std::shared_ptr<const SongFile> file;
-    MidiFileSong song;
 };
 
-// Reads file for FilePlayback; false with error naming it and why, as loadMidiFileSong.
+// Reads file for SongQueue and checks it as a song, keeping nothing of the song the check makes; false with error
+// naming it and why, as loadMidiFileSong.
 bool readLiveSong(const std::filesystem::path& file, LiveSong& song, std::string& error);
 
 class FilePlayback {
@@ -49,4 +50,28 @@ private:
     AudioSequencer sequencer_;
     double durationSeconds_ = 0.0;
     std::string cutShort_;
+};
+
+// Songs played one after another on a player's engine, each with its tail. A song is made from its bytes when its
+// turn comes, and once it has ended it goes, with its bytes, before the next is made: one song is held at a time.
+class SongQueue {
+public:
+    // files[i] is the file songs[i] was read from; player as FilePlayback takes it.
+    SongQueue(AudioEngine& player, std::vector<std::filesystem::path> files, std::vector<LiveSong> songs);
+
+    // Lets the song played so far go and starts the next; false with error when it cannot be played, and false with
+    // an empty error after the last.
+    bool startNext(std::string& error);
+    // The song playing, with its file; null before the first and after the last.
+    const FilePlayback* playing() const { return playback_.get(); }
+    const std::filesystem::path& playingFile() const { return files_[next_ - 1]; }
+    // Whether the song started last, if any, has been played with its tail.
+    bool finished() const { return !playback_ || playback_->finished(); }
+
+private:
+    AudioEngine& player_;
+    std::vector<std::filesystem::path> files_;
+    std::vector<LiveSong> songs_;
+    size_t next_ = 0;
+    std::unique_ptr<FilePlayback> playback_;
 };

@@ -25,32 +25,30 @@ std::string soundText(const SoundChoice& sound) {
     return "sound set " + std::to_string(sound.soundSet.value_or(0));
 }
 
-// Plays the songs one after another, each with its tail; stops the main queue after the last.
+// Plays the songs one after another, each with its tail, one held at a time (SongQueue), saying what plays.
 class FileQueue {
 public:
-    FileQueue(AudioEngine& player, const HeadlessOptions& options, const std::vector<LiveSong>& songs)
-        : playback_(player), options_(options), songs_(songs) {}
+    FileQueue(AudioEngine& player, const HeadlessOptions& options, std::vector<LiveSong> songs)
+        : songs_(player, options.files, std::move(songs)), options_(options) {}
 
     // Starts the next song; false with error when it cannot be played, and false with an empty error after the
     // last.
     bool startNext(std::string& error) {
-        if (next_ == songs_.size()) return false;
-        const std::filesystem::path& file = options_.files[next_];
-        if (!playback_.start(file, songs_[next_++].song, error)) return false;
-        if (!playback_.cutShort().empty()) reportCutShort(file, playback_.cutShort());
+        if (!songs_.startNext(error)) return false;
+        const std::filesystem::path& file = songs_.playingFile();
+        const FilePlayback& playback = *songs_.playing();
+        if (!playback.cutShort().empty()) reportCutShort(file, playback.cutShort());
         char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f", playback_.durationSeconds());
+        std::snprintf(seconds, sizeof seconds, "%.1f", playback.durationSeconds());
         reportStatus("playing '" + file.string() + "' (" + seconds + " s) with " + soundText(options_.sound) +
                      " on ALSA PCM '" + options_.device + "'. Stop with Ctrl-C.");
         return true;
     }
-    bool finished() const { return playback_.finished(); }
+    bool finished() const { return songs_.finished(); }
 
 private:
-    FilePlayback playback_;
+    SongQueue songs_;
     const HeadlessOptions& options_;
-    const std::vector<LiveSong>& songs_;
-    size_t next_ = 0;
 };
 
 int reportNoSoundOutput(const std::string& reason) {
@@ -77,10 +75,9 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
         return reportError("the instrument could not be loaded");
     if (std::string error; !applySoundChoice(*controller, options.sound, error)) return reportError(error);
     if (!noOutput.empty()) return reportNoSoundOutput(noOutput);
-    for (size_t index = 0; index < songs.size(); ++index) {
-        // The copy keeps the bytes for as long as it needs them.
-        controller->bringInRead(options.files[index], std::move(songs[index].file));
-    }
+    // The copy keeps the bytes for as long as it needs them, and the queue until their song is made.
+    for (size_t index = 0; index < songs.size(); ++index)
+        controller->bringInRead(options.files[index], songs[index].file);
     mainQueue.drain();
     if (!controller->player->engine->isRunning())
         return reportNoSoundOutput("the audio engine could not be started on ALSA PCM '" + options.device + "'");
@@ -90,7 +87,7 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     }
     // Without a configuration screen every MIDI source there is now is switched on.
     MIDIConnection::shared().connectAllInputs();
-    FileQueue files(*controller->player, options, songs);
+    FileQueue files(*controller->player, options, std::move(songs));
     if (options.files.empty()) {
         reportStatus("playing MIDI input with " + soundText(options.sound) + " on ALSA PCM '" + options.device +
                      "'. Stop with Ctrl-C.");

@@ -29,6 +29,6 @@ struct HeadlessOptions {
 };
 
 // The process's exit code: 0 on success, 1 after a failure that a line on standard error explains. songs are
-// options.files as read before the start (readLiveSong), each brought into the documents and played without being
-// read again.
+// options.files as read and checked before the start (readLiveSong), each brought into the documents and played
+// from the same bytes without being read again, one song held at a time.
 int runHeadless(const HeadlessOptions& options, std::vector<LiveSong> songs);

@@ -23,8 +23,9 @@
 namespace {
 
 // Every file the program is to read without a window, checked before anything starts: a bad one ends the program
-// with one line. The window says in itself what it cannot use, and opens all the same. A file is read once: the songs
-// to play are kept as read here, and the song of a render is read by the render, first thing, and not here.
+// with one line. The window says in itself what it cannot use, and opens all the same. A file is read once: the bytes
+// of the songs to play are kept as read here, each song made from them when its turn comes, and the song of a render
+// is read by the render, first thing, and not here.
 bool checkInputs(const HeadlessOptions& options, std::vector<LiveSong>& songs, std::string& error) {
     for (const std::filesystem::path& file : options.files) {
         if (!readLiveSong(file, songs.emplace_back(), error)) return false;

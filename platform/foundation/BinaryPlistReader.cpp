@@ -22,12 +22,19 @@ constexpr double kAfterLatestSeconds =
     static_cast<double>(std::chrono::ceil<std::chrono::seconds>(kLatestPlistDate - kEpoch).count());
 
 // An object referenced from many places is copied at each reference, so a small file can describe a huge tree (a
-// million references to one megabyte). What the values hold is counted in bytes: every value costs its own size
-// plus the bytes it copies out of the file. Files up to 128 KiB may expand to 8 MiB, larger ones to 64 bytes per
-// file byte; what this system writes stays near its file size, so only such a crafted file meets the limit.
+// million references to one megabyte), and a one-byte reference makes a whole value in its array. What the values
+// hold is counted in bytes before it is made, as the heap holds it: a container's slots when the container is met, a
+// string's or data's own block when it is read. Files up to 512 KiB may take 8 MiB, larger ones 16 bytes per file
+// byte, so the largest file accepted takes 1 GiB at most; the files this system writes stay well inside.
 constexpr std::uint64_t kLeastExpansionBytes = std::uint64_t{8} << 20;
-constexpr std::uint64_t kExpansionBytesPerFileByte = 64;
+constexpr std::uint64_t kExpansionBytesPerFileByte = 16;
 constexpr std::uint64_t kValueBytes = sizeof(PlistValue);
+// A block of the heap: its size and the allocator's head, in 16-byte steps.
+constexpr std::uint64_t heapBlockBytes(std::uint64_t size) { return (size + 8 + 15) / 16 * 16; }
+// A dictionary entry is a block of the tree's links (four words), its key and its value.
+constexpr std::uint64_t kEntryBytes = heapBlockBytes(4 * sizeof(void*) + sizeof(std::string) + sizeof(PlistValue));
+// Strings this short stay inside their value.
+constexpr std::uint64_t kInlineStringBytes = sizeof(std::string) - 2 * sizeof(void*) - 1;
 
 class Reader {
 public:
@@ -53,6 +60,7 @@ public:
         onPath_.assign(objectCount_, false);
         expansionLimitBytes_ = std::max(kLeastExpansionBytes, kExpansionBytesPerFileByte * bytes_.size());
         budgetBytes_ = expansionLimitBytes_;
+        if (!spend(kValueBytes)) return std::nullopt;
         return object(top, 0);
     }
 
@@ -77,6 +85,9 @@ private:
         return true;
     }
 
+    // A string of at most that many bytes of text (plus its end) on the heap, unless it stays inside its value.
+    bool spendString(std::uint64_t bytes) { return bytes <= kInlineStringBytes || spend(heapBlockBytes(bytes + 1)); }
+
     std::uint64_t bigEndian(std::size_t at, std::size_t size) const {
         std::uint64_t value = 0;
         for (std::size_t i = 0; i < size; ++i) value = value << 8 | bytes_[at + i];
@@ -100,7 +111,6 @@ private:
 
     std::optional<PlistValue> object(std::uint64_t index, int depth) {
         if (index >= objectCount_) return fail("The binary property list refers to a missing object.");
-        if (!spend(kValueBytes)) return std::nullopt;
         const std::uint64_t offset = bigEndian(offsetTable_ + index * offsetSize_, offsetSize_);
         if (offset < kHeaderBytes || !inside(offset, 1)) return fail("The binary property list has a bad offset.");
         const std::uint8_t marker = bytes_[offset];
@@ -161,7 +171,7 @@ private:
         const auto size = count(at, marker);
         if (!size) return std::nullopt;
         if (!inside(at, *size)) return fail("The binary property list has cut data.");
-        if (!spend(*size)) return std::nullopt;
+        if (*size > 0 && !spend(heapBlockBytes(*size))) return std::nullopt;
         return PlistValue(PlistData(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
                                     bytes_.begin() + static_cast<std::ptrdiff_t>(at + *size)));
     }
@@ -170,8 +180,14 @@ private:
         const auto size = count(at, marker);
         if (!size) return std::nullopt;
         if (!inside(at, *size)) return fail("The binary property list has a cut string.");
-        if (!spend(*size)) return std::nullopt;
+        // Bytes past 0x7F take two in UTF-8.
+        const std::uint64_t length =
+            *size + static_cast<std::uint64_t>(std::count_if(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
+                                                             bytes_.begin() + static_cast<std::ptrdiff_t>(at + *size),
+                                                             [](std::uint8_t byte) { return byte > 0x7F; }));
+        if (!spendString(length)) return std::nullopt;
         std::string text;
+        text.reserve(length);
         for (std::uint64_t i = 0; i < *size; ++i) {
             appendUtf8(text, bytes_[at + i]);
         }
@@ -182,8 +198,10 @@ private:
         const auto units = count(at, marker);
         if (!units) return std::nullopt;
         if (*units > objectsEnd_ / 2 || !inside(at, *units * 2)) return fail("The binary property list has a cut string.");
-        if (!spend(*units * 2)) return std::nullopt;
+        // A unit takes at most three bytes in UTF-8, a pair of them four.
+        if (!spendString(*units * 3)) return std::nullopt;
         std::string text;
+        text.reserve(*units * 3);
         for (std::uint64_t i = 0; i < *units; ++i) {
             char32_t unit = static_cast<char32_t>(bigEndian(at + 2 * i, 2));
             if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < *units) {
@@ -209,6 +227,10 @@ private:
             return fail("The binary property list has a cut container.");
         }
         if (onPath_[index]) return fail("The binary property list contains itself.");
+        // The slots of every entry, before any is made.
+        if (*entries > 0 && !spend(isDictionary ? *entries * kEntryBytes : heapBlockBytes(*entries * kValueBytes))) {
+            return std::nullopt;
+        }
         onPath_[index] = true;
         std::optional<PlistValue> result;
         if (isDictionary) {
@@ -224,6 +246,7 @@ private:
             result = PlistValue(std::move(dictionary));
         } else {
             PlistArray array;
+            array.reserve(*entries);
             for (std::uint64_t i = 0; i < *entries; ++i) {
                 auto item = object(bigEndian(at + i * referenceSize_, referenceSize_), depth + 1);
                 if (!item) return std::nullopt;

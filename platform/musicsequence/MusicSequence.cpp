@@ -43,14 +43,11 @@ OSStatus MusicSequenceGetTrackIndex(const MusicSequence& sequence, const MusicTr
                                     std::uint32_t* outTrackIndex) {
   if (!sequence || outTrackIndex == nullptr) return kAudio_ParamError;
   musicsequence::ResolvedTrack resolved = musicsequence::resolve(track);
-  if (resolved.sequence != sequence) return kAudioToolboxErr_TrackNotFound;
-  for (std::size_t i = 0; i < sequence->tracks.size(); ++i) {
-    if (sequence->tracks[i].get() == resolved.track) {
-      *outTrackIndex = static_cast<std::uint32_t>(i);
-      return noErr;
-    }
-  }
-  return kAudioToolboxErr_TrackNotFound;
+  if (resolved.sequence != sequence || resolved.track == nullptr) return kAudioToolboxErr_TrackNotFound;
+  const std::optional<std::size_t> index = sequence->indexOfTrack(resolved.track->id);
+  if (!index) return kAudioToolboxErr_TrackNotFound;
+  *outTrackIndex = static_cast<std::uint32_t>(*index);
+  return noErr;
 }
 
 OSStatus MusicSequenceGetTempoTrack(const MusicSequence& sequence, MusicTrack* outTrack) {

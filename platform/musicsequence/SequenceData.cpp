@@ -15,13 +15,40 @@ TrackData& SequenceData::addTrack() {
   return *tracks.back();
 }
 
+namespace {
+thread_local std::uint64_t lookupSteps = 0;
+}  // namespace
+
 TrackData* SequenceData::findTrack(std::uint32_t id) {
   if (id == tempoTrack.id) return &tempoTrack;
-  for (auto& track : tracks) {
-    if (track->id == id) return track.get();
-  }
-  return nullptr;
+  const std::optional<std::size_t> at = indexOfTrack(id);
+  return at ? tracks[*at].get() : nullptr;
 }
+
+// The tracks keep the order of their numbers: a new one gets the next number and goes last, one removed leaves the
+// others in order. Unless tracks before it were removed, the track lies as far from the first as its number from the
+// first number; otherwise a search by halves finds it.
+std::optional<std::size_t> SequenceData::indexOfTrack(std::uint32_t id) const {
+  ++lookupSteps;
+  if (tracks.empty() || id < tracks.front()->id) return std::nullopt;
+  const std::size_t guess = id - tracks.front()->id;
+  if (guess < tracks.size() && tracks[guess]->id == id) return guess;
+  std::size_t low = 0;
+  std::size_t high = std::min(guess, tracks.size());
+  while (low < high) {
+    ++lookupSteps;
+    const std::size_t middle = low + (high - low) / 2;
+    if (tracks[middle]->id < id) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low < tracks.size() && tracks[low]->id == id) return low;
+  return std::nullopt;
+}
+
+std::uint64_t SequenceData::lookupStepsOnThisThread() { return lookupSteps; }
 
 void SequenceData::removeContent() {
   tracks.clear();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/musicsequence/InlineBytes.h"
@@ -51,6 +52,10 @@ class SequenceData {
 
   TrackData& addTrack();
   TrackData* findTrack(std::uint32_t id);
+  // Where the music track numbered id lies in tracks; nullopt when none does (the tempo track lies in none).
+  std::optional<std::size_t> indexOfTrack(std::uint32_t id) const;
+  // The tracks the lookups on this thread have looked at, for tests that hold a song's lookups linear.
+  static std::uint64_t lookupStepsOnThisThread();
   // Drops every music track and the tempo track's events (handles to the dropped tracks turn stale).
   void removeContent();
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -121,13 +122,15 @@ class TrackMessages {
 // song's end.
 class SongBuilder {
  public:
-  SongBuilder(const std::vector<MusicTrack>& tracks, double ticksPerBeat) : ticksPerBeat_(ticksPerBeat) {
+  SongBuilder(const std::vector<std::unique_ptr<TrackData>>& tracks, double ticksPerBeat)
+      : ticksPerBeat_(ticksPerBeat) {
     // An event gives at most two messages and takes at most two places in track order, so each track's places
     // start past all those of the tracks before it, and room for every message at once is known: grown step by
-    // step, the list would hold up to three times its size while it moves.
+    // step, the list would hold up to three times its size while it moves. So is room for every track's reader.
     std::size_t count = 16 * releaseMessages(1, false).size();
-    for (const MusicTrack& track : tracks) {
-      const std::span<const StoredEvent> events = eventsOf(track);
+    tracks_.reserve(tracks.size());
+    for (const std::unique_ptr<TrackData>& track : tracks) {
+      const std::span<const StoredEvent> events = track->events;
       tracks_.emplace_back(events, ticksPerBeat_, order_);
       order_ += 2 * static_cast<std::uint32_t>(events.size());
       for (const StoredEvent& event : events) count += event.type == kMusicEventType_MIDINoteMessage ? 2 : 1;
@@ -145,6 +148,7 @@ class SongBuilder {
     };
     const auto later = [](const Next& a, const Next& b) { return goesBefore(b.key, a.key); };
     std::vector<Next> waiting;
+    waiting.reserve(tracks_.size());
     for (std::uint32_t t = 0; t < tracks_.size(); ++t) {
       if (!tracks_[t].empty()) waiting.push_back({tracks_[t].nextKey(), t});
     }
@@ -276,11 +280,8 @@ SongSchedule scheduleSong(const MusicSequence& sequence) {
   SongSchedule schedule;
   if (!sequence) return schedule;
   schedule.tempo = SongTempoMap(sequence);
-  std::uint32_t trackCount = 0;
-  MusicSequenceGetTrackCount(sequence, &trackCount);
-  std::vector<MusicTrack> tracks(trackCount);
-  for (std::uint32_t t = 0; t < trackCount; ++t) MusicSequenceGetIndTrack(sequence, t, &tracks[t]);
-  SongBuilder builder(tracks, sequence->timeResolution);
+  // The sequence's own tracks, in its order, without a handle made for each.
+  SongBuilder builder(sequence->tracks, sequence->timeResolution);
   builder.addTracks();
   builder.addEnd();
   schedule.messages = builder.messages();

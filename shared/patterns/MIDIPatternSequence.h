@@ -122,8 +122,8 @@ class MIDIPatternSequence : public MIDISequence {
   // when the file was written.
   bool saveToFile(const std::filesystem::path& url) override;
   // Loads the file into a new platform sequence, clears all sections and reads the file into them: the sections hold
-  // what the file holds (no "New Pattern" names of their own). A file that cannot be loaded is logged and changes
-  // nothing.
+  // what the file holds (no "New Pattern" names of their own). A file that cannot be loaded, or that holds more than
+  // patternfile::kMostEvents events, is logged and changes nothing.
   void loadFromFile(const std::filesystem::path& url) override;
   // Reads the tempo track and every track (at most maxTracks) into the sections; tempo changes go to the song
   // tree's tempo track.

@@ -6,6 +6,7 @@
 #include "platform/musicsequence/MusicSequence.h"
 #include "platform/musicsequence/MusicSequenceFile.h"
 #include "platform/musicsequence/MusicTrack.h"
+#include "platform/musicsequence/SequenceData.h"
 #include "shared/globals/Print.h"
 #include "shared/midievents/MIDIEvents.h"
 #include "shared/musicsequence/SequenceErrorText.h"
@@ -43,6 +44,13 @@ std::shared_ptr<EventNode> fileFormOf(const std::shared_ptr<EventNode>& event) {
     return patternfile::tempoMapRecord(*meta);
   }
   return event;
+}
+
+// The events of every track, the tempo track's included.
+std::size_t eventCount(const musicsequence::SequenceData& sequence) {
+  std::size_t events = sequence.tempoTrack.events.size();
+  for (const auto& track : sequence.tracks) events += track->events.size();
+  return events;
 }
 
 }  // namespace
@@ -133,6 +141,12 @@ void MIDIPatternSequence::loadFromFile(const std::filesystem::path& url) {
   if (OSStatus status = musicsequence::loadMidiFile(loaded, url, loadFlag, fault); status != noErr) {
     safeprint("MIDISequence::Fehler: " + std::to_string(status) + ". \nDie MIDI Datei konnte nicht geladen werden.");
     sequenceErrorText(status);
+    return;
+  }
+  if (const std::size_t events = eventCount(*loaded); events > patternfile::kMostEvents) {
+    safeprint("MIDISequence::Fehler: Die Pattern Datei '" + url.string() + "' enthält " + std::to_string(events) +
+              " Events, mehr als das Maximum " + std::to_string(patternfile::kMostEvents) +
+              ". Sie wird nicht geladen.");
     return;
   }
   if (!fault.empty()) logCutShort(url, fault);

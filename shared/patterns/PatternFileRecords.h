@@ -27,6 +27,10 @@ namespace patternfile {
 // Sections a file may name (0 to kMostSections - 1) and slots of a section; a tag beyond either is refused.
 inline constexpr std::size_t kMostSections = 1024;
 inline constexpr std::size_t kSlots = 16;
+// Events a file may hold, all tracks together; a file with more is refused whole. Each event becomes a node of the
+// song tree besides its record in the sequence, some 150 bytes where the file may spend two, so this keeps a load
+// within some 160 MiB.
+inline constexpr std::size_t kMostEvents = std::size_t{1} << 20;
 // A pattern's offset is its section times this many beats.
 inline constexpr double kBeatsPerSection = 4.0;
 

@@ -165,7 +165,8 @@ void describeRegion(korvel_inst_zone_t* zone, const Instrument& instrument, cons
     setGen(zone, GEN_SAMPLEMODE, settings.loop.type == kLoopUntilRelease ? kLoopUntilReleaseMode : kLoopContinuously);
 }
 
-int importInstrument(korvel_defsfont_t* sfont, const File& file, const Instrument& instrument,
+// Makes the instrument, its zones and its preset; the instrument's regions are used up as their zones are made.
+int importInstrument(korvel_defsfont_t* sfont, const File& file, Instrument& instrument,
                      const std::vector<korvel_sample_t*>& samples) {
   korvel_inst_t* inst = new_korvel_inst();
   if (!inst) return -1;
@@ -179,14 +180,21 @@ int importInstrument(korvel_defsfont_t* sfont, const File& file, const Instrumen
   if (name.empty()) name = "Untitled";
   korvel_inst_set_name(inst, name.c_str());
 
-  int count = 0;
-  for (const Region& region : instrument.regions) {
-    std::string zoneName = name + "/" + std::to_string(++count);
+  // The zones go last region first, as adding each to the front would lay them; made from the last region on, each
+  // region read gives its room back as its zone takes room of its own, so that the two are never held in full at
+  // once.
+  korvel_inst_zone_t** tail = &inst->zone;
+  while (!instrument.regions.empty()) {
+    const Region& region = instrument.regions.back();
+    std::string zoneName = name + "/" + std::to_string(instrument.regions.size());
     korvel_inst_zone_t* zone = new_korvel_inst_zone(zoneName.c_str());
     if (!zone) return -1;
-    korvel_inst_add_zone(inst, zone);
+    *tail = zone;
+    tail = &zone->next;
     size_t wave = file.waveOfCue[region.tableIndex];
     describeRegion(zone, instrument, region, samples[wave], file.waves[wave].sample);
+    instrument.regions.pop_back();
+    if (instrument.regions.size() <= instrument.regions.capacity() / 4) instrument.regions.shrink_to_fit();
   }
   int id = 0;
   for (korvel_inst_zone_t* zone = inst->zone; zone; zone = zone->next) zone->id = ++id;
@@ -229,7 +237,10 @@ int load(korvel_defsfont_t* sfont, const char* path) {
   if (!sfont->filename) return outOfMemory();
   std::vector<korvel_sample_t*> samples;
   if (importWaves(sfont, file, samples) != 0) return -1;
-  for (const Instrument& instrument : file.instruments)
+  // The waves' points are in the bank's sample block now; nothing further reads the file's bytes, and the zones
+  // made next take their room.
+  std::vector<uint8_t>().swap(bytes);
+  for (Instrument& instrument : file.instruments)
     if (importInstrument(sfont, file, instrument, samples) != 0) return -1;
   return 0;
 }

@@ -17,6 +17,12 @@
 
 #include "sampler/src/bank/korvel_defsfont.h"
 
+// The most zones a DLS bank may make: one for each region and one for each instrument's preset. A zone holds every
+// generator of the model, about a kilobyte, where a region takes 52 bytes of the file; the limit keeps a bank's
+// zones within about 280 MB, where the file size limit alone would let them reach 20 GB. A bank over it is refused
+// with a message that names the limit.
+#define KORVEL_DLS_ZONE_LIMIT 262144
+
 #ifdef __cplusplus
 extern "C" {
 #endif

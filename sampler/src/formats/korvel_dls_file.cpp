@@ -1,10 +1,12 @@
 #include "sampler/src/formats/korvel_dls_file.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "sampler/src/formats/korvel_dls.h"
 #include "sampler/src/sys/korvel_sys.h"
 
 namespace korvel_dls {
@@ -15,6 +17,8 @@ constexpr size_t kSampleRecordSize = 20;  // cbSize .. cSampleLoops
 constexpr size_t kLoopRecordSize = 16;
 constexpr size_t kConnectionSize = 12;
 constexpr uint16_t kFormatPcm = 1;
+// The fewest bytes a region takes in a file: its list, its header and its wave link.
+constexpr size_t kSmallestRegionBytes = 12 + kChunkHeader + 12 + kChunkHeader + 12;
 
 int fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int fail(const char* format, ...) {
@@ -204,6 +208,9 @@ int readInstrument(const Chunk& list, Instrument& instrument, size_t index) {
       instrument.program = u32(chunk.data + 8);
       header = true;
     } else if (chunk.isList("lrgn")) {
+      // Room for the regions the header announces, as far as the list can hold them: grown step by step, the list
+      // would hold up to three times its size while it moves.
+      if (header) instrument.regions.reserve(std::min<size_t>(regionCount, chunk.size / kSmallestRegionBytes));
       ChunkWalker regions(chunk.data, chunk.size, where);
       Chunk region;
       while ((result = regions.next(region)) > 0) {
@@ -304,10 +311,16 @@ int readInstruments(const Chunk& list, File& file) {
   ChunkWalker walker(list.data, list.size, "instrument list");
   Chunk chunk;
   int result;
+  size_t zones = 0;
   while ((result = walker.next(chunk)) > 0) {
     if (!chunk.isList("ins ")) continue;
     file.instruments.emplace_back();
     if (readInstrument(chunk, file.instruments.back(), file.instruments.size() - 1) != 0) return -1;
+    // Each region becomes an instrument zone and each instrument a preset zone, about a kilobyte each.
+    zones += file.instruments.back().regions.size() + 1;
+    if (zones > KORVEL_DLS_ZONE_LIMIT)
+      return fail("the bank makes more than %d zones (its regions and one for each instrument), the most a bank may have",
+                  KORVEL_DLS_ZONE_LIMIT);
   }
   return result;
 }

@@ -72,7 +72,8 @@ struct File {
 
 enum : uint32_t { kDrumBankFlag = 0x80000000u };
 
-// Fills `out` from the file's bytes, which must outlive it. 0, or -1 with an error logged for the first fault.
+// Fills `out` from the file's bytes, which must outlive it. 0, or -1 with an error logged for the first fault, also
+// for a bank that would make more zones than KORVEL_DLS_ZONE_LIMIT (korvel_dls.h).
 int parseFile(const uint8_t* data, size_t size, File& out);
 
 }  // namespace korvel_dls

@@ -161,7 +161,7 @@ template <typename Kind> void XMLCALL owner_edit(void* data, const XML_Char* ele
         return;
     }
     korvel_xml::zone_child<Kind>(
-        owner, element, atts,
+        Kind::find_zone(owner, Kind::current_zone()), element, atts,
         [](typename Kind::zone_t* zone, const XML_Char** a) {
             edit_modulator(zone, a, Kind::current_modulator(), Kind::find_modulator);
         },

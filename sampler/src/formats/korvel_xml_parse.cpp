@@ -16,17 +16,43 @@ namespace korvel_xml {
 
 namespace {
 
-void XMLCALL ignore_end(void*, const XML_Char*) {}
+// A parse under way: the caller's handler and data, and how deep the element being read lies.
+struct parse_run {
+    XML_Parser parser = nullptr;
+    void* data = nullptr;
+    XML_StartElementHandler start = nullptr;
+    int depth = 0;
+};
+
+// The parser keeps every open element, so the nesting is held to what a bank needs, far below what a hostile file
+// could stack up.
+void XMLCALL nested_start(void* user, const XML_Char* element, const XML_Char** atts)
+{
+    auto* run = static_cast<parse_run*>(user);
+    if (++run->depth > KORVEL_XML_DEPTH_LIMIT) {
+        std::printf("The sound bank nests its elements more than %d deep; the rest of it is not read.\n",
+                    KORVEL_XML_DEPTH_LIMIT);
+        XML_StopParser(run->parser, XML_FALSE);
+        return;
+    }
+    run->start(run->data, element, atts);
+}
+
+void XMLCALL nested_end(void* user, const XML_Char*)
+{
+    static_cast<parse_run*>(user)->depth--;
+}
 
 // The parser of the file pass running on this thread, so that a handler can end the pass.
 thread_local XML_Parser active_parser = nullptr;
 
-XML_Parser make_parser(void* data, XML_StartElementHandler start)
+XML_Parser make_parser(parse_run& run, void* data, XML_StartElementHandler start)
 {
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser != nullptr) {
-        XML_SetUserData(parser, data);
-        XML_SetElementHandler(parser, start, ignore_end);
+        run = {parser, data, start, 0};
+        XML_SetUserData(parser, &run);
+        XML_SetElementHandler(parser, nested_start, nested_end);
     }
     return parser;
 }
@@ -159,7 +185,8 @@ void stop_pass()
 
 int parse_file(const char* path, void* data, XML_StartElementHandler start, const char* missing, const char* empty)
 {
-    XML_Parser parser = make_parser(data, start);
+    parse_run run;
+    XML_Parser parser = make_parser(run, data, start);
     if (parser == nullptr) {
         return 0;
     }
@@ -209,7 +236,8 @@ int parse_text(const char* text, void* data, XML_StartElementHandler start, cons
     if (text == nullptr) {
         return 0;
     }
-    XML_Parser parser = make_parser(data, start);
+    parse_run run;
+    XML_Parser parser = make_parser(run, data, start);
     if (parser == nullptr) {
         return 0;
     }

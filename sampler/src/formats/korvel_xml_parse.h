@@ -183,13 +183,12 @@ template <typename Kind> typename Kind::owner_t* current_owner(korvel_defsfont_t
     return owner;
 }
 
-// An element below a zone (generator, modulator or link) goes to the zone the running number names; a generator
-// sets its amount, the modulator and link elements go to the handler's own functions.
+// An element below a zone (generator, modulator or link) goes to the zone the running number names, which the
+// caller has found; a generator sets its amount, the modulator and link elements go to the handler's own functions.
 template <typename Kind, typename Modulator, typename Link>
-void zone_child(typename Kind::owner_t* owner, const char* element, const XML_Char** atts, Modulator modulator,
+void zone_child(typename Kind::zone_t* zone, const char* element, const XML_Char** atts, Modulator modulator,
                 Link link)
 {
-    auto* zone = Kind::find_zone(owner, Kind::current_zone());
     if (zone == nullptr) {
         std::printf("FEHLER: Zone darf nicht NULL sein.");
         return;
@@ -241,17 +240,21 @@ void copy_name(char* buf, const char* text, size_t max);
 // True when a sample's subpath stays inside the resources folder: no ".." component and no NUL tricks.
 bool safe_subpath(const char* subpath);
 
+// The deepest nesting of elements a document may have; a bank needs seven levels.
+constexpr int KORVEL_XML_DEPTH_LIMIT = 64;
+
 // Feeds the file to the parser 1024 bytes at a time with one start handler and closes the document, so truncation
 // is caught. Prints missing (plus the path) if the file does not open, "File '<path>' is larger than <limit> bytes."
-// if it is over the XML file limit, empty if a read fails, and the parser's line and message on a syntax error.
-// Returns the bytes parsed cleanly.
+// if it is over the XML file limit, empty if a read fails, and the parser's line and message on a syntax error. An
+// element nested deeper than KORVEL_XML_DEPTH_LIMIT ends the pass with "The sound bank nests its elements more than
+// 64 deep; the rest of it is not read.". Returns the bytes parsed cleanly.
 int parse_file(const char* path, void* data, XML_StartElementHandler start, const char* missing, const char* empty);
 
 // Ends the file pass that runs on this thread after the element being handled, for a handler that has reported why.
 void stop_pass();
 
-// Parses a whole text in one final call; error_format ("%d" line, "%s" text) is printed on a parse error. The
-// text's length, or 0 on a parse error.
+// Parses a whole text in one final call, nested as deep as a file may be; error_format ("%d" line, "%s" text) is
+// printed on a parse error. The text's length, or 0 on a parse error.
 int parse_text(const char* text, void* data, XML_StartElementHandler start, const char* error_format);
 
 } // namespace korvel_xml

@@ -8,6 +8,7 @@
 #include "sampler/src/sys/korvel_sys.h"
 #include "sampler/src/sys/korvel_uid.h"
 #include "sampler/src/formats/korvel_xml_parse.h"
+#include "sampler/src/formats/korvel_xml_places.h"
 
 #include <algorithm>
 #include <climits>
@@ -41,6 +42,18 @@ struct pass_counts {
     int modulators = 0;
 };
 thread_local pass_counts counts;
+thread_local korvel_xml::zone_places places;
+
+// Runs one pass with fresh counts and places; the places are given back when it ends.
+int run_pass(const char* file, korvel_defsfont_t* sfont, XML_StartElementHandler start, const char* missing,
+             const char* empty)
+{
+    counts = {};
+    places.clear();
+    const int parsed = korvel_xml::parse_file(file, sfont, start, missing, empty);
+    places.clear();
+    return parsed;
+}
 
 // Counts one more element; past the cap the pass ends with a message instead.
 bool take(int& count, int limit, const char* kind)
@@ -167,12 +180,7 @@ template <typename Zone> void new_modulator(Zone* zone, const XML_Char** atts, i
         std::printf("FEHLER: Modulator darf nicht NULL sein.");
         return;
     }
-    mod->next = nullptr;
-    korvel_mod_t** tail = &zone->mod;
-    while (*tail != nullptr) {
-        tail = &(*tail)->next;
-    }
-    *tail = mod;
+    places.append(zone, mod);
     for (int i = 0; atts[i] != nullptr; i += 2) {
         if (is(atts[i], "id")) {
             mod->id = to_int(atts[i + 1]);
@@ -216,7 +224,9 @@ void new_owner(preset_kind, korvel_defsfont_t* sfont, const XML_Char** atts)
     owner_attributes<preset_kind>(preset, atts);
     if (korvel_defsfont_add_preset(sfont, preset) != 0) {
         delete_korvel_defpreset(preset);
+        return;
     }
+    places.owner_made(preset);
 }
 
 void new_owner(instrument_kind, korvel_defsfont_t* sfont, const XML_Char** atts)
@@ -230,6 +240,7 @@ void new_owner(instrument_kind, korvel_defsfont_t* sfont, const XML_Char** atts)
         std::printf("%s", instrument_kind::missing_owner);
         return;
     }
+    places.owner_made(inst);
     owner_attributes<instrument_kind>(inst, atts);
 }
 
@@ -304,6 +315,7 @@ template <typename Kind> void XMLCALL owner_start(void* data, const XML_Char* el
         }
         korvel_zones::set_global(owner, zone);
         global_zone_attributes(zone, atts, names.global_attribute);
+        places.made(static_cast<typename Kind::owner_t*>(nullptr), zone);
         return;
     }
     if (is(element, Kind::zone)) {
@@ -317,10 +329,11 @@ template <typename Kind> void XMLCALL owner_start(void* data, const XML_Char* el
         }
         korvel_zones::add(owner, zone);
         zone_attributes(zone, atts, Kind::current_zone());
+        places.made(owner, zone);
         return;
     }
     korvel_xml::zone_child<Kind>(
-        owner, element, atts,
+        places.zone(owner, Kind::current_zone()), element, atts,
         [](typename Kind::zone_t* zone, const XML_Char** a) { new_modulator(zone, a, Kind::current_modulator()); },
         [sfont](typename Kind::zone_t* zone, const XML_Char** a) { read_link(Kind{}, sfont, zone, a); });
 }
@@ -392,22 +405,19 @@ int korvel_defsfont_load_soundbank_from_file(korvel_defsfont_t* sfont, const cha
 
 int korvel_defsfont_load_samples_from_file(korvel_defsfont_t* sfont, const char* file)
 {
-    counts = {};
-    return korvel_xml::parse_file(file, sfont, sample_start, "ERROR: Datei '%s' ist nicht vorhanden.",
+    return run_pass(file, sfont, sample_start, "ERROR: Datei '%s' ist nicht vorhanden.",
                                   "Unerwarteter Dateifehler.");
 }
 
 int korvel_defsfont_load_instruments_from_file(korvel_defsfont_t* sfont, const char* file)
 {
-    counts = {};
-    return korvel_xml::parse_file(file, sfont, owner_start<instrument_kind>, "File '%s' not found.",
+    return run_pass(file, sfont, owner_start<instrument_kind>, "File '%s' not found.",
                                   "File empty or unexpected error.");
 }
 
 int korvel_defsfont_load_presets_from_file(korvel_defsfont_t* sfont, const char* file)
 {
-    counts = {};
-    return korvel_xml::parse_file(file, sfont, owner_start<preset_kind>, "File '%s' not found.",
+    return run_pass(file, sfont, owner_start<preset_kind>, "File '%s' not found.",
                                   "File empty or unexpected error.");
 }
 

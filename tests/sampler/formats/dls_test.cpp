@@ -345,6 +345,27 @@ TEST(DlsReader, LeavesABankThatAlreadyHoldsAFile) {
 
 // Every proper prefix of a good file is refused; so is every prefix whose RIFF size is patched to fit, unless the
 // cut falls where the file could legitimately end (after the wave pool, before the closing information list).
+// A zone holds every generator of the model: a bank that would make more than the limit, regions and one for each
+// instrument counted together, is refused whole with the limit named; one at the limit loads.
+TEST(DlsReader, RefusesMoreZonesThanTheLimit) {
+  for (const int regions : {KORVEL_DLS_ZONE_LIMIT - 2, KORVEL_DLS_ZONE_LIMIT - 1}) {
+    SCOPED_TRACE(regions);
+    dls::Bank bank = fixtureBank();
+    bank.instruments.resize(2);
+    bank.instruments[1].regions.assign(static_cast<size_t>(regions) - bank.instruments[0].regions.size(), dls::Region{});
+    const Loaded loaded(bank.bytes());
+    if (regions + 2 <= KORVEL_DLS_ZONE_LIMIT) {
+      EXPECT_EQ(loaded.result, 0) << loaded.firstError();
+      continue;
+    }
+    EXPECT_EQ(loaded.result, -1);
+    EXPECT_EQ(loaded.firstError(), "DLS: the bank makes more than 262144 zones (its regions and one for each "
+                                   "instrument), the most a bank may have");
+    EXPECT_EQ(loaded.bank->inst, nullptr);
+    EXPECT_EQ(loaded.bank->preset, nullptr);
+  }
+}
+
 TEST(DlsReader, RefusesEveryTruncation) {
   const std::vector<uint8_t> whole = fixtureBank().bytes();
   const size_t lastRequired = sf2::find_chunk(whole, "wvpl") + 8 + sf2::read_u32(whole, sf2::find_chunk(whole, "wvpl") + 4);

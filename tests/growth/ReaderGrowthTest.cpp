@@ -1,0 +1,183 @@
+// Every reader of the user's files, fed two sizes of each shape that makes it hold or do the most per byte, each read
+// from a file as the programs read it: the most it holds at once may grow by at most 20 bytes per input byte above a
+// small constant, and the work it does, counted in the heap blocks it takes, grows at most in step with the input.
+// (The rows beside the property-list, song-track, XML-bank and pattern-file readers also count those readers' own
+// steps.)
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Orvo_Tunedeck/app/MidiFileSchedule.h"
+#include "Orvo_Tunedeck_Extension/audiounit/OrvoTunedeck_AudioUnit.h"
+#include "Orvo_Tunedeck_Extension/presets/OrvoPreset.h"
+#include "Orvo_Tunedeck_Extension/presets/PresetPatch.h"
+#include "platform/audiounit/AudioComponentRegistry.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/synth/SoundBankFile.h"
+#include "sampler/src/bank/korvel_defsfont.h"
+#include "sampler/src/formats/korvel_xml_reader.h"
+#include "sampler/src/shell/korvel_cmd.h"
+#include "sampler/src/shell/korvel_shell.h"
+#include "sampler/src/synth/korvel_synth.h"
+#include "sampler/src/sys/korvel_settings.h"
+#include "shared/audiounitbase/AudioUnitBase.h"
+#include "shared/patterns/MIDIPatternSequence.h"
+#include "tests/growth/HostileInputs.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/TestFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kSmallBytes = 256 << 10;
+constexpr std::size_t kLargeBytes = 1 << 20;
+constexpr double kMostBytesPerByte = 20.0;
+// What a reader may hold whatever its input: tables, buffers of a fixed size, the first use of a library.
+constexpr double kConstantBytes = 2 << 20;
+// Work counted in heap blocks may grow a little faster than the input where a container doubles past a power of two,
+// never by the input's square.
+constexpr double kWorkSlack = 2.0;
+
+using Reader = std::function<void(const fs::path&)>;
+
+void readSong(const fs::path& file) {
+    MidiFileSchedule schedule;
+    std::string error;
+    loadMidiFileSchedule(file, 48000.0, schedule, error);
+}
+
+void readSoundBank(const fs::path& file) { synth::loadSoundBank(file); }
+
+void readXmlBank(const fs::path& file) {
+    korvel_defsfont_t* bank = new_korvel_defsfont();
+    korvel_defsfont_load_xml(bank, file.c_str());
+    delete_korvel_defsfont(bank);
+}
+
+void readPropertyList(const fs::path& file) {
+    std::string error;
+    foundation::readPlistFile(file, error);
+}
+
+void readPatternFile(const fs::path& file) { MIDIPatternSequence::create()->loadFromFile(file); }
+
+void readPreset(const fs::path& file) {
+    OrvoPreset document;
+    document.patch->loadFromFile(file);
+}
+
+// The unit whose full state is read, made once as the program makes it.
+AudioUnitBase& fullStateUnit() {
+    static const std::shared_ptr<AudioUnitBase> unit = [] {
+        AudioComponentRegistry::shared().registerComponent(
+            OrvoTunedeck_AudioUnit::kComponentDescription, "Growth: Instrument", 1,
+            [](const AudioComponentDescription& description) {
+                return std::make_shared<OrvoTunedeck_AudioUnit>(description);
+            });
+        auto made = std::make_shared<AudioUnitBase>(std::make_shared<audioengine::Engine>());
+        made->create("Full state (growth)");
+        dispatch::MainQueue::shared().drain();
+        return made;
+    }();
+    return *unit;
+}
+
+void readFullState(const fs::path& file) {
+    fullStateUnit().loadFullState(file);
+    dispatch::MainQueue::shared().drain();
+}
+
+void readCommandFile(const fs::path& file) {
+    static korvel_synth_t* const synth = new_korvel_synth(new_korvel_settings());
+    static korvel_cmd_handler_t* const handler = new_korvel_cmd_handler(synth);
+    korvel_source(handler, file.c_str());
+}
+
+struct Row {
+    const char* reader;
+    const char* shape;
+    growth::Bytes (*make)(std::size_t bytes);
+    Reader read;
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.reader << ", " << row.shape; }
+
+struct Measure {
+    double inputBytes = 0;
+    double peakBytes = 0;
+    double blocks = 0;
+};
+
+Measure measure(const Row& row, std::size_t bytes, const fs::path& folder) {
+    const growth::Bytes input = row.make(bytes);
+    const fs::path file = folder / "input";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
+                                                static_cast<std::streamsize>(input.size()));
+    const testsupport::HeapPeak heap;
+    row.read(file);
+    return {static_cast<double>(input.size()), static_cast<double>(heap.peakBytes()),
+            static_cast<double>(heap.blocks())};
+}
+
+class ReaderGrowth : public testing::TestWithParam<Row> {};
+
+TEST_P(ReaderGrowth, HoldsAtMostTwentyBytesAByteAndWorksInStepWithItsInput) {
+    if (!testsupport::HeapPeak::available()) GTEST_SKIP() << "the heap is counted only in a sanitizer's build";
+    const testsupport::TestFolder folder;
+    const Row& row = GetParam();
+    std::fflush(stdout);
+    // The readers' report lines stay out of the way; a first read makes what a reader makes once per process.
+    testing::internal::CaptureStdout();
+    measure(row, kSmallBytes / 16, folder.path());
+    const Measure small = measure(row, kSmallBytes, folder.path());
+    const Measure large = measure(row, kLargeBytes, folder.path());
+    testing::internal::GetCapturedStdout();
+
+    const double growth = large.inputBytes / small.inputBytes;
+    const double slope = (large.peakBytes - small.peakBytes) / (large.inputBytes - small.inputBytes);
+    std::printf("%s, %s: %.0f B held %.1f B/B, %.0f B held %.1f B/B, %.1f B/B between; heap blocks %.0f then %.0f\n",
+                row.reader, row.shape, small.inputBytes, small.peakBytes / small.inputBytes, large.inputBytes,
+                large.peakBytes / large.inputBytes, slope, small.blocks, large.blocks);
+    EXPECT_LE(large.peakBytes, kMostBytesPerByte * large.inputBytes + kConstantBytes);
+    EXPECT_LE(slope, kMostBytesPerByte);
+    EXPECT_LE(large.blocks, kWorkSlack * growth * small.blocks + 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReader, ReaderGrowth,
+    testing::Values(Row{"song read and scheduled", "many tiny events", growth::midiTinyEvents, readSong},
+                    Row{"song read and scheduled", "many two-byte events", growth::midiTwoByteEvents, readSong},
+                    Row{"song read and scheduled", "many tracks", growth::midiManyTracks, readSong},
+                    Row{"SoundFont 2 bank", "many zones", growth::sf2ManyZones, readSoundBank},
+                    Row{"SoundFont 2 bank", "many preset zones", growth::sf2ManyPresetZones, readSoundBank},
+                    Row{"SoundFont 2 bank", "many modulators", growth::sf2ManyModulators, readSoundBank},
+                    Row{"DLS bank", "many regions", growth::dlsManyRegions, readSoundBank},
+                    Row{"DLS bank", "many connections", growth::dlsManyConnections, readSoundBank},
+                    Row{"XML bank", "many modulators", growth::xmlBankManyModulators, readXmlBank},
+                    Row{"XML bank", "deep nesting", growth::xmlBankDeepNesting, readXmlBank},
+                    Row{"property list", "long list of references", growth::binaryPlistReferences,
+                        readPropertyList},
+                    Row{"property list", "many entries", growth::xmlPlistManyEntries, readPropertyList},
+                    Row{"property list", "deep nesting", growth::xmlPlistDeepNesting, readPropertyList},
+                    Row{"pattern file", "many tiny events", growth::midiTinyEvents, readPatternFile},
+                    Row{"pattern file", "many tracks", growth::midiManyTracks, readPatternFile},
+                    Row{"preset", "long list of references", growth::binaryPlistReferences, readPreset},
+                    Row{"preset", "many entries", growth::xmlPlistManyEntries, readPreset},
+                    Row{"full state", "long list of references", growth::binaryPlistReferences, readFullState},
+                    Row{"full state", "many entries", growth::xmlPlistManyEntries, readFullState},
+                    Row{"command file", "many short lines", growth::commandFileManyLines, readCommandFile}),
+    [](const testing::TestParamInfo<Row>& info) {
+        std::string name = std::string(info.param.reader) + "_" + info.param.shape;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+}  // namespace
