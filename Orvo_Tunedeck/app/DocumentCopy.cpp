@@ -68,16 +68,8 @@ InputProblem midiFileProblem(const fs::path& file, const musicsequence::MidiFile
 }
 
 SongFile readSongFile(const fs::path& source) {
-    SongFile song;
-    OSStatus status = noErr;
-    std::string text;
-    if (std::optional<Bytes> bytes = musicsequence::readMidiFile(source, status, text)) {
-        song.bytes = std::move(*bytes);
-        song.fault = musicsequence::midiDataFault(song.bytes);
-    } else {
-        song.fault = musicsequence::MidiFileFault{text, true};
-    }
-    return song;
+    musicsequence::SongRead read = musicsequence::readSong(source, kMusicSequenceLoadSMF_ChannelsToTracks);
+    return {std::move(read.bytes), std::move(read.fault)};
 }
 
 std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const fs::path& folder, fs::path& copy) {

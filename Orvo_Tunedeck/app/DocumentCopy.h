@@ -27,8 +27,8 @@ struct SongFile {
     std::optional<musicsequence::MidiFileFault> fault;
 };
 
-// Reads source once and checks those bytes as a song (musicsequence::midiDataFault); a file that cannot be read has
-// no bytes and a refusing fault that says why.
+// Reads source once and checks those bytes as a song (musicsequence::readSong); a file that cannot be read has no
+// bytes and a refusing fault that says why.
 SongFile readSongFile(const std::filesystem::path& source);
 
 // What is wrong with file as a song, naming it, and whether it is brought in all the same (a file cut short plays as
