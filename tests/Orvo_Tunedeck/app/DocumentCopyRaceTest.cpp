@@ -1,5 +1,5 @@
-// Two programs bringing the same song into the documents at one moment leave one copy of it, whatever the folder
-// held: each racer is a process of its own, released together.
+// Programs bringing the same song into the documents at one moment leave one copy of it, whatever the folder held:
+// each racer is a process of its own, released together.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,14 +86,14 @@ private:
     int gate_ = -1;
 };
 
-TEST(DocumentCopyRace, TwoProgramsBringingOneSongLeaveOneCopy) {
+TEST(DocumentCopyRace, ProgramsBringingOneSongAtOnceLeaveOneCopy) {
     const std::string song = testsupport::smallMidiFile("song");
     const std::string other = testsupport::smallMidiFile("other");
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> before;  // the documents' files as the racers start
-        std::vector<std::string> after;                           // the names there once both have ended
-        std::string copy;                                         // the name both racers say holds the song
+        std::vector<std::string> after;                           // the names there once all have ended
+        std::string copy;                                         // the name every racer says holds the song
     };
     const std::vector<Case> cases = {
         {"an empty folder", {}, {"song.mid"}, "song.mid"},
@@ -102,7 +103,9 @@ TEST(DocumentCopyRace, TwoProgramsBringingOneSongLeaveOneCopy) {
          {"song 2.mid", "song 3.mid", "song.mid"}, "song 3.mid"},
         {"a copy there of which nothing plays", {{"song.mid", song.substr(0, 20)}}, {"song.mid"}, "song.mid"},
     };
-    constexpr int kRounds = 20;
+    // Three racers a round take each name at once often enough for a copy made twice to show within a few rounds.
+    constexpr int kRounds = 8;
+    constexpr int kRacers = 3;
     const testsupport::TestFolder scratch;
     const fs::path source = scratch.path() / "song.mid";
     writeFile(source, song);
@@ -114,14 +117,15 @@ TEST(DocumentCopyRace, TwoProgramsBringingOneSongLeaveOneCopy) {
             fs::remove_all(documents);
             fs::create_directories(documents);
             for (const auto& [name, content] : one.before) writeFile(documents / name, content);
-            const fs::path said[2] = {scratch.path() / "first.txt", scratch.path() / "second.txt"};
-            Racer first(source, documents, said[0]);
-            Racer second(source, documents, said[1]);
-            ASSERT_TRUE(first.started() && second.started());
-            first.release();
-            second.release();
-            ASSERT_EQ(first.wait(std::chrono::seconds(60)), 0);
-            ASSERT_EQ(second.wait(std::chrono::seconds(60)), 0);
+            std::vector<fs::path> said;
+            std::vector<std::unique_ptr<Racer>> racers;
+            for (int racer = 0; racer < kRacers; ++racer) {
+                said.push_back(scratch.path() / ("said " + std::to_string(racer)));
+                racers.push_back(std::make_unique<Racer>(source, documents, said.back()));
+                ASSERT_TRUE(racers.back()->started());
+            }
+            for (const auto& racer : racers) racer->release();
+            for (const auto& racer : racers) ASSERT_EQ(racer->wait(std::chrono::seconds(60)), 0);
             ASSERT_EQ(namesIn(documents), one.after);
             EXPECT_EQ(testsupport::readFile(documents / one.copy), song);
             for (const fs::path& output : said) EXPECT_EQ(testsupport::readFile(output), one.copy + "\n");
