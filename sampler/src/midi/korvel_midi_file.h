@@ -53,7 +53,9 @@ int korvel_midi_file_load_tracks(korvel_midi_file_t* mf, korvel_player_t* player
 // file's end cuts short: its whole events are kept, and eof is set), 1 with eof set when the file ends before the
 // track's chunk, or -1 with the reader's error.
 int korvel_midi_file_read_track(korvel_midi_file_t* mf, korvel_player_t* player, int num);
-// Reads one event (delta time, then the message) and appends it to the track when it carries something. 0 or -1.
+// Reads one event from the file (delta time, then the message) and appends it to the track when it carries
+// something. 0, or -1 for an event that is not well-formed (the track reader reads a chunk's bytes instead, passing
+// such events over).
 int korvel_midi_file_read_event(korvel_midi_file_t* mf, korvel_track_t* track);
 // A number of at most four 7-bit bytes into mf->varlen. 0, or -1 with "Invalid variable length number".
 int korvel_midi_file_read_varlen(korvel_midi_file_t* mf);
