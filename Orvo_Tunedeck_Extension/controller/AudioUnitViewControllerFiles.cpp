@@ -97,7 +97,8 @@ std::shared_ptr<AudioUnitViewController::FileRead> AudioUnitViewController::read
         read->refusal = std::move(song.fault);
         return read;
     }
-    read->song = AUMIDISequencer::readMIDIFile(file, std::move(song.sequence), song.fault ? song.fault->text : "", shape);
+    const std::string lost = song.fault ? song.fault->text : "";
+    read->song = AUMIDISequencer::readMIDIFile(file, std::move(song.sequence), lost, shape);
     return read;
 }
 
