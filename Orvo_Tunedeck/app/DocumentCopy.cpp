@@ -20,6 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // More songs of one name than anyone keeps: past this the copy is refused rather than searched for on and on.
 constexpr int kMaxNumberedNames = 999;
+// How often one name is looked at while other programs take it and let it go again.
+constexpr int kLooksPerName = 4;
 
 // "song.mid", then "song 2.mid", "song 3.mid", ...
 fs::path numberedName(const fs::path& name, int number) {
@@ -32,6 +34,12 @@ fs::path numberedName(const fs::path& name, int number) {
 std::optional<Bytes> copyThere(const fs::path& file) {
     std::string error;
     return foundation::readFile(file, musicsequence::kMaxPayloadBytes, error, filewriter::reading::own_store);
+}
+
+// Whether bytes keep no song that can be played, not even a first part of one.
+bool cannotBePlayed(const Bytes& bytes) {
+    const std::optional<musicsequence::MidiFileFault> fault = musicsequence::midiDataFault(bytes);
+    return fault && fault->refused;
 }
 
 // Gives bytes the name in folder where nothing has it yet: 0, EEXIST when the name was taken meanwhile, else an error
@@ -60,16 +68,8 @@ InputProblem midiFileProblem(const fs::path& file, const musicsequence::MidiFile
 }
 
 SongFile readSongFile(const fs::path& source) {
-    SongFile song;
-    OSStatus status = noErr;
-    std::string text;
-    if (std::optional<Bytes> bytes = musicsequence::readMidiFile(source, status, text)) {
-        song.bytes = std::move(*bytes);
-        song.fault = musicsequence::midiDataFault(song.bytes);
-    } else {
-        song.fault = musicsequence::MidiFileFault{text, true};
-    }
-    return song;
+    musicsequence::SongRead read = musicsequence::readSong(source, kMusicSequenceLoadSMF_ChannelsToTracks);
+    return {std::move(read.bytes), std::move(read.fault)};
 }
 
 std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const fs::path& folder, fs::path& copy) {
@@ -84,26 +84,35 @@ std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const Song
     for (int number = 1; number <= kMaxNumberedNames; ++number) {
         const fs::path name = numberedName(source.filename(), number);
         const fs::path target = folder / name;
-        std::error_code status;
-        const fs::file_status there = fs::symlink_status(target, status);
-        if (!fs::exists(there)) {
-            const int result = writeNew(folder, name, song.bytes, error);
-            if (result == EEXIST) continue;
-            if (result != 0) return notCopied(source, error);
-            copy = target;
-            return std::nullopt;
-        }
-        if (!fs::is_regular_file(there)) continue;
-        const std::optional<Bytes> held = copyThere(target);
-        if (held && *held == song.bytes) {
-            copy = target;
-            return std::nullopt;
-        }
-        // A copy that cannot be read or played keeps no song: the good one takes its place.
-        if (!held || musicsequence::midiDataFault(*held)) {
-            if (!foundation::writeFileAtomically(target, song.bytes, error)) return notCopied(source, error);
-            copy = target;
-            return std::nullopt;
+        // Another program may take the name, or let it go, between a look and a write: the name is looked at again
+        // then, a few times, before the next one is tried.
+        for (int look = 0; look < kLooksPerName; ++look) {
+            std::error_code status;
+            const fs::file_status there = fs::symlink_status(target, status);
+            if (!fs::exists(there)) {
+                const int result = writeNew(folder, name, song.bytes, error);
+                // Taken meanwhile: whoever took it wrote a temporary file and renamed it, so what is there is whole
+                // and is compared like any other file of that name.
+                if (result == EEXIST) continue;
+                if (result != 0) return notCopied(source, error);
+                copy = target;
+                return std::nullopt;
+            }
+            if (!fs::is_regular_file(there)) break;
+            const std::optional<Bytes> held = copyThere(target);
+            if (!held && !fs::exists(fs::symlink_status(target, status))) continue;
+            if (held && *held == song.bytes) {
+                copy = target;
+                return std::nullopt;
+            }
+            // Only a copy that keeps no song at all gives way: one cut short still plays as far as it is whole, and
+            // the new song takes the next name beside it.
+            if (!held || cannotBePlayed(*held)) {
+                if (!foundation::writeFileAtomically(target, song.bytes, error)) return notCopied(source, error);
+                copy = target;
+                return std::nullopt;
+            }
+            break;
         }
     }
     return notCopied(source, "'" + source.filename().string() + "' and " + std::to_string(kMaxNumberedNames - 1) +

@@ -1,11 +1,14 @@
 #pragma once
 // Bringing a user's MIDI file into the documents folder. The file is read once: its bytes are checked first, as a
-// song the program can play, then copied through the project's file writer, so that the copy is whole or absent whatever happens during it (a
-// full disk, a killed process). A name already taken in the folder never loses a file:
+// song the program can play, then copied through the project's file writer, so that the copy is whole or absent
+// whatever happens during it (a full disk, a killed process). A name already taken in the folder never loses a song:
 // - the same bytes are there already: nothing is done;
-// - a file there that cannot be played (cut short, damaged, unreadable) is replaced by the good copy;
-// - another song: the copy takes the next free name, "song 2.mid", "song 3.mid" and so on (nothing is done when one
-//   of those holds the same bytes already).
+// - a file there of which nothing can be played (unreadable, no standard MIDI file, not one track there) is replaced
+//   by the good copy;
+// - another song, also one cut short or damaged that plays as far as it is whole: the copy takes the next free name,
+//   "song 2.mid", "song 3.mid" and so on (nothing is done when one of those holds the same bytes already).
+// Other programs may bring songs in at the same moment: a name one of them took between a look and the write is
+// compared like any other, so that two programs bringing in one song leave one copy.
 //
 // Threads: any thread except the render thread.
 
@@ -24,8 +27,8 @@ struct SongFile {
     std::optional<musicsequence::MidiFileFault> fault;
 };
 
-// Reads source once and checks those bytes as a song (musicsequence::midiDataFault); a file that cannot be read has
-// no bytes and a refusing fault that says why.
+// Reads source once and checks those bytes as a song (musicsequence::readSong); a file that cannot be read has no
+// bytes and a refusing fault that says why.
 SongFile readSongFile(const std::filesystem::path& source);
 
 // What is wrong with file as a song, naming it, and whether it is brought in all the same (a file cut short plays as

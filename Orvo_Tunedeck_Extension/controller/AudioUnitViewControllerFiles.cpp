@@ -91,9 +91,14 @@ std::shared_ptr<AudioUnitViewController::FileRead> AudioUnitViewController::read
     const std::string& file, const AUMIDISequencer::SongShape& shape) {
     auto read = std::make_shared<FileRead>();
     read->name = std::filesystem::path(file).filename().string();
-    read->refusal = musicsequence::midiFileFault(file);
-    if (read->refusal && !read->refusal->refused) read->refusal.reset();
-    if (!read->refusal) read->song = AUMIDISequencer::readMIDIFile(file, shape);
+    // One read and one load: the song that plays is the one its check loaded, whatever happens to the file after.
+    musicsequence::SongRead song = musicsequence::readSong(file, kMusicSequenceLoadSMF_ChannelsToTracks);
+    if (song.fault && song.fault->refused) {
+        read->refusal = std::move(song.fault);
+        return read;
+    }
+    const std::string lost = song.fault ? song.fault->text : "";
+    read->song = AUMIDISequencer::readMIDIFile(file, std::move(song.sequence), lost, shape);
     return read;
 }
 

@@ -5,29 +5,37 @@
 namespace musicsequence {
 namespace {
 
-// What load (loadMidiFile or loadMidiData into a scratch sequence) says is wrong.
-template <typename Load>
-std::optional<MidiFileFault> faultOfLoad(Load load) {
-  MusicSequence scratch;
-  NewMusicSequence(&scratch);
+// Loads bytes into sequence with flags; what the load says is wrong with them.
+std::optional<MidiFileFault> load(const MusicSequence& sequence, std::span<const std::uint8_t> bytes,
+                                  MusicSequenceLoadFlags flags) {
   std::string text;
-  const OSStatus status = load(scratch, text);
+  const OSStatus status = loadMidiData(sequence, bytes, flags, text);
   if (text.empty()) return std::nullopt;
   return MidiFileFault{text, status != noErr};
 }
 
 }  // namespace
 
-std::optional<MidiFileFault> midiFileFault(const std::filesystem::path& file) {
-  return faultOfLoad([&](const MusicSequence& scratch, std::string& text) {
-    return loadMidiFile(scratch, file, kMusicSequenceLoadSMF_ChannelsToTracks, text);
-  });
+SongRead readSong(const std::filesystem::path& file, MusicSequenceLoadFlags flags) {
+  SongRead song;
+  OSStatus status = noErr;
+  std::string text;
+  std::optional<std::vector<std::uint8_t>> bytes = readMidiFile(file, status, text);
+  if (!bytes) {
+    song.fault = MidiFileFault{text, true};
+    return song;
+  }
+  song.bytes = std::move(*bytes);
+  NewMusicSequence(&song.sequence);
+  song.fault = load(song.sequence, song.bytes, flags);
+  if (song.fault && song.fault->refused) song.sequence.reset();
+  return song;
 }
 
 std::optional<MidiFileFault> midiDataFault(std::span<const std::uint8_t> bytes) {
-  return faultOfLoad([&](const MusicSequence& scratch, std::string& text) {
-    return loadMidiData(scratch, bytes, kMusicSequenceLoadSMF_ChannelsToTracks, text);
-  });
+  MusicSequence scratch;
+  NewMusicSequence(&scratch);
+  return load(scratch, bytes, kMusicSequenceLoadSMF_ChannelsToTracks);
 }
 
 }  // namespace musicsequence

@@ -1,8 +1,8 @@
 #pragma once
 // Whether a file can be played as a standard MIDI file, and if not all of it, why, in words a user reads: before a
-// file is brought in or loaded, so that one that cannot be played is refused with its reason instead of loaded as an
-// empty song, and one cut short is named with what of it is lost. What is damaged and what is refused is the
-// reader's rule (MidiFileReader.h): the check says what a load would.
+// file is brought in or played, so that one that cannot be played is refused with its reason instead of loaded as an
+// empty song, and one cut short or damaged is named with what of it is lost. What is damaged and what is refused is
+// the reader's rule (MidiFileReader.h): the check says what a load does, and readSong is that load.
 //
 // Threads: any thread except the render thread.
 
@@ -11,6 +11,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "platform/musicsequence/MusicSequence.h"
 
 namespace musicsequence {
 
@@ -24,9 +27,20 @@ struct MidiFileFault {
   bool operator==(const MidiFileFault&) const = default;
 };
 
-// nullopt for a whole standard MIDI file.
-std::optional<MidiFileFault> midiFileFault(const std::filesystem::path& file);
-// The same for the bytes of a file already read.
+// A song file read once, for the roads that bring a song in or play it: its bytes, the song loaded from those very
+// bytes and what that load says is wrong with them, so that what is checked is what plays.
+struct SongRead {
+  // Empty when the file cannot be read.
+  std::vector<std::uint8_t> bytes;
+  // The song; empty when the fault refuses it.
+  MusicSequence sequence;
+  // None for a whole standard MIDI file.
+  std::optional<MidiFileFault> fault;
+};
+
+// Reads file once and loads its bytes with flags.
+SongRead readSong(const std::filesystem::path& file, MusicSequenceLoadFlags flags);
+// What a load of the bytes of a file already read says (nullopt for a whole standard MIDI file).
 std::optional<MidiFileFault> midiDataFault(std::span<const std::uint8_t> bytes);
 
 }  // namespace musicsequence

@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "midifile/damage_list.h"
+#include "midifile/track_scan.h"
 #include "platform/musicsequence/LargePages.h"
 
 namespace musicsequence {
@@ -17,58 +19,30 @@ namespace {
 
 constexpr OSStatus kMalformed = kAudioFileInvalidFileError;
 
+// The header and the chunks of a file, read in order; a read of more bytes than are left gives none.
 class ByteReader {
  public:
   explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-  bool atEnd() const { return position_ >= bytes_.size(); }
   std::size_t remaining() const { return bytes_.size() - position_; }
   std::size_t position() const { return position_; }
-  // Whether a read asked for more bytes than were left.
-  bool ranOut() const { return ranOut_; }
 
-  std::optional<std::uint8_t> peek() {
-    if (atEnd()) return runOut<std::uint8_t>();
-    return bytes_[position_];
-  }
-  std::optional<std::uint8_t> byte() {
-    if (atEnd()) return runOut<std::uint8_t>();
-    return bytes_[position_++];
-  }
   std::optional<std::uint32_t> bigEndian(int count) {
-    if (remaining() < static_cast<std::size_t>(count)) return runOut<std::uint32_t>();
+    if (remaining() < static_cast<std::size_t>(count)) return std::nullopt;
     std::uint32_t value = 0;
     for (int i = 0; i < count; ++i) value = (value << 8) | bytes_[position_++];
     return value;
   }
-  // A variable-length quantity of at most four bytes.
-  std::optional<std::uint32_t> variableLength() {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-      auto b = byte();
-      if (!b) return std::nullopt;
-      value = (value << 7) | (*b & 0x7Fu);
-      if ((*b & 0x80u) == 0) return value;
-    }
-    return std::nullopt;
-  }
   std::optional<std::span<const std::uint8_t>> take(std::size_t count) {
-    if (remaining() < count) return runOut<std::span<const std::uint8_t>>();
+    if (remaining() < count) return std::nullopt;
     auto part = bytes_.subspan(position_, count);
     position_ += count;
     return part;
   }
 
  private:
-  template <typename Value>
-  std::optional<Value> runOut() {
-    ranOut_ = true;
-    return std::nullopt;
-  }
-
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
-  bool ranOut_ = false;
 };
 
 using Events = std::vector<StoredEvent>;
@@ -146,64 +120,53 @@ class TrackParser {
  public:
   TrackParser(const Destinations& to, const Timebase& timebase) : to_(to), timebase_(timebase) {}
 
-  // The events of one track chunk. A chunk that the file's end cuts short (cut) keeps its events up to the last
-  // whole one; otherwise an event that is not well-formed fails the track, and brokenAt() says where it starts.
-  OSStatus parse(std::span<const std::uint8_t> chunk, bool cut) {
-    ByteReader in(chunk);
-    std::optional<std::uint8_t> runningStatus;
-    while (!in.atEnd()) {
-      brokenAt_ = in.position();
-      const std::uint64_t tickBefore = tick_;
-      bool endOfTrack = false;
-      if (OSStatus result = event(in, runningStatus, endOfTrack); result != noErr) {
-        if (!cut || !in.ranOut()) return result;
-        tick_ = tickBefore;
-        break;
+  // The events of one track chunk (midifile::track_scan): what is not a well-formed event is passed over and named in
+  // damage, as track `track` of `tracks`, whose events start at chunkStart in the file. A chunk the file's end cuts
+  // short (cut) keeps its events up to the last whole one; in a whole chunk, an event running past its end loses the
+  // chunk's rest.
+  void parse(std::span<const std::uint8_t> chunk, bool cut, std::size_t chunkStart, std::size_t track,
+             std::size_t tracks, midifile::damage_list& damage) {
+    midifile::track_scan scan(chunk);
+    midifile::track_event event;
+    midifile::lost_bytes lost;
+    bool endOfTrack = false;
+    while (!endOfTrack) {
+      const midifile::track_scan::step step = scan.next(event, lost);
+      if (step == midifile::track_scan::step::end) break;
+      if (step == midifile::track_scan::step::lost) {
+        tick_ += lost.delta_ticks;
+        damage.add(track, tracks, chunkStart + lost.at, lost.count);
+        continue;
       }
-      if (endOfTrack) break;
+      tick_ += event.delta_ticks;
+      if (!take(event, endOfTrack)) {
+        damage.add(track, tracks, chunkStart + event.at,
+                   static_cast<std::size_t>(event.payload.data() + event.payload.size() - chunk.data()) - event.at);
+      }
+    }
+    if (scan.ran_out() && !cut) {
+      damage.add(track, tracks, chunkStart + scan.ran_out_at(), chunk.size() - scan.ran_out_at());
     }
     for (auto& [key, open] : openNotes_) {
       for (const OpenNote& note : open) setDuration(key >> 7, note, tick_);
     }
-    return noErr;
   }
-
-  // The offset in the chunk of the event that failed the track.
-  std::size_t brokenAt() const { return brokenAt_; }
 
  private:
-  OSStatus event(ByteReader& in, std::optional<std::uint8_t>& runningStatus, bool& endOfTrack) {
-    auto delta = in.variableLength();
-    auto first = in.peek();
-    if (!delta || !first) return kMalformed;
-    tick_ += *delta;
-    std::uint8_t status = *first;
-    if (status & 0x80u) {
-      in.byte();
-    } else if (runningStatus) {
-      status = *runningStatus;
-    } else {
-      return kMalformed;
+  // false for an event whose content no song can hold (a tempo event of another length than 3 bytes).
+  bool take(const midifile::track_event& event, bool& endOfTrack) {
+    if (event.status < 0xF0) {
+      channelMessage(event.status, event.data);
+      return true;
     }
-    if (status < 0xF0) {
-      runningStatus = status;
-      return channelMessage(in, status);
-    }
-    if (status == 0xF0 || status == 0xF7) return systemExclusive(in, status);
-    if (status == 0xFF) return meta(in, endOfTrack);
-    return kMalformed;
+    if (event.status == 0xFF) return meta(event.meta_type, event.payload, endOfTrack);
+    systemExclusive(event.status, event.payload);
+    return true;
   }
 
-  OSStatus channelMessage(ByteReader& in, std::uint8_t status) {
+  void channelMessage(std::uint8_t status, const std::array<std::uint8_t, 2>& data) {
     const std::uint8_t kind = status & 0xF0;
     const std::uint8_t channel = status & 0x0F;
-    const int dataCount = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-    std::array<std::uint8_t, 2> data{0, 0};
-    for (int i = 0; i < dataCount; ++i) {
-      auto b = in.byte();
-      if (!b || (*b & 0x80u)) return kMalformed;
-      data[static_cast<std::size_t>(i)] = *b;
-    }
     const std::uint16_t key = static_cast<std::uint16_t>(channel << 7 | data[0]);
     if (kind == 0x90 && data[1] > 0) {
       const MIDINoteMessage note{channel, data[0], data[1], 0, 0.0f};
@@ -211,7 +174,7 @@ class TrackParser {
       add(*to_.channels[channel], kMusicEventType_MIDINoteMessage, recordOf(note));
     } else if (kind == 0x80 || kind == 0x90) {
       auto open = openNotes_.find(key);
-      if (open == openNotes_.end() || open->second.empty()) return noErr;
+      if (open == openNotes_.end() || open->second.empty()) return;
       // A note-off that follows a strike of its key at its own tick ends that strike (a note of length 0): the
       // messages then go out again as the file sends them, and a saved song reads back as it was saved.
       std::deque<OpenNote>& notes = open->second;
@@ -229,50 +192,36 @@ class TrackParser {
       const MIDIChannelMessage message{status, data[0], data[1], 0};
       add(*to_.channels[channel], kMusicEventType_MIDIChannelMessage, recordOf(message));
     }
-    return noErr;
   }
 
-  OSStatus systemExclusive(ByteReader& in, std::uint8_t status) {
-    auto length = in.variableLength();
-    if (!length) return kMalformed;
-    auto payload = in.take(*length);
-    if (!payload) return kMalformed;
+  void systemExclusive(std::uint8_t status, std::span<const std::uint8_t> payload) {
     const std::array<std::uint8_t, 1> start{0xF0};
     std::span<const std::uint8_t> prefix = status == 0xF0 ? std::span<const std::uint8_t>(start)
                                                           : std::span<const std::uint8_t>();
-    const MIDIRawData head{static_cast<std::uint32_t>(prefix.size() + payload->size()), {0}};
-    add(*to_.other, kMusicEventType_MIDIRawData,
-        recordWithPayload(head, offsetof(MIDIRawData, data), prefix, *payload));
-    return noErr;
+    const MIDIRawData head{static_cast<std::uint32_t>(prefix.size() + payload.size()), {0}};
+    add(*to_.other, kMusicEventType_MIDIRawData, recordWithPayload(head, offsetof(MIDIRawData, data), prefix, payload));
   }
 
-  OSStatus meta(ByteReader& in, bool& endOfTrack) {
-    auto type = in.byte();
-    if (!type || (*type & 0x80u)) return kMalformed;
-    auto length = in.variableLength();
-    if (!length) return kMalformed;
-    auto payload = in.take(*length);
-    if (!payload) return kMalformed;
-    if (*type == 0x2F) {
+  bool meta(std::uint8_t type, std::span<const std::uint8_t> payload, bool& endOfTrack) {
+    if (type == 0x2F) {
       endOfTrack = true;
-      return noErr;
+      return true;
     }
-    if (*type == 0x51) {
-      if (payload->size() != 3) return kMalformed;
-      if (timebase_.smpte()) return noErr;
-      const std::uint32_t microsecondsPerBeat =
-          static_cast<std::uint32_t>((*payload)[0]) << 16 | static_cast<std::uint32_t>((*payload)[1]) << 8 |
-          (*payload)[2];
+    if (type == 0x51) {
+      if (payload.size() != 3) return false;
+      if (timebase_.smpte()) return true;
+      const std::uint32_t microsecondsPerBeat = static_cast<std::uint32_t>(payload[0]) << 16 |
+                                                static_cast<std::uint32_t>(payload[1]) << 8 | payload[2];
       // A tempo of 0 microseconds per beat has no finite tempo; it is skipped.
-      if (microsecondsPerBeat == 0) return noErr;
+      if (microsecondsPerBeat == 0) return true;
       const ExtendedTempoEvent tempo{60'000'000.0 / microsecondsPerBeat};
       add(*to_.tempo, kMusicEventType_ExtendedTempo, recordOf(tempo));
-      return noErr;
+      return true;
     }
-    const MIDIMetaEvent head{*type, 0, 0, 0, static_cast<std::uint32_t>(payload->size()), {0}};
-    add(isTempoMapMeta(*type) ? *to_.tempo : *to_.other, kMusicEventType_Meta,
-        recordWithPayload(head, offsetof(MIDIMetaEvent, data), {}, *payload));
-    return noErr;
+    const MIDIMetaEvent head{type, 0, 0, 0, static_cast<std::uint32_t>(payload.size()), {0}};
+    add(isTempoMapMeta(type) ? *to_.tempo : *to_.other, kMusicEventType_Meta,
+        recordWithPayload(head, offsetof(MIDIMetaEvent, data), {}, payload));
+    return true;
   }
 
   template <typename Record>
@@ -300,7 +249,6 @@ class TrackParser {
   const Destinations& to_;
   const Timebase& timebase_;
   std::uint64_t tick_ = 0;
-  std::size_t brokenAt_ = 0;
   std::unordered_map<std::uint16_t, std::deque<OpenNote>> openNotes_;
 };
 
@@ -395,8 +343,10 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
   const auto timebase = Timebase::fromDivision(static_cast<std::uint16_t>(*division), timebaseFault);
   if (!timebase) return refuse(fault, "is damaged (" + timebaseFault + ")");
 
-  // A file that ends early plays the tracks it holds, each up to its last whole event; damage names what is lost.
-  std::vector<std::string> damage;
+  // A file that ends early plays the tracks it holds, each up to its last whole event, and bytes that are not a
+  // well-formed event are passed over: cutShort and damaged name what is lost.
+  std::vector<std::string> cutShort;
+  midifile::damage_list damaged;
   const auto trackName = [&](std::size_t index) {
     return "track " + std::to_string(index + 1) + " of " + std::to_string(*declaredTracks);
   };
@@ -406,7 +356,7 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
   std::size_t tracksRead = 0;
   while (tracksRead < *declaredTracks) {
     if (in.remaining() < 8) {
-      damage.push_back(missingTracks(tracksRead + 1, *declaredTracks));
+      cutShort.push_back(missingTracks(tracksRead + 1, *declaredTracks));
       break;
     }
     const std::size_t chunkStart = in.position() + 8;
@@ -419,17 +369,14 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
       const std::size_t index = tracksRead++;
       const Destinations to = tracks.nextChunk(parsed);
       TrackParser parser(to, *timebase);
-      if (parser.parse(*chunk, cut) != noErr) {
-        return refuse(fault, "is damaged (" + trackName(index) + " has an event that is not well-formed at byte " +
-                                 std::to_string(chunkStart + parser.brokenAt()) + ")");
-      }
+      parser.parse(*chunk, cut, chunkStart, index + 1, *declaredTracks, damaged);
       if (cut) {
-        damage.push_back(trackName(index) + ": its length says " + std::to_string(chunkLength) + " bytes, " +
-                         std::to_string(chunk->size()) + " are there");
+        cutShort.push_back(trackName(index) + ": its length says " + std::to_string(chunkLength) + " bytes, " +
+                           std::to_string(chunk->size()) + " are there");
       }
     }
     if (cut) {
-      if (tracksRead < *declaredTracks) damage.push_back(missingTracks(tracksRead + 1, *declaredTracks));
+      if (tracksRead < *declaredTracks) cutShort.push_back(missingTracks(tracksRead + 1, *declaredTracks));
       break;
     }
   }
@@ -441,10 +388,12 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
 
   tracks.finish(static_cast<std::uint16_t>(*format), parsed);
   song = std::move(parsed);
-  if (!damage.empty()) {
-    fault = "is cut short (";
-    for (std::size_t i = 0; i < damage.size(); ++i) fault += (i == 0 ? "" : "; ") + damage[i];
-    fault += ")";
+  std::string cut;
+  for (const std::string& part : cutShort) cut += (cut.empty() ? "" : "; ") + part;
+  if (!damaged.empty()) {
+    fault = "is damaged (" + damaged.text() + ")" + (cut.empty() ? "" : " and cut short (" + cut + ")");
+  } else if (!cut.empty()) {
+    fault = "is cut short (" + cut + ")";
   }
   return noErr;
 }

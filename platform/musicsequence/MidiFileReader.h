@@ -12,7 +12,9 @@
 // and the file's tempo events are left out, so that they move nothing.
 //
 // A file that ends before its tracks do plays what it holds: a track cut short keeps its events up to the last whole
-// one, tracks after it are missing.
+// one, tracks after it are missing. Bytes of a track that are not a well-formed event (an undefined status, a message
+// broken off, a tempo of another length than 3 bytes) are passed over and the track goes on where a message can be
+// read again (midifile::track_scan); a track whose last event runs past its chunk's end loses that rest.
 
 #include <cstdint>
 #include <span>
@@ -30,11 +32,12 @@ struct ParsedSong {
 };
 
 // fault says what is wrong with the file, as the rest of a sentence that starts with the file's name: with noErr, what
-// of a file cut short is not played ("is cut short (track 2 of 3: its length says 480 bytes, 200 are there; track 3
-// of 3 is missing)"), empty for a whole file; with kAudioFileInvalidFileError, why nothing of it can be played ("is
-// not a standard MIDI file", "is damaged (its header gives format 3)", ...), for an empty file, one that is no
-// standard MIDI file, one whose header is cut or damaged, one without any of its tracks, one with an event that is not
-// well-formed before the file's end, and one larger than kMaxPayloadBytes.
+// of a file cut short or damaged is not played ("is cut short (track 2 of 3: its length says 480 bytes, 200 are
+// there; track 3 of 3 is missing)", "is damaged (track 2 of 2 loses 1 byte at byte 42 that is not a well-formed
+// event)", "is damaged (...) and cut short (...)"), empty for a whole file; with kAudioFileInvalidFileError, why
+// nothing of it can be played ("is not a standard MIDI file", "is damaged (its header gives format 3)", ...), for an
+// empty file, one that is no standard MIDI file, one whose header is cut or damaged, one without any of its tracks,
+// and one larger than kMaxPayloadBytes.
 OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequenceLoadFlags flags, ParsedSong& song,
                               std::string& fault);
 

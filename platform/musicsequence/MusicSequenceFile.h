@@ -28,9 +28,9 @@ OSStatus MusicSequenceFileLoadData(const MusicSequence& sequence, std::span<cons
 namespace musicsequence {
 
 // The same loads, saying in fault what is wrong with the file, as the rest of a sentence that starts with its name
-// (readStandardMidiFile): with noErr, what of a file cut short is not played (empty for a whole file); with an error,
-// why nothing was loaded ("is missing", "is a folder, not a file", "cannot be read (...)", or what the reader says).
-// A caller that plays a file cut short says so with fault.
+// (readStandardMidiFile): with noErr, what of a file cut short or damaged is not played (empty for a whole file);
+// with an error, why nothing was loaded ("is missing", "is a folder, not a file", "cannot be read (...)", or what the
+// reader says). A caller that plays a file cut short or damaged says so with fault.
 OSStatus loadMidiFile(const MusicSequence& sequence, const std::filesystem::path& file, MusicSequenceLoadFlags flags,
                       std::string& fault);
 OSStatus loadMidiData(const MusicSequence& sequence, std::span<const std::uint8_t> data, MusicSequenceLoadFlags flags,

@@ -63,6 +63,11 @@ void MIDISequence::loadFromFile(const std::filesystem::path& url) {
   }
 }
 
+void MIDISequence::adoptLoaded(const std::filesystem::path& url, MusicSequence loaded, const std::string& fault) {
+  musicSequence = std::move(loaded);
+  if (!fault.empty()) logCutShort(url, fault);
+}
+
 void MIDISequence::logCutShort(const std::filesystem::path& url, const std::string& fault) {
   safeprint("MIDISequence::Warnung: Die MIDI Datei wird gespielt, so weit sie vollständig ist: '" + url.string() + "' " +
             fault + ".");

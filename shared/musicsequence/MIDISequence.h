@@ -302,6 +302,9 @@ class MIDISequence : public std::enable_shared_from_this<MIDISequence> {
   // and leaves an empty sixteen-track sequence and tree; a file cut short loads as far as it is whole, with a warning
   // that names what is lost.
   virtual void loadFromFile(const std::filesystem::path& url);
+  // Takes loaded, a song loaded already from url with loadFlag, as the platform sequence, with loadFromFile's
+  // warning when fault (what that load says is lost of it) is not empty.
+  void adoptLoaded(const std::filesystem::path& url, MusicSequence loaded, const std::string& fault);
 
   // Also true for a null track.
   bool isTrackEmpty(const MusicTrack& track);

@@ -92,6 +92,10 @@ public:
     // Any thread except the render thread: the slow half of a load, so that a long file can be read away from the
     // main queue. Reads path into a new sequence and makes its song for shape.
     static ReadFile readMIDIFile(const std::filesystem::path& path, SongShape shape);
+    // The same for a song loaded already from path (musicsequence::readSong), with what that load says is lost of it
+    // (empty for a whole file), so that a file is read once.
+    static ReadFile readMIDIFile(const std::filesystem::path& path, MusicSequence loaded, const std::string& fault,
+                                 SongShape shape);
     // Loads what readMIDIFile read, as loadMIDIFile(path, force) does. A song made for a shape the player no longer
     // has is made again.
     void loadMIDIFile(ReadFile file, bool force);

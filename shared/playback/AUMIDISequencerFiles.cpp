@@ -29,6 +29,15 @@ AUMIDISequencer::ReadFile AUMIDISequencer::readMIDIFile(const std::filesystem::p
     return file;
 }
 
+AUMIDISequencer::ReadFile AUMIDISequencer::readMIDIFile(const std::filesystem::path& path, MusicSequence loaded,
+                                                        const std::string& fault, SongShape shape) {
+    ReadFile file{path, MIDISequence16::create(), nullptr, shape};
+    file.sequence->adoptLoaded(path, std::move(loaded), fault);
+    file.sequence->musicSequenceToSequenceNode();
+    file.song = makeSong(sequenceConversion(file.sequence), shape);
+    return file;
+}
+
 void AUMIDISequencer::loadMIDIFile(ReadFile file, bool force) {
     stop();
     setTempoFactor(1.0);

@@ -98,10 +98,11 @@ TEST(RunInputs, TheProgramsOwnStoresAreWrittenAgainAfterTheyAreRead)
              return foundation::readPlistFile(preset, error, filewriter::reading::own_store).has_value() &&
                     foundation::writePlistFile(preset, foundation::PlistDictionary{{"volume", 0.25}}, error);
          }},
-        {"a cut copy in the documents",
+        // Only a copy of which nothing plays is written over (one cut short in its track stays).
+        {"a copy in the documents of which nothing plays",
          [](const fs::path& folder) {
              fs::create_directories(folder / "Documents");
-             write_file(folder / "Documents" / "song.mid", kSong.substr(0, 24));
+             write_file(folder / "Documents" / "song.mid", kSong.substr(0, 20));
              write_file(folder / "song.mid", kSong);
              return folder / "Documents" / "song.mid";
          },

@@ -6,6 +6,7 @@
 #include <climits>
 #include <stdexcept>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -69,6 +70,13 @@ void smpte25x40(std::vector<std::uint8_t>& bytes) {
 }
 // The track's last event (its end) is cut off; its length field still counts it.
 void cutShort(std::vector<std::uint8_t>& bytes) { bytes.resize(bytes.size() - 4); }
+// An undefined status byte, an event of its own after the first one (the program change), the track's length counting
+// it: every road passes it over and plays on, as the peer does.
+void undefinedStatus(std::vector<std::uint8_t>& bytes) {
+    const std::uint8_t inserted[] = {0x00, 0xF4};
+    bytes.insert(bytes.begin() + 25, std::begin(inserted), std::end(inserted));
+    bytes[21] = static_cast<std::uint8_t>(bytes[21] + sizeof inserted);
+}
 // The header counts a second track that the file does not hold.
 void missingTrack(std::vector<std::uint8_t>& bytes) { bytes[11] = 2; }
 
@@ -155,6 +163,8 @@ std::vector<PeerCase> makeCases() {
                      {}, cutShort});
     cases.push_back({"a song that declares more tracks than it holds", song(twoNotes), {{240, 720}, {960, 240}},
                      {}, missingTrack});
+    cases.push_back({"a song with an undefined status byte between its events", song(twoNotes),
+                     {{240, 720}, {960, 240}}, {}, undefinedStatus});
     // Past the 64 KB up to which the window reads a song at once: its file worker reads this one.
     cases.push_back({"a song of over 64 KB, a long text event between its two notes",
                      song(track(1, {"0, Program_c, 0, 16", on(240, 0, 60), off(480, 0, 60),

@@ -1,6 +1,8 @@
 #include "sampler/src/midi/korvel_midi_file.h"
 
 #include "filewriter/regular_file.h"
+#include "midifile/damage_list.h"
+#include "midifile/track_scan.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
 #include "sampler/src/midi/korvel_player.h"
@@ -76,17 +78,10 @@ void unknown_meta()
     std::printf("WARNUNG: Unbekannte META DATEN in der MIDI Datei.\n");
 }
 
-// A meta event: *evt gets the event it carries, or stays none. false on a refused event.
-bool read_meta(korvel_midi_file_t* mf, korvel_track_t* track, korvel_midi_event_t** evt)
+// A meta event of type with its data: *evt gets the event it carries, or stays none. false on a refused event.
+bool take_meta(korvel_midi_file_t* mf, korvel_track_t* track, int type, const std::vector<unsigned char>& data,
+               korvel_midi_event_t** evt)
 {
-    const int type = korvel_midi_file_getc(mf);
-    if (type < 0 || korvel_midi_file_read_varlen(mf) != 0) {
-        return false;
-    }
-    std::vector<unsigned char> data;
-    if (!read_data(mf, mf->varlen, &data)) {
-        return false;
-    }
     const std::string text(data.begin(), data.end());
     switch (type) {
     case META_COPYRIGHT:
@@ -151,6 +146,28 @@ bool read_meta(korvel_midi_file_t* mf, korvel_track_t* track, korvel_midi_event_
     }
 }
 
+// A meta event read from the file.
+bool read_meta(korvel_midi_file_t* mf, korvel_track_t* track, korvel_midi_event_t** evt)
+{
+    const int type = korvel_midi_file_getc(mf);
+    if (type < 0 || korvel_midi_file_read_varlen(mf) != 0) {
+        return false;
+    }
+    std::vector<unsigned char> data;
+    return read_data(mf, mf->varlen, &data) && take_meta(mf, track, type, data, evt);
+}
+
+// The event of a system-exclusive message (0xF0) or escape (0xF7) below 256 bytes.
+bool take_sysex(const std::vector<unsigned char>& data, korvel_midi_event_t** evt)
+{
+    *evt = carrying(KORVEL_MIDI_SYSEX, data);
+    if (*evt == nullptr) {
+        return false;
+    }
+    (*evt)->param1 = KORVEL_MIDI_SYSEX;
+    return true;
+}
+
 // A system-exclusive message (0xF0) or escape (0xF7): an event below 256 bytes, none above.
 bool read_sysex(korvel_midi_file_t* mf, korvel_midi_event_t** evt)
 {
@@ -166,22 +183,32 @@ bool read_sysex(korvel_midi_file_t* mf, korvel_midi_event_t** evt)
         return korvel_midi_file_skip(mf, static_cast<int>(len)) == 0;
     }
     std::vector<unsigned char> data;
-    if (!read_data(mf, len, &data)) {
-        return false;
-    }
-    *evt = carrying(KORVEL_MIDI_SYSEX, data);
+    return read_data(mf, len, &data) && take_sysex(data, evt);
+}
+
+// The event of a channel message of status with its data bytes.
+bool take_channel_message(int status, const int data[2], korvel_midi_event_t** evt)
+{
+    const int type = status & 0xF0;
+    *evt = new_korvel_midi_event();
     if (*evt == nullptr) {
         return false;
     }
-    (*evt)->param1 = KORVEL_MIDI_SYSEX;
+    (*evt)->type = static_cast<unsigned char>(type);
+    (*evt)->channel = static_cast<unsigned char>(status & 0x0F);
+    if (type == 0xE0) {
+        (*evt)->param1 = static_cast<uint32_t>(data[0] + 128 * data[1]);
+    } else {
+        (*evt)->param1 = static_cast<uint32_t>(data[0]);
+        (*evt)->param2 = static_cast<uint32_t>(data[1]);
+    }
     return true;
 }
 
 bool read_channel_message(korvel_midi_file_t* mf, int status, korvel_midi_event_t** evt)
 {
-    const int type = status & 0xF0;
     int count = 0;
-    switch (type) {
+    switch (status & 0xF0) {
     case 0x80:
     case 0x90:
     case 0xA0:
@@ -204,19 +231,68 @@ bool read_channel_message(korvel_midi_file_t* mf, int status, korvel_midi_event_
             return false;
         }
     }
-    *evt = new_korvel_midi_event();
-    if (*evt == nullptr) {
-        return false;
+    return take_channel_message(status, data, evt);
+}
+
+// The event a whole event of a track carries (*evt, or none); false when its content is refused.
+bool take(korvel_midi_file_t* mf, korvel_track_t* track, const midifile::track_event& event,
+          korvel_midi_event_t** evt)
+{
+    const std::vector<unsigned char> data(event.payload.begin(), event.payload.end());
+    if (event.status == 0xFF) {
+        return take_meta(mf, track, event.meta_type, data, evt);
     }
-    (*evt)->type = static_cast<unsigned char>(type);
-    (*evt)->channel = static_cast<unsigned char>(status & 0x0F);
-    if (type == 0xE0) {
-        (*evt)->param1 = static_cast<uint32_t>(data[0] + 128 * data[1]);
-    } else {
-        (*evt)->param1 = static_cast<uint32_t>(data[0]);
-        (*evt)->param2 = static_cast<uint32_t>(data[1]);
+    if (event.status == 0xF0 || event.status == 0xF7) {
+        return data.size() >= KORVEL_MIDI_EVENT_DATA || take_sysex(data, evt);
     }
-    return true;
+    const int bytes[2] = {event.data[0], event.data[1]};
+    return take_channel_message(event.status, bytes, evt);
+}
+
+// The events of a track chunk's bytes (held of them are there, at offset in the file) into track: what is not a
+// well-formed event is passed over (midifile::track_scan) and named in one warning; in a chunk not cut short, an event
+// running past its end loses the chunk's rest.
+void read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vector<unsigned char>& chunk, long offset,
+                 bool cut, int num)
+{
+    midifile::track_scan scan(chunk);
+    midifile::damage_list damage;
+    const auto lose = [&](size_t at, size_t count) {
+        damage.add(static_cast<size_t>(num) + 1, static_cast<size_t>(mf->ntracks), static_cast<size_t>(offset) + at,
+                   count);
+    };
+    midifile::track_event event;
+    midifile::lost_bytes lost;
+    while (!mf->eot) {
+        const midifile::track_scan::step step = scan.next(event, lost);
+        if (step == midifile::track_scan::step::end) {
+            break;
+        }
+        if (step == midifile::track_scan::step::lost) {
+            mf->dtime += lost.delta_ticks;
+            lose(lost.at, lost.count);
+            continue;
+        }
+        mf->dtime += event.delta_ticks;
+        korvel_midi_event_t* evt = nullptr;
+        if (!take(mf, track, event, &evt)) {
+            delete_korvel_midi_event(evt);
+            lose(event.at, static_cast<size_t>(event.payload.data() + event.payload.size() - chunk.data()) - event.at);
+            continue;
+        }
+        if (evt != nullptr) {
+            // Delta times of events that keep nothing (signatures, texts of the track) move on to the next event.
+            evt->dtime = mf->dtime;
+            mf->dtime = 0;
+            korvel_track_add_event(track, evt);
+        }
+    }
+    if (scan.ran_out() && !cut) {
+        lose(scan.ran_out_at(), chunk.size() - scan.ran_out_at());
+    }
+    if (!damage.empty()) {
+        korvel_log(KORVEL_WARN, "Damaged MIDI file: %s", damage.text().c_str());
+    }
 }
 
 } // namespace
@@ -342,25 +418,18 @@ int korvel_midi_file_read_track(korvel_midi_file_t* mf, korvel_player_t* player,
     mf->eot = 0;
     mf->running_status = -1;
     mf->dtime = 0;
-    while (!korvel_midi_file_eot(mf)) {
-        if (korvel_midi_file_read_event(mf, track) != 0) {
-            if (cut && mf->eof) {
-                break;
-            }
-            delete_korvel_track(track);
-            return mf->eof ? korvel_log(KORVEL_ERR, "Unexpected end of file") : -1;
-        }
+    const long offset = mf->pos - (mf->c >= 0 ? 1 : 0);
+    std::vector<unsigned char> chunk(cut ? static_cast<size_t>(there) : mf->tracklen);
+    if (!chunk.empty() && korvel_midi_file_read(mf, chunk.data(), static_cast<int>(chunk.size())) != 0) {
+        delete_korvel_track(track);
+        return korvel_log(KORVEL_ERR, "Unexpected end of file");
     }
+    read_events(mf, track, chunk, offset, cut, num);
     if (cut) {
         mf->eof = 1;
         korvel_log(KORVEL_WARN,
                    "Unexpected end of file: track %d of %d is cut short (its length says %u bytes, %ld are there)",
                    num + 1, mf->ntracks, static_cast<unsigned int>(mf->tracklen), there);
-    }
-    // Bytes after the end-of-track event belong to this chunk; what the file holds of them is passed over.
-    if (mf->trackpos < mf->tracklen) {
-        const long rest = std::min<long>(static_cast<long>(mf->tracklen - mf->trackpos), remaining(mf));
-        korvel_midi_file_skip(mf, static_cast<int>(rest));
     }
     if (korvel_player_add_track(player, track) != 0) {
         delete_korvel_track(track);

@@ -1,7 +1,9 @@
 // The Standard MIDI File reader (formats 0, 1 and 2): the header, the track chunks and their events. Every length
-// that a file gives is checked against the bytes the file still holds, so a file is never read past its end: a
-// corrupt file is refused with a log line, and one that ends before its tracks do plays the tracks it holds, each up
-// to its last whole event, with a warning that names what is lost.
+// that a file gives is checked against the bytes the file still holds, so a file is never read past its end: a file
+// whose header or chunks are corrupt is refused with a log line; one that ends before its tracks do plays the tracks
+// it holds, each up to its last whole event; bytes of a track that are not a well-formed event are passed over
+// (midifile::track_scan, the scan every reader of songs uses) and the track plays on. Each names what is lost in a
+// warning.
 //
 // Thread contract: control thread (it reads a file and allocates).
 #pragma once
@@ -42,14 +44,18 @@ korvel_midi_file_t* new_korvel_midi_file(const char* path);
 void delete_korvel_midi_file(korvel_midi_file_t* mf);
 // Reads and checks the 14-byte MThd chunk: 0. -1, with an error logged, for a bad header or SMPTE timing.
 int korvel_midi_file_read_mthd(korvel_midi_file_t* mf);
-// Reads every track the header announces into the player. 0, also when the file ends after one of them (a warning
-// names the tracks cut short or missing); -1 when a track is corrupt or the file holds none of them.
+// Reads every track the header announces into the player. 0, also when the file ends after one of them or a track is
+// damaged (a warning names the tracks cut short or missing and the bytes passed over); -1 when a chunk is corrupt or
+// the file holds none of the tracks.
 int korvel_midi_file_load_tracks(korvel_midi_file_t* mf, korvel_player_t* player);
 // Reads the next track chunk (other chunks are passed over) as track num and adds it to the player, unless the
-// player is full. 0 (also for a chunk that the file's end cuts short: its whole events are kept, and eof is set), 1
-// with eof set when the file ends before the track's chunk, or -1 with the reader's error.
+// player is full. Its events are read from its bytes as midifile::track_scan finds them. 0 (also for a chunk that the
+// file's end cuts short: its whole events are kept, and eof is set), 1 with eof set when the file ends before the
+// track's chunk, or -1 with the reader's error.
 int korvel_midi_file_read_track(korvel_midi_file_t* mf, korvel_player_t* player, int num);
-// Reads one event (delta time, then the message) and appends it to the track when it carries something. 0 or -1.
+// Reads one event from the file (delta time, then the message) and appends it to the track when it carries
+// something. 0, or -1 for an event that is not well-formed (the track reader reads a chunk's bytes instead, passing
+// such events over).
 int korvel_midi_file_read_event(korvel_midi_file_t* mf, korvel_track_t* track);
 // A number of at most four 7-bit bytes into mf->varlen. 0, or -1 with "Invalid variable length number".
 int korvel_midi_file_read_varlen(korvel_midi_file_t* mf);

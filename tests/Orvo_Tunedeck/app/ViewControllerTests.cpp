@@ -224,7 +224,11 @@ TEST_F(MainViewController, EveryDoorBringsASongInWholeOrNamesWhyNot) {
         {"another song of that name",
          [&](const fs::path&) { writeFile(documents / "song.mid", testsupport::smallMidiFile("other")); }, false,
          {{"default.mid", defaultSong}, {"song 2.mid", song}, {"song.mid", testsupport::smallMidiFile("other")}}, {}},
+        // A copy cut short still plays as far as it is whole: it stays, and the song comes in beside it.
         {"a cut copy there", [&](const fs::path&) { writeFile(documents / "song.mid", song.substr(0, 9000)); }, true,
+         {{"default.mid", defaultSong}, {"song 2.mid", song}, {"song.mid", song.substr(0, 9000)}}, {}},
+        {"a copy there of which nothing plays",
+         [&](const fs::path&) { writeFile(documents / "song.mid", song.substr(0, 20)); }, false,
          {{"default.mid", defaultSong}, {"song.mid", song}}, {}},
         {"a text file named .mid", [&](const fs::path& source) { writeFile(source, "just words"); }, true,
          {{"default.mid", defaultSong}}, {"'song.mid' is not a standard MIDI file; it was not copied"}},

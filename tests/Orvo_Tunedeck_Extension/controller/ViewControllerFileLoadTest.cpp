@@ -1,11 +1,12 @@
 // Songs chosen in the instrument's view: a long one is read away from the main queue while the song before plays on
 // and the panel names the new one as loading; the song chosen last is the one that plays, whatever order the reads
-// end in; a file that cannot be played is refused with an alert and the song before stays.
+// end in; a file that cannot be played is refused with an alert and the song before stays; each song is read once.
 
 #include "tests/Orvo_Tunedeck_Extension/controller/ViewControllerFixture.h"
 
 #include "platform/ui/AlertController.h"
 #include "shared/globals/FileWork.h"
+#include "tests/support/FileOpens.h"
 #include "tests/support/LongMidiFile.h"
 #include "tests/support/SmallMidiFile.h"
 
@@ -30,6 +31,14 @@ protected:
         write("long b.mid", testsupport::longMidiFile(kLongNotes + 1));
         write("short.mid", testsupport::smallMidiFile("short"));
         write("bad.mid", "not a MIDI file\n");
+        const std::string small = testsupport::smallMidiFile("cut");
+        write("cut.mid", small.substr(0, small.size() - 4));
+        // Two notes with an undefined status byte between them.
+        const std::string track("\x00\x90\x3C\x64\x00\xF4\x60\x80\x3C\x00\x00\x90\x3E\x64\x60\x80\x3E\x00"
+                                "\x00\xFF\x2F\x00",
+                                22);
+        write("damaged.mid", std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0", 21) +
+                                 static_cast<char>(track.size()) + track);
     }
 
     std::string path(const std::string& name) const { return (folder.path() / name).string(); }
@@ -111,6 +120,31 @@ TEST_F(ViewControllerFileLoad, TheFileChosenLastWinsWhateverOrderTheReadsEndIn) 
         } else {
             EXPECT_EQ(alert(), nullptr);
         }
+        if (alert()) alert()->tapAction("OK");
+        queue().drain();
+    }
+}
+
+// A tapped song is read once, and what its check loaded is what plays: a file cut short or damaged plays as far as it
+// is whole without an alert; one that cannot be played is refused.
+TEST_F(ViewControllerFileLoad, EachTappedSongIsReadOnceAndWhatItsCheckLoadedPlays) {
+    const struct {
+        const char* name;
+        bool plays;
+    } cases[] = {{"short.mid", true}, {"long a.mid", true}, {"cut.mid", true}, {"damaged.mid", true},
+                 {"bad.mid", false}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        controller->loadFile(controller->resourcesPath + "/MIDI/Test/Drum Keys.mid");
+        finishReads();
+        const std::optional<std::string> before = unit->getCurrentFile();
+        testsupport::FileOpens opens({path(one.name)});
+        ASSERT_TRUE(opens.watching());
+        controller->onMIDIFileSelect(0, path(one.name));
+        finishReads();
+        EXPECT_EQ(opens.of(path(one.name)), 1);
+        EXPECT_EQ(unit->getCurrentFile(), one.plays ? path(one.name) : before);
+        EXPECT_EQ(alert() != nullptr, !one.plays);
         if (alert()) alert()->tapAction("OK");
         queue().drain();
     }

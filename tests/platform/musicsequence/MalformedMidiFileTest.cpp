@@ -97,9 +97,13 @@ TEST(MalformedMidiFile, HostileFilesPlayAsFarAsTheyAreWholeOrAreRefusedWithTheir
       {"cut after the header", firstBytes(kTempoTrackStart), kAudioFileInvalidFileError,
        "is cut short (none of its 2 tracks is there)", {}},
       {"cut in the header", firstBytes(10), kAudioFileInvalidFileError, "is cut short (10 of 14 bytes)", {}},
+      // What is damaged before the cut is passed over, what the cut takes is missing: the fault names both.
       {"an event that is not well-formed before the cut",
-       withByte(withByte(kSmallFile, kMusicTrackStart + 7, 0x40), kMusicEvents + 3, 0xE4), kAudioFileInvalidFileError,
-       "is damaged (track 2 of 2 has an event that is not well-formed at byte 41)", {}},
+       withByte(withByte(kSmallFile, kMusicTrackStart + 7, 0x40), kMusicEvents + 3, 0xE4), noErr,
+       "is damaged (track 2 of 2 loses 2 bytes at byte 42 that are not a well-formed event; track 2 of 2 loses 1 byte "
+       "at byte 48 that is not a well-formed event) and cut short (track 2 of 2: its length says 64 bytes, 21 are "
+       "there)",
+       {{"0 tempo 120"}, {"0 channel E4 30 3C", "0 raw F0 7E F7", "0 meta 03 41"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,47 +141,75 @@ TEST(MalformedMidiFile, EveryTruncationPlaysWhatIsWholeOrLeavesTheSequenceAsItWa
   }
 }
 
-TEST(MalformedMidiFile, SingleByteCorruptionsAreRefusedWithWhatIsWrong) {
+// A corrupt header refuses the file; bytes of a track that are not a well-formed event are passed over, the track
+// goes on where a message can be read again, and the fault names the bytes lost and where they are.
+TEST(MalformedMidiFile, SingleByteCorruptionsPlayWhatIsWholeOrAreRefusedWithWhatIsWrong) {
+  using Song = std::vector<Log>;
+  const Log tempo = {"0 tempo 120"};
+  const std::string of2 = "track 2 of 2 loses ";
+  const std::string notEvent = " not a well-formed event";
   struct Corruption {
     const char* what;
     std::size_t offset;
     std::uint8_t value;
+    OSStatus status;
     std::string fault;
+    Song song;  // as it loads, for noErr
   };
   const Corruption corruptions[] = {
-      {"header identifier", 0, 'X', "is not a standard MIDI file"},
-      {"header length below six", 7, 5, "is damaged (its header has 5 bytes, not 6)"},
-      {"header length past the end", 4, 0x7F, "is cut short (62 of 2130706446 bytes)"},
-      {"format 3", 9, 3, "is damaged (its header gives format 3)"},
-      {"division 0", 13, 0, "is damaged (its header gives a time division of 0)"},
-      {"SMPTE division of 20 frames per second", 12, 0xEC,
-       "is damaged (its header gives SMPTE time at 20 frames per second)"},
-      {"tempo length 2", kTempoTrackStart + 11, 0x02,
-       "is damaged (track 1 of 2 has an event that is not well-formed at byte 22)"},
-      {"undefined status F4", kMusicEvents + 1, 0xF4,
-       "is damaged (track 2 of 2 has an event that is not well-formed at byte 41)"},
-      {"data byte with the high bit set", kMusicEvents + 3, 0xE4,
-       "is damaged (track 2 of 2 has an event that is not well-formed at byte 41)"},
-      {"data byte with no running status", kMusicEvents + 1, 0x3C,
-       "is damaged (track 2 of 2 has an event that is not well-formed at byte 41)"},
-      {"delta time running into the next event", kMusicEvents + 4, 0xFF,
-       "is damaged (track 2 of 2 has an event that is not well-formed at byte 49)"},
-      {"sysex length past the track", kMusicEvents + 9, 0x7F,
-       "is damaged (track 2 of 2 has an event that is not well-formed at byte 48)"},
-      {"meta type with the high bit set", kMusicEvents + 14, 0x83,
-       "is damaged (track 2 of 2 has an event that is not well-formed at byte 53)"},
-      {"meta length past the track", kMusicEvents + 15, 0x20,
-       "is damaged (track 2 of 2 has an event that is not well-formed at byte 53)"},
+      {"header identifier", 0, 'X', kAudioFileInvalidFileError, "is not a standard MIDI file", {}},
+      {"header length below six", 7, 5, kAudioFileInvalidFileError, "is damaged (its header has 5 bytes, not 6)", {}},
+      {"header length past the end", 4, 0x7F, kAudioFileInvalidFileError, "is cut short (62 of 2130706446 bytes)",
+       {}},
+      {"format 3", 9, 3, kAudioFileInvalidFileError, "is damaged (its header gives format 3)", {}},
+      {"division 0", 13, 0, kAudioFileInvalidFileError, "is damaged (its header gives a time division of 0)", {}},
+      {"SMPTE division of 20 frames per second", 12, 0xEC, kAudioFileInvalidFileError,
+       "is damaged (its header gives SMPTE time at 20 frames per second)", {}},
+      // The tempo event is lost, and the data of the end-of-track after it has no status to run on.
+      {"tempo length 2", kTempoTrackStart + 11, 0x02, noErr,
+       "is damaged (track 1 of 2 loses 6 bytes at byte 22 that are" + notEvent +
+           "; track 1 of 2 loses 1 byte at byte 29 that is" + notEvent + ")",
+       {{}, {"0 note 0 60 100 0 0.5", "0.5 raw F0 7E F7", "0.5 meta 03 41"}}},
+      // The note's status is lost, and its data and its note-off's with it, up to the next status byte.
+      {"undefined status F4", kMusicEvents + 1, 0xF4, noErr,
+       "is damaged (" + of2 + "1 byte at byte 42 that is" + notEvent + "; " + of2 + "5 bytes at byte 44 that are" +
+           notEvent + ")",
+       {tempo, {"0.625 raw F0 7E F7", "0.625 meta 03 41"}}},
+      // A status byte where a data byte is due breaks the note: it starts a message of its own.
+      {"data byte with the high bit set", kMusicEvents + 3, 0xE4, noErr,
+       "is damaged (" + of2 + "2 bytes at byte 42 that are" + notEvent + "; " + of2 + "1 byte at byte 48 that is" +
+           notEvent + ")",
+       {tempo, {"0 channel E4 30 3C", "0 raw F0 7E F7", "0 meta 03 41"}}},
+      {"data byte with no running status", kMusicEvents + 1, 0x3C, noErr,
+       "is damaged (" + of2 + "7 bytes at byte 42 that are" + notEvent + ")",
+       {tempo, {"0 raw F0 7E F7", "0 meta 03 41"}}},
+      // A delta time that runs on into the next event shifts what follows it: read in that shift, the bytes are
+      // events, all but one, which is named.
+      {"delta time running into the next event", kMusicEvents + 4, 0xFF, noErr,
+       "is damaged (" + of2 + "1 byte at byte 51 that is" + notEvent + ")",
+       {tempo, {"0 note 0 60 100 0 488.844", "319.312 raw", "488.677 note 0 1 65 0 0.166667"}}},
+      // A length past the track's end leaves nothing after it to be trusted.
+      {"sysex length past the track", kMusicEvents + 9, 0x7F, noErr,
+       "is damaged (" + of2 + "14 bytes at byte 48 that are" + notEvent + ")",
+       {tempo, {"0 note 0 60 100 0 0.5"}}},
+      {"meta type with the high bit set", kMusicEvents + 14, 0x83, noErr,
+       "is damaged (" + of2 + "1 byte at byte 54 that is" + notEvent + ")",
+       {tempo, {"0 note 0 60 100 0 0.5", "0.5 raw F0 7E F7"}}},
+      {"meta length past the track", kMusicEvents + 15, 0x20, noErr,
+       "is damaged (" + of2 + "9 bytes at byte 53 that are" + notEvent + ")",
+       {tempo, {"0 note 0 60 100 0 0.5", "0.5 raw F0 7E F7"}}},
   };
-  const MusicSequence sequence = sequenceWithContent();
   for (const Corruption& c : corruptions) {
     SCOPED_TRACE(c.what);
+    const MusicSequence sequence = sequenceWithContent();
+    const auto before = sequenceLog(sequence);
     Bytes corrupted = kSmallFile;
     corrupted.at(c.offset) = c.value;
-    EXPECT_EQ(loadBoth(sequence, corrupted), kAudioFileInvalidFileError);
+    EXPECT_EQ(loadBoth(sequence, corrupted), c.status);
     std::string fault;
     musicsequence::loadMidiData(sequence, corrupted, kMusicSequenceLoadSMF_PreserveTracks, fault);
     EXPECT_EQ(fault, c.fault);
+    EXPECT_EQ(sequenceLog(sequence), c.status == noErr ? c.song : before);
   }
 }
 

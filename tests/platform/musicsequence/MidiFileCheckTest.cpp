@@ -43,9 +43,10 @@ TEST(MidiFileCheck, NamesWhatKeepsEachFileFromPlaying) {
         // What the file holds plays: the note-on, which ends with it.
         {"cut.mid", Bytes(kSong.begin(), kSong.begin() + 27),
          musicsequence::MidiFileFault{"is cut short (track 1 of 1: its length says 12 bytes, 5 are there)", false}},
-        // A running status with nothing to run on.
+        // A running status with nothing to run on: the note is lost up to the next status byte; the rest plays.
         {"damaged.mid", withBytes(kSong, 23, {0x3C, 0x64}),
-         refused("is damaged (track 1 of 1 has an event that is not well-formed at byte 22)")},
+         musicsequence::MidiFileFault{
+             "is damaged (track 1 of 1 loses 4 bytes at byte 23 that are not a well-formed event)", false}},
     };
     for (const Case& one : cases) {
         SCOPED_TRACE(one.name);
@@ -55,10 +56,15 @@ TEST(MidiFileCheck, NamesWhatKeepsEachFileFromPlaying) {
             out.write(reinterpret_cast<const char*>(one.content->data()),
                       static_cast<std::streamsize>(one.content->size()));
         }
-        EXPECT_EQ(musicsequence::midiFileFault(file), one.fault);
+        const musicsequence::SongRead read = musicsequence::readSong(file, kMusicSequenceLoadSMF_ChannelsToTracks);
+        EXPECT_EQ(read.fault, one.fault);
+        // What the check loaded is the song, unless nothing of it plays; the bytes are those it loaded.
+        EXPECT_EQ(read.sequence == nullptr, one.fault && one.fault->refused);
+        EXPECT_EQ(read.bytes, one.content && !one.content->empty() ? *one.content : Bytes{});
     }
     std::filesystem::create_directories(folder.path() / "songs.mid");
-    EXPECT_EQ(musicsequence::midiFileFault(folder.path() / "songs.mid"), refused("is a folder, not a file"));
+    EXPECT_EQ(musicsequence::readSong(folder.path() / "songs.mid", kMusicSequenceLoadSMF_ChannelsToTracks).fault,
+              refused("is a folder, not a file"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The MIDI file reader: files written by csvmidi read into the expected events, corrupt files refused (or read
-// safely) with the reader's error lines, and files cut short played as far as they are whole, with a warning.
+// safely) with the reader's error lines, and files cut short or damaged played as far as they are whole, with a
+// warning that names what is lost.
 #include "sampler/src/midi/korvel_midi_file.h"
 #include "sampler/src/midi/korvel_player.h"
 #include "tests/sampler/support/korvel_log_capture.h"
@@ -144,14 +145,18 @@ TEST(MidiFileReader, RunningStatusCarriesOverMetaEventsButNotAcrossTracks)
         {1, 0, 0x90, 0, 0x3C, 0x64}, {2, 16, 0x90, 0, 0x3E, 0x64}, {3, 16, 127, 0, 0, 0}, {4, 32, 0x90, 0, 0x40, 0x64}};
     EXPECT_EQ(entries(player.get()), expected);
 
+    // The second track's data has no status of its own to run on: it is passed over, not read as a note.
     const Bytes second = {0x00, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00};
     const Bytes file = midi_fixture::cat({header(1, 2, 96), chunk("MTrk", note_track()), chunk("MTrk", second)});
-    Player refused = make_player();
+    Player damaged = make_player();
     korvel_test::LogCapture log;
-    EXPECT_EQ(load(refused.get(), midi_fixture::write("carried.mid", file)), -1);
-    EXPECT_EQ(log.texts(KORVEL_ERR), std::vector<std::string>{"Undefined status and invalid running status."});
-    EXPECT_EQ(refused->ntracks, 0);
-    EXPECT_EQ(refused->events, nullptr);
+    EXPECT_EQ(load(damaged.get(), midi_fixture::write("carried.mid", file)), 0);
+    EXPECT_EQ(log.texts(KORVEL_ERR), std::vector<std::string>{});
+    EXPECT_EQ(log.texts(KORVEL_WARN),
+              std::vector<std::string>{"Damaged MIDI file: track 2 of 2 loses 3 bytes at byte 43 that are not a "
+                                       "well-formed event"});
+    EXPECT_EQ(damaged->ntracks, 2);
+    EXPECT_EQ(entries(damaged.get()), (std::vector<Entry>{{1, 0, 0x90, 0, 0x3C, 0x64}, {2, 96, 0x80, 0, 0x3C, 0}}));
 }
 
 TEST(MidiFileReader, PassesOverUnknownChunksAndKeepsTheFirst1024Tracks)
@@ -183,6 +188,7 @@ struct Corrupt {
     Bytes file;
     int result;
     std::vector<std::string> errors;
+    std::vector<std::string> warnings;
 };
 
 std::ostream& operator<<(std::ostream& out, const Corrupt& c)
@@ -192,13 +198,16 @@ std::ostream& operator<<(std::ostream& out, const Corrupt& c)
 
 class CorruptFiles : public ::testing::TestWithParam<Corrupt> {};
 
-TEST_P(CorruptFiles, AreRefusedWithTheirErrorOrReadSafely)
+// A corrupt header or chunk refuses the file; bytes of a track that are not a well-formed event are passed over with
+// a warning that names them, and what is whole around them plays.
+TEST_P(CorruptFiles, AreRefusedWithTheirErrorOrPlayWhatIsWhole)
 {
     const Corrupt& c = GetParam();
     Player player = make_player();
     korvel_test::LogCapture log;
     EXPECT_EQ(load(player.get(), midi_fixture::write("corrupt.mid", c.file)), c.result);
     EXPECT_EQ(log.texts(KORVEL_ERR), c.errors);
+    EXPECT_EQ(log.texts(KORVEL_WARN), c.warnings);
     if (c.result != 0) {
         EXPECT_EQ(player->ntracks, 0);
     }
@@ -206,56 +215,69 @@ TEST_P(CorruptFiles, AreRefusedWithTheirErrorOrReadSafely)
 
 const std::string EOF_LINE = "Unexpected end of file";
 
+// What the reader says of count bytes at byte at of the one track that are no event.
+std::vector<std::string> lost(size_t count, size_t at)
+{
+    return {"Damaged MIDI file: track 1 of 1 loses " + std::to_string(count) + (count == 1 ? " byte" : " bytes") +
+            " at byte " + std::to_string(at) + (count == 1 ? " that is" : " that are") + " not a well-formed event"};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     MidiFileReader, CorruptFiles,
     ::testing::Values(
-        Corrupt{"empty", {}, -1, {"Doesn't look like a MIDI file: invalid MThd header"}},
+        Corrupt{"empty", {}, -1, {"Doesn't look like a MIDI file: invalid MThd header"}, {}},
         Corrupt{"not_a_header", midi_fixture::cat({chunk("RIFF", {0, 0, 0, 0, 0, 0})}), -1,
-                {"Doesn't look like a MIDI file: invalid MThd header"}},
+                {"Doesn't look like a MIDI file: invalid MThd header"}, {}},
         Corrupt{"header_length_7", midi_fixture::cat({chunk("MThd", {0, 0, 0, 1, 0, 96, 0})}), -1,
-                {"Doesn't look like a MIDI file: invalid MThd header"}},
+                {"Doesn't look like a MIDI file: invalid MThd header"}, {}},
         Corrupt{"format_3", midi_fixture::cat({header(3, 1, 96), chunk("MTrk", note_track())}), -1,
-                {"Doesn't look like a MIDI file: invalid MThd header"}},
+                {"Doesn't look like a MIDI file: invalid MThd header"}, {}},
         Corrupt{"smpte_division", midi_fixture::cat({header(0, 1, 0xE728), chunk("MTrk", note_track())}), -1,
-                {"File uses SMPTE timing -- Not implemented yet"}},
-        Corrupt{"more_tracks_announced", midi_fixture::cat({header(1, 3, 96), chunk("MTrk", note_track())}), 0, {}},
-        Corrupt{"no_track_there", header(1, 2, 96), -1, {EOF_LINE}},
+                {"File uses SMPTE timing -- Not implemented yet"}, {}},
+        Corrupt{"more_tracks_announced", midi_fixture::cat({header(1, 3, 96), chunk("MTrk", note_track())}), 0, {},
+                {"Unexpected end of file: tracks 2 and 3 of 3 are missing"}},
+        Corrupt{"no_track_there", header(1, 2, 96), -1, {EOF_LINE}, {}},
         Corrupt{"non_ascii_chunk", midi_fixture::cat({header(0, 1, 96), chunk("MT\xF2k", note_track())}), -1,
-                {"An non-ascii track header found, currupt file"}},
+                {"An non-ascii track header found, currupt file"}, {}},
         Corrupt{"unknown_chunk_past_the_end",
-                midi_fixture::cat({header(0, 1, 96), chunk("JUNK", {1, 2}, 0x7FFFFFF0)}), -1, {EOF_LINE}},
+                midi_fixture::cat({header(0, 1, 96), chunk("JUNK", {1, 2}, 0x7FFFFFF0)}), -1, {EOF_LINE}, {}},
         Corrupt{"unknown_chunk_length_above_2g",
-                midi_fixture::cat({header(0, 1, 96), chunk("JUNK", {1, 2}, 0xFFFFFFF0)}), -1, {EOF_LINE}},
+                midi_fixture::cat({header(0, 1, 96), chunk("JUNK", {1, 2}, 0xFFFFFFF0)}), -1, {EOF_LINE}, {}},
         Corrupt{"track_length_past_the_end",
-                midi_fixture::cat({header(0, 1, 96), chunk("MTrk", note_track(), 0x7FFFFFFF)}), 0, {}},
-        Corrupt{"track_without_end", one_track_file({0x00, 0x90, 0x3C, 0x64}), 0, {}},
+                midi_fixture::cat({header(0, 1, 96), chunk("MTrk", note_track(), 0x7FFFFFFF)}), 0, {},
+                {"Unexpected end of file: track 1 of 1 is cut short (its length says 2147483647 bytes, 12 are there)"}},
+        Corrupt{"track_without_end", one_track_file({0x00, 0x90, 0x3C, 0x64}), 0, {}, {}},
         Corrupt{"track_length_too_short", midi_fixture::cat({header(0, 1, 96), chunk("MTrk", note_track(), 4)}), 0,
-                {}},
-        Corrupt{"running_status_without_status", one_track_file({0x00, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}), -1,
-                {"Undefined status and invalid running status."}},
-        Corrupt{"five_byte_delta", one_track_file({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x64}), -1,
-                {"Invalid variable length number"}},
-        Corrupt{"huge_meta_length", one_track_file({0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}), -1, {EOF_LINE}},
-        Corrupt{"meta_length_past_the_end", one_track_file({0x00, 0xFF, 0x03, 0x20, 'a', 'b'}), -1, {EOF_LINE}},
-        Corrupt{"huge_sysex_length", one_track_file({0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 0x01}), -1, {EOF_LINE}},
-        Corrupt{"sysex_length_past_the_end", one_track_file({0x00, 0xF0, 0x05, 0x01, 0xF7}), -1, {EOF_LINE}},
-        Corrupt{"note_cut_short", one_track_file({0x00, 0x90, 0x3C}), -1, {EOF_LINE}},
-        Corrupt{"tempo_of_two_bytes", one_track_file({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1, 0x00, 0xFF, 0x2F, 0x00}), -1,
-                {"Invalid length for SetTempo meta event."}},
-        Corrupt{"end_of_track_with_data", one_track_file({0x00, 0xFF, 0x2F, 0x01, 0x00}), -1,
-                {"Invalid length for EndOfTrack event."}},
+                {}, {}},
+        Corrupt{"running_status_without_status", one_track_file({0x00, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}), 0, {},
+                lost(3, 23)},
+        Corrupt{"five_byte_delta", one_track_file({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x64}), 0, {},
+                lost(4, 22)},
+        Corrupt{"huge_meta_length", one_track_file({0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}), 0, {},
+                lost(8, 22)},
+        Corrupt{"meta_length_past_the_end", one_track_file({0x00, 0xFF, 0x03, 0x20, 'a', 'b'}), 0, {}, lost(6, 22)},
+        Corrupt{"huge_sysex_length", one_track_file({0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 0x01}), 0, {},
+                lost(7, 22)},
+        Corrupt{"sysex_length_past_the_end", one_track_file({0x00, 0xF0, 0x05, 0x01, 0xF7}), 0, {}, lost(5, 22)},
+        Corrupt{"note_cut_short", one_track_file({0x00, 0x90, 0x3C}), 0, {}, lost(3, 22)},
+        Corrupt{"tempo_of_two_bytes", one_track_file({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1, 0x00, 0xFF, 0x2F, 0x00}), 0,
+                {"Invalid length for SetTempo meta event."}, lost(6, 22)},
+        Corrupt{"end_of_track_with_data", one_track_file({0x00, 0xFF, 0x2F, 0x01, 0x00}), 0,
+                {"Invalid length for EndOfTrack event."}, lost(5, 22)},
         Corrupt{"time_signature_of_three", one_track_file({0x00, 0xFF, 0x58, 0x03, 4, 2, 24, 0x00, 0xFF, 0x2F, 0x00}),
-                -1, {"Invalid length for TimeSignature meta event."}},
-        Corrupt{"key_signature_of_one", one_track_file({0x00, 0xFF, 0x59, 0x01, 0, 0x00, 0xFF, 0x2F, 0x00}), -1,
-                {"Invalid length for KeySignature meta event."}},
-        Corrupt{"smpte_offset_of_four", one_track_file({0x00, 0xFF, 0x54, 0x04, 0, 0, 0, 0, 0x00, 0xFF, 0x2F, 0x00}), -1,
-                {"Invalid length for SMPTE Offset meta event."}},
-        Corrupt{"system_common_in_a_track", one_track_file({0x00, 0xF2, 0x00, 0x00, 0x00, 0xFF, 0x2F, 0x00}), -1,
-                {"Unrecognized MIDI event."}},
+                0, {"Invalid length for TimeSignature meta event."}, lost(7, 22)},
+        Corrupt{"key_signature_of_one", one_track_file({0x00, 0xFF, 0x59, 0x01, 0, 0x00, 0xFF, 0x2F, 0x00}), 0,
+                {"Invalid length for KeySignature meta event."}, lost(5, 22)},
+        Corrupt{"smpte_offset_of_four", one_track_file({0x00, 0xFF, 0x54, 0x04, 0, 0, 0, 0, 0x00, 0xFF, 0x2F, 0x00}), 0,
+                {"Invalid length for SMPTE Offset meta event."}, lost(8, 22)},
+        // The system common status ends the running status: the data after it has none to run on.
+        Corrupt{"system_common_in_a_track", one_track_file({0x00, 0xF2, 0x00, 0x00, 0x00, 0xFF, 0x2F, 0x00}), 0, {},
+                {"Damaged MIDI file: track 1 of 1 loses 1 byte at byte 23 that is not a well-formed event; track 1 of "
+                 "1 loses 2 bytes at byte 25 that are not a well-formed event"}},
         Corrupt{"huge_denominator_exponent",
-                one_track_file({0x00, 0xFF, 0x58, 0x04, 4, 200, 24, 8, 0x00, 0xFF, 0x2F, 0x00}), 0, {}},
+                one_track_file({0x00, 0xFF, 0x58, 0x04, 4, 200, 24, 8, 0x00, 0xFF, 0x2F, 0x00}), 0, {}, {}},
         Corrupt{"sysex_escape_read_like_sysex", one_track_file({0x00, 0xF7, 0x02, 0xF8, 0xFA, 0x00, 0xFF, 0x2F, 0x00}), 0,
-                {}}),
+                {}, {}}),
     [](const ::testing::TestParamInfo<Corrupt>& info) { return std::string(info.param.name); });
 
 Bytes first_bytes(const Bytes& bytes, size_t count)
