@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/BuildPaths.h"
 #include "tests/support/SmallMidiFile.h"
 #include "tests/support/TestFolder.h"
 
@@ -49,9 +50,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, gate[0], STDIN_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::string program = DOCUMENT_COPY_RACER, from = source.string(), into = folder.string();
+        std::string program = buildpaths::copyRacer(), from = source.string(), into = folder.string();
         char* argv[] = {program.data(), from.data(), into.data(), nullptr};
-        if (::posix_spawn(&pid_, DOCUMENT_COPY_RACER, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        if (::posix_spawn(&pid_, buildpaths::copyRacer(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(gate[0]);
     }
