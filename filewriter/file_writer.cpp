@@ -2,6 +2,7 @@
 #include "filewriter/regular_file.h"
 
 #include "filewriter/attributes.h"
+#include "filewriter/printable.h"
 #include "filewriter/temporaries.h"
 
 #include <fcntl.h>
@@ -32,31 +33,15 @@ int at_step(step at)
     return test_hook != nullptr ? test_hook(at) : 0;
 }
 
-// Sets f.error to "cannot write '<target>': " and the rest; one line.
-// Makes a message one printable line: a control character (a newline in a file's name, say) becomes \xNN, as the
-// library's log shows it, so that the log leaves the line as it is.
+// Makes a message one printable line (printable.h), so that the log leaves the line as it is.
 void make_printable(char* text)
 {
     char shown[message_size];
-    size_t length = 0;
-    for (const char* at = text; *at != '\0'; ++at) {
-        const auto c = static_cast<unsigned char>(*at);
-        const bool plain = c >= 0x20 ? c != 0x7F : c == '\t';
-        const size_t width = plain ? 1 : 4;
-        if (length + width >= sizeof shown) {
-            break;
-        }
-        if (plain) {
-            shown[length] = static_cast<char>(c);
-        } else {
-            std::snprintf(shown + length, 5, "\\x%02x", c);
-        }
-        length += width;
-    }
-    shown[length] = '\0';
+    const std::size_t length = copy_printable(text, shown, sizeof shown);
     std::memcpy(text, shown, length + 1);
 }
 
+// Sets f.error to "cannot write '<target>': " and the rest; one line.
 void fail(file& f, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void fail(file& f, const char* format, ...)
 {

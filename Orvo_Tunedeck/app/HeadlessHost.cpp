@@ -15,6 +15,7 @@
 #include "platform/audioengine/AudioSession.h"
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/ExitStatus.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/ProgramSignals.h"
 
@@ -69,6 +70,12 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     const std::string noOutput = alsa->probe();
     // Owned by the engine from here on when the device plays, and kept by it for as long as the controller lives.
     const audioengine::AlsaOutput& output = *alsa;
+    // A song that could not be brought into the documents still plays, but the run did not do all it was asked.
+    bool fileProblem = false;
+    controller->onFileProblem = [&fileProblem](const InputProblem& problem) {
+        fileProblem = true;
+        reportError(problem.line);
+    };
     controller->viewDidLoad(noOutput.empty() ? std::move(alsa) : nullptr);
     mainQueue.drain();
     if (!controller->player->instrument || !controller->player->instrument->audioUnit0)
@@ -94,7 +101,7 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     } else if (std::string error; !files.startNext(error)) {
         return reportError(error);
     }
-    int status = 0;
+    int status = foundation::kExitSucceeded;
     // A sound output that gave up would leave the files' time standing still: that ends the play too.
     const auto watch = mainQueue.scheduleRepeatingTimer(0.1, [&](dispatch::Timer& timer) {
         std::string error;
@@ -117,7 +124,9 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     watch->invalidate();
     AppDelegate().applicationWillTerminate();
     mainQueue.drain();
-    return status;
+    controller->onFileProblem = nullptr;
+    if (const int signal = foundation::terminationSignal(); signal != 0) return 128 + signal;
+    return fileProblem && status == foundation::kExitSucceeded ? foundation::kExitFailed : status;
 }
 
 }  // namespace

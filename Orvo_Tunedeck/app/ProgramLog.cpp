@@ -19,18 +19,22 @@ constexpr std::array<std::string_view, 7> kSeverityWords{"ERROR", "Error", "Fehl
 
 // Lines that carry a warning word for a state that is normal here, by their beginning and end: the instrument notes
 // that its view is not loaded yet when it is connected before the view (always so without a window, and the window
-// loads it a moment later); the sequence reader notes each event other than a tempo change in a file's tempo track
-// (track names, markers and lyrics often are there; the song plays all the same); a song played again finds its
-// copy in the documents folder from the time before, which it keeps; a sound set's bank that is not there is named,
-// with its file, by the program itself.
+// loads it a moment later); the sequence reader notes what it meets in a song it reads (an event other than a tempo
+// change in the tempo track, as track names, markers and lyrics often are; a meta event it does not know; tracks
+// beyond those it shows; a file cut short, which the program names itself with what is lost): the song plays all the
+// same; a song played again finds its copy in the documents folder from the time before, which it keeps; a sound
+// set's bank that is not there is named, with its file, by the program itself.
 struct ExpectedLine {
     std::string_view begins;
     std::string_view ends;
 };
-constexpr std::array<ExpectedLine, 4> kExpectedWarnings{{
+constexpr std::array<ExpectedLine, 7> kExpectedWarnings{{
     {"AU Diagnostics: WARNING: Plugin view is not loaded.", ""},
     {"AudioUnitMIDISynth::ERROR: The soundfont could not be found.", ""},
     {"MIDISequence::Warnung: Anderes MIDI Event auf der Tempospur vom Type ", ""},
+    {"MIDISequence::Warnung: Unbekanntes Meta Event erhalten.", ""},
+    {"MIDISequence::Warnung: Die Anzahl der Spuren (", ""},
+    {"MIDISequence::Warnung: Die MIDI Datei wird gespielt, so weit sie vollständig ist: ", ""},
     {"ViewController::onOpenIn(): ERROR: The file '", "' does already exist."},
 }};
 

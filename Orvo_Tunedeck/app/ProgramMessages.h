@@ -1,6 +1,7 @@
 #pragma once
 // The program's own messages to the person at the terminal, apart from the log, one line each and led by the
-// program's name: errors and warnings on standard error, the summary of its work on standard output.
+// program's name: errors and warnings on standard error, the summary of its work on standard output. A control
+// character in the text (a newline in a file's name) is shown as \xHH, so that each message stays one line.
 //
 // Threads: the main queue.
 

@@ -254,36 +254,38 @@ void ViewController::onInstrumentMIDI(uint8_t, uint8_t, uint8_t) {}
 void ViewController::onInstrumentSysEx(const std::vector<uint8_t>&) {}
 
 void ViewController::onSoundsetSelected(int64_t index) {
-    requestSoundset(index, [weak = weak_from_this(), index](const std::optional<SoundsetRefusal>& refusal) {
+    requestSoundset(index, [weak = weak_from_this(), index](const std::optional<SoundsetRefusal>& refusal,
+                                                              bool overtaken) {
         const auto self = weak.lock();
         if (!self) return;
         if (refusal) {
             if (self->onSoundsetRefused) self->onSoundsetRefused(*refusal);
-        } else if (self->onSoundsetChosen) {
+        } else if (!overtaken && self->onSoundsetChosen) {
             self->onSoundsetChosen(index);
         }
     });
 }
 
-void ViewController::requestSoundset(int64_t row,
-                                     std::function<void(const std::optional<SoundsetRefusal>& refusal)> done) {
+void ViewController::requestSoundset(
+    int64_t row, std::function<void(const std::optional<SoundsetRefusal>& refusal, bool overtaken)> done) {
     SoundBankRequest request;
     request.soundSetRow = static_cast<int>(row);
     request.done = [weak = weak_from_this(), row, done = std::move(done)](const SoundBankLoad& load) {
         const auto self = weak.lock();
         if (!self) return;
         const std::optional<SoundsetRefusal> refusal = loadRefusal(load, row);
-        if (!refusal) self->loadedSoundset_ = row;
-        if (done) done(refusal);
+        if (!refusal && !load.overtaken) self->loadedSoundset_ = row;
+        if (done) done(refusal, load.overtaken);
     };
     requestBank(std::move(request));
 }
 
-void ViewController::requestBankFile(const std::filesystem::path& bank, std::function<void(bool loaded)> done) {
+void ViewController::requestBankFile(const std::filesystem::path& bank,
+                                     std::function<void(bool loaded, bool overtaken)> done) {
     SoundBankRequest request;
     request.bank = bank;
     request.done = [weak = weak_from_this(), done = std::move(done)](const SoundBankLoad& load) {
-        if (weak.lock() && done) done(load.status == foundation::noErr);
+        if (weak.lock() && done) done(load.status == foundation::noErr, load.overtaken);
     };
     requestBank(std::move(request));
 }

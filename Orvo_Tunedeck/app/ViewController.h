@@ -124,9 +124,12 @@ public:
     // Asks the instrument for row, or for the bank file bank, without waiting for its bank
     // (kSoundBankRequestProperty); done follows on the main queue once the bank plays or was refused (not when this
     // is gone first): with the row's refusal, none when the row plays (loadedSoundset() is row then), or whether the
-    // bank file plays. Meanwhile onBankReading tells a bank read away from the main queue.
-    void requestSoundset(int64_t row, std::function<void(const std::optional<SoundsetRefusal>& refusal)> done);
-    void requestBankFile(const std::filesystem::path& bank, std::function<void(bool loaded)> done);
+    // bank file plays. Meanwhile onBankReading tells a bank read away from the main queue. With overtaken, another
+    // bank was chosen before this one's turn came, and this one never played: a refusal or a false then says only
+    // that its bank could not have played, and what plays is the later choice's business, not this one's.
+    void requestSoundset(int64_t row,
+                         std::function<void(const std::optional<SoundsetRefusal>& refusal, bool overtaken)> done);
+    void requestBankFile(const std::filesystem::path& bank, std::function<void(bool loaded, bool overtaken)> done);
     // Whether a bank asked for through requestSoundset or requestBankFile is still being loaded.
     bool isLoadingBank() const { return banksWaiting_ > 0; }
     // Writes row to the instrument's parameter kSoundsetAddress. False, with error naming the bank and why, when the

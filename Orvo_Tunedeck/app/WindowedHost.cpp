@@ -36,27 +36,38 @@ bool windowAvailable() {
 namespace {
 
 // What is said of a choice the instrument refused, and of what plays instead: set 0, or nothing when set 0 was refused
-// too (setZero).
+// too (setZero), or whatever was chosen since (overtaken: no word on it).
 std::vector<InputProblem> refusalProblems(const std::optional<InputProblem>& refused,
-                                          const std::optional<SoundsetRefusal>& setZero) {
+                                          const std::optional<SoundsetRefusal>& setZero, bool overtaken = false) {
     std::vector<InputProblem> problems;
     if (refused) {
-        const std::string instead = setZero ? "; sound set 0 cannot play either" : "; sound set 0 plays instead";
+        const std::string instead = overtaken ? ""
+                                    : setZero ? "; sound set 0 cannot play either"
+                                              : "; sound set 0 plays instead";
         problems.push_back({refused->line + instead, refused->shown + instead});
     }
-    if (setZero) {
+    if (setZero && !overtaken) {
         const std::string without = "; the window has no sound";
         problems.push_back({setZero->text(true) + without, setZero->text(false) + without});
     }
     return problems;
 }
 
+void report(ViewController& hub, const std::vector<InputProblem>& problems) {
+    for (const InputProblem& problem : problems) hub.reportFileProblem(problem);
+}
+
 // After the instrument refused a choice, asks it for set 0 again (its last load is the refused bank's); the refusal,
-// and what plays instead, go to the hub's file problems once set 0 plays or was refused.
-void fallBackToSetZero(ViewController& hub, const InputProblem& refused) {
-    hub.requestSoundset(0, [weak = hub.weak_from_this(), refused](const std::optional<SoundsetRefusal>& setZero) {
-        if (const auto hub = weak.lock())
-            for (const InputProblem& problem : refusalProblems(refused, setZero)) hub->reportFileProblem(problem);
+// and what plays instead, go to the hub's file problems once set 0 plays or was refused. A choice made since the
+// refused one is left to play: only the refusal is said then.
+void fallBackToSetZero(ViewController& hub, const InputProblem& refused, bool overtaken) {
+    if (overtaken) {
+        report(hub, refusalProblems(refused, std::nullopt, true));
+        return;
+    }
+    hub.requestSoundset(0, [weak = hub.weak_from_this(), refused](const std::optional<SoundsetRefusal>& setZero,
+                                                                  bool setZeroOvertaken) {
+        if (const auto hub = weak.lock()) report(*hub, refusalProblems(refused, setZero, setZeroOvertaken));
     });
 }
 
@@ -66,22 +77,22 @@ void startWithSound(ViewController& hub, const SoundChoice& commandLine, Persist
     if (commandLine.soundfont) {
         const std::filesystem::path& bank = *commandLine.soundfont;
         if (std::string error; !checkSoundBankFile(bank, error)) {
-            fallBackToSetZero(hub, problemNaming(bank, error));
+            fallBackToSetZero(hub, problemNaming(bank, error), false);
         } else {
-            hub.requestBankFile(bank, [weak = hub.weak_from_this(), bank](bool loaded) {
+            hub.requestBankFile(bank, [weak = hub.weak_from_this(), bank](bool loaded, bool overtaken) {
                 if (const auto hub = weak.lock(); hub && !loaded)
-                    fallBackToSetZero(*hub, problemNaming(bank, refusedBankText(bank)));
+                    fallBackToSetZero(*hub, problemNaming(bank, refusedBankText(bank)), overtaken);
             });
         }
     } else if (const int64_t row = commandLine.soundSet.value_or(rememberedSoundSet(store).value_or(0)); row != 0) {
-        hub.requestSoundset(row, [weak = hub.weak_from_this()](const std::optional<SoundsetRefusal>& refusal) {
+        hub.requestSoundset(row, [weak = hub.weak_from_this()](const std::optional<SoundsetRefusal>& refusal,
+                                                               bool overtaken) {
             if (const auto hub = weak.lock(); hub && refusal)
-                fallBackToSetZero(*hub, {refusal->text(true), refusal->text(false)});
+                fallBackToSetZero(*hub, {refusal->text(true), refusal->text(false)}, overtaken);
         });
     } else {
         // Set 0 is what the instrument loads by itself.
-        for (const InputProblem& problem : refusalProblems(std::nullopt, hub.loadedSoundsetRefusal()))
-            hub.reportFileProblem(problem);
+        report(hub, refusalProblems(std::nullopt, hub.loadedSoundsetRefusal()));
     }
     hub.onSoundsetChosen = [&store, &hub](int64_t row) {
         if (std::string error; !rememberSoundSet(store, row, error)) {

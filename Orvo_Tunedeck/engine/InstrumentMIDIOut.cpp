@@ -8,7 +8,11 @@
 InstrumentMIDIOut::InstrumentMIDIOut(Deliver deliver) : deliver_(std::move(deliver)) {}
 
 void InstrumentMIDIOut::push(const std::uint8_t* bytes, std::size_t length) noexcept {
-    if (!ring_.pushNoAlloc(bytes, length)) lastLostLength_.store(length, std::memory_order_relaxed);
+    if (!ring_.pushNoAlloc(bytes, length)) {
+        lastLostLength_.store(length, std::memory_order_relaxed);
+        return;
+    }
+    wakeQueue();
 }
 
 bool InstrumentMIDIOut::runOne() {

@@ -25,7 +25,8 @@ public:
 
     explicit InstrumentMIDIOut(Deliver deliver);
 
-    // Render thread: queues the message's length bytes. Never allocates, locks or waits.
+    // Render thread: queues the message's length bytes and wakes the main queue, so that the message reaches the
+    // MIDI ports at once. Never allocates, locks or waits.
     void push(const std::uint8_t* bytes, std::size_t length) noexcept;
 
     // Main queue: delivers the oldest waiting message; when none waits, reports what was lost since the last report.

@@ -277,9 +277,10 @@ public:
 
 private:
     // The sound set of a code or a bank file, as loadSoundfontMode and loadSoundfontURL load them; then done (may be
-    // empty) on the main queue. With away, the bank may be read away from the main queue (AudioUnitMIDISynth).
-    void loadSoundSet(const std::string& mode, bool away, std::function<void()> done);
-    void loadBankFile(const std::filesystem::path& url, bool away, std::function<void()> done);
+    // empty) on the main queue with how the load ended. With away, the bank may be read away from the main queue
+    // (AudioUnitMIDISynth); one overtaken there leaves the programs as they are.
+    void loadSoundSet(const std::string& mode, bool away, std::function<void(const SoundBankLoad& load)> done);
+    void loadBankFile(const std::filesystem::path& url, bool away, std::function<void(const SoundBankLoad& load)> done);
     foundation::OSStatus requestSoundBank(const SoundBankRequest& request);
     void internalInit();
     void initializeEngine();

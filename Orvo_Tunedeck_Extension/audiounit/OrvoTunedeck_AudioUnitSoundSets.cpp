@@ -24,25 +24,26 @@ void preloadPrograms(AudioUnitMIDISynth& synth, const Soundfontprograms& catalog
 
 void OrvoTunedeck_AudioUnit::loadSoundfontMode(const std::string& mode) { loadSoundSet(mode, false, nullptr); }
 
-void OrvoTunedeck_AudioUnit::loadSoundSet(const std::string& mode, bool away, std::function<void()> done) {
+void OrvoTunedeck_AudioUnit::loadSoundSet(const std::string& mode, bool away,
+                                           std::function<void(const SoundBankLoad& load)> done) {
     if (!synth_) {
         safeprint(kNoSynthLine);
-        if (done) done();
+        if (done) done(SoundBankLoad{});
         return;
     }
     bankChosen_ = true;
     const SoundSetChoice choice = soundSetForCode(mode);
     synth_->loadSoundFont(choice.bankNumber, away,
                           [synth = std::weak_ptr(synth_), programs = soundfontprograms_, table = choice.table,
-                           done = std::move(done)] {
+                           done = std::move(done)](const SoundBankLoad& load) {
                               // A set whose bank did not load leaves the bank that plays, and the names of its
                               // programs, as they were; the host reads why through kSoundBankLoadProperty.
                               const auto loaded = synth.lock();
-                              if (loaded && loaded->lastSoundBankLoad.status == foundation::noErr) {
+                              if (loaded && load.status == foundation::noErr && !load.overtaken) {
                                   loadProgramTable(*programs, table);
                                   preloadPrograms(*loaded, *programs);
                               }
-                              if (done) done();
+                              if (done) done(load);
                           });
 }
 
@@ -62,22 +63,25 @@ bool OrvoTunedeck_AudioUnit::loadSoundfontURL(const std::filesystem::path& url) 
     return synth_ && synth_->lastSoundBankLoad.bank == url && synth_->lastSoundBankLoad.status == foundation::noErr;
 }
 
-void OrvoTunedeck_AudioUnit::loadBankFile(const std::filesystem::path& url, bool away, std::function<void()> done) {
+void OrvoTunedeck_AudioUnit::loadBankFile(const std::filesystem::path& url, bool away,
+                                           std::function<void(const SoundBankLoad& load)> done) {
     if (!synth_) {
         safeprint(kNoSynthLine);
-        if (done) done();
+        if (done) done(SoundBankLoad{url});
         return;
     }
     bankChosen_ = true;
     synth_->loadSoundFont(url, away,
-                          [synth = std::weak_ptr(synth_), programs = soundfontprograms_, done = std::move(done)] {
-                              loadProgramTable(*programs, ProgramTable::generalMidi);
-                              // A file the synthesizer refused has no programs to preload: each try would only fail
-                              // and say so.
-                              const auto loaded = synth.lock();
-                              if (loaded && loaded->lastSoundBankLoad.status == foundation::noErr)
-                                  preloadPrograms(*loaded, *programs);
-                              if (done) done();
+                          [synth = std::weak_ptr(synth_), programs = soundfontprograms_,
+                           done = std::move(done)](const SoundBankLoad& load) {
+                              if (!load.overtaken) {
+                                  loadProgramTable(*programs, ProgramTable::generalMidi);
+                                  // A file the synthesizer refused has no programs to preload: each try would only
+                                  // fail and say so.
+                                  const auto loaded = synth.lock();
+                                  if (loaded && load.status == foundation::noErr) preloadPrograms(*loaded, *programs);
+                              }
+                              if (done) done(load);
                           });
 }
 
@@ -102,15 +106,10 @@ foundation::OSStatus OrvoTunedeck_AudioUnit::requestSoundBank(const SoundBankReq
     std::optional<std::string_view> code;
     if (request.soundSetRow && !(code = soundSetCodeForRow(static_cast<float>(*request.soundSetRow))))
         return foundation::kAudioUnitErr_InvalidPropertyValue;
-    auto done = [synth = std::weak_ptr(synth_), done = request.done] {
-        if (!done) return;
-        const auto loaded = synth.lock();
-        done(loaded ? loaded->lastSoundBankLoad : SoundBankLoad{});
-    };
     if (code) {
-        loadSoundSet(std::string(*code), true, std::move(done));
+        loadSoundSet(std::string(*code), true, request.done);
     } else {
-        loadBankFile(request.bank, true, std::move(done));
+        loadBankFile(request.bank, true, request.done);
     }
     return foundation::noErr;
 }

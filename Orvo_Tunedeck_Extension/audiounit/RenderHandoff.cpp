@@ -39,6 +39,7 @@ bool RenderHandoff::pushParameter(AUParameterAddress address, AUValue value) noe
     const std::uint64_t number = order_->number();
     if (parameters_.replaceWaiting(address, value, number) ||
         records_.push(Record{0, address, number, 0, value, 0, true}) || parameters_.put(address, value, number)) {
+        wakeQueue();
         return true;
     }
     lostParameters_.fetch_add(1, std::memory_order_relaxed);
@@ -61,6 +62,7 @@ bool RenderHandoff::pushMonitored(std::uint8_t type, const std::uint8_t* bytes, 
         return false;
     }
     written_ = start + length;
+    wakeQueue();
     return true;
 }
 

@@ -33,7 +33,8 @@
 //   the monitor nor the recorder loses a message unnoticed.
 // - log lines: a small ring of their own (RenderLogLines); lines that find no room are counted, and the main queue
 //   writes the count to the log.
-// The render thread never allocates, locks or waits here.
+// Each push wakes the main queue (HandoffSource::wakeQueue), so that what the render hands over is delivered at once,
+// however long nothing came before. The render thread never allocates, locks or waits here.
 //
 // Threads: construction attaches to the shared main queue and destruction detaches: both on the main queue's thread,
 // while no render call runs. The push operations belong to the one render thread; runOne() to the main queue.

@@ -16,6 +16,52 @@ namespace {
 // The largest file a WAV file's 32-bit sizes count.
 constexpr uint64_t kWavBytesAtMost = 0xFFFFFFFFu;
 
+uint32_t littleEndian32(const unsigned char* bytes) {
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// A file kept ready for RF64 that stayed a plain WAV file has RF64's format chunk, the extensible one, which readers
+// that know only plain PCM refuse. Where convention has no need of it (two channels at most, 16 bits at most) the
+// chunk is made the plain 16-byte PCM one, and a JUNK chunk, which every reader skips, takes the bytes it frees.
+// False when the file could not be changed (it is then as it was).
+bool makeFormatChunkPlain(int descriptor) {
+    constexpr uint16_t kExtensible = 0xFFFE;
+    constexpr uint32_t kExtensibleBytes = 40;
+    constexpr uint32_t kPlainBytes = 16;
+    unsigned char form[12];
+    if (::pread(descriptor, form, sizeof form, 0) != static_cast<ssize_t>(sizeof form) ||
+        std::memcmp(form, "RIFF", 4) != 0 || std::memcmp(form + 8, "WAVE", 4) != 0)
+        return true;
+    // The format chunk comes within the header's first chunks, before the samples.
+    for (off_t at = 12; at < static_cast<off_t>(WavWriter::kHeaderBytesAtMost);) {
+        unsigned char chunk[8 + kExtensibleBytes];
+        if (::pread(descriptor, chunk, 8, at) != 8 || std::memcmp(chunk, "data", 4) == 0) return true;
+        const uint32_t size = littleEndian32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) != 0) {
+            at += 8 + static_cast<off_t>(size) + (size & 1);
+            continue;
+        }
+        if (size != kExtensibleBytes ||
+            ::pread(descriptor, chunk + 8, kExtensibleBytes, at + 8) != static_cast<ssize_t>(kExtensibleBytes))
+            return true;
+        const uint16_t tag = static_cast<uint16_t>(chunk[8] | chunk[9] << 8);
+        const uint16_t channels = static_cast<uint16_t>(chunk[10] | chunk[11] << 8);
+        const uint16_t bits = static_cast<uint16_t>(chunk[22] | chunk[23] << 8);
+        if (tag != kExtensible || channels > 2 || bits > 16) return true;
+        // The same fields with the plain tag, then JUNK over the rest: 8 + 16 and 8 + 16 bytes fill the 8 + 40.
+        chunk[4] = kPlainBytes;
+        chunk[8] = 1;
+        chunk[9] = 0;
+        unsigned char* junk = chunk + 8 + kPlainBytes;
+        std::memcpy(junk, "JUNK", 4);
+        junk[4] = kExtensibleBytes - kPlainBytes - 8;
+        junk[5] = junk[6] = junk[7] = 0;
+        std::memset(junk + 8, 0, kExtensibleBytes - kPlainBytes - 8);
+        return ::pwrite(descriptor, chunk, sizeof chunk, at) == static_cast<ssize_t>(sizeof chunk);
+    }
+    return true;
+}
+
 }  // namespace
 
 WavWriter::WavWriter(double sampleRateHz, SampleFormat format, Length length)
@@ -105,11 +151,16 @@ bool WavWriter::close() {
         return false;
     }
     bool complete = !failed_;
+    const int written = descriptor();
     if (const int code = sf_close(file_); code != 0 && complete) {
         error_ = sf_error_number(code);
         complete = false;
     }
     file_ = nullptr;
+    if (complete && format_ == SampleFormat::pcm16 && !makeFormatChunkPlain(written)) {
+        error_ = std::string("completing its header: ") + std::strerror(errno);
+        complete = false;
+    }
     if (target_) {
         // A file that failed on the way never takes the name: the file there before stays.
         complete = complete && target_->commit(error_);

@@ -6,8 +6,10 @@
 // A WAV file counts its sizes in 32 bits, so it holds at most 4 GiB; RF64 is the same file with 64-bit sizes. A file
 // whose length is told before its first frame (Length::toldAhead) is a plain WAV file, or RF64 when it will pass
 // 4 GiB. A file whose length is not known while it is written (Length::unknown) keeps room for RF64's sizes in its
-// header, takes them once it passes 4 GiB, and is a plain WAV file at the close when it stayed below. Samples beyond
-// full scale are clipped, never wrapped round.
+// header, takes them once it passes 4 GiB, and is a plain WAV file at the close when it stayed below. A plain WAV file
+// of 16-bit stereo has the plain PCM format chunk (format tag 1, 16 bytes), as common readers expect; the extensible
+// one stays where convention needs it (32-bit float, RF64). Samples beyond full scale are clipped, never wrapped
+// round.
 //
 // Threads: one thread at a time, never the render thread (it writes files).
 

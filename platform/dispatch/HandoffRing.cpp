@@ -32,6 +32,7 @@ bool HandoffRing::pushEntry(Invoker invoke, GenericFunction handler, void* conte
         std::memcpy(entry.payload, payload, sizeBytes);
     }
     head_.store(head + 1, std::memory_order_release);
+    wakeQueue();
     return true;
 }
 

@@ -32,8 +32,9 @@ public:
     HandoffRing(const HandoffRing&) = delete;
     HandoffRing& operator=(const HandoffRing&) = delete;
 
-    // Producer thread only. Copies sizeBytes (at most kPayloadBytes) of payload. Returns false, and counts the entry
-    // as dropped, when the ring is full or the payload is too large. Never allocates, locks or waits.
+    // Producer thread only. Copies sizeBytes (at most kPayloadBytes) of payload and wakes the queue the ring is
+    // attached to. Returns false, and counts the entry as dropped, when the ring is full or the payload is too large.
+    // Never allocates, locks or waits.
     bool pushBytesNoAlloc(BytesHandler handler, void* context, const void* payload, std::size_t sizeBytes) noexcept;
 
     // Producer thread only. Copies value; handler(context, value) runs on the main queue. Same failure rules as above.

@@ -1,18 +1,14 @@
 #include "platform/dispatch/MainQueue.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace dispatch {
 namespace {
-
-// How often the queue looks into the hand-off rings, whose producers may not wake it: often while they bring
-// entries (the instrument's MIDI output goes this way), seldom once they have been quiet for a while (nothing
-// plays).
-constexpr std::chrono::milliseconds kRingLookWhileBusy{4};
-constexpr std::chrono::milliseconds kRingLookWhileQuiet{50};
-constexpr std::chrono::seconds kRingsQuietAfter{1};
 
 std::chrono::nanoseconds toNanoseconds(double seconds) {
     return std::chrono::nanoseconds(std::llround(seconds * 1e9));
@@ -35,7 +31,7 @@ void MainQueue::async(Task task) {
         tasks_.push_back(std::move(task));
         if (wakeUp_) wakeUp_();
     }
-    wake_.notify_one();
+    wake_.raise();
 }
 
 std::size_t MainQueue::runTasks() {
@@ -57,7 +53,7 @@ std::size_t MainQueue::runTasks() {
 
 std::size_t MainQueue::runRings() {
     std::size_t ran = 0;
-    ringsLookedAt_ = now();
+    wake_.consume();
     // Index loop: a handler may attach or detach rings.
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         HandoffSource* source = sources_[i];
@@ -65,7 +61,6 @@ std::size_t MainQueue::runRings() {
             ++ran;
         }
     }
-    if (ran > 0) ringsLastBrought_ = ringsLookedAt_;
     return ran;
 }
 
@@ -109,19 +104,11 @@ std::size_t MainQueue::drain() {
 }
 
 std::chrono::nanoseconds MainQueue::timeUntilWork() const {
-    auto idle = std::chrono::nanoseconds::max();
-    const auto current = now();
+    if (wake_.raised()) return std::chrono::nanoseconds(0);
     // A manual clock moves only when a test moves it.
-    if (!manualClock_) {
-        const auto earliest = earliestTimer();
-        if (earliest != std::chrono::nanoseconds::max()) idle = std::max(earliest - current, std::chrono::nanoseconds(0));
-    }
-    if (!sources_.empty()) {
-        const bool quiet = current - ringsLastBrought_ >= kRingsQuietAfter;
-        const std::chrono::nanoseconds interval = quiet ? kRingLookWhileQuiet : kRingLookWhileBusy;
-        idle = std::min(idle, std::max(ringsLookedAt_ + interval - current, std::chrono::nanoseconds(0)));
-    }
-    return idle;
+    const auto earliest = earliestTimer();
+    if (manualClock_ || earliest == std::chrono::nanoseconds::max()) return std::chrono::nanoseconds::max();
+    return std::max(earliest - now(), std::chrono::nanoseconds(0));
 }
 
 std::chrono::nanoseconds MainQueue::idleTime() const {
@@ -150,13 +137,16 @@ void MainQueue::run() {
         if (!tasks_.empty()) {
             continue;
         }
+        lock.unlock();
         const auto idle = timeUntilWork();
-        const auto woken = [this] { return stopRequested_ || !tasks_.empty(); };
-        if (idle == std::chrono::nanoseconds::max()) {
-            wake_.wait(lock, woken);
-        } else if (idle > std::chrono::nanoseconds(0)) {
-            wake_.wait_for(lock, idle, woken);
-        }
+        if (idle == std::chrono::nanoseconds(0)) continue;
+        // Whatever is queued or handed over from now on raises the wake, which the poll sees.
+        pollfd wake{wakeDescriptor(), POLLIN, 0};
+        const int milliseconds =
+            idle == std::chrono::nanoseconds::max()
+                ? -1
+                : static_cast<int>(std::min<std::int64_t>((idle.count() + 999'999) / 1'000'000, 1'000'000'000));
+        ::poll(&wake, 1, milliseconds);
     }
 }
 
@@ -166,7 +156,7 @@ void MainQueue::stop() {
         stopRequested_ = true;
         if (wakeUp_) wakeUp_();
     }
-    wake_.notify_one();
+    wake_.raise();
 }
 
 std::shared_ptr<Timer> MainQueue::scheduleRepeatingTimer(double intervalSeconds, Timer::Tick tick) {
@@ -206,10 +196,14 @@ void MainQueue::attach(HandoffSource& source) {
     if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) {
         sources_.push_back(&source);
     }
+    source.wakeWith(&wake_);
+    // What it was handed before is looked at too.
+    wake_.raise();
 }
 
 void MainQueue::detach(HandoffSource& source) {
     std::erase(sources_, &source);
+    source.wakeWith(nullptr);
 }
 
 }  // namespace dispatch

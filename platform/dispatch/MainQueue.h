@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -11,6 +10,7 @@
 
 #include "platform/dispatch/HandoffRing.h"
 #include "platform/dispatch/HandoffSource.h"
+#include "platform/dispatch/QueueWake.h"
 #include "platform/dispatch/Timer.h"
 
 namespace dispatch {
@@ -41,17 +41,20 @@ public:
     // busy for ever.
     std::size_t drain();
 
-    // Run loop for programs: drains, then sleeps until a task is queued, a timer is due, the hand-off rings are to
-    // be looked into or stop() is called. Returns after stop(), having drained what was queued before it.
+    // Run loop for programs: drains, then sleeps until a task is queued, a timer is due, a hand-off source was
+    // handed something or stop() is called. Returns after stop(), having drained what was queued before it.
     void run();
     // Makes run() return. Any thread except the render thread.
     void stop();
 
     // For a loop of another library that drives the queue (GLib's): how long that loop may sleep before the queue
-    // has work for it; zero while a task waits or a timer is due, nanoseconds::max() when only a task can bring
-    // work. The render thread cannot wake anyone, so while rings are attached the queue looks into them every few
-    // milliseconds as long as they bring entries, and a few times a second once they have been quiet for a while.
+    // has work for it; zero while a task waits, a timer is due or a hand-off source was handed something,
+    // nanoseconds::max() when only a task or a hand-off can bring work.
     std::chrono::nanoseconds idleTime() const;
+    // Readable while the queue has work it was woken for (a task, stop(), a hand-off): a loop of another library
+    // polls it beside its own descriptors, so that a hand-off from the render thread, which wakes nothing else,
+    // wakes it at once. Owned by the queue.
+    int wakeDescriptor() const noexcept { return wake_.descriptor(); }
     // From now on async() and stop() call wake after queuing, on the thread that queued, with the queue's lock
     // held: it must only wake the driving loop (not call the queue). Null: no call. On the queue's thread.
     void setWakeUp(std::function<void()> wake);
@@ -69,7 +72,8 @@ public:
     std::chrono::nanoseconds now() const;
 
     // Hand-off rings and other hand-off sources the queue drains, each until it is empty, in the order they were
-    // attached. attach/detach on the queue's thread; detach before the source is destroyed.
+    // attached; each wakes the queue when handed something (HandoffSource::wakeQueue). attach/detach on the queue's
+    // thread, while the source's producer pushes nothing; detach before the source is destroyed.
     void attach(HandoffSource& source);
     void detach(HandoffSource& source);
 
@@ -82,14 +86,12 @@ private:
     std::chrono::nanoseconds timeUntilWork() const;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    QueueWake wake_;
     std::deque<Task> tasks_;
     bool stopRequested_ = false;
     std::function<void()> wakeUp_;
 
     std::vector<HandoffSource*> sources_;
-    std::chrono::nanoseconds ringsLookedAt_{0};     // on the queue's clock
-    std::chrono::nanoseconds ringsLastBrought_{0};  // the last look that found entries
     std::vector<std::shared_ptr<Timer>> timers_;
 
     std::chrono::steady_clock::time_point start_;

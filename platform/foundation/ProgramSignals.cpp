@@ -75,6 +75,8 @@ void setTerminationHandler(std::function<void()> stop) {
     handler = std::move(stop);
 }
 
+int terminationSignal() { return stopRequested.load(); }
+
 UnstoppableWait::UnstoppableWait() {
     waits.fetch_add(1);
     if (const int signal = stopRequested.load(); signal != 0) endBySignal(signal);

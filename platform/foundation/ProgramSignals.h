@@ -24,6 +24,10 @@ void takeProgramSignals();
 // the handler it replaced is not running and will not be called. Any thread.
 void setTerminationHandler(std::function<void()> stop);
 
+// The first termination signal that arrived (SIGINT, SIGTERM or SIGHUP), or 0 before one did: a program stopped by
+// its handler ends with the status a shell gives a process that signal killed, 128 plus its number. Any thread.
+int terminationSignal();
+
 // Marks a call that may wait without end while the program cannot look at a stop request: while one exists, a
 // termination signal ends the process at once; one that came before it ends the process as it is made. Any thread.
 class UnstoppableWait {

@@ -30,6 +30,8 @@ public:
 
     // Main queue: writes the oldest waiting line; when none waits, reports the lines dropped since the last report.
     bool runOne() override;
+    // The lines wake the queue from the ring, which writers may push to themselves.
+    void wakeWith(dispatch::QueueWake* wake) noexcept override { ring_.wakeWith(wake); }
 
 private:
     const char* owner_;

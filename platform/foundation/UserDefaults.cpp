@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "filewriter/regular_file.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace foundation {
@@ -60,12 +61,25 @@ std::map<std::filesystem::path, CachedDomain>& domainCache() {
 }
 
 // Holds an advisory lock on the domain's lock file beside its property list for as long as it lives, so that a
-// read-change-write of one process never interleaves with that of another. Without a lock file (unwritable folder)
-// it holds nothing and the write that follows reports the failure.
+// read-change-write of one process never interleaves with that of another. The lock file is opened only as a regular
+// file in the folder itself: a symbolic link there is not followed (a dangling one would make a file where it points,
+// outside the folder), and a link, a folder or anything else in its place is a problem, for a write without the lock
+// could lose another process's. Without a lock file because the folder is not writable it holds nothing, and the
+// write that follows reports the failure.
 class DomainFileLock {
 public:
     explicit DomainFileLock(const std::filesystem::path& lockPath)
-        : fd_(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        : fd_(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644)) {
+        const int cause = errno;
+        struct stat info {};
+        if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && !S_ISREG(info.st_mode)) {
+            wrongKind_ = filewriter::kind_of(info.st_mode);
+        } else if (fd_ < 0 && (cause == ELOOP || cause == EISDIR || cause == ENXIO)) {
+            wrongKind_ = cause == ELOOP   ? "a symbolic link"
+                         : cause == EISDIR ? "a folder"
+                                           : filewriter::kind_at(lockPath.c_str());
+        }
+        if (wrongKind_ != nullptr) return;
         while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
@@ -75,8 +89,12 @@ public:
     DomainFileLock(const DomainFileLock&) = delete;
     DomainFileLock& operator=(const DomainFileLock&) = delete;
 
+    // What is in the lock file's place when it is no regular file (no write may go on then), or null.
+    const char* wrongKind() const { return wrongKind_; }
+
 private:
     int fd_;
+    const char* wrongKind_ = nullptr;
 };
 
 template <typename Number>
@@ -220,9 +238,25 @@ bool UserDefaults::remove(const std::string& key, std::string* error) {
 
 bool UserDefaults::change(const std::string& key, std::optional<PlistValue> value, std::string* error) {
     std::lock_guard lock(filesMutex());
-    std::error_code folderError;
-    std::filesystem::create_directories(folder_, folderError);
-    const DomainFileLock otherProcesses(folder_ / ("." + domain_ + ".plist.lock"));
+    const auto refuse = [&](const std::string& why) {
+        if (error != nullptr) *error = why;
+        return false;
+    };
+    if (std::error_code folderError; !std::filesystem::create_directories(folder_, folderError) && folderError) {
+        const bool readOnly = folderError == std::errc::permission_denied ||
+                              folderError == std::errc::read_only_file_system ||
+                              folderError == std::errc::operation_not_permitted;
+        return refuse("cannot write '" + file_.string() + "': the folder '" + folder_.string() + "' is not there" +
+                      (readOnly ? " and cannot be made: the folder it belongs in is not writable ("
+                                : " and cannot be made (") +
+                      folderError.message() + ")");
+    }
+    const std::filesystem::path lockPath = folder_ / ("." + domain_ + ".plist.lock");
+    const DomainFileLock otherProcesses(lockPath);
+    if (otherProcesses.wrongKind() != nullptr)
+        return refuse("cannot write '" + file_.string() + "': its lock file '" + lockPath.string() + "' is " +
+                      otherProcesses.wrongKind() + ", not a regular file, and a write without the lock could undo " +
+                      "another program's");
     std::string description;
     // Read afresh, not from the cache: under the lock this sees every other process's last write, which is kept.
     auto entries = loadDomainFile(file_, description);

@@ -53,8 +53,8 @@ struct GtkWindowCallbacks {
         return G_SOURCE_REMOVE;
     }
     // GLib's source of the main queue's work: ready while a task waits, a timer is due or a view asked to be
-    // drawn; otherwise GLib sleeps until the queue's next timer (or a look into its rings), or until a task queued
-    // from any thread wakes it.
+    // drawn; otherwise GLib sleeps until the queue's next timer, or until a task queued from any thread or a hand-off
+    // from the render thread wakes it.
     struct QueueSource {
         GSource source;
         GtkWindowHost* host;
@@ -209,6 +209,8 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<View> root, const std::string& titl
                                    &GtkWindowCallbacks::dispatch, nullptr, nullptr, nullptr};
     drainSource_ = g_source_new(&queueFuncs, sizeof(GtkWindowCallbacks::QueueSource));
     reinterpret_cast<GtkWindowCallbacks::QueueSource*>(drainSource_)->host = this;
+    // The render thread's hand-offs wake GLib through the queue's descriptor.
+    g_source_add_unix_fd(drainSource_, queue_.wakeDescriptor(), G_IO_IN);
     g_source_attach(drainSource_, nullptr);
     queue_.setWakeUp([] { g_main_context_wakeup(nullptr); });
 }

@@ -24,6 +24,10 @@ struct SoundBankLoad {
     foundation::OSStatus status = foundation::kAudioUnitErr_Uninitialized;
     // True while bank is being read away from the main queue; status then is that of the load before.
     bool reading = false;
+    // In a request's done only: another bank was asked for (a request or a direct choice) before this one's turn
+    // came, so this one was not given to the synthesizer, lest it replace a later choice; status then says only
+    // whether bank could be read (noErr) or why not.
+    bool overtaken = false;
 };
 
 // A host that must not wait for a bank asks for it as kSoundBankRequestProperty: setProperty(kSoundBankRequestProperty,
@@ -31,7 +35,9 @@ struct SoundBankLoad {
 // kAudioUnitErr_InvalidPropertyValue for a row that names no sound set). A bank that is not quick to read is read
 // away from the main queue, while kSoundBankLoadProperty tells it as reading; done then follows in a later task of the
 // main queue, once the bank plays or was refused, with the load as kSoundBankLoadProperty reads it. Requests end in
-// the order made.
+// the order made. Requests and direct choices (the sound-set option, kMusicDeviceProperty_SoundBankURL) are one line
+// of choices of which the last one made plays: a request that comes to its turn after a later choice was made ends
+// overtaken, its bank never played.
 inline constexpr AudioUnitPropertyID kSoundBankRequestProperty = 64001;
 
 struct SoundBankRequest {

@@ -91,38 +91,46 @@ bool AudioUnitMIDISynth::loadSoundFont(const std::filesystem::path& url) {
     return lastSoundBankLoad.bank == url && lastSoundBankLoad.status == foundation::noErr;
 }
 
-void AudioUnitMIDISynth::loadSoundFont(int number, bool away, std::function<void()> done) {
+void AudioUnitMIDISynth::loadSoundFont(int number, bool away, std::function<void(const SoundBankLoad& load)> done) {
     const SoundBankResource resource = soundBankForNumber(number);
     if (const auto url = soundBankURL(resource)) {
         loadSoundFont(*url, away, std::move(done));
         return;
     }
+    ++loadsAsked_;
     lastSoundBankLoad = {soundBankFile(resource), foundation::kAudio_FileNotFoundError};
     debugprint("AudioUnitMIDISynth::ERROR: The soundfont could not be found.");
-    if (done) done();
+    if (done) done(lastSoundBankLoad);
 }
 
-void AudioUnitMIDISynth::loadSoundFont(const std::filesystem::path& url, bool away, std::function<void()> done) {
+void AudioUnitMIDISynth::loadSoundFont(const std::filesystem::path& url, bool away,
+                                       std::function<void(const SoundBankLoad& load)> done) {
     if (!synthUnit("loadSoundFont")) {
-        if (done) done();
+        if (done) done(SoundBankLoad{url});
         return;
     }
+    const uint64_t asked = ++loadsAsked_;
     // Once one load waits for the file worker, the next ones do too: the last asked for is the one that plays.
     if (!away || (loadsWaiting_ == 0 && filework::isQuick(url))) {
         takeSoundFont(url, kMusicDeviceProperty_SoundBankURL, &url, sizeof url);
-        if (done) done();
+        if (done) done(lastSoundBankLoad);
         return;
     }
     ++loadsWaiting_;
     lastSoundBankLoad = {url, lastSoundBankLoad.status, true};
     filework::run(
         false, [url] { return synth::ReadSoundBank{url, synth::loadSoundBank(url)}; },
-        [weak = weak_from_this(), done = std::move(done)](const synth::ReadSoundBank& read) {
+        [weak = weak_from_this(), asked, done = std::move(done)](const synth::ReadSoundBank& read) {
             const auto self = std::static_pointer_cast<AudioUnitMIDISynth>(weak.lock());
             if (!self) return;
             --self->loadsWaiting_;
+            if (self->loadsAsked_ != asked) {
+                // Given now, it would replace a bank chosen after it, or play for a moment before the one that will.
+                if (done) done(SoundBankLoad{read.path, read.loaded.status, false, true});
+                return;
+            }
             self->takeSoundFont(read.path, kMIDISynthProperty_ReadSoundBank, &read, sizeof read);
-            if (done) done();
+            if (done) done(self->lastSoundBankLoad);
         });
 }
 

@@ -56,12 +56,14 @@ public:
     void loadSoundFont(int number);
     // Loads the bank file at url; true when the unit took it.
     bool loadSoundFont(const std::filesystem::path& url);
-    // The same, then done (may be empty) on the main queue with lastSoundBankLoad set. With away, a file that is not
-    // quick to read, and every one asked for while one is being read, is read by the file worker and taken in a later
-    // task of the main queue, in the order asked for; meanwhile lastSoundBankLoad tells the bank being read. done is
-    // not called when the wrapper is gone by then.
-    void loadSoundFont(int number, bool away, std::function<void()> done);
-    void loadSoundFont(const std::filesystem::path& url, bool away, std::function<void()> done);
+    // The same, then done (may be empty) on the main queue with how this load ended. With away, a file that is not
+    // quick to read, and every one asked for while one is being read, is read by the file worker and ends in a later
+    // task of the main queue, in the order asked for; meanwhile lastSoundBankLoad tells the bank being read. Every
+    // load is a choice and the last one made plays: a load read away that ends when another was asked for since is
+    // not given to the synthesizer (its done says overtaken, and lastSoundBankLoad stays that of the bank that
+    // plays). done is not called when the wrapper is gone by then.
+    void loadSoundFont(int number, bool away, std::function<void(const SoundBankLoad& load)> done);
+    void loadSoundFont(const std::filesystem::path& url, bool away, std::function<void(const SoundBankLoad& load)> done);
 
     // Preloads the programs of bank (msb, lsb) on channel (0 to 15; higher bits are ignored), in the order given.
     void preloadPatches(uint8_t channel, const std::vector<uint32_t>& patches, uint8_t msb, uint8_t lsb);
@@ -83,6 +85,8 @@ private:
     // and sets lastSoundBankLoad.
     void takeSoundFont(const std::filesystem::path& url, AudioUnitPropertyID property, const void* bank, uint32_t size);
 
-    // Loads asked for with away and not yet taken.
+    // Loads asked for with away and not yet ended.
     std::size_t loadsWaiting_ = 0;
+    // Loads asked for so far, of either kind: a load read away compares it with its own number when it ends.
+    uint64_t loadsAsked_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "platform/musicsequence/MusicEventIterator.h"
 #include "shared/globals/Print.h"
@@ -257,6 +258,21 @@ class TrackReader {
   MusicTimeStamp time_ = 0.0;
 };
 
+// Whether track holds a note or another channel message.
+bool holdsChannelEvents(const MusicTrack& track) {
+  MusicEventIterator iterator;
+  if (NewMusicEventIterator(track, &iterator) != noErr) return false;
+  bool found = false;
+  for (bool has = false; !found && MusicEventIteratorHasCurrentEvent(iterator, &has) == noErr && has;
+       MusicEventIteratorNextEvent(iterator)) {
+    MusicEventType type = kMusicEventType_NULL;
+    if (MusicEventIteratorGetEventInfo(iterator, nullptr, &type, nullptr, nullptr) != noErr) break;
+    found = type == kMusicEventType_MIDINoteMessage || type == kMusicEventType_MIDIChannelMessage;
+  }
+  DisposeMusicEventIterator(iterator);
+  return found;
+}
+
 }  // namespace
 
 void MIDISequence::musicSequenceToSequenceNode() {
@@ -286,16 +302,22 @@ void MIDISequence::musicSequenceToSequenceNode() {
     sequenceErrorText(status);
     return;
   }
+  bool warned = false;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (i >= maxTracks) {
-      safeprint("MIDISequence::Warnung: Die Anzahl der Spuren (" + std::to_string(count) +
-                ") in der Sequenz ist größer als das Maximum: " + std::to_string(maxTracks) + ".");
-    }
     MusicTrack track;
     if (OSStatus status = MusicSequenceGetIndTrack(musicSequence, i, &track); status != noErr) {
       logStatus("MIDISequence::Fehler: ", status, ". \nFür den Index konnte keine Spur ermittelt werden.");
       sequenceErrorText(status);
       return;
+    }
+    int index = static_cast<int>(i);
+    // A file loaded channel by channel has its events of no channel (names, texts, system exclusive) in a track
+    // after the channels' own: it is no track too many, and its events go where the tempo track's others go.
+    if (i >= maxTracks && !holdsChannelEvents(track)) {
+      index = -1;
+    } else if (i >= maxTracks && !std::exchange(warned, true)) {
+      safeprint("MIDISequence::Warnung: Die Anzahl der Spuren (" + std::to_string(count) +
+                ") in der Sequenz ist größer als das Maximum: " + std::to_string(maxTracks) + ".");
     }
     getTrackLength(track);
     getTrackLoopInfo(track);
@@ -303,7 +325,7 @@ void MIDISequence::musicSequenceToSequenceNode() {
     getTrackMuteStaus(track);
     getTrackSoloStatus(track);
     getTrackAutomatedParameters(track);
-    iterateEvents(track, static_cast<int>(i));
+    iterateEvents(track, index);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tools/korvelshell/SongRender.h"
 
+#include "filewriter/printable.h"
+
 #include "sampler/src/synth/korvel_synth_midi.h"
 #include "sampler/src/voice/korvel_voice.h"
 #include "platform/musicsequence/MusicSequenceFile.h"
@@ -77,7 +79,7 @@ bool load(const std::string& path, MusicSequence& sequence, std::string& error)
     }
     if (!fault.empty()) {
         std::fprintf(stderr, "korvelshell: warning: the MIDI file '%s' %s; it plays as far as it is whole\n",
-                     path.c_str(), fault.c_str());
+                     filewriter::printable(path).c_str(), fault.c_str());
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "tools/korvelshell/SoundFontLoad.h"
 
+#include "filewriter/printable.h"
+
 #include "sampler/src/sys/korvel_sys.h"
 
 #include <array>
@@ -89,7 +91,7 @@ bool loadSoundFont(korvel_synth_t* synth, const std::string& path, std::string& 
     korvel_set_log_function(KORVEL_ERR, previous, nullptr);
     if (held.count > SHOWN_WARNINGS) {
         std::fprintf(stderr, "korvelshell: warning: the SoundFont '%s' gave %d more warnings like these\n",
-                     path.c_str(), held.count - SHOWN_WARNINGS);
+                     filewriter::printable(path).c_str(), held.count - SHOWN_WARNINGS);
     }
     if (!loaded) {
         error = "its content is damaged or of a kind this program does not read";

@@ -18,6 +18,8 @@
 // (foundation/ExitStatus.h): 0 when every command succeeded, 1 when the run failed (some command failed, or the
 // synthesizer, the SoundFont, the command or song file or the WAV file could not be set up), 2 when the command line
 // is wrong. Each failure is one line of the program's on standard error that names its cause.
+#include "filewriter/printable.h"
+#include "filewriter/regular_file.h"
 #include "filewriter/run_inputs.h"
 #include "platform/foundation/ExitStatus.h"
 #include "platform/foundation/StandardOutput.h"
@@ -70,10 +72,18 @@ constexpr const char* kUsage =
     "Exit status: 0 when the run did what was asked, 1 when it failed (a command that failed, a file that cannot be\n"
     "read or written), 2 when the command line is wrong.\n";
 
+// One line of the program's own on standard error: a control character in text (a newline in a file's name) is shown
+// as \xHH, so that the line stays one.
+void say(const std::string& text)
+{
+    std::fprintf(stderr, "korvelshell: %s\n", filewriter::printable(text).c_str());
+}
+
 // A refusal of the command line: what was wrong, then the usage.
 int usage(const std::string& error)
 {
-    std::fprintf(stderr, "korvelshell: %s\n%s", error.c_str(), kUsage);
+    say(error);
+    std::fputs(kUsage, stderr);
     return foundation::kExitUsage;
 }
 
@@ -188,6 +198,12 @@ ShellOutcome runShell(const Options& options, Library& library, int answers)
         // A folder opens, but reading it fails at once, which would look like an empty command file.
         ::close(file);
         errno = EISDIR;
+    } else if (file >= 0 && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        // A device reads for ever (/dev/zero) or not at all: neither is a list of commands.
+        ::close(file);
+        say("cannot read the command file '" + options.commands + "': it is " + filewriter::kind_of(info.st_mode) +
+            "; commands are read from a regular file or a pipe");
+        return ShellOutcome::notOpened;
     } else if (file >= 0) {
         if (filewriter::file_identity identity; filewriter::identity_of(file, identity)) {
             filewriter::add_run_input(identity);
@@ -196,8 +212,7 @@ ShellOutcome runShell(const Options& options, Library& library, int answers)
         ::close(file);
         return failed == 0 ? ShellOutcome::succeeded : ShellOutcome::commandsFailed;
     }
-    std::fprintf(stderr, "korvelshell: cannot open the command file '%s': %s\n", options.commands.c_str(),
-                 std::strerror(errno));
+    say("cannot open the command file '" + options.commands + "': " + std::strerror(errno));
     return ShellOutcome::notOpened;
 }
 
@@ -247,8 +262,7 @@ int run(const Options& options, bool song, int answers)
         return foundation::kExitFailed;
     }
     if (std::string cause; !korvelshell::loadSoundFont(library.synth, options.soundfont, cause)) {
-        std::fprintf(stderr, "korvelshell: cannot load the SoundFont '%s': %s\n", options.soundfont.c_str(),
-                     cause.c_str());
+        say("cannot load the SoundFont '" + options.soundfont + "': " + cause);
         return foundation::kExitFailed;
     }
     if (!options.asSpecified) {
@@ -261,7 +275,7 @@ int run(const Options& options, bool song, int answers)
     korvelshell::OfflineRender render(library.synth);
     if (!options.wav.empty() && !render.open(options.wav)) {
         // The writer's line names the file (once, shown as one line) and why.
-        std::fprintf(stderr, "korvelshell: %s\n", render.error().c_str());
+        say(render.error());
         return foundation::kExitFailed;
     }
     if (korvelshell::registerRenderCommand(library.handler, &render) != 0 ||
@@ -278,7 +292,7 @@ int run(const Options& options, bool song, int answers)
             if (!render.error().empty()) {
                 error = "cannot write '" + options.wav + "' while rendering '" + options.commands + "': " + error;
             }
-            std::fprintf(stderr, "korvelshell: %s\n", error.c_str());
+            say(error);
             status = foundation::kExitFailed;
         }
     } else {
@@ -287,26 +301,25 @@ int run(const Options& options, bool song, int answers)
             status = foundation::kExitFailed;
         }
         if (outcome == ShellOutcome::commandsFailed) {
-            std::string line = "korvelshell: some commands failed";
+            std::string line = "some commands failed";
             if (!options.wav.empty()) {
                 line += "; '" + options.wav + "' is not written";
             }
             if (!render.error().empty()) {
                 line += " (writing it failed: " + render.error() + ")";
             }
-            std::fprintf(stderr, "%s\n", line.c_str());
+            say(line);
         }
     }
     if (status != foundation::kExitSucceeded) {
         // A run that failed in part did not render what it meant to: an earlier file is worth more than it.
         render.discard();
     } else if (!render.close()) {
-        std::fprintf(stderr, "korvelshell: the WAV file '%s' could not be completed: %s\n", options.wav.c_str(),
-                     render.error().c_str());
+        say("the WAV file '" + options.wav + "' could not be completed: " + render.error());
         status = foundation::kExitFailed;
     } else {
         if (!render.warning().empty()) {
-            std::fprintf(stderr, "korvelshell: warning: %s\n", render.warning().c_str());
+            say("warning: " + render.warning());
         }
         reportSound(options, render);
     }
@@ -333,7 +346,7 @@ int main(int argc, char** argv)
     const bool song = !options.commands.empty() && isSong(options.commands);
     if (std::string error;
         !options.wav.empty() && !korvelshell::checkOutput(options.wav, options.soundfont, options.commands, song, error)) {
-        std::fprintf(stderr, "korvelshell: %s\n", error.c_str());
+        say(error);
         return foundation::kExitFailed;
     }
     // From here on the library prints; what it prints goes to standard error, and standard output keeps the answers.

@@ -266,6 +266,8 @@ TEST(OfflineRender, EveryBadPathIsOneLineOnStandardErrorAndStatusOne) {
         {renderOf("fifo.mid"), "is a FIFO, not a regular file"},
         {"--headless --device no-such-pcm '" + (folder.path() / "fifo.mid").string() + "'", "is a FIFO"},
         {renderOf("good.mid") + " --soundfont '" + (folder.path() / "fifo.mid").string() + "'", "is a FIFO"},
+        // A newline in the name of a file read is shown as the writer shows one in a name it writes.
+        {renderOf("two\nlines.mid"), "two\\x0alines.mid"},
     };
     if (!root) cases.push_back({renderOf("locked.mid"), "Permission denied"});
     for (const Case& c : cases) {

@@ -54,6 +54,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FailingSoundOutput.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/HeldFileWorker.h"
 #include "tests/support/LongMidiFile.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
@@ -762,6 +763,64 @@ TEST_F(InstrumentWindow, ASoundSetWhoseBankIsGoneIsRefusedWithAnAlertAndTheSetBe
     EXPECT_EQ(rememberedSoundSet(PersistentAppData(kDomain, settings)), 2);
     EXPECT_EQ(run.shownRow(), 2);
     host.close();
+}
+
+// A damaged bank named on the command line, large enough to be read by the file worker: alone, it is refused and set
+// 0 plays instead; with a set chosen in the window while it is read, that set plays and is remembered, and the refusal
+// is said without a fall-back to set 0 over the user's choice.
+TEST_F(InstrumentWindow, ADamagedCommandLineBankFallsBackToSetZeroOnlyWhenNothingWasChosenSince) {
+    const std::filesystem::path bank = folder.path() / "damaged.sf2";
+    std::vector<uint8_t> bytes =
+        sf2::looped_sample_bank(sf2::looped_sample("Damaged", sf2::sine_wave(64, 2000), 64, 60)).bytes();
+    const std::size_t presets = sf2::find_chunk(bytes, "pdta");
+    ASSERT_NE(presets, std::string::npos);
+    std::copy_n("xxxx", 4, bytes.begin() + static_cast<std::ptrdiff_t>(presets));
+    std::ofstream(bank, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_FALSE(filework::isQuick(bank)) << "the bank is read by the file worker";
+    const std::string refused = "the sound bank '" + bank.string() + "' could not be loaded";
+    struct Case {
+        const char* name;
+        std::optional<int64_t> chosenMeanwhile;  // through the configuration screen's switch
+        int64_t plays;
+        const char* bankFile;
+        std::optional<int> remembered;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"nothing chosen", std::nullopt, 0, "gs_instruments.dls", std::nullopt,
+         refused + ": its content is damaged or of a kind this program does not read; sound set 0 plays instead"},
+        {"set 3 chosen while the bank is read", 3, 3, "soundfont6.sf2", 3,
+         refused + ": its content is damaged or of a kind this program does not read"},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        PersistentAppData store(kDomain, folder.path() / one.name);
+        const auto hub = std::make_shared<ViewController>();
+        std::vector<InputProblem> problems;
+        hub->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
+        hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
+        queue().drain();
+        {
+            testsupport::HeldFileWorker held;
+            startWithSound(*hub, SoundChoice{.soundSet = std::nullopt, .soundfont = bank}, store);
+            if (one.chosenMeanwhile) hub->onSoundsetSelected(*one.chosenMeanwhile);
+            queue().drain();
+        }
+        ASSERT_NO_FATAL_FAILURE(waitForFileWork(*hub));
+        EXPECT_EQ(hub->loadedSoundset(), one.plays);
+        EXPECT_EQ(rememberedSoundSet(store), one.remembered) << "the settings remember what plays";
+        SoundBankLoad played;
+        ASSERT_EQ(hub->player->instrument->audioUnit0->getProperty(kSoundBankLoadProperty, kAudioUnitScope_Global, 0,
+                                                                    &played, sizeof played),
+                  foundation::noErr);
+        EXPECT_EQ(played.bank.filename(), one.bankFile);
+        EXPECT_EQ(played.status, foundation::noErr);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems.front().line, one.said);
+        MIDIConnection::shared().setDelegate(nullptr);
+        queue().drain();
+    }
 }
 
 namespace fs = std::filesystem;

@@ -32,6 +32,12 @@ TEST(ProgramLog, ShowsErrorsAndWarningsButNotTheNotesOnNormalStates) {
         {"AU Diagnostics: WARNING: Plugin view is not loaded.", false},
         // Names, markers and time signatures in a song's tempo track are common and harmless.
         {"MIDISequence::Warnung: Anderes MIDI Event auf der Tempospur vom Type 5 gefunden.", false},
+        // What the sequence reader meets in a song that plays: shown with -v only.
+        {"MIDISequence::Warnung: Unbekanntes Meta Event erhalten.", false},
+        {"MIDISequence::Warnung: Die Anzahl der Spuren (17) in der Sequenz ist größer als das Maximum: 16.", false},
+        {"MIDISequence::Warnung: Die MIDI Datei wird gespielt, so weit sie vollständig ist: '/tmp/a.mid' is cut "
+         "short (track 1 of 1 ends early).",
+         false},
         // A song played again is in the documents folder from the time before; a failed copy is still shown.
         {"ViewController::onOpenIn(): ERROR: The file '/home/u/Documents/a.mid' does already exist.", false},
         {"ViewController::onOpenIn(): ERROR: Could not copy the file: Permission denied", true},

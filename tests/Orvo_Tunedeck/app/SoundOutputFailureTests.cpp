@@ -144,6 +144,56 @@ TEST(SoundOutputFailure, TerminationSignalsEndAProgramWaitingInTheOutputsOpen) {
     }
 }
 
+// Headless play of a file ends with the status of what ended it, as the program's other forms do: 128 plus the
+// number of a termination signal that stopped it (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP), and 1 when a song
+// played but could not be brought into the documents (here their folder cannot be made: a file has its name).
+TEST(SoundOutputFailure, HeadlessFilePlayEndsWithTheStatusOfWhatEndedIt) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: none; the song plays to its end
+        bool documentsBlocked;
+        int status;
+        const char* says;  // on standard error
+    };
+    const Case cases[] = {
+        {"Ctrl-C", SIGINT, false, 130, ""},
+        {"SIGTERM", SIGTERM, false, 143, ""},
+        {"SIGHUP", SIGHUP, false, 129, ""},
+        {"a song not copied", 0, true, 1, "was not copied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestFolder folder;
+        // The long note for a play that a signal ends; a short one for one that ends by itself.
+        if (c.signal != 0) {
+            writeLongNote(folder.path() / "song.mid");
+        } else {
+            const std::vector<uint8_t> shortNote = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                                                    'M', 'T', 'r', 'k', 0, 0, 0, 12,
+                                                    0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+            std::ofstream(folder.path() / "song.mid", std::ios::binary)
+                .write(reinterpret_cast<const char*>(shortNote.data()), static_cast<std::streamsize>(shortNote.size()));
+        }
+        if (c.documentsBlocked) std::ofstream(folder.path() / "Documents") << "a file where the folder should be";
+        RunningProgram program(folder.path(),
+                               {"--headless", "--device", testsupport::alsaFileDevice("/dev/null"), "song.mid"});
+        ASSERT_TRUE(program.started());
+        if (c.signal != 0) {
+            // Once it says it plays the file, it is in its play loop.
+            const auto until = std::chrono::steady_clock::now() + kHangLimit;
+            while (readFile(folder.path() / "stdout.txt").find("playing '") == std::string::npos &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ::kill(program.pid(), c.signal);
+        }
+        const std::optional<int> status = program.waitForEnd();
+        ASSERT_TRUE(status) << "the program hangs";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << describe(*status) << "\n"
+                                                                            << program.error();
+        EXPECT_NE(program.error().find(c.says), std::string::npos) << program.error();
+    }
+}
+
 // A render whose WAV file passes the file size limit says so in one line and ends with status 1 (SIGXFSZ does not
 // end it); one whose summary goes into a pipe that was closed writes its whole file all the same (SIGPIPE does not
 // end it).

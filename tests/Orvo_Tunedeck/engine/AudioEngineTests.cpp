@@ -3,6 +3,7 @@
 // instrument's own view shown in the area given for it.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -260,6 +261,25 @@ TEST_F(HostedInstrument, InstrumentOutputReachesTheDelegateWholeAtAnyLength) {
     EXPECT_EQ(delegate.shortMessages, (std::vector<std::vector<uint8_t>>{{0xC3, 5, 0}, {0xC3, 5, 0}}));
     longSysex.insert(longSysex.begin(), sysex);
     EXPECT_EQ(delegate.sysex, longSysex);
+}
+
+// The instrument's MIDI output after a quiet while: the message the render thread hands over wakes the main queue
+// at once (the descriptor its loop polls turns readable), so that it goes out to the MIDI ports without waiting for
+// a look on a clock.
+TEST_F(HostedInstrument, TheInstrumentsOutputWakesTheMainQueueAtOnceAfterQuiet) {
+    makePlayer();
+    const auto woken = [] {
+        pollfd wake{dispatch::MainQueue::shared().wakeDescriptor(), POLLIN, 0};
+        return ::poll(&wake, 1, 0) == 1;
+    };
+    dispatch::MainQueue::shared().drain();
+    ASSERT_FALSE(woken()) << "quiet";
+    const uint8_t noteOn[] = {0x90, 60, 100};
+    std::thread render([&] { player->onMIDI(nullptr, 0, 0, 3, noteOn); });
+    render.join();
+    EXPECT_TRUE(woken());
+    dispatch::MainQueue::shared().drain();
+    EXPECT_EQ(delegate.shortMessages, (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}}));
 }
 
 TEST_F(HostedInstrument, AMessageTheHandOffCannotTakeWholeIsDroppedWithoutHarmingTheNext) {

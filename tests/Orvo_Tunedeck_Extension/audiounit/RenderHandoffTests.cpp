@@ -5,10 +5,12 @@
 // with a report. Writes of the main queue count among the changes by the moment they were made.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -254,6 +256,63 @@ TEST_F(Handoff, AChangeFindingEveryAddressSlotTakenIsReported) {
     EXPECT_EQ(handoff->droppedCount(), 1u);
     EXPECT_EQ(handoffLines(), (std::vector<std::string>{"RenderHandoff : 1 host parameter changes were lost: every "
                                                         "address slot held another address."}));
+}
+
+constexpr const char* kLine = "a line of the render thread";
+
+// Whether the main queue's wake descriptor, which its loop polls, is readable now, without waiting.
+bool mainQueueWoken() {
+    pollfd wake{dispatch::MainQueue::shared().wakeDescriptor(), POLLIN, 0};
+    return ::poll(&wake, 1, 0) == 1;
+}
+
+// Whatever the render thread hands over after the main queue went quiet wakes it at once, so that the instrument's
+// output does not wait for a look on a clock: a message copy, a parameter change in order or one that waits in the
+// mailbox, a log line.
+TEST_F(Handoff, EveryHandOverWakesTheMainQueueAtOnce) {
+    enum class Arrives { copy, change, line };
+    struct Case {
+        const char* name;
+        void (*hand)(RenderHandoff& handoff);
+        Arrives arrives;
+    };
+    const Case cases[] = {
+        {"a message copy",
+         [](RenderHandoff& h) {
+             const std::uint8_t bytes[3] = {0x90, 60, 100};
+             h.pushMonitored(8, bytes, 3, 0);
+         },
+         Arrives::copy},
+        {"a parameter change", [](RenderHandoff& h) { h.pushParameter(7, 0.5f); }, Arrives::change},
+        {"a change that waits in the mailbox",
+         [](RenderHandoff& h) {
+             const std::uint8_t bytes[3] = {0x90, 60, 100};
+             h.pushMonitored(8, bytes, 3, 0);
+             h.pushParameter(7, 0.25f);
+         },
+         Arrives::change},
+        {"a log line", [](RenderHandoff& h) { h.pushLine(kLine); }, Arrives::line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        monitor->reset();
+        applied.clear();
+        make({.records = 1, .bytes = 256, .parameterAddresses = 16});
+        dispatch::MainQueue::shared().drain();
+        ASSERT_FALSE(mainQueueWoken()) << "quiet before the hand-over";
+        std::thread render([&] { c.hand(*handoff); });
+        render.join();
+        EXPECT_TRUE(mainQueueWoken());
+        dispatch::MainQueue::shared().drain();
+        const std::vector<std::string> lines = log.lines();
+        const std::size_t arrived = c.arrives == Arrives::copy     ? monitoredKeys().size()
+                                    : c.arrives == Arrives::change ? applied.size()
+                                                                   : static_cast<std::size_t>(std::count(
+                                                                         lines.begin(), lines.end(), kLine));
+        EXPECT_EQ(arrived, 1u);
+        EXPECT_FALSE(mainQueueWoken()) << "the look took the wake";
+    }
 }
 
 }  // namespace

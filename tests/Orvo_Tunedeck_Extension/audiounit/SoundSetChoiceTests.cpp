@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <chrono>
 #include <filesystem>
-#include <future>
+#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Orvo_Tunedeck_Extension/catalogue/SoundSet.h"
@@ -20,6 +18,7 @@
 #include "platform/synth/MIDISynthUnit.h"
 #include "shared/audiounitbase/SoundBankLoad.h"
 #include "tests/Orvo_Tunedeck_Extension/audiounit/UnitFixture.h"
+#include "tests/support/HeldFileWorker.h"
 
 namespace unit_test {
 namespace {
@@ -120,36 +119,20 @@ TEST_F(SoundSetChoice, ARowWhoseBankIsMissingLeavesTheSetThatPlaysAndSaysWhy) {
     EXPECT_EQ(load.status, foundation::kAudio_FileNotFoundError);
 }
 
-// Holds the file worker until released, so that what is asked of it meanwhile waits for its turn.
-class BusyFileWorker {
-public:
-    BusyFileWorker() {
-        filework::worker().async([held = release_.get_future().share()] { held.wait(); });
-    }
-    ~BusyFileWorker() { release(); }
-    void release() {
-        if (!released_) release_.set_value();
-        released_ = true;
-    }
-
-private:
-    std::promise<void> release_;
-    bool released_ = false;
-};
-
-// Runs the main queue until the file worker has done what was queued on it and handed its results back.
-void finishFileWork() {
-    std::promise<void> done;
-    filework::worker().async([&done] { done.set_value(); });
-    auto finished = done.get_future();
-    while (finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        dispatch::MainQueue::shared().drain();
-    dispatch::MainQueue::shared().drain();
-}
+using testsupport::finishFileWork;
 
 void request(OrvoTunedeck_AudioUnit& unit, SoundBankRequest request) {
     ASSERT_EQ(unit.setProperty(kSoundBankRequestProperty, kAudioUnitScope_Global, 0, &request, sizeof request),
               foundation::noErr);
+}
+
+// Notes in ended how each request ends: its name, "refused" when its bank could not play, its bank, and "overtaken"
+// when a later choice came first.
+std::function<void(const SoundBankLoad&)> noting(std::vector<std::string>& ended, std::string name) {
+    return [&ended, name](const SoundBankLoad& load) {
+        ended.push_back(name + (load.status == foundation::noErr ? " " : " refused ") + load.bank.filename().string() +
+                        (load.overtaken ? " overtaken" : ""));
+    };
 }
 
 TEST_F(SoundSetChoice, RequestsMadeWhileABankIsReadEndInTheOrderMadeAndTheLastPlays) {
@@ -157,15 +140,10 @@ TEST_F(SoundSetChoice, RequestsMadeWhileABankIsReadEndInTheOrderMadeAndTheLastPl
     ASSERT_FALSE(filework::isQuick(startBank)) << "the banks are read by the file worker";
     const std::filesystem::path resources = startBank.parent_path();
     std::vector<std::string> ended;
-    const auto noting = [&](std::string name) {
-        return [&ended, name](const SoundBankLoad& load) {
-            ended.push_back(name + (load.status == foundation::noErr ? " " : " refused ") + load.bank.filename().string());
-        };
-    };
-    BusyFileWorker busy;
-    request(*unit, {2, {}, noting("row 2")});
-    request(*unit, {std::nullopt, resources / "soundfont7.sf2", noting("file")});
-    request(*unit, {5, {}, noting("row 5")});
+    testsupport::HeldFileWorker busy;
+    request(*unit, {2, {}, noting(ended, "row 2")});
+    request(*unit, {std::nullopt, resources / "soundfont7.sf2", noting(ended, "file")});
+    request(*unit, {5, {}, noting(ended, "row 5")});
     SoundBankLoad load;
     ASSERT_EQ(unit->getProperty(kSoundBankLoadProperty, kAudioUnitScope_Global, 0, &load, sizeof load),
               foundation::noErr);
@@ -177,7 +155,9 @@ TEST_F(SoundSetChoice, RequestsMadeWhileABankIsReadEndInTheOrderMadeAndTheLastPl
 
     busy.release();
     finishFileWork();
-    EXPECT_EQ(ended, (std::vector<std::string>{"row 2 soundfont1.sf2", "file soundfont7.sf2", "row 5 soundfont9.sf2"}));
+    EXPECT_EQ(ended, (std::vector<std::string>{"row 2 soundfont1.sf2 overtaken", "file soundfont7.sf2 overtaken",
+                                               "row 5 soundfont9.sf2"}))
+        << "a bank that a later one would replace at once is not given to the synthesizer";
     EXPECT_EQ(synthUnit(*unit).soundBankPath().filename(), "soundfont9.sf2");
     EXPECT_EQ(unit->soundfontprograms()->programs, tableRows(ProgramTable::generalMidi));
     ASSERT_EQ(unit->getProperty(kSoundBankLoadProperty, kAudioUnitScope_Global, 0, &load, sizeof load),
@@ -186,10 +166,70 @@ TEST_F(SoundSetChoice, RequestsMadeWhileABankIsReadEndInTheOrderMadeAndTheLastPl
     EXPECT_EQ(load.status, foundation::noErr);
 }
 
+// Requests and direct choices (the sound-set option, the bank-file property) are one line of choices: whatever the
+// order, the last one made plays with its table, and a request read while a later choice was made never plays.
+TEST_F(SoundSetChoice, TheLastChoiceMadePlaysWhetherAskedForWithoutWaitingOrDirectly) {
+    const std::filesystem::path resources = synthUnit(*unit).soundBankPath().parent_path();
+    const std::filesystem::path bankFile = resources / "soundfont7.sf2";
+    using Step = std::function<void(OrvoTunedeck_AudioUnit&, std::vector<std::string>&)>;
+    const Step requestRow2 = [](OrvoTunedeck_AudioUnit& u, std::vector<std::string>& e) {
+        request(u, {2, {}, noting(e, "row 2")});
+    };
+    const Step requestRow4 = [](OrvoTunedeck_AudioUnit& u, std::vector<std::string>& e) {
+        request(u, {4, {}, noting(e, "row 4")});
+    };
+    const Step chooseRow5 = [](OrvoTunedeck_AudioUnit& u, std::vector<std::string>&) {
+        u.setParameter(OrvoTunedeck_AudioUnit::kSoundSetOption, 5.0f);
+    };
+    const Step giveFile = [&bankFile](OrvoTunedeck_AudioUnit& u, std::vector<std::string>&) {
+        EXPECT_EQ(u.setProperty(kMusicDeviceProperty_SoundBankURL, kAudioUnitScope_Global, 0, &bankFile,
+                                sizeof bankFile),
+                  foundation::noErr);
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // made while the file worker is held
+        std::vector<std::string> ended;
+        const char* plays;
+        ProgramTable table;
+    };
+    const std::vector<Case> cases = {
+        {"a set chosen while a request waits", {requestRow2, chooseRow5}, {"row 2 soundfont1.sf2 overtaken"},
+         "soundfont9.sf2", ProgramTable::generalMidi},
+        {"a bank file given while a request waits", {requestRow2, giveFile}, {"row 2 soundfont1.sf2 overtaken"},
+         "soundfont7.sf2", ProgramTable::generalMidi},
+        {"a request after a direct choice", {requestRow2, chooseRow5, requestRow4},
+         {"row 2 soundfont1.sf2 overtaken", "row 4 soundfont7.sf2"}, "soundfont7.sf2", ProgramTable::gs},
+        {"a direct choice before the request", {chooseRow5, requestRow2}, {"row 2 soundfont1.sf2"},
+         "soundfont1.sf2", ProgramTable::xg},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        unit->setParameter(OrvoTunedeck_AudioUnit::kSoundSetOption, 0.0f);
+        std::vector<std::string> ended;
+        {
+            testsupport::HeldFileWorker held;
+            for (const Step& step : one.steps) step(*unit, ended);
+            dispatch::MainQueue::shared().drain();
+            EXPECT_TRUE(ended.empty()) << "nothing read away ends while the worker is held";
+        }
+        finishFileWork();
+        EXPECT_EQ(ended, one.ended);
+        EXPECT_EQ(synthUnit(*unit).soundBankPath().filename(), one.plays);
+        EXPECT_EQ(unit->soundfontprograms()->programs, tableRows(one.table));
+        SoundBankLoad load;
+        ASSERT_EQ(unit->getProperty(kSoundBankLoadProperty, kAudioUnitScope_Global, 0, &load, sizeof load),
+                  foundation::noErr);
+        EXPECT_EQ(load.bank.filename(), one.plays) << "hosts are told of the bank that plays";
+        EXPECT_EQ(load.status, foundation::noErr);
+        EXPECT_FALSE(load.reading);
+    }
+}
+
 TEST_F(SoundSetChoice, AUnitGoneBeforeItsBankIsReadEndsNoRequest) {
     bool ended = false;
     {
-        BusyFileWorker busy;
+        testsupport::HeldFileWorker busy;
         request(*unit, {2, {}, [&ended](const SoundBankLoad&) { ended = true; }});
         dispatch::MainQueue::shared().drain();
         unit.reset();

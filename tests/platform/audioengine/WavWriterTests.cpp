@@ -36,24 +36,30 @@ uint16_t formatTagOf(const std::string& header) {
 
 // A file whose length is told ahead gets the header that length needs from the start: RF64's 64-bit sizes only when
 // it passes 4 GiB. One whose length is not known keeps room for them while it is written (a JUNK chunk that RF64's
-// sizes take when the file passes 4 GiB), and is a plain WAV file after the close when it stayed below.
+// sizes take when the file passes 4 GiB), and is a plain WAV file after the close when it stayed below, whose 16-bit
+// stereo has the plain PCM format chunk that every reader takes (Python's wave module among them); the extensible one
+// stays where convention wants it, for RF64 and for 32-bit float.
 TEST(WavWriter, AFileHasSixtyFourBitSizesWhereItMayPassFourGibibytes) {
     struct Case {
         const char* name;
+        WavWriter::SampleFormat format;
         WavWriter::Length length;
         std::optional<uint64_t> toldFrames;
         const char* form;
         const char* firstChunk;  // "fmt ", or "ds64" (RF64's sizes), or "JUNK" (room for them)
-        uint16_t formatTag;      // 1: integer PCM, 0xFFFE: extensible (as RF64 and its plain form have it)
+        uint16_t formatTag;      // after the close; 1: integer PCM, 0xFFFE: extensible (as RF64 has it)
     };
     constexpr uint64_t kPastFourGibibytes = uint64_t{1} << 31;  // 16-bit stereo frames: 8 GiB
+    constexpr auto pcm16 = WavWriter::SampleFormat::pcm16;
     const Case cases[] = {
-        {"told nothing", WavWriter::Length::toldAhead, std::nullopt, "RIFF", "fmt ", 1},
-        {"told a short length", WavWriter::Length::toldAhead, 48000, "RIFF", "fmt ", 1},
-        {"told a length past 4 GiB", WavWriter::Length::toldAhead, kPastFourGibibytes, "RF64", "ds64", 0xFFFE},
-        {"length unknown", WavWriter::Length::unknown, std::nullopt, "RIFF", "JUNK", 0xFFFE},
-        {"length unknown, a length told all the same", WavWriter::Length::unknown, kPastFourGibibytes, "RIFF", "JUNK",
-         0xFFFE},
+        {"told nothing", pcm16, WavWriter::Length::toldAhead, std::nullopt, "RIFF", "fmt ", 1},
+        {"told a short length", pcm16, WavWriter::Length::toldAhead, 48000, "RIFF", "fmt ", 1},
+        {"told a length past 4 GiB", pcm16, WavWriter::Length::toldAhead, kPastFourGibibytes, "RF64", "ds64", 0xFFFE},
+        {"length unknown", pcm16, WavWriter::Length::unknown, std::nullopt, "RIFF", "JUNK", 1},
+        {"length unknown, a length told all the same", pcm16, WavWriter::Length::unknown, kPastFourGibibytes, "RIFF",
+         "JUNK", 1},
+        {"32-bit float, length unknown", WavWriter::SampleFormat::float32, WavWriter::Length::unknown, std::nullopt,
+         "RIFF", "JUNK", 0xFFFE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +67,7 @@ TEST(WavWriter, AFileHasSixtyFourBitSizesWhereItMayPassFourGibibytes) {
         const std::string file = (folder.path() / "out.wav").string();
         const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(descriptor, 0);
-        WavWriter writer(44100.0, WavWriter::SampleFormat::pcm16, c.length);
+        WavWriter writer(44100.0, c.format, c.length);
         ASSERT_TRUE(writer.open(descriptor)) << writer.error();
         if (c.toldFrames) {
             ASSERT_TRUE(writer.expectFrames(*c.toldFrames)) << writer.error();
@@ -80,6 +86,13 @@ TEST(WavWriter, AFileHasSixtyFourBitSizesWhereItMayPassFourGibibytes) {
         EXPECT_EQ(writer.framesWritten(), 4410U);
         EXPECT_EQ(std::stoul(commandOutput("soxi -s '" + file + "'")), 4410U);
         EXPECT_EQ(std::stod(commandOutput("soxi -r '" + file + "'")), 44100.0);
+        if (c.formatTag == 1) {
+            EXPECT_EQ(header.substr(header.find("fmt ") + 4, 4), std::string("\x10\0\0\0", 4)) << "16 bytes";
+            EXPECT_EQ(commandOutput("python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); "
+                                    "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())' '" +
+                                    file + "'"),
+                      "2 2 44100 4410\n");
+        }
     }
 }
 

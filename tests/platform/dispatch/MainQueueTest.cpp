@@ -1,9 +1,13 @@
 #include "platform/dispatch/MainQueue.h"
 
+#include "platform/dispatch/HandoffRing.h"
+
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,7 +91,68 @@ TEST(MainQueue, TellsALoopThatDrivesItHowLongItMaySleep) {
     EXPECT_EQ(queue.idleTime(), nanoseconds::max());
     dispatch::HandoffRing ring(4);
     queue.attach(ring);
-    EXPECT_LT(queue.idleTime(), nanoseconds::max()) << "a ring's producer cannot wake the loop: it looks in again";
+    queue.drain();
+    EXPECT_EQ(queue.idleTime(), nanoseconds::max()) << "a ring's producer wakes the loop: no look on a clock";
+    queue.detach(ring);
+}
+
+// Whether the descriptor a loop polls for the queue is readable now, without waiting.
+bool wakeReadable(const MainQueue& queue) {
+    pollfd wake{queue.wakeDescriptor(), POLLIN, 0};
+    return ::poll(&wake, 1, 0) == 1;
+}
+
+void countEntry(void* context, const int&) { ++*static_cast<int*>(context); }
+
+// However long the queue has been quiet, a hand-off pushed on another thread (the render thread) makes the
+// descriptor readable and the queue due at once: the loop is woken by the push itself, not
+// by a clock.
+TEST(MainQueue, AHandOffFromAnotherThreadWakesTheQueueAtOnce) {
+    MainQueue queue;
+    dispatch::HandoffRing ring(8);
+    queue.attach(ring);
+    queue.drain();
+    int ran = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(wakeReadable(queue)) << "quiet: nothing to wake for";
+        EXPECT_EQ(queue.idleTime(), std::chrono::nanoseconds::max());
+        std::thread([&] {
+            for (int i = 0; i < 3; ++i) ring.pushNoAlloc(&countEntry, &ran, i);
+        }).join();
+        EXPECT_TRUE(wakeReadable(queue));
+        EXPECT_EQ(queue.idleTime(), std::chrono::nanoseconds::zero());
+        EXPECT_EQ(queue.drain(), 3u);
+    }
+    EXPECT_EQ(ran, 9);
+    queue.detach(ring);
+    ring.pushNoAlloc(&countEntry, &ran, 0);
+    EXPECT_FALSE(wakeReadable(queue)) << "a detached ring wakes nothing";
+}
+
+// The run loop with nothing but a ring has no reason to wake by itself: an entry pushed on another thread, which stops
+// the loop, ends it. A guard stops it too, but only after a minute, and says so.
+TEST(MainQueue, RunLoopIsWokenByAHandOff) {
+    MainQueue queue;
+    dispatch::HandoffRing ring(4);
+    queue.attach(ring);
+    queue.drain();
+    std::promise<void> ended;
+    std::atomic<bool> guardStopped{false};
+    std::thread guard([&, done = ended.get_future()] {
+        if (done.wait_for(std::chrono::minutes(1)) == std::future_status::ready) return;
+        guardStopped = true;
+        queue.stop();
+    });
+    std::thread render([&] {
+        ring.pushNoAlloc(+[](void* context, const int&) { static_cast<MainQueue*>(context)->stop(); },
+                         static_cast<void*>(&queue), 0);
+    });
+    queue.run();
+    ended.set_value();
+    render.join();
+    guard.join();
+    EXPECT_FALSE(guardStopped.load()) << "the loop slept through the hand-off";
     queue.detach(ring);
 }
 

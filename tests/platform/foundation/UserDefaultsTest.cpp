@@ -1,8 +1,11 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +165,87 @@ TEST(UserDefaults, TwoProcessesWritingOneDomainAtOnceKeepEveryKey) {
             ASSERT_NE(it, kept.end());
             EXPECT_EQ(it->second, PlistValue(k));
         }
+    }
+}
+
+// What set() says for a store in folder, whose parent is read-only for the writer: made so for this user, or, as root
+// is not stopped by permissions, written by a child process that has become a user who owns nothing on the way.
+std::string errorUnderAReadOnlyParent(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) {
+        fs::permissions(folder.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+        std::string error;
+        UserDefaults("domain", folder).set("key", 1, &error);
+        fs::permissions(folder.parent_path(), fs::perms::owner_all);
+        return error;
+    }
+    int said[2];
+    if (::pipe(said) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        std::string error = "the child could not become another user";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0 && !UserDefaults("domain", folder).set("key", 1, &error))
+            (void)!::write(said[1], error.data(), error.size());
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<std::size_t>(n));
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return error;
+}
+
+// A settings folder that cannot be made, or a lock file that is no regular file, refuses the write and says why; the
+// lock file is never opened through a symbolic link (a dangling one makes no file where it points), and nothing is
+// written unlocked.
+TEST(UserDefaults, AFolderOrLockFileThatCannotServeRefusesTheWriteAndSaysWhy) {
+    namespace fs = std::filesystem;
+    testsupport::TestFolder folder;
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    const fs::path outside = folder.path() / "outside";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& settings)> arrange;
+        bool readOnlyParent;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"a dangling link as the lock file",
+         [&](const fs::path& settings) {
+             fs::create_directories(settings);
+             fs::create_symlink(outside, settings / ".domain.plist.lock");
+         },
+         false, "is a symbolic link, not a regular file"},
+        {"a folder as the lock file",
+         [](const fs::path& settings) { fs::create_directories(settings / ".domain.plist.lock"); }, false,
+         "is a folder, not a regular file"},
+        {"a file where the folder's parent should be",
+         [](const fs::path& settings) { std::ofstream(settings.parent_path()) << "a file"; }, false,
+         "is not there and cannot be made (Not a directory)"},
+        {"a folder whose parent is read-only",
+         [](const fs::path& settings) { fs::create_directories(settings.parent_path()); }, true,
+         "is not there and cannot be made: the folder it belongs in is not writable (Permission denied)"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path settings = folder.path() / std::to_string(++round) / "OrvoTunedeck";
+        c.arrange(settings);
+        std::string error;
+        if (c.readOnlyParent) {
+            error = errorUnderAReadOnlyParent(settings);
+        } else {
+            EXPECT_FALSE(UserDefaults("domain", settings).set("key", 1, &error));
+        }
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find("does not exist"), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(settings / "domain.plist"));
+        EXPECT_FALSE(fs::exists(outside)) << "a file was made outside the settings folder";
     }
 }
 

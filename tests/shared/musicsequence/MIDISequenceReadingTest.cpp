@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <set>
 
 #include "platform/musicsequence/MusicTrack.h"
@@ -11,6 +13,7 @@
 #include "tests/shared/midievents/CapturedLog.h"
 #include "tests/shared/songtree/support/RecordingSequenceDelegate.h"
 #include "tests/shared/musicsequence/support/SongTreeLog.h"
+#include "tests/support/LongMidiFile.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -231,10 +234,36 @@ TEST(MIDISequenceReading, TracksBeyondTheMaximumAreWarnedAboutAndReadAllTheSame)
   const std::string warning =
       "MIDISequence::Warnung: Die Anzahl der Spuren (20) in der Sequenz ist größer als das "
       "Maximum: 16.";
-  EXPECT_THAT(capturedLog([&] { sequence->musicSequenceToSequenceNode(); }),
-              ElementsAre(warning, warning, warning, warning));
+  EXPECT_THAT(capturedLog([&] { sequence->musicSequenceToSequenceNode(); }), ElementsAre(warning))
+      << "once for the sequence, not once for each track beyond";
   EXPECT_THAT(trackLog(*sequence->getSequenceNode()->tracks[0]), ElementsAre("0.0 MidiControllerEvent 0 7 100"));
   EXPECT_EQ(sequence->getChannelAssignment(15), 0);
+}
+
+// A one-track song over all sixteen channels with a track name, read channel by channel: sixteen tracks of the
+// channels and one of the events of no channel, which is no track too many; its name goes to the first track.
+TEST(MIDISequenceReading, AOneTrackSongOverAllSixteenChannelsIsNoSequenceOfTooManyTracks) {
+  testsupport::TestFolder folder;
+  const std::filesystem::path file = folder.path() / "one track.mid";
+  std::string bytes = testsupport::longMidiFile(64);
+  // The track's name first, after the header (14 bytes) and the track's own (8).
+  constexpr std::size_t kTrackStart = 22;
+  bytes.insert(kTrackStart, std::string("\x00\xFF\x03\x04name", 8));
+  const auto length = static_cast<std::uint32_t>(bytes.size() - kTrackStart);
+  for (std::size_t i = 0; i < 4; ++i) bytes[kTrackStart - 4 + i] = static_cast<char>(length >> (24 - 8 * i));
+  std::ofstream(file, std::ios::binary) << bytes;
+  const auto sequence = MIDISequence16::create();
+  const auto log = capturedLog([&] {
+    sequence->loadFromFile(file);
+    sequence->musicSequenceToSequenceNode();
+  });
+  std::uint32_t count = 0;
+  ASSERT_EQ(MusicSequenceGetTrackCount(sequence->musicSequence, &count), noErr);
+  EXPECT_EQ(count, 17u) << "the channels' tracks and the one of no channel";
+  EXPECT_THAT(log, IsEmpty());
+  const auto& first = sequence->getSequenceNode()->tracks[0]->events;
+  EXPECT_TRUE(std::any_of(first.begin(), first.end(),
+                          [](const auto& event) { return dynamic_cast<const MetaTrackNameEvent*>(event.get()); }));
 }
 
 // An observer that edits the platform track while it is being read: the walk must not read on from a stale position.

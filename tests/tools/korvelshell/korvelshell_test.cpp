@@ -186,6 +186,10 @@ TEST(KorvelShellProgram, SampleRateOptionAndFailedLines)
               0);
     EXPECT_EQ(runCommand("soxi -s " + wav).output, "2400\n");
     EXPECT_EQ(runCommand("soxi -r " + wav).output, "24000\n");
+    // 16-bit stereo is plain PCM, which readers that know no other format take too.
+    EXPECT_EQ(runCommand("python3 -c 'import sys, wave; w = wave.open(sys.argv[1]); print(w.getsampwidth(), "
+                         "w.getnframes())' " + wav).output,
+              "2 2400\n");
 }
 
 // A wrong command line exits with 2, a run that cannot be set up with 1, as a failed command does.
@@ -439,6 +443,12 @@ TEST(KorvelShellProgram, AFailingRunSaysWhyInOneLineAndKeepsAnEarlierOutput)
          prefix + "cannot open the command file '" + folder + "': Is a directory"},
         {"a missing command file", bank, absent, 1,
          prefix + "cannot open the command file '" + absent + "': No such file or directory"},
+        {"a command file that is a device", bank, "/dev/zero", 1,
+         prefix + "cannot read the command file '/dev/zero': it is a device; commands are read from a regular file "
+                  "or a pipe"},
+        {"a missing command file with a newline in its name", bank, "'" + sf2::scratch_path("two\nlines.txt") + "'", 1,
+         prefix + "cannot open the command file '" + sf2::scratch_path("two") + "\\x0alines.txt': No such file or "
+                  "directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
