@@ -149,8 +149,8 @@ protected:
         const SongSignal theirs = straight.after(from);
         const std::string label = "[window player, " + move.text(song) + "] ";
         const std::vector<SongNote> notesOfSong = songNotes(song);
-        ComparedNotes notes = compareNotes(noteWindows(notesOfSong, Beside::ours, from), label, ours, theirs, tolerances);
-        compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from) - from, tolerances.onsetSeconds,
+        ComparedNotes notes = compareNotes(noteWindows(notesOfSong, Beside::ours, from, true), label, ours, theirs, tolerances);
+        compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,
                          kPeakToleranceDecibels, tolerances.reference, notes);
         compareEnds(label, ours, theirs, tolerances.reference, notes);
         notes.differences.insert(notes.differences.begin(), compared.differences.begin(), compared.differences.end());

@@ -50,15 +50,15 @@ std::filesystem::path writeRandomSong(const RandomSong& song, const std::filesys
     return sequencetest::midiFromCsv(folder, name, songCsv(song));
 }
 
-double clearAfter(const std::vector<SongNote>& notes, double from) {
-    double clear = from > 0.0 ? from + kTailSeconds : 0.0;
+double clearAfter(const std::vector<SongNote>& notes, double from, bool moved) {
+    double clear = moved ? from + kTailSeconds : from;
     for (const SongNote& note : notes)
         if (note.start < from) clear = std::max(clear, note.soundUntil);
     return clear;
 }
 
-std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from) {
-    const double clear = clearAfter(notes, from);
+std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from, bool moved) {
+    const double clear = clearAfter(notes, from, moved);
     std::vector<NoteWindow> windows;
     for (const SongNote& note : notes) {
         if (note.start < clear) continue;

@@ -24,16 +24,17 @@ int shrinkTries(int inCi);
 std::filesystem::path writeRandomSong(const RandomSong& song, const std::filesystem::path& folder,
                                       const std::string& name);
 
-// When nothing of what sounded before `from` (in the song, and the tails of what the player sounded before it moved
-// there) can still be heard: `from` itself at the song's start.
-double clearAfter(const std::vector<SongNote>& notes, double from);
+// When nothing of what sounded before `from` in the song can still be heard, nor (for a player that `moved` there)
+// the tails of what it sounded before the move.
+double clearAfter(const std::vector<SongNote>& notes, double from, bool moved);
 
 // What the notes are compared with: another synthesizer (the peer), whose attacks and levels are its own, or ours.
 enum class Beside { peer, ours };
 
-// The windows of the notes that start once clearAfter(notes, from), with their times counted from `from`. Beside
-// ours, peaks are compared where the onset is; beside the peer, onsets of sharp attacks only and no peaks.
-std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from = 0.0);
+// The windows of the notes that start once clearAfter(notes, from, moved), with their times counted from `from`.
+// Beside ours, peaks are compared where the onset is; beside the peer, onsets of sharp attacks only and no peaks.
+std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from = 0.0,
+                                    bool moved = false);
 
 // A run's figures: songs played and passed, the worst onset and peak differences met.
 struct RandomRunTally {
