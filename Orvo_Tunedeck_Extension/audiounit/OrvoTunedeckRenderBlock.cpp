@@ -47,7 +47,8 @@ foundation::OSStatus OrvoTunedeckRenderBlock::render(AudioUnitRenderActionFlags*
     parts_.timing->store(start, frameCount);
 
     const AURenderEvent* fileEvents = parts_.sequencer->process(start, frameCount);
-    const AURenderEvent* merged = parts_.eventMixer->mixEvents(realtimeEventListHead, fileEvents, 0, 0, false);
+    const AURenderEvent* merged = parts_.eventMixer->mixEvents(realtimeEventListHead, fileEvents, 0, 0, false,
+                                                               muteChanges(realtimeEventListHead));
 
     for (const AURenderEvent* event = realtimeEventListHead; event != nullptr; event = event->head.next) {
         if (isParameter(*event)) {
@@ -79,6 +80,20 @@ foundation::OSStatus OrvoTunedeckRenderBlock::render(AudioUnitRenderActionFlags*
         handoff_.pushLine(line.view());
     }
     return foundation::noErr;
+}
+
+std::span<const AUMIDIEventListMixer::MuteChange> OrvoTunedeckRenderBlock::muteChanges(
+    const AURenderEvent* events) noexcept {
+    std::size_t count = 0;
+    for (const AURenderEvent* event = events; event != nullptr && count < muteChanges_.size();
+         event = event->head.next) {
+        if (!isParameter(*event)) continue;
+        const AUParameterEvent& change = event->parameter;
+        if (change.parameterAddress < kFirstMuteAddress || change.parameterAddress >= kFirstMuteAddress + 16) continue;
+        muteChanges_[count++] = {change.eventSampleTime, static_cast<std::uint8_t>(change.parameterAddress - kFirstMuteAddress),
+                                 change.value == 1.0f};
+    }
+    return {muteChanges_.data(), count};
 }
 
 AUEventSampleTime OrvoTunedeckRenderBlock::sendTime(AUEventSampleTime time, AUEventSampleTime start,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -15,8 +16,9 @@
 #include "shared/playback/AUMIDIRecorder.h"
 #include "shared/playback/AUMIDISequencer.h"
 
-// One render call of the instrument. It mixes the file player's events for this buffer into the host's MIDI, posts
-// host parameter events to the main queue, applies the player's tempo markers as tempo factor, and sends each mixed
+// One render call of the instrument. It mixes the file player's events for this buffer into the host's MIDI (host
+// parameter events of the channel mutes mute and unmute at their frame there), posts host parameter events to the
+// main queue, applies the player's tempo markers as tempo factor, and sends each mixed
 // message that has a status byte (plus the system messages set aside) whole to MIDI out, whatever its length, copying
 // it for the monitor and recorder. Then the synthesizer renders the mixed list into the host's buffers and the
 // limiter runs over them. Its collaborators, MIDI output block included, are bound at construction.
@@ -25,6 +27,11 @@
 // where it never allocates, locks, waits or does I/O (log lines travel through its hand-off).
 class OrvoTunedeckRenderBlock {
 public:
+    // The mute of channel c is the parameter at this address plus c; 1 mutes, any other value unmutes.
+    static constexpr AUParameterAddress kFirstMuteAddress = 1016;
+    // Automated mutes and unmutes a render call takes at their frame; later ones wait for the main queue.
+    static constexpr std::size_t kMuteChangesPerCall = 64;
+
     struct Parts {
         RenderTiming* timing;        // written on every call
         AUAudioUnitBus* outputBus;   // rendering happens only while it is enabled
@@ -69,7 +76,11 @@ private:
     // event holds its whole message from its data field on.
     void send(const AUMIDIEvent& event, AUEventSampleTime sendTime, AUEventSampleTime start) noexcept;
 
+    // The host's mutes and unmutes of the call, in list order.
+    std::span<const AUMIDIEventListMixer::MuteChange> muteChanges(const AURenderEvent* events) noexcept;
+
     Parts parts_;
+    std::array<AUMIDIEventListMixer::MuteChange, kMuteChangesPerCall> muteChanges_{};
     AUMIDIEventStack stack_;
     RenderHandoff handoff_;
     bool sampleTimePrinted_ = false;  // render thread

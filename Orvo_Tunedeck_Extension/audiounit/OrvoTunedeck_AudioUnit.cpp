@@ -168,8 +168,7 @@ void OrvoTunedeck_AudioUnit::allocateRenderResources() {
     kernelAdapter_->allocateRenderResources();
     const double samplerate = outputBusses_[0]->format().sampleRate;
     // At a new rate the synthesizer may start its channels afresh, and then has only what is still queued for it.
-    // The player sends it the channel settings sent so far again; a unit that sent none sends nothing, so a fresh
-    // unit starts as it does at 48000 Hz whatever the host's rate. A refused allocation leaves the last rate, so the
+    // The player sends it the channel settings sent so far again. A refused allocation leaves the last rate, so the
     // next one still counts as a change.
     const bool rateChanges = synthesizerRateHz_ && *synthesizerRateHz_ != samplerate;
     // The synthesizer plays at the host's rate: its bus takes the rate before every allocation, which is why an
@@ -186,6 +185,7 @@ void OrvoTunedeck_AudioUnit::allocateRenderResources() {
     // A bank chosen before (a host's file or sound set) stays: loading the default one first would only be undone.
     if (!bankChosen_) loadSoundfontMode("00");
     ensureDefaultPreset();
+    playTreeSettings(*synthesizer);
     if (rateChanges) sequencer_->restoreSettings();
     timing_.store(0, 0);
     resourcesAllocated_ = true;
@@ -241,7 +241,20 @@ AUInternalRenderBlock OrvoTunedeck_AudioUnit::internalRenderBlock() {
 }
 
 void OrvoTunedeck_AudioUnit::applyHostParameterEvent(void* context, AUParameterAddress address, AUValue value) {
-    static_cast<OrvoTunedeck_AudioUnit*>(context)->setParameter(static_cast<int64_t>(address), value);
+    auto* unit = static_cast<OrvoTunedeck_AudioUnit*>(context);
+    const AUParameterAddress firstMute = OrvoTunedeckRenderBlock::kFirstMuteAddress;
+    if (address >= firstMute && address < firstMute + 16) {
+        unit->storeMute(address, value);
+        return;
+    }
+    unit->setParameter(static_cast<int64_t>(address), value);
+}
+
+void OrvoTunedeck_AudioUnit::storeMute(AUParameterAddress address, AUValue value) {
+    if (const auto parameter = parameters_->parameterTree->parameterWithAddress(address)) {
+        parameter->setValue(value);
+        kernelAdapter_->setParameterEx(static_cast<int32_t>(address), value);
+    }
 }
 
 void OrvoTunedeck_AudioUnit::setMaximumFramesToRender(uint32_t frames) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Orvo_Tunedeck_Extension/audiounit/OrvoTunedeck_AudioUnit.h"
+#include "Orvo_Tunedeck_Extension/audiounit/OrvoTunedeckRenderBlock.h"
 #include "Orvo_Tunedeck_Extension/audiounit/ParameterDataByte.h"
 #include "platform/synth/MIDISynthUnit.h"
 #include "shared/globals/Print.h"
@@ -12,7 +13,7 @@ namespace {
 
 constexpr int64_t kVolume = 1001;
 constexpr int64_t kTranspose = 1002;
-constexpr int64_t kMutes = 1016;
+constexpr int64_t kMutes = OrvoTunedeckRenderBlock::kFirstMuteAddress;
 constexpr int64_t kLevels = 1032;
 constexpr int64_t kPans = 1048;
 constexpr int64_t kBanksMSB = 1064;
@@ -108,6 +109,22 @@ void OrvoTunedeck_AudioUnit::setParameter(int64_t index, float value) {
     }
     if (index >= 0 && index <= INT32_MAX) {
         kernelAdapter_->setParameterEx(static_cast<int32_t>(index), value);
+    }
+}
+
+void OrvoTunedeck_AudioUnit::playTreeSettings(AUAudioUnit& synthesizer) {
+    for (uint8_t channel = 0; channel < kChannels; ++channel) {
+        const uint8_t level = parameterDataByte(getParameter(kLevels + channel));
+        const uint8_t pan = parameterDataByte(getParameter(kPans + channel));
+        synthesizer.musicDeviceMIDIEvent(STATUS_CONTROLLER | channel, CONTROLLER_VOLUME, level, 0);
+        synthesizer.musicDeviceMIDIEvent(STATUS_CONTROLLER | channel, CONTROLLER_PAN, pan, 0);
+        sequencer_->keepSetting(channel, STATUS_CONTROLLER, CONTROLLER_VOLUME, level);
+        sequencer_->keepSetting(channel, STATUS_CONTROLLER, CONTROLLER_PAN, pan);
+        sequencer_->keepSetting(channel, STATUS_CONTROLLER, CONTROLLER_BANKSELECT_MSB,
+                                parameterDataByte(getParameter(kBanksMSB + channel)));
+        sequencer_->keepSetting(channel, STATUS_CONTROLLER, CONTROLLER_BANKSELECT_LSB,
+                                parameterDataByte(getParameter(kBanksLSB + channel)));
+        sequencer_->keepSetting(channel, STATUS_PROGRAM, parameterDataByte(getParameter(kPrograms + channel)), 0);
     }
 }
 

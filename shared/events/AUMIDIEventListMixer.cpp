@@ -1,7 +1,7 @@
 #include "shared/events/AUMIDIEventListMixer.h"
 
 #include "shared/events/MIDIBytes.h"
-#include "shared/events/MuteRules.h"
+#include "shared/events/ChannelStates.h"
 #include "platform/foundation/FixedLogLine.h"
 #include "platform/foundation/Log.h"
 
@@ -58,11 +58,80 @@ bool AUMIDIEventListMixer::notePasses(std::uint8_t note) const noexcept {
 
 const AURenderEvent* AUMIDIEventListMixer::mixEvents(const AURenderEvent* ev1, const AURenderEvent* ev2,
                                                      std::int64_t offset1, std::int64_t offset2,
-                                                     bool noteSplit) noexcept {
+                                                     bool noteSplit,
+                                                     std::span<const MuteChange> muteChanges) noexcept {
     output_.clear();
+    muteChanges_ = muteChanges;
+    applyMutes(ev1, ev2, offset1, offset2);
     mixList(ev1, offset1, noteSplit, true);
     mixList(ev2, offset2, noteSplit, false);
+    for (const MuteChange& change : muteChanges_) {
+        const auto bit = static_cast<std::uint16_t>(1U << change.channel);
+        muted_ = static_cast<std::uint16_t>(change.muted ? muted_ | bit : muted_ & ~bit);
+    }
+    muteChanges_ = {};
+    for (std::uint8_t channel = 0; channel < 16; ++channel) {
+        pedals_[channel] = pedalBefore(channel, INT64_MAX, ev1, ev2, offset1, offset2);
+    }
     return output_.finishList(true);
+}
+
+void AUMIDIEventListMixer::applyMutes(const AURenderEvent* ev1, const AURenderEvent* ev2, std::int64_t offset1,
+                                      std::int64_t offset2) noexcept {
+    for (std::uint8_t channel = 0; channel < 16; ++channel) {
+        const std::uint32_t write = muteWrite(channel);
+        if (write == takenWrites_[channel]) continue;
+        takenWrites_[channel] = write;
+        const auto bit = static_cast<std::uint16_t>(1U << channel);
+        if ((write & 1U) != 0 && (muted_ & bit) == 0) {
+            silenceChannel(channel, kAUEventSampleTimeImmediate, pedals_[channel]);
+        }
+        muted_ = static_cast<std::uint16_t>((write & 1U) != 0 ? muted_ | bit : muted_ & ~bit);
+    }
+    for (const MuteChange& change : muteChanges_) {
+        if (change.channel >= 16 || !change.muted || mutedAt(change.channel, change.time - 1)) continue;
+        silenceChannel(change.channel, change.time,
+                       pedalBefore(change.channel, change.time, ev1, ev2, offset1, offset2));
+    }
+}
+
+void AUMIDIEventListMixer::silenceChannel(std::uint8_t channel, AUEventSampleTime time, std::uint8_t pedal) noexcept {
+    const auto send = [&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+        AUMIDIEvent event{nullptr, time, AURenderEventMIDI, 0, 3, 0, {status, data1, data2}};
+        output_.append(event, time);
+    };
+    const auto only = static_cast<std::uint16_t>(1U << channel);
+    ChannelStates::liftPedals(only, send);
+    ChannelStates::notesOff(only, send);
+    // The pedal messages of a muted channel keep passing: the synthesizer's pedal stays the song's.
+    if (pedal >= 64) send(static_cast<std::uint8_t>(0xB0 | channel), 64, pedal);
+}
+
+std::uint8_t AUMIDIEventListMixer::pedalBefore(std::uint8_t channel, AUEventSampleTime time,
+                                               const AURenderEvent* ev1, const AURenderEvent* ev2,
+                                               std::int64_t offset1, std::int64_t offset2) const noexcept {
+    std::uint8_t pedal = pedals_[channel];
+    AUEventSampleTime latest = INT64_MIN;
+    for (const auto& [list, offset] : {std::pair{ev1, offset1}, std::pair{ev2, offset2}}) {
+        for (const AURenderEvent* entry = list; entry != nullptr; entry = entry->head.next) {
+            if (!isMIDIEntry(*entry)) continue;
+            const AUMIDIEvent& event = entry->MIDI;
+            const AUEventSampleTime at = event.eventSampleTime + offset;
+            if (midiStatus(event) == (0xB0 | channel) && midiByte(event, 1) == 64 && at < time && at >= latest) {
+                latest = at;
+                pedal = midiByte(event, 2);
+            }
+        }
+    }
+    return pedal;
+}
+
+bool AUMIDIEventListMixer::mutedAt(std::uint8_t channel, AUEventSampleTime time) const noexcept {
+    bool muted = (muted_ >> channel & 1U) != 0;
+    for (const MuteChange& change : muteChanges_) {
+        if (change.channel == channel && change.time <= time) muted = change.muted;
+    }
+    return muted;
 }
 
 void AUMIDIEventListMixer::deallocateRealtimeEventListHead() noexcept {
@@ -89,14 +158,15 @@ void AUMIDIEventListMixer::mixList(const AURenderEvent* list, std::int64_t offse
             }
             continue;
         }
-        if (filters(status & 0x0F) && !passesMutedChannel(status, midiByte(event, 1))) {
+        const std::uint8_t kind = status & 0xF0;
+        const AUEventSampleTime time = event.eventSampleTime + offset;
+        if ((kind == 0x80 || kind == 0x90 || kind == 0xA0) && mutedAt(status & 0x0F, time)) {
             continue;
         }
-        const std::uint8_t kind = status & 0xF0;
         if (noteSplit && (kind == 0x80 || kind == 0x90) && !notePasses(midiByte(event, 1))) {
             continue;
         }
-        if (!output_.append(event, event.eventSampleTime + offset)) {
+        if (!output_.append(event, time)) {
             continue;
         }
         AUMIDIEvent& merged = output_.last();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/audiounit/RenderEvent.h"
@@ -14,9 +15,14 @@
 #include "shared/events/VelocityTable.h"
 
 // Merges the host's render events and the file player's into one time-ordered list for the synthesizer and the
-// MIDI output: drops the events of muted channels (except "reset all controllers" and "all notes off"), optionally
-// keeps only the notes of a note filter, remaps note-on velocity through a VelocityTable, and sets system messages
-// aside in specialEvents.
+// MIDI output: drops the notes of muted channels (everything else of a muted channel passes, so that the channel
+// stays in step with the song and the host), optionally keeps only the notes of a note filter, remaps note-on
+// velocity through a VelocityTable, and sets system messages aside in specialEvents.
+//
+// Muting a channel silences what it holds (ChannelStates): its pedal lifted, all its notes off, then its pedal put
+// back as the song and host hold it, since the pedal messages that follow keep passing. Each mute or unmute written
+// to the channel filter (main queue) takes effect at the start of the next mix, in order with those handed to
+// mixEvents (automation, render thread), which take effect at their own sample time.
 //
 // Threads: mixEvents(), deallocateRealtimeEventListHead() and specialEvents on the render thread; they never
 // allocate, lock or wait. The filter and table setters on the main queue; the render thread sees each change
@@ -47,8 +53,16 @@ public:
     // with a line in the log ring); with noteSplit only notes of the note filter pass. The result is sorted by time,
     // stably (host before file at equal times), carries cable 0, and stays valid until the next call or
     // deallocateRealtimeEventListHead(); null when nothing passes. Frees the previous result first.
+    // muteChanges: mutes and unmutes that take effect at their time (offsets not added), in time order; the channel
+    // filter follows them. Events at the time of a change are taken as after it.
+    struct MuteChange {
+        AUEventSampleTime time = 0;
+        std::uint8_t channel = 0;
+        bool muted = false;
+    };
     const AURenderEvent* mixEvents(const AURenderEvent* ev1, const AURenderEvent* ev2, std::int64_t offset1,
-                                   std::int64_t offset2, bool noteSplit) noexcept;
+                                   std::int64_t offset2, bool noteSplit,
+                                   std::span<const MuteChange> muteChanges = {}) noexcept;
 
     // Frees the last result.
     void deallocateRealtimeEventListHead() noexcept;
@@ -65,12 +79,26 @@ public:
 
 private:
     void mixList(const AURenderEvent* list, std::int64_t offset, bool noteSplit, bool fromHost) noexcept;
+    // Takes the filter's changes since the last mix and the automated ones; silences every channel muted.
+    void applyMutes(const AURenderEvent* ev1, const AURenderEvent* ev2, std::int64_t offset1,
+                    std::int64_t offset2) noexcept;
+    void silenceChannel(std::uint8_t channel, AUEventSampleTime time, std::uint8_t pedal) noexcept;
+    // The pedal of channel as the song and the host hold it just before time.
+    std::uint8_t pedalBefore(std::uint8_t channel, AUEventSampleTime time, const AURenderEvent* ev1,
+                             const AURenderEvent* ev2, std::int64_t offset1, std::int64_t offset2) const noexcept;
+    bool mutedAt(std::uint8_t channel, AUEventSampleTime time) const noexcept;
     bool notePasses(std::uint8_t note) const noexcept;
 
     std::array<std::atomic<std::uint8_t>, 128> velocities_;
     std::array<std::atomic<std::uint64_t>, 2> noteMask_;
     RenderEventBuffer output_;
     dispatch::HandoffRing* logRing_ = nullptr;
+    // Render thread: the channels muted at the start of the mix, the filter's writes last taken, the automated
+    // changes of the mix, and each channel's pedal as the last mix left it.
+    std::uint16_t muted_ = 0;
+    std::array<std::uint32_t, 16> takenWrites_{};
+    std::span<const MuteChange> muteChanges_;
+    std::array<std::uint8_t, 16> pedals_{};
     static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
     static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 };

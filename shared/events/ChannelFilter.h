@@ -29,20 +29,28 @@ public:
     bool filters(std::uint8_t channel) const noexcept;
     // Only channel passes. Channels above 15 are ignored, here and below.
     void solo(std::uint8_t channel);
-    // Removes channel from the passing channels.
+    // Removes channel from the passing channels; a write of the channel's mute even when it is muted already.
     void mute(std::uint8_t channel);
-    // Appends channel when it does not pass yet.
+    // Appends channel when it does not pass yet; a write of the channel's mute even when it passes already.
     void unmute(std::uint8_t channel);
     // All sixteen channels pass, in order 0 to 15; touches nothing else, also in subclasses.
     void unmuteAll();
     // No channel passes.
     void muteAll();
+    // The last write of channel's mute: bit 0 set when it muted, the bits above a count that every write (and every
+    // other change of whether the channel passes) moves on. Any thread: a render thread that follows the writes
+    // applies each once, in order with changes of its own.
+    std::uint32_t muteWrite(std::uint8_t channel) const noexcept {
+        return writes_[channel].load(std::memory_order_acquire);
+    }
 
 private:
-    void publish() noexcept;
+    // written: the channels written, whether or not they change.
+    void publish(std::uint16_t written = 0) noexcept;
 
     std::array<std::uint8_t, kChannelCount> order_{};
     std::size_t count_ = 0;
     std::atomic<std::uint16_t> passMask_{0};
+    std::array<std::atomic<std::uint32_t>, kChannelCount> writes_{};
     static_assert(std::atomic<std::uint16_t>::is_always_lock_free);
 };

@@ -36,8 +36,12 @@
 // the new position. An event due before T goes out at the immediate time (late note-ons and key pressure are
 // dropped); one due after T + F goes out at T + F. Releases of the song's sounding notes and queued messages go out
 // at T, ahead of the song's events; after a seek also the song's releases (pedals up and all notes off on the
-// channels it uses), which a loop wrap sends after the song's last event. Cycles that start at or before sample time
-// 0 schedule no song events.
+// channels it uses), which a loop wrap sends after the song's last event. After the releases of a seek or a wrap,
+// every channel the song uses gets the state (ChannelStates) a player that had played the song from its start to the
+// new place would have given it, over the kept settings. A pause lifts the pedals before it releases the notes, and
+// continuing puts the pedals the song holds back down. The song's end releases what the song holds and leaves every
+// other controller as the song left it. A muted channel (mute()) loses its notes only. Cycles that start at or before
+// sample time 0 schedule no song events.
 //
 // Threads: process(), specialEvents() and setTempoFactorFromMarkers() belong to the render thread and never allocate,
 // lock, wait or do I/O after the first cycle. Everything else runs on the main queue: commands reach the render thread
@@ -156,10 +160,13 @@ public:
     // A whole message of 1 to 256 bytes (system exclusive type, cable 0); others are refused with a log line.
     void sendEvent(const std::vector<std::uint8_t>& data);
     // A channel setting the synthesizer is to keep (volume, pan, bank select MSB or LSB, program change): queued like
-    // sendEvent(), and sent again whenever the player's resets took it (after every stop, asked for or at the song's
-    // end) until another setting of its kind and channel replaces it. Other messages are refused with a log line.
+    // sendEvent(), and sent again whenever the player's resets took it (after every stop) until another setting of its
+    // kind and channel replaces it. Other messages are refused with a log line.
     void sendSetting(std::uint8_t channel, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-    // The settings sent so far go out again in the next cycle, for a synthesizer that started afresh.
+    // The same for a setting the synthesizer already holds: kept, and sent only when a reset took it.
+    void keepSetting(std::uint8_t channel, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    // The settings sent so far (not those only kept) go out again in the next cycle, for a synthesizer that started
+    // afresh and was given the kept ones by its owner.
     void restoreSettings();
     void allNotesOff(std::uint8_t channel);
     void allNotesOff();
@@ -256,6 +263,8 @@ private:
     void flushSpill();
     // setting: a channel setting to keep (sendSetting()).
     void queueMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, bool setting = false);
+    // Whether the setting is one sendSetting() and keepSetting() take; logs when it is not.
+    static bool checkSetting(std::uint8_t channel, std::uint8_t status, std::uint8_t data1);
     void queueChannelMask();
     // Any thread: the events of convert for shape, sorted, with what the render thread looks up prepared.
     static std::shared_ptr<SequencerSong> makeSong(const Conversion& convert, const SongShape& shape);

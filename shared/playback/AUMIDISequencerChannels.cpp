@@ -49,15 +49,32 @@ void AUMIDISequencer::sendEvent(std::uint8_t channel, std::uint8_t status, std::
     queueMessage(static_cast<std::uint8_t>(statusByte), data1, data2);
 }
 
-void AUMIDISequencer::sendSetting(std::uint8_t channel, std::uint8_t status, std::uint8_t data1,
-                                  std::uint8_t data2) {
+bool AUMIDISequencer::checkSetting(std::uint8_t channel, std::uint8_t status, std::uint8_t data1) {
     if (channel >= 16 || (status & 0x0F) != 0 || !KeptChannelSettings::isSetting(status, data1)) {
         debugprint("AUMIDISequencer::sendSetting() : ERROR: The status " + std::to_string(status) + " on channel " +
                    std::to_string(channel) + " with data " + std::to_string(data1) +
                    " is no channel setting; the message is not sent.");
-        return;
+        return false;
     }
-    queueMessage(static_cast<std::uint8_t>(status + channel), data1, data2, true);
+    return true;
+}
+
+void AUMIDISequencer::sendSetting(std::uint8_t channel, std::uint8_t status, std::uint8_t data1,
+                                  std::uint8_t data2) {
+    if (checkSetting(channel, status, data1)) {
+        queueMessage(static_cast<std::uint8_t>(status + channel), data1, data2, true);
+    }
+}
+
+void AUMIDISequencer::keepSetting(std::uint8_t channel, std::uint8_t status, std::uint8_t data1,
+                                  std::uint8_t data2) {
+    if (!checkSetting(channel, status, data1)) return;
+    SequencerCommand command;
+    command.kind = SequencerCommand::Kind::KeepSetting;
+    command.bytes[0] = static_cast<std::uint8_t>(status + channel);
+    command.bytes[1] = data1;
+    command.bytes[2] = data2;
+    push(command);
 }
 
 void AUMIDISequencer::restoreSettings() {

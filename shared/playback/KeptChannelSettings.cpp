@@ -1,6 +1,6 @@
 #include "shared/playback/KeptChannelSettings.h"
 
-#include "shared/events/MuteRules.h"
+#include "shared/events/ChannelSettingControllers.h"
 
 namespace {
 
@@ -19,12 +19,23 @@ int KeptChannelSettings::kindOf(std::uint8_t status, std::uint8_t data1) noexcep
 }
 
 void KeptChannelSettings::sent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept {
+    if (const int index = keepAt(status, data1, data2); index >= 0) {
+        due_.reset(static_cast<std::size_t>(index));
+        sentKinds_.set(static_cast<std::size_t>(index));
+    }
+}
+
+void KeptChannelSettings::keep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept {
+    keepAt(status, data1, data2);
+}
+
+int KeptChannelSettings::keepAt(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept {
     const int kind = kindOf(status, data1);
-    if (kind < 0) return;
-    const auto index = static_cast<std::size_t>(kind * kChannels + (status & 0x0F));
+    if (kind < 0) return -1;
+    const int index = kind * kChannels + (status & 0x0F);
     values_[index] = kind == kProgramKind ? data1 : data2;
-    kept_.set(index);
-    due_.reset(index);
+    kept_.set(static_cast<std::size_t>(index));
+    return index;
 }
 
 void KeptChannelSettings::bringProgramsAfterBanks() noexcept {

@@ -20,10 +20,15 @@ public:
 
     // The message went out: it is the setting of its kind and channel from now on. Other messages are ignored.
     void sent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept;
+    // The message is the setting of its kind and channel from now on, though it did not go out this way: a setting
+    // due stays due, so that a reset not yet followed by its settings is still followed by this one.
+    void keep(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept;
     // Whether any setting was sent so far.
     bool anyKept() const noexcept { return kept_.any(); }
-    // The synthesizer lost every setting (reset or started afresh): all of them are due again.
+    // The synthesizer's resets took every setting: all of them are due again.
     void lost() noexcept { due_ = kept_; }
+    // The synthesizer started afresh, given what keep() took by its own road again: the settings sent are due again.
+    void restarted() noexcept { due_ |= sentKinds_; }
     // Calls send(status, data1, data2) for every due setting, by kind in the order volume, pan, bank select MSB,
     // bank select LSB, program, channels in order; then none is due. The synthesizer takes a bank only with a
     // program change, so a bank that goes out brings its channel's kept program after it, due or not.
@@ -40,6 +45,17 @@ public:
         due_.reset();
     }
 
+    // Calls send(status, data1, data2) for every setting kept, due or not, in the order of sendDue().
+    template <typename Send>
+    void forEachKept(Send&& send) const noexcept {
+        for (int index = 0; index < kKinds * kChannels; ++index) {
+            if (kept_.test(static_cast<std::size_t>(index))) {
+                const Message message = messageOf(index);
+                send(message.status, message.data1, message.data2);
+            }
+        }
+    }
+
 private:
     struct Message {
         std::uint8_t status;
@@ -51,6 +67,8 @@ private:
     static constexpr int kBankLSBKind = 3;
     static constexpr int kProgramKind = 4;
 
+    // Keeps the setting; returns its index (kind × 16 + channel), or -1 for another message.
+    int keepAt(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept;
     // Makes the kept program of every channel with a due bank select due as well.
     void bringProgramsAfterBanks() noexcept;
     // The kind's place in the order of sendDue(), or -1.
@@ -59,6 +77,7 @@ private:
     Message messageOf(int index) const noexcept;
 
     std::bitset<kKinds * kChannels> kept_;
+    std::bitset<kKinds * kChannels> sentKinds_;  // kept through sent()
     std::bitset<kKinds * kChannels> due_;
     std::uint8_t values_[kKinds * kChannels] = {};
 };

@@ -14,9 +14,11 @@ struct SequencerCommand {
                           // flag: a channel setting to keep (KeptChannelSettings)
         AllNotesOff,      // All Notes Off on the sixteen channels; flags the notes for release
         Start,            // play from the beginning counted from sampleTime (when flag is set); follows a Stop
-        Stop,             // notes off twice, controller and program resets, rewind, stopped; the kept settings again
-        Pause,            // remember the cycle time, All Notes Off, stopped
-        Continue,         // resume; the start time moves later by the pause length
+        Stop,             // pedals up, notes off twice, controller and program resets, rewind, stopped; the kept
+                          // settings again
+        Pause,            // remember the cycle time, pedals up, the notes released, All Notes Off, stopped
+        Continue,         // resume with the pedals the song holds down again; the start time moves later by the
+                          // pause length
         Seek,             // play position := value (0 to 1) of the song, release the notes
         SeekEvent,        // next event := index when it exists (the play position stays), release the notes
         SetLooping,       // flag
@@ -28,7 +30,8 @@ struct SequencerCommand {
         StageLoad,        // song is swapped in at the next loop wrap
         ReplaceSong,      // song takes the place of the song (loaded or staged) of generation, position scaled by value
         Reset,            // back to the empty player
-        RestoreSettings,  // the kept channel settings go out again
+        RestoreSettings,  // the channel settings sent go out again
+        KeepSetting,      // bytes[0 .. 3) is a kept channel setting the synthesizer holds already; nothing is sent
     };
 
     static constexpr std::uint32_t kMaxBytes = AUMIDIEventEx::MAXBYTES;

@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::uint8_t kAllNotesOff = 123;
 constexpr std::uint8_t kResetAllControllers = 121;
-constexpr std::uint8_t kSustain = 64;
 constexpr std::uint8_t kTempoMarker = 0xFD;
 
 double clampFactor(double value) noexcept {
@@ -25,8 +24,11 @@ constexpr std::size_t nodeBytes(std::size_t length) noexcept {
     return (bytes + 7) / 8 * 8;
 }
 
-// The most one command adds: a stop's 80 messages, or one message of the longest kind.
-constexpr std::size_t kCommandWorstBytes = 80 * nodeBytes(3) + nodeBytes(SequencerCommand::kMaxBytes);
+// The most one command adds: a stop's 80 messages, a jump's releases and the restored state of every channel, or one
+// message of the longest kind.
+constexpr std::size_t kCommandWorstBytes =
+    (80 + 48 + ChannelStates::kRestoreMessages * ChannelStates::kChannels) * nodeBytes(3) +
+    nodeBytes(SequencerCommand::kMaxBytes);
 // The kept channel settings sent again after the commands.
 constexpr std::size_t kSettingsBytes = KeptChannelSettings::kKinds * KeptChannelSettings::kChannels * nodeBytes(3);
 
@@ -70,21 +72,45 @@ void SequencerEngine::appendAllNotesOff(AUEventSampleTime time) noexcept {
 }
 
 void SequencerEngine::appendStopMessages(AUEventSampleTime time) noexcept {
-    appendAllNotesOff(time);
+    silence(ChannelStates::kAllChannels, time);
     appendAllNotesOff(time);
     for (std::uint8_t channel = 0; channel < 16; ++channel) {
         appendMessage(static_cast<std::uint8_t>(0xB0 + channel), kResetAllControllers, 0, time);
-        appendMessage(static_cast<std::uint8_t>(0xB0 + channel), kSustain, 0, time);
     }
     for (std::uint8_t channel = 0; channel < 16; ++channel) {
         appendMessage(static_cast<std::uint8_t>(0xC0 + channel), 0, 0, time);
     }
+    held_.clear(ChannelStates::kAllChannels);
     settings_.lost();
+}
+
+void SequencerEngine::silence(std::uint16_t channels, AUEventSampleTime time) noexcept {
+    const auto send = [&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+        appendMessage(status, data1, data2, time);
+    };
+    ChannelStates::liftPedals(channels, send);
+    release(time);
+    ChannelStates::notesOff(channels, send);
+}
+
+void SequencerEngine::restoreAt(std::size_t index, AUEventSampleTime time) noexcept {
+    if (song_ == nullptr) return;
+    // The song starts from the synthesizer's state after a stop: its resets, then the kept settings.
+    ChannelStates start;
+    settings_.forEachKept([&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+        start.take(status, data1, data2);
+    });
+    start.overlay(song_->statesBefore(index));
+    held_.adopt(start, song_->channelMask);
+    held_.restore(song_->channelMask, [&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+        appendMessage(status, data1, data2, time);
+    });
 }
 
 void SequencerEngine::sendDueSettings(AUEventSampleTime cycleStart) noexcept {
     settings_.sendDue([&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
         appendMessage(status, data1, data2, cycleStart);
+        held_.take(status, data1, data2);
     });
 }
 
@@ -109,6 +135,13 @@ void SequencerEngine::appendSongReleases(AUEventSampleTime time) noexcept {
     for (const SequencerSong::Message& message : song_->releases) {
         appendMessage(message[0], message[1], message[2], time);
     }
+}
+
+// A muted channel stays in step with the song: only its notes are held back.
+bool SequencerEngine::passesChannelMask(std::uint8_t status) const noexcept {
+    const std::uint8_t type = status & 0xF0;
+    const bool note = type == 0x80 || type == 0x90 || type == 0xA0;
+    return !note || status >= 0xF0 || (channelMask_ & (1U << (status & 0x0F))) != 0;
 }
 
 void SequencerEngine::holdSongTempo() noexcept {
@@ -146,7 +179,6 @@ void SequencerEngine::rewind() noexcept {
 }
 
 void SequencerEngine::stop(AUEventSampleTime time) noexcept {
-    release(time);
     appendStopMessages(time);
     rewind();
     state_.stopped = true;
@@ -180,6 +212,7 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
                                          command.length, command.cable, {0, 0, 0}};
             std::memcpy(message.header.data, command.bytes, command.length);
             append(message.header, cycleStart);
+            if (command.eventType == AURenderEventMIDI) held_.take(command.bytes, command.length);
             if (command.flag) {
                 settings_.sent(command.bytes[0], command.bytes[1], command.bytes[2]);
             }
@@ -200,8 +233,7 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
             break;
         case Kind::Pause:
             state_.pausedSampleTime = state_.currentSampleTime;
-            release(cycleStart);
-            appendAllNotesOff(cycleStart);
+            silence(ChannelStates::kAllChannels, cycleStart);
             state_.stopped = true;
             break;
         case Kind::Continue:
@@ -210,6 +242,13 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
                 state_.positionV = 0;
                 positionCarry_ = 0.0;
                 endedAtLastEvent_ = false;
+                restoreAt(0, cycleStart);
+            } else {
+                // The pause lifted the pedals the song holds down.
+                held_.restorePedals(ChannelStates::kAllChannels,
+                                    [&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+                                        appendMessage(status, data1, data2, cycleStart);
+                                    });
             }
             state_.stopped = false;
             break;
@@ -260,7 +299,11 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
             replaceSong(command);
             break;
         case Kind::RestoreSettings:
-            settings_.lost();
+            settings_.restarted();
+            break;
+        case Kind::KeepSetting:
+            settings_.keep(command.bytes[0], command.bytes[1], command.bytes[2]);
+            held_.take(command.bytes, 3);
             break;
         case Kind::Reset:
             // A reset leaves the synthesizer as a stop does (notes released, controllers and programs reset, the kept
@@ -292,10 +335,11 @@ void SequencerEngine::beginCycle(AUEventSampleTime cycleStart, AUAudioFrameCount
     state_.currentFrames = frames;
     state_.currentSampleTime = cycleStart;
     songMarkersEnd_ = 0;
-    if (stopMessagesDue_) {
-        release(cycleStart);
-        appendStopMessages(cycleStart);
-        stopMessagesDue_ = false;
+    if (endReleasesDue_) {
+        // The song's end lets go of what it holds and leaves every controller as the song left it, so that its last
+        // notes fade as they sound.
+        if (song_ != nullptr) silence(song_->channelMask, cycleStart);
+        endReleasesDue_ = false;
     }
 }
 
@@ -315,7 +359,7 @@ void SequencerEngine::setTempoFactor(double value) noexcept {
 
 bool SequencerEngine::endOfSong(AUEventSampleTime lastSampleTime) noexcept {
     if (!state_.looping) {
-        stopMessagesDue_ = true;
+        endReleasesDue_ = true;
         rewind();
         state_.stopped = true;
         endedAtLastEvent_ = true;
@@ -361,17 +405,22 @@ void SequencerEngine::schedule(const AUMIDIEventEx& event, AUEventSampleTime due
     }
     monitor_.trackEvents(event);
     append(*event.pEvent(), time);
+    held_.take(event.data(), event.length());
 }
 
 const AURenderEvent* SequencerEngine::process(AUEventSampleTime cycleStart, AUAudioFrameCount frames) noexcept {
+    if (releasesDue_) {
+        // A jump: what sounds is let go of, pedals first, and every channel of the song gets the state it has at
+        // the new place.
+        appendSongReleases(cycleStart);
+        release(cycleStart);
+        restoreAt(static_cast<std::size_t>(state_.eventIndex), cycleStart);
+        releasesDue_ = false;
+    }
     if (state_.stopped || seeking_) {
         release(cycleStart);
     }
     seeking_ = false;
-    if (releasesDue_) {
-        appendSongReleases(cycleStart);
-        releasesDue_ = false;
-    }
     // Cycles that start at or before sample time 0 schedule no file events.
     const bool scheduling = !state_.stopped && cycleStart > 0 && song_ != nullptr;
     if (scheduling) {
@@ -417,16 +466,17 @@ const AURenderEvent* SequencerEngine::process(AUEventSampleTime cycleStart, AUAu
                     ratio = state_.tempoFactor * state_.rate;
                     windowEnd = from + ratio * (static_cast<double>(frames) - fromFrame);
                 }
-            } else if (status >= 0x80 && status != 0xF0 && (channelMask_ & (1U << (status & 0x0F))) != 0 &&
+            } else if (status >= 0x80 && status != 0xF0 && passesChannelMask(status) &&
                        (statusMask_ & (1U << (status >> 4))) == 0) {
                 schedule(event, due, cycleStart, frames, ratio);
             }
             if (index + 1 == count) {
-                if (state_.looping) {
-                    // The next pass starts from nothing held, whatever the song's end left down.
-                    appendSongReleases(std::clamp<AUEventSampleTime>(due, cycleStart, cycleStart + frames));
-                }
+                // The next pass starts from nothing held, whatever the song's end left down, and with every channel
+                // as the song (a staged one, when it took the place of the last) starts it.
+                const AUEventSampleTime wrap = std::clamp<AUEventSampleTime>(due, cycleStart, cycleStart + frames);
+                if (state_.looping) appendSongReleases(wrap);
                 wrapped = endOfSong(sampleTime);
+                if (wrapped) restoreAt(0, wrap);
                 break;
             }
         }

@@ -88,6 +88,12 @@ private:
     void appendMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, AUEventSampleTime time) noexcept;
     void appendAllNotesOff(AUEventSampleTime time) noexcept;
     void appendStopMessages(AUEventSampleTime time) noexcept;
+    // Lets go of what sounds on channels: pedals up, then the song's sounding notes and "all notes off".
+    void silence(std::uint16_t channels, AUEventSampleTime time) noexcept;
+    // Gives every channel of the song the state it has just before the event at index, as a player that had played
+    // the song from its start would have left it.
+    void restoreAt(std::size_t index, AUEventSampleTime time) noexcept;
+    bool passesChannelMask(std::uint8_t status) const noexcept;
     void stop(AUEventSampleTime time) noexcept;
     void rewind() noexcept;
     void seek(double fraction) noexcept;
@@ -110,6 +116,9 @@ private:
     RenderEventBuffer output_;
     AsideEventList specialEvents_;
     KeptChannelSettings settings_;
+    // What the song and the queued messages set on each channel, as the synthesizer holds it but for the pedals a
+    // pause lifted.
+    ChannelStates held_;
     PublishedState<SequencerPlayState> published_;
     SequencerPlayState state_;
 
@@ -120,7 +129,7 @@ private:
     std::uint32_t channelMask_ = 0xFFFF;
     std::uint32_t statusMask_ = 0;
     bool seeking_ = false;
-    bool stopMessagesDue_ = false;  // the end of the song stopped the player; its messages go out next cycle
+    bool endReleasesDue_ = false;   // the end of the song stopped the player; its releases go out next cycle
     bool endedAtLastEvent_ = false; // the position stands past the end while the index was rewound
     bool releasesDue_ = false;      // a seek: the song's releases go out at the start of the next cycle
     // The part of a file sample the song's time went past positionV: the next cycle goes on from there.

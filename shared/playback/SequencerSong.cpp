@@ -22,11 +22,16 @@ bool isTempoMarker(const AUMIDIEventEx& event) noexcept {
 
 void SequencerSong::prepare() {
     tempoChanges.clear();
+    states.clear();
+    states.reserve(events.size() / kStateInterval + 1);
     std::uint16_t channels = 0;
+    ChannelStates held;
     for (std::size_t index = 0; index < events.size(); ++index) {
+        if (index % kStateInterval == 0) states.push_back(held);
         const AUMIDIEventEx& event = *events[index];
         const std::uint8_t status = event.length() > 0 ? event.data()[0] : 0;
         if (status >= 0x80 && status < 0xF0) {
+            held.take(event.data(), event.length());
             channels |= static_cast<std::uint16_t>(1U << (status & 0x0F));
         } else if (isTempoMarker(event)) {
             const double factor =
@@ -34,10 +39,26 @@ void SequencerSong::prepare() {
             tempoChanges.push_back({index, factor});
         }
     }
+    if (states.empty()) states.push_back(held);
+    channelMask = channels;
     releases.clear();
     for (const auto& message : musicsequence::releaseMessages(channels, false)) {
         releases.push_back(message);
     }
+}
+
+ChannelStates SequencerSong::statesBefore(std::size_t index) const noexcept {
+    if (states.empty()) return {};
+    index = std::min(index, events.size());
+    const std::size_t from = std::min(index / kStateInterval, states.size() - 1);
+    ChannelStates held = states[from];
+    for (std::size_t at = from * kStateInterval; at < index; ++at) {
+        const AUMIDIEventEx& event = *events[at];
+        if (event.length() > 0 && event.data()[0] >= 0x80 && event.data()[0] < 0xF0) {
+            held.take(event.data(), event.length());
+        }
+    }
+    return held;
 }
 
 double SequencerSong::tempoFactorAt(std::size_t index) const noexcept {

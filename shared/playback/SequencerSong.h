@@ -7,6 +7,7 @@
 
 #include "platform/audiounit/RenderEvent.h"
 #include "shared/events/AUMIDIEventEx.h"
+#include "shared/events/ChannelStates.h"
 
 // One loaded song as the file player schedules it: the sample-timed events sorted by sample time (tempo markers
 // included), never changed once built. A new song is built for every load, channel rewrite or reconversion, and
@@ -32,9 +33,17 @@ struct SequencerSong {
     // Filled by prepare(): what lets go of everything the song may hold on the channels it uses (pedals up, all
     // notes off), for a jump to another place of the song.
     std::vector<Message> releases;
+    // Filled by prepare(): the channels the song's channel messages use (bit n: channel n).
+    std::uint16_t channelMask = 0;
+    // Filled by prepare(): what the song's channel messages before event k × kStateInterval set, for each k.
+    std::vector<ChannelStates> states;
+    static constexpr std::size_t kStateInterval = 1024;
 
     // Builds tempoChanges and releases from the final events. Main queue.
     void prepare();
+    // What the song's channel messages before the event at index set (ChannelStates::overlay() lays it over the
+    // state the song started from). Reads at most kStateInterval events; never allocates.
+    ChannelStates statesBefore(std::size_t index) const noexcept;
     // The tempo factor the marker at index sets; 0 when the event there sets none.
     double tempoFactorAt(std::size_t index) const noexcept;
     // The tempo factor in force just before the event at index: that of the last tempo change before it, 1 (120 beats

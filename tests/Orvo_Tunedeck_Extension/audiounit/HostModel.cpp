@@ -54,6 +54,10 @@ std::string HostAction::describe() const {
         case Kind::reset: out << "reset"; break;
         case Kind::reallocate: out << "reallocate at " << rateHz << " Hz, " << frames << " frames at most"; break;
         case Kind::panic: out << "panic"; break;
+        case Kind::pedal: out << "pedal down, note " << int{bytes[1]} << " played under it on channel " << channel + 1; break;
+        case Kind::songPause: out << "song pause"; break;
+        case Kind::songContinue: out << "song continue"; break;
+        case Kind::muteEverything: out << "mute every channel by " << (count == 1 ? "automation" : "writes"); break;
     }
     return out.str();
 }
@@ -64,7 +68,7 @@ std::vector<HostAction> hostActions(std::uint64_t seed, int count) {
     std::vector<HostAction> actions;
     for (int i = 0; i < count; ++i) {
         HostAction action;
-        const int pick = below(100);
+        const int pick = below(110);
         action.channel = below(4) == 0 ? below(16) : below(3);
         action.group = below(6);
         action.value = action.group == kMuteGroup ? static_cast<float>(below(2)) : static_cast<float>(below(128)) / 127.0f;
@@ -99,7 +103,16 @@ std::vector<HostAction> hostActions(std::uint64_t seed, int count) {
             action.kind = Kind::reallocate;
             action.rateHz = kRates[below(static_cast<int>(std::size(kRates)))];
             action.frames = kMaximumFrames[below(static_cast<int>(std::size(kMaximumFrames)))];
-        } else action.kind = Kind::panic;
+        } else if (pick < 100) action.kind = Kind::panic;
+        else if (pick < 104) {
+            action.kind = Kind::pedal;
+            action.bytes[1] = static_cast<std::uint8_t>(36 + below(48));
+        } else if (pick < 106) action.kind = Kind::songPause;
+        else if (pick < 108) action.kind = Kind::songContinue;
+        else {
+            action.kind = Kind::muteEverything;
+            action.count = below(2);
+        }
         actions.push_back(action);
     }
     return actions;
@@ -143,7 +156,8 @@ public:
             return foundation::noErr;
         });
         renderBlock_ = unit_->renderBlock();
-        unit_->initializeParameters();
+        // No start values sent: the synthesizer plays what the tree says from its allocation on.
+        synthStartsAtTheTree();
         for (int group = 0; group < 6; ++group) {
             for (int channel = 0; channel < 16; ++channel) {
                 const int64_t address = addressOf(group, channel);
@@ -226,6 +240,32 @@ public:
                     }
                 }
                 songPlaying_ = true;
+                songTouches();
+                break;
+            case Kind::songPause:
+                // What the host sent before the pause goes out first.
+                if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 512))) return broken;
+                unit_->pauseSequencer();
+                songPlaying_ = false;
+                return silenceAfter("the pause");
+            case Kind::songContinue:
+                unit_->continueSequencer();
+                songPlaying_ = unit_->isSequencerPlaying();
+                if (songPlaying_) songTouches();
+                break;
+            case Kind::pedal: {
+                const auto status = static_cast<std::uint8_t>(action.channel);
+                hostMIDI_.push_back({static_cast<std::uint8_t>(0xB0 | status), 64, 127});
+                hostMIDI_.push_back({static_cast<std::uint8_t>(0x90 | status), action.bytes[1], 100});
+                if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 256))) return broken;
+                hostMIDI_.push_back({static_cast<std::uint8_t>(0x80 | status), action.bytes[1], 0});
+                if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 256))) return broken;
+                break;
+            }
+            case Kind::muteEverything:
+                if (auto broken = muteEverything(action.count == 1, 1.0f)) return broken;
+                if (auto broken = silenceAfter("the mute of every channel")) return broken;
+                if (auto broken = muteEverything(action.count == 1, 0.0f)) return broken;
                 break;
             case Kind::songStop:
                 unit_->stopSequencer();
@@ -297,21 +337,52 @@ private:
         }
     }
 
-    // A tree write reached the synthesizer's road: the setting is the tree's again (a bank brings its program).
+    // A tree write reached the synthesizer's road: the setting is the tree's again (a bank brings its program), and
+    // a mute stands from the next render on.
     void dispatched(int64_t address) {
         const int group = static_cast<int>((address - 1016) / 16);
         const int channel = static_cast<int>((address - 1016) % 16);
         const int kind = group == 0 ? -1 : group - 1;  // 1016 mutes come first in the address order
-        if (kind < 0) return;
-        for (auto* touched : {&touched_, &touchedSinceEnd_}) {
-            (*touched)[channel][kind] = false;
-            if (kind == 2 || kind == 3) (*touched)[channel][4] = false;
+        if (kind < 0) {
+            muted_[channel] = applied_[address].value == 1.0f;
+            return;
         }
+        touched_[channel][kind] = false;
+        if (kind == 2 || kind == 3) touched_[channel][4] = false;
+        // A song playing may set them again after the write.
+        if (songPlaying_) songTouches();
     }
 
     void touchAll() {
         for (auto& channel : touched_) channel.fill(true);
-        for (auto& channel : touchedSinceEnd_) channel.fill(true);
+    }
+
+    // What a synthesizer allocated afresh plays: the tree's levels and pans (and its start programs and banks).
+    void synthStartsAtTheTree() {
+        synth_.restart();
+        for (int channel = 0; channel < 16; ++channel) {
+            const auto value = [&](int group) {
+                return parameterDataByte(unit_->getParameter(addressOf(group, channel)));
+            };
+            const auto control = static_cast<std::uint8_t>(0xB0 | channel);
+            synth_.take(std::vector<std::uint8_t>{control, 7, value(0)});
+            synth_.take(std::vector<std::uint8_t>{control, 10, value(1)});
+        }
+    }
+
+    // Every channel's mute written, or automated in one render, to value.
+    std::optional<std::string> muteEverything(bool automated, float value) {
+        for (int channel = 0; channel < 16; ++channel) {
+            const int64_t address = addressOf(kMuteGroup, channel);
+            if (automated) {
+                automation_.push_back({address, value});
+            } else {
+                unit_->setParameter(address, value);
+                applied_[address] = {value, ++changeNumber_};
+                dispatched(address);
+            }
+        }
+        return automated ? renderOne(std::min<std::uint32_t>(maximumFrames_, 512)) : std::nullopt;
     }
 
     void untouchAll() {
@@ -324,16 +395,19 @@ private:
     }
 
     // The unit took what the render handed over (as startRecorder, presets and the full state do): the model too.
+    // An automated mute took effect in its render already.
     void deliver() {
         for (const Automation& change : delivering_) {
             Applied& applied = applied_[change.address];
             if (change.number > applied.number) {
                 applied = {change.value, change.number};
-                dispatched(change.address);
+                if (!isMute(change.address)) dispatched(change.address);
             }
         }
         delivering_.clear();
     }
+
+    static bool isMute(int64_t address) { return address >= addressOf(kMuteGroup, 0) && address < addressOf(kMuteGroup, 16); }
 
     void drain() {
         dispatch::MainQueue::shared().drain();
@@ -355,6 +429,7 @@ private:
                              change.value);
             change.number = ++changeNumber_;
             delivering_.push_back(change);
+            if (isMute(change.address)) muted_[change.address - addressOf(kMuteGroup, 0)] = change.value == 1.0f;
         }
         automation_.clear();
         for (const Message& message : hostMIDI_) {
@@ -388,7 +463,7 @@ private:
             const int channel = message.bytes[0] & 0x0F;
             if (type == 0x90 && message.length == 3 && message.bytes[2] > 0) {
                 ++figures_.checks;
-                if (applied_[addressOf(kMuteGroup, channel)].value == 1.0f && !pendingMute(channel)) {
+                if (muted_[channel]) {
                     return "a note started on muted channel " + std::to_string(channel + 1);
                 }
                 if (recording_ && message.bytes[1] != 0) {
@@ -396,30 +471,18 @@ private:
                 }
             }
         }
-        if (songPlaying_ && !unit_->isSequencerPlaying()) {
-            songPlaying_ = false;
-            quietAfterSong_ = 0;
-            for (auto& channel : touchedSinceEnd_) channel.fill(false);
-        }
-        if (!songPlaying_ && quietAfterSong_ < 2) {
-            ++quietAfterSong_;
-            // The song's stop went out in this render: the tree's settings stand again, but for what host MIDI or a
-            // panic may have changed around it since the end was seen.
-            if (quietAfterSong_ == 2) touched_ = touchedSinceEnd_;
-        }
+        // The song's end leaves its channels as the song left them.
+        if (songPlaying_ && !unit_->isSequencerPlaying()) songPlaying_ = false;
         return checkSynth();
     }
 
-    // A mute written by automation still on its way to the main queue does not count yet, nor one undone there.
-    bool pendingMute(int channel) const {
-        const int64_t address = addressOf(kMuteGroup, channel);
-        return std::any_of(delivering_.begin(), delivering_.end(),
-                           [&](const Automation& change) { return change.address == address; });
-    }
+    void touch(int channel, int kind) { touched_[channel][kind] = true; }
 
-    void touch(int channel, int kind) {
-        touched_[channel][kind] = true;
-        touchedSinceEnd_[channel][kind] = true;
+    // The song gives its channels their volume, pan and program, and leaves them so at its end.
+    void songTouches() {
+        for (int channel = 0; channel < 3; ++channel) {
+            for (int kind : {0, 1, 4}) touch(channel, kind);
+        }
     }
 
     void hostTouches(std::uint8_t status, std::uint8_t data1) {
@@ -442,7 +505,7 @@ private:
 
     // After a render: the synthesizer plays the tree's settings where nothing else changed them since.
     std::optional<std::string> checkSynth() {
-        if (!delivering_.empty() || !automation_.empty() || songPlaying_ || quietAfterSong_ < 2) return std::nullopt;
+        if (!delivering_.empty() || !automation_.empty() || songPlaying_) return std::nullopt;
         ++figures_.checks;
         const std::string disagreements = treeDisagreements(*unit_, synth_, [&](int channel, SettingKind kind) {
             return touched_[channel][static_cast<int>(kind)];
@@ -514,7 +577,7 @@ private:
         rateHz_ = rateHz;
         maximumFrames_ = maximumFrames;
         rendersSinceAllocation_ = 0;
-        if (SynthChannelModel::libraryRateHz(rateHz) != before) synth_.restart();
+        if (SynthChannelModel::libraryRateHz(rateHz) != before) synthStartsAtTheTree();
         return std::nullopt;
     }
 
@@ -576,10 +639,10 @@ private:
     std::vector<Message> hostMIDI_;
     std::map<int, std::map<int64_t, float>> presets_;
     std::array<std::array<bool, 5>, 16> touched_{};
-    std::array<std::array<bool, 5>, 16> touchedSinceEnd_{};  // since the render that saw the song end
+    // Whether each channel is muted for the next render's notes.
+    std::array<bool, 16> muted_{};
     SynthChannelModel synth_;
     bool songPlaying_ = false;
-    int quietAfterSong_ = 2;
     bool recording_ = false;
     std::vector<std::vector<std::uint8_t>> recordedNotes_;
     int rendersSinceAllocation_ = 0;

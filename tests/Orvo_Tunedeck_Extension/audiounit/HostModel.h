@@ -5,10 +5,12 @@
 // What the model holds the unit to after every action:
 // - the newest write of every parameter stands in the tree once the main queue has run (writes from the main queue
 //   and host automation in the render, in the order they were made);
-// - the synthesizer plays the tree's volume, pan, banks and program on every channel after the next render, unless
-//   host MIDI (or a song, or panic) changed that setting since the tree last set it;
-// - no note starts on a channel the tree mutes;
-// - nothing sounds 2 s after a reset, a stop of the file player or a change of sound set;
+// - the synthesizer plays the tree's volume, pan, banks and program on every channel from the unit's allocation on
+//   (a fresh unit plays the tree's start values) and after the next render, unless host MIDI (or a song, or panic)
+//   changed that setting since the tree last set it;
+// - no note starts on a muted channel: a write mutes from the next render on, automation from its own frame;
+// - nothing sounds 2 s after a reset, a stop or a pause of the file player, a change of sound set, or a mute of every
+//   channel (by writes or by automation), whatever the pedals hold;
 // - the recorder holds every note the render sent while it recorded;
 // - a full state restored into a new unit holds the same tree, and two units restored from it render the same
 //   samples;
@@ -41,6 +43,10 @@ struct HostAction {
         reset,
         reallocate,
         panic,
+        pedal,           // host MIDI: the pedal down, a note played and released under it
+        songPause,
+        songContinue,
+        muteEverything,  // every channel muted (count 1: by automation), checked, and unmuted the same way
     };
     Kind kind = Kind::render;
     int channel = 0;

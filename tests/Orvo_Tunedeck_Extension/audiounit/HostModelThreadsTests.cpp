@@ -59,7 +59,8 @@ TEST(HostModelThreads, MainQueueActionsWhileRenderingKeepTheNewestWrites) {
                 const int64_t address = 1032 + static_cast<int64_t>(random() % 80);
                 const float value = static_cast<float>(random() % 128) / 127.0f;
                 unit->setParameter(address, value);
-                newest[address] = unit->getParameter(address);
+                // What was written, not what the tree answers: a write the unit dropped must not pass as the newest.
+                newest[address] = value;
             } else if (pick == 5) {
                 unit->setFullState(unit->fullState());
             } else if (pick == 6) {

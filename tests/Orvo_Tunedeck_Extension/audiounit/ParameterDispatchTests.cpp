@@ -83,7 +83,10 @@ TEST_F(ParameterDispatch, ChannelParametersQueueTheirMessage) {
 
 TEST_F(ParameterDispatch, MutingSilencesEveryChannelAndFiltersOne) {
     unit->setParameter(1020, 1.0f);
-    EXPECT_EQ(nextBuffer(), onEveryChannel(0xB0, 0x7B, 0x00));
+    // The muted channel first lets go of what its pedal holds.
+    std::vector<Bytes> silenced = {{0xB4, 0x40, 0x00}, {0xB4, 0x7B, 0x00}};
+    for (const Bytes& message : onEveryChannel(0xB0, 0x7B, 0x00)) silenced.push_back(message);
+    EXPECT_EQ(nextBuffer(), silenced);
 
     EventListBuilder host;
     host.midi(time_, {0x94, 0x3C, 0x64}).midi(time_, {0x93, 0x3C, 0x64}).midi(time_, {0xB4, 0x7B, 0x00});

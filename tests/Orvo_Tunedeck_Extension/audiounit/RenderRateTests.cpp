@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "Orvo_Tunedeck_Extension/audiounit/ParameterDataByte.h"
 #include "tests/Orvo_Tunedeck_Extension/audiounit/UnitFixture.h"
 #include "tests/platform/synth/SynthHarness.h"
 #include "tests/platform/synth/SynthTestBanks.h"
@@ -110,22 +112,17 @@ TEST_F(RenderRates, ChannelSettingsOutliveARateChange) {
     EXPECT_NEAR(centsFromA4(playA4(44100.0), 44100.0), 1200.0, 1.0);
 }
 
-// A rate change gives the synthesizer back the settings it had been sent, and only those: a channel that was never
-// given a level keeps the level it starts with, one given a level keeps that, and no other level, pan or bank goes
-// out.
-TEST_F(RenderRates, ARateChangeAfterPlayingKeepsTheLevelAndSendsOnlyWhatWasSent) {
+// A rate change (with the stop of the deallocation) gives the synthesizer back the tree's settings and keeps the
+// level: a channel that was never given a level plays the tree's start level, one given a level that level; every
+// level, pan and bank that goes out is the tree's.
+TEST_F(RenderRates, ARateChangeAfterPlayingKeepsTheLevelAndSendsTheTreesSettings) {
     using Messages = std::vector<std::vector<std::uint8_t>>;
-    struct Case {
-        const char* name;
-        bool levelSet;
-        Messages sentAgain;
-    };
-    for (const Case& c : {Case{"start level", false, {}}, Case{"level set", true, {{0xB0, 7, 63}}}}) {
-        SCOPED_TRACE(c.name);
+    for (const bool levelSet : {false, true}) {
+        SCOPED_TRACE(levelSet ? "level set" : "start level");
         TearDown();
         UnitFixture::SetUp();
         playA4(48000.0);
-        if (c.levelSet) unit->setParameter(1032, 0.5f);
+        if (levelSet) unit->setParameter(1032, 0.5f);
         const std::vector<float> before = playA4AsAllocated(48000.0);
         sent.clear();
         const std::vector<float> after = playA4(44100.0);
@@ -137,7 +134,15 @@ TEST_F(RenderRates, ARateChangeAfterPlayingKeepsTheLevelAndSendsOnlyWhatWasSent)
                                message.bytes[1] == 32))
                 controllerSettings.push_back(message.bytes);
         }
-        EXPECT_EQ(controllerSettings, c.sentAgain);
+        Messages tree;
+        for (const auto& [controller, base] : {std::pair{7, 1032}, {10, 1048}, {0, 1064}, {32, 1080}}) {
+            for (int channel = 0; channel < 16; ++channel) {
+                tree.push_back({static_cast<std::uint8_t>(0xB0 | channel), static_cast<std::uint8_t>(controller),
+                                parameterDataByte(unit->getParameter(base + channel))});
+            }
+        }
+        EXPECT_EQ(controllerSettings, tree);
+        EXPECT_EQ(controllerSettings[0][2], levelSet ? 63 : 99);
     }
 }
 

@@ -71,21 +71,42 @@ TEST(AUMIDIEventListMixer, OffsetsApplyPerList) {
               (Events{midi(5, {0x91, 0x3C, 0x64}), midi(110, {0x90, 0x40, 0x50})}));
 }
 
-// With channel 2 muted, only "reset all controllers", "all notes off" and the channel's settings (volume, pan, bank
-// selects, program) of channel 2 pass, from either list: notes and other messages drop out.
-TEST(AUMIDIEventListMixer, MutedChannelsKeepOnlyControllers121And123AndSettings) {
+// With channel 2 muted, everything of channel 2 but its notes passes, from either list; the mute itself first lifts
+// the channel's pedal and sends all notes off, at once.
+TEST(AUMIDIEventListMixer, MutedChannelsKeepAllButTheirNotes) {
     AUMIDIEventListMixer mixer;
     mixer.mute(2);
     EventListBuilder host;
     host.midi(1, {0x92, 0x3C, 0x64}).midi(2, {0xB2, 0x7B, 0x00}).midi(3, {0xB2, 0x07, 0x64}).midi(4, {0x93, 1, 2})
-        .midi(5, {0xB2, 0x01, 0x40}).midi(6, {0xB2, 0x0A, 0x10});
+        .midi(5, {0xB2, 0x01, 0x40}).midi(6, {0xB2, 0x0A, 0x10}).midi(7, {0xA2, 0x3C, 0x10});
     EventListBuilder file;
     file.midi(1, {0x92, 0x3E, 0x64}).midi(2, {0xB2, 0x79, 0x00}).midi(3, {0xE2, 0x00, 0x40})
-        .midi(5, {0xB2, 0x00, 0x01}).midi(6, {0xB2, 0x20, 0x02}).midi(7, {0xC2, 0x05});
+        .midi(5, {0xB2, 0x00, 0x01}).midi(6, {0xB2, 0x20, 0x02}).midi(7, {0xC2, 0x05}).midi(8, {0x82, 0x3E, 0});
     EXPECT_EQ(listed(mixer.mixEvents(host.head(), file.head(), 0, 0, false)),
-              (Events{midi(2, {0xB2, 0x7B, 0x00}), midi(2, {0xB2, 0x79, 0x00}), midi(3, {0xB2, 0x07, 0x64}),
-                      midi(4, {0x93, 1, 2}), midi(5, {0xB2, 0x00, 0x01}), midi(6, {0xB2, 0x0A, 0x10}),
-                      midi(6, {0xB2, 0x20, 0x02}), midi(7, {0xC2, 0x05})}));
+              (Events{midi(kAUEventSampleTimeImmediate, {0xB2, 0x40, 0x00}),
+                      midi(kAUEventSampleTimeImmediate, {0xB2, 0x7B, 0x00}), midi(2, {0xB2, 0x7B, 0x00}),
+                      midi(2, {0xB2, 0x79, 0x00}), midi(3, {0xB2, 0x07, 0x64}), midi(3, {0xE2, 0x00, 0x40}),
+                      midi(4, {0x93, 1, 2}), midi(5, {0xB2, 0x01, 0x40}), midi(5, {0xB2, 0x00, 0x01}),
+                      midi(6, {0xB2, 0x0A, 0x10}), midi(6, {0xB2, 0x20, 0x02}), midi(7, {0xC2, 0x05})}));
+    EXPECT_EQ(listed(mixer.mixEvents(nullptr, nullptr, 0, 0, false)), Events{}) << "a mute silences once";
+}
+
+// Mutes and unmutes handed to a mix take effect at their sample time: notes of the channel before a mute and after an
+// unmute pass. A mute puts the pedal the channel holds back down after silencing it, since its pedal messages pass.
+TEST(AUMIDIEventListMixer, AutomatedMutesTakeEffectAtTheirTime) {
+    AUMIDIEventListMixer mixer;
+    EventListBuilder host;
+    host.midi(10, {0xB0, 64, 127}).midi(20, {0x90, 60, 100}).midi(40, {0x90, 61, 100}).midi(60, {0x90, 62, 100})
+        .midi(60, {0x91, 63, 100});
+    const AUMIDIEventListMixer::MuteChange changes[] = {{30, 0, true}, {50, 0, false}, {55, 1, true}};
+    EXPECT_EQ(listed(mixer.mixEvents(host.head(), nullptr, 0, 0, false, changes)),
+              (Events{midi(10, {0xB0, 64, 127}), midi(20, {0x90, 60, 100}), midi(30, {0xB0, 64, 0}),
+                      midi(30, {0xB0, 123, 0}), midi(30, {0xB0, 64, 127}), midi(55, {0xB1, 64, 0}),
+                      midi(55, {0xB1, 123, 0}), midi(60, {0x90, 62, 100})}));
+    EventListBuilder later;
+    later.midi(5, {0x91, 63, 100}).midi(5, {0x90, 64, 100});
+    EXPECT_EQ(listed(mixer.mixEvents(later.head(), nullptr, 0, 0, false)), (Events{midi(5, {0x90, 64, 100})}))
+        << "the mutes stand for the next mix";
 }
 
 TEST(AUMIDIEventListMixer, NoteOnVelocitiesPassThroughTheTable) {

@@ -108,6 +108,8 @@ TEST(MixerThreads, MutesAndVelocitiesChangeWhileMixing) {
     std::thread render([&] {
         while (rendering.load(std::memory_order_relaxed)) {
             for (const AURenderEvent* e = mixer.mixEvents(host.head(), nullptr, 0, 0, false); e; e = e->head.next) {
+                // A mute's own messages (pedal up, all notes off) come between the notes.
+                if ((e->MIDI.data[0] & 0xF0) != 0x90) continue;
                 const std::uint8_t velocity = e->MIDI.data[2];
                 EXPECT_TRUE(velocity == 100 || velocity == 127);
             }

@@ -154,9 +154,9 @@ TEST_F(Control, ClampsAndResetKeepTheRate) {
     EXPECT_TRUE(player->isEmpty());
 }
 
-// Settings come back once after the resets that took them: after a stop asked for, after the song's end, and when
-// asked to; not when nothing reset them, and not when a newer one of their kind went out after the reset. Other
-// messages are not kept.
+// Settings come back once after the resets that took them: after a stop asked for and when asked to; not when nothing
+// reset them (the song's end leaves the channels as the song left them), and not when a newer one of their kind went
+// out after the reset. Other messages are not kept.
 TEST_F(Control, KeptSettingsGoOutOnceAfterTheResetsThatTookThem) {
     struct Case {
         const char* name;
@@ -166,12 +166,12 @@ TEST_F(Control, KeptSettingsGoOutOnceAfterTheResetsThatTookThem) {
     const Case cases[] = {
         {"nothing", [](AUMIDISequencer&) {}, {}},
         {"a stop", [](AUMIDISequencer& p) { p.stop(); }, {b({0xB1, 7, 90}), b({0xC1, 40})}},
-        {"a start (which stops first) and the song's end in its first cycle",
+        {"a start (which stops first) and the song's end in its first cycle, which resets nothing",
          [](AUMIDISequencer& p) {
              p.load(songConversion({{0.0, b({0x90, 60, 100})}}), std::nullopt, true);
              p.start(0);
          },
-         {b({0xB1, 7, 90}), b({0xC1, 40}), b({0x90, 60, 100}), b({0xB1, 7, 90}), b({0xC1, 40})}},
+         {b({0xB1, 7, 90}), b({0xC1, 40}), b({0x90, 60, 100})}},
         {"a restore", [](AUMIDISequencer& p) { p.restoreSettings(); }, {b({0xB1, 7, 90}), b({0xC1, 40})}},
         {"a stop, then a newer volume",
          [](AUMIDISequencer& p) {
@@ -243,10 +243,11 @@ TEST_F(Control, AStagedSongIsSwappedInAtTheNextWrapAndTheDelegateHearsOfIt) {
     player->load(songConversion({{0.0, b({0x92, 70, 100})}, {0.5, b({0x82, 70, 0})}}), std::string("next.mid"),
                  false);
     player->start(0);
+    // The notes played (each pass begins by giving the channels the song's start state).
     std::vector<Out> song;
     for (int i = 0; i < 8; ++i) {
         for (const Out& event : songEventsOnly(cycle())) {
-            song.push_back(event);
+            if ((event.bytes[0] & 0xE0) == 0x80) song.push_back(event);
         }
     }
     dispatch::MainQueue::shared().drain();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/events/ChannelStates.h"
 #include "shared/playback/AUMIDISequencer.h"
 #include "tests/shared/playback/PlayerFixture.h"
 
@@ -189,7 +190,17 @@ TEST_F(SongTime, ASeekPastThePedalsReleaseLetsGoOfTheNoteAndThePedal) {
         EXPECT_EQ(event.time, cycleStart);
         messages.push_back(event.bytes);
     }
-    EXPECT_EQ(messages, releasesOf({0, 1})) << "both channels of the song let go, the pedal and what it holds";
+    // Both channels of the song let go, the pedal and what it holds; then each gets the state of the new place: the
+    // pedal the song lifted at beat 4 stays up, everything else as the song started.
+    std::vector<std::vector<std::uint8_t>> expected = releasesOf({0, 1});
+    ChannelStates atBeat5;
+    atBeat5.take(0xB0, 64, 127);
+    atBeat5.take(0xB0, 64, 0);
+    atBeat5.restore(0b11, [&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+        expected.push_back((status & 0xF0) == 0xC0 ? b({status, data1}) : b({status, data1, data2}));
+    });
+    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(messages.back(), b({0xB1, 64, 0}));
     const AUEventSampleTime jumped = cycleStart;
     const auto later = nextNoteOns(1);
     ASSERT_EQ(later.size(), 1U);
@@ -208,14 +219,20 @@ TEST_F(SongTime, ALoopingSongThatEndsWithThePedalDownLetsGoOfItAtTheWrap) {
     for (const Out& event : out) {
         messages.push_back(event.bytes);
     }
-    ASSERT_GE(messages.size(), 4U);
-    const std::vector<std::vector<std::uint8_t>> tail(messages.end() - 4, messages.end());
+    // After the song's last event, at its frame: the releases, then the channel as the song starts it (its pedal up).
     std::vector<std::vector<std::uint8_t>> expected{b({0x82, 60, 0})};
     for (const auto& release : releasesOf({2})) {
         expected.push_back(release);
     }
-    EXPECT_EQ(tail, expected) << "after the song's last event, at its frame";
-    EXPECT_EQ(out.back().time, out[out.size() - 4].time);
+    ChannelStates{}.restore(0b100, [&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+        expected.push_back((status & 0xF0) == 0xC0 ? b({status, data1}) : b({status, data1, data2}));
+    });
+    ASSERT_GE(messages.size(), expected.size());
+    const std::vector<std::vector<std::uint8_t>> tail(messages.end() - static_cast<long>(expected.size()),
+                                                      messages.end());
+    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(tail.back(), b({0xB2, 64, 0}));
+    EXPECT_EQ(out.back().time, out[out.size() - expected.size()].time);
     const auto next = cycle();
     ASSERT_FALSE(next.empty());
     EXPECT_EQ(next.back().bytes, b({0x92, 60, 100})) << "the next pass starts as the song does";

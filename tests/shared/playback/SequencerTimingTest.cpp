@@ -7,6 +7,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
 #include "shared/events/MIDIBytes.h"
+#include "shared/events/ChannelStates.h"
 #include "shared/playback/AUMIDISequencer.h"
 #include "tests/shared/playback/PlayerFixture.h"
 
@@ -79,12 +80,15 @@ TEST_F(Timing, StartSendsTheResetsAheadOfTheFirstSongEvents) {
     const AUEventSampleTime first = now;
     const auto out = cycle();
     ASSERT_EQ(out.size(), 82U);
-    for (std::size_t i = 0; i < 32; ++i) {
+    // Pedals up before the notes are let go of, so that nothing hangs under a pedal.
+    for (std::size_t c = 0; c < 16; ++c) {
+        EXPECT_EQ(out[c].bytes, b({0xB0 + static_cast<int>(c), 64, 0}));
+    }
+    for (std::size_t i = 16; i < 48; ++i) {
         EXPECT_EQ(out[i].bytes, b({0xB0 + static_cast<int>(i % 16), 123, 0})) << i;
     }
     for (std::size_t c = 0; c < 16; ++c) {
-        EXPECT_EQ(out[32 + 2 * c].bytes, b({0xB0 + static_cast<int>(c), 121, 0}));
-        EXPECT_EQ(out[33 + 2 * c].bytes, b({0xB0 + static_cast<int>(c), 64, 0}));
+        EXPECT_EQ(out[48 + c].bytes, b({0xB0 + static_cast<int>(c), 121, 0}));
         EXPECT_EQ(out[64 + c].bytes, b({0xC0 + static_cast<int>(c), 0})) << "a program change carries one data byte";
     }
     EXPECT_EQ(out[80].bytes, b({0xC3, 7}));
@@ -136,14 +140,20 @@ TEST_F(Timing, NonLoopingEndStopsPastTheEndAndContinuePlaysFromTheBeginning) {
     EXPECT_GE(player->sequencerPositionV(), player->getDurationInSamples());
     EXPECT_DOUBLE_EQ(player->getProgress(), 1.0);
     EXPECT_GE(player->getPositionInSeconds(), player->getDurationInSeconds());
-    EXPECT_EQ(cycle().size(), 80U);  // the stop's notes off and resets
+    // The song's releases on its channel, pedal first; nothing is reset, so the last notes fade as they sound.
+    const auto end = cycle();
+    ASSERT_EQ(end.size(), 2U);
+    EXPECT_EQ(end[0].bytes, b({0xB0, 64, 0}));
+    EXPECT_EQ(end[1].bytes, b({0xB0, 123, 0}));
     EXPECT_EQ(player->sequencerPositionV(), 2048);  // a stopped player does not move
     player->_continue();
     const AUEventSampleTime resumed = now;
     const auto out = cycle();
-    ASSERT_EQ(out.size(), 1U);
-    EXPECT_EQ(out[0].bytes, b({0x90, 60, 100}));
-    EXPECT_EQ(out[0].time, resumed);
+    // The channel as the song starts it, then the song.
+    ASSERT_EQ(out.size(), ChannelStates::kRestoreMessages + 1);
+    EXPECT_EQ(out[2].bytes, b({0xC0, 0}));
+    EXPECT_EQ(out.back().bytes, b({0x90, 60, 100}));
+    EXPECT_EQ(out.back().time, resumed);
 }
 
 // The last event is consumed without being sent: the song still ends (or loops).
