@@ -343,9 +343,11 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         const double end = std::min(next, std::max(n.off, n.start + kPitchSpanSeconds));
         bool steady = n.item->channel != kDrumChannel && end - n.start >= kPitchSpanSeconds && before <= n.start;
         int program = 0;
+        bool volumeFromSong = false;
         for (const SongItem* other : items) {
-            if (other->channel != n.item->channel || other->tick > n.item->tick + 0) continue;
+            if (other->channel != n.item->channel || other->tick > n.item->tick) continue;
             if (other->kind == SongItem::Kind::program) program = other->first;
+            if (other->kind == SongItem::Kind::controller && other->first == 7) volumeFromSong = true;
             if (other->kind == SongItem::Kind::controller && other->first == 1) steady &= other->second == 0;
         }
         steady &= steadyProgram(program);
@@ -355,7 +357,7 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
                 songSeconds(song, other->tick) < n.start + kPitchSpanSeconds)
                 steady = false;
         const bool onset = before + kOnsetQuietSeconds - kReleaseSeconds <= n.start && end - n.start >= 0.02;
-        result.push_back({n.start, end, n.item->channel, onset, steady, sharp, n.soundEnd});
+        result.push_back({n.start, end, n.item->channel, onset, steady, sharp, volumeFromSong, n.soundEnd});
     }
     return result;
 }

@@ -70,6 +70,8 @@ struct SongNote {
     // Whether its attack is sharp (drums, pianos, chromatic percussion, organs, guitars, basses), so that where two
     // synthesizers put its onset does not hang on the shape of their attack curves.
     bool sharpAttack;
+    // Whether the song set the channel's volume (CC7) before it.
+    bool volumeFromSong;
     // Until when its sound may last: its release, or the lifting of the pedal that holds it, and then its tail.
     double soundUntil;
 };

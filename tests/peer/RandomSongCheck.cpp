@@ -62,15 +62,17 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
     std::vector<NoteWindow> windows;
     for (const SongNote& note : notes) {
         if (note.start < clear) continue;
-        const bool ours = beside == Beside::ours;
+        const bool ours = beside != Beside::peer;
+        const bool level = ours && note.onset && (beside == Beside::ours || note.volumeFromSong);
         windows.push_back({note.start - from, note.end - from, note.onset && (ours || note.sharpAttack), note.pitch,
-                           ours && note.onset});
+                           level});
     }
     return windows;
 }
 
 void RandomRunTally::add(const ComparedNotes& compared) {
     ++songs;
+    for (const std::string& line : compared.measured) notes += line.find("] note ") != std::string::npos ? 1 : 0;
     if (compared.differences.empty()) ++passed;
     worstOnsetSeconds = std::max(worstOnsetSeconds, compared.worstOnsetSeconds);
     worstLevelDecibels = std::max(worstLevelDecibels, compared.worstLevelDecibels);
@@ -78,8 +80,9 @@ void RandomRunTally::add(const ComparedNotes& compared) {
 
 std::string RandomRunTally::summary(const std::string& what) const {
     char text[256];
-    std::snprintf(text, sizeof text, "%s: %zu of %zu songs passed; worst onset %.3f ms, worst peak %.2f dB",
-                  what.c_str(), passed, songs, worstOnsetSeconds * 1e3, worstLevelDecibels);
+    std::snprintf(text, sizeof text,
+                  "%s: %zu of %zu songs passed (%zu note comparisons); worst onset %.3f ms, worst level %.2f dB",
+                  what.c_str(), passed, songs, notes, worstOnsetSeconds * 1e3, worstLevelDecibels);
     return text;
 }
 

@@ -28,11 +28,14 @@ std::filesystem::path writeRandomSong(const RandomSong& song, const std::filesys
 // the tails of what it sounded before the move.
 double clearAfter(const std::vector<SongNote>& notes, double from, bool moved);
 
-// What the notes are compared with: another synthesizer (the peer), whose attacks and levels are its own, or ours.
-enum class Beside { peer, ours };
+// What the notes are compared with: another synthesizer (the peer), whose attacks and levels are its own; ours
+// through the instrument; or, for the synthesizer alone (korvelshell), ours where the channels start at the
+// synthesizer's own volume (127) rather than the instrument's (100).
+enum class Beside { peer, ours, oursAlone };
 
 // The windows of the notes that start once clearAfter(notes, from, moved), with their times counted from `from`.
-// Beside ours, peaks are compared where the onset is; beside the peer, onsets of sharp attacks only and no peaks.
+// Beside ours, peaks are compared where the onset is (alone, only where the song set the volume); beside the peer,
+// onsets of sharp attacks only and no peaks.
 std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from = 0.0,
                                     bool moved = false);
 
@@ -40,6 +43,7 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
 struct RandomRunTally {
     std::size_t songs = 0;
     std::size_t passed = 0;
+    std::size_t notes = 0;
     double worstOnsetSeconds = 0.0;
     double worstLevelDecibels = 0.0;
 

@@ -50,6 +50,8 @@ constexpr std::array kKeptDifferences{
     "the program's render and headless play pass the instrument through the host's effects (a third of reverb, made "
     "up by the limiter's gain), korvelshell and the window's player play the synthesizer alone: their notes' peaks "
     "are held to the render's, their level envelopes (the reverb's tails) are not",
+    "korvelshell plays the synthesizer alone, whose channels start at its own volume 127 where the instrument's tree "
+    "starts them at 100: its notes' peaks are held to the render's where the song has set the channel's volume",
     "where two synthesizers put a slow attack's onset hangs on the shape of their attack curves: onsets are held to "
     "the peer's for sharp attacks (drums, pianos, chromatic percussion, organs, guitars, basses), and to the "
     "render's for every note",
@@ -83,7 +85,7 @@ protected:
         besideTheRender.onsetSeconds += tempoAllowance;
         besideTheRender.levelDecibels = kRoadsPeakToleranceDecibels;
         besideTheRender.reference = "the render";
-        compared.add(compareNotes(noteWindows(notes, Beside::ours), label, ours, render, besideTheRender));
+        compared.add(compareNotes(noteWindows(notes, road == Road::korvelshell ? Beside::oursAlone : Beside::ours), label, ours, render, besideTheRender));
         // Headless play passes the instrument through the host's effects as the render does; the others play the
         // synthesizer alone.
         if (road == Road::headless)
