@@ -14,8 +14,6 @@ constexpr int kTempoTrack = 1;
 // How long the songs run: notes are written until this many seconds.
 constexpr double kSongSeconds = 6.0;
 constexpr double kReleaseSeconds = kTailSeconds;
-// A note's onset is measured when nothing of the notes before it sounds from this long before it.
-constexpr double kOnsetQuietSeconds = 0.15;
 // A pitch is measured over the note's first this long.
 constexpr double kPitchSpanSeconds = 0.3;
 
@@ -40,9 +38,11 @@ private:
     std::uint32_t state_;
 };
 
-// Programs that hold a steady tone (organs, strings, ensembles, brass, reeds, pipes, leads, pads), whose pitch can
-// be measured, and programs of any kind.
-bool steadyProgram(int program) { return (program >= 16 && program <= 23) || (program >= 40 && program <= 95); }
+// Programs that hold a steady tone of one clear period (organs, strings, ensembles, brass, reeds, leads), whose pitch
+// can be measured; not the breathy pipes nor the detuned layers of the pads.
+bool steadyProgram(int program) {
+    return (program >= 16 && program <= 23) || (program >= 40 && program <= 71) || (program >= 80 && program <= 87);
+}
 
 struct Builder {
     Builder(std::uint32_t seed) : dice(seed) { song.seed = seed; }
@@ -343,11 +343,13 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         const double end = std::min(next, std::max(n.off, n.start + kPitchSpanSeconds));
         bool steady = n.item->channel != kDrumChannel && end - n.start >= kPitchSpanSeconds && before <= n.start;
         int program = 0;
-        bool volumeFromSong = false;
+        bool volumeFromSong = false, tuned = false, tuningReset = false;
         for (const SongItem* other : items) {
             if (other->channel != n.item->channel || other->tick > n.item->tick) continue;
             if (other->kind == SongItem::Kind::program) program = other->first;
             if (other->kind == SongItem::Kind::controller && other->first == 7) volumeFromSong = true;
+            if (other->kind == SongItem::Kind::rpn) tuned = true;
+            if (other->kind == SongItem::Kind::controller && other->first == 121) tuningReset |= tuned;
             if (other->kind == SongItem::Kind::controller && other->first == 1) steady &= other->second == 0;
         }
         steady &= steadyProgram(program);
@@ -356,8 +358,10 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
             if (other->channel == n.item->channel && bendsTheTone(*other) && other->tick > n.item->tick &&
                 songSeconds(song, other->tick) < n.start + kPitchSpanSeconds)
                 steady = false;
-        const bool onset = before + kOnsetQuietSeconds - kReleaseSeconds <= n.start && end - n.start >= 0.02;
-        result.push_back({n.start, end, n.item->channel, onset, steady, sharp, volumeFromSong, n.soundEnd});
+        // Where the tails of the notes before it have faded, so that two synthesizers' tails do not move it.
+        const bool onset = before <= n.start && end - n.start >= 0.02;
+        result.push_back({n.start, end, n.item->channel, onset, steady, sharp, volumeFromSong, tuningReset,
+                          n.soundEnd});
     }
     return result;
 }

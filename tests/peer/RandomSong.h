@@ -72,6 +72,8 @@ struct SongNote {
     bool sharpAttack;
     // Whether the song set the channel's volume (CC7) before it.
     bool volumeFromSong;
+    // Whether a CC121 reset the channel after the song tuned it by RPN (bend range, fine or coarse tuning).
+    bool tuningReset;
     // Until when its sound may last: its release, or the lifting of the pedal that holds it, and then its tail.
     double soundUntil;
 };

@@ -64,8 +64,8 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
         if (note.start < clear) continue;
         const bool ours = beside != Beside::peer;
         const bool level = ours && note.onset && (beside == Beside::ours || note.volumeFromSong);
-        windows.push_back({note.start - from, note.end - from, note.onset && (ours || note.sharpAttack), note.pitch,
-                           level});
+        windows.push_back({note.start - from, note.end - from, note.onset && (ours || note.sharpAttack),
+                           note.pitch && (ours || !note.tuningReset), level});
     }
     return windows;
 }

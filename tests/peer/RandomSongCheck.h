@@ -35,7 +35,7 @@ enum class Beside { peer, ours, oursAlone };
 
 // The windows of the notes that start once clearAfter(notes, from, moved), with their times counted from `from`.
 // Beside ours, peaks are compared where the onset is (alone, only where the song set the volume); beside the peer,
-// onsets of sharp attacks only and no peaks.
+// onsets of sharp attacks only, pitches only where no CC121 undid the song's tuning, and no peaks.
 std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from = 0.0,
                                     bool moved = false);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <iostream>
 #include <string>
 
@@ -52,6 +53,8 @@ constexpr std::array kKeptDifferences{
     "are held to the render's, their level envelopes (the reverb's tails) are not",
     "korvelshell plays the synthesizer alone, whose channels start at its own volume 127 where the instrument's tree "
     "starts them at 100: its notes' peaks are held to the render's where the song has set the channel's volume",
+    "a song's CC121 resets every controller of the channel, its bend range and fine and coarse tuning with them, "
+    "where the peer keeps the tunings: pitches after it on a channel the song tuned are held to the render's only",
     "where two synthesizers put a slow attack's onset hangs on the shape of their attack curves: onsets are held to "
     "the peer's for sharp attacks (drums, pianos, chromatic percussion, organs, guitars, basses), and to the "
     "render's for every note",
@@ -117,9 +120,13 @@ TEST_P(RandomSongsBesideThePeer, EveryNoteHeardOnTimeAndInTuneAndAsLoudAsOnTheRe
 
 INSTANTIATE_TEST_SUITE_P(OurRoads, RandomSongsBesideThePeer, ::testing::ValuesIn(roadsOfThisProgram()),
                          [](const ::testing::TestParamInfo<Road>& info) {
+                             // The road's words joined, each capitalised.
                              std::string name;
-                             for (const char c : std::string(roadName(info.param)))
-                                 if (c != ' ') name += c;
+                             bool upper = true;
+                             for (const char c : std::string(roadName(info.param))) {
+                                 if (c != ' ') name += upper ? static_cast<char>(std::toupper(c)) : c;
+                                 upper = c == ' ';
+                             }
                              return name;
                          });
 
