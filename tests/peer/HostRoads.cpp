@@ -14,6 +14,7 @@
 #include "platform/audioengine/ManualRenderingOutput.h"
 #include "platform/dispatch/MainQueue.h"
 #include "tests/peer/PeerRoadTest.h"
+#include "tests/support/TestFolder.h"
 
 namespace peertest {
 

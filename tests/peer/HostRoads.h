@@ -1,13 +1,11 @@
 #pragma once
 // The host's roads as the peer tests play them: the program's offline render, headless play on the host's engine
 // pulled in the cycles of the program's sound output, and korvelshell; each renders a song with the peer's bank.
-// A test that uses them runs the host in this process (HostRunTest, or HostRoadSetting).
+// A test that uses them runs the host in this process (HostRunTest, or OurRoads of HostRoadSet.cpp).
 
 #include <filesystem>
 
 #include "tests/peer/SongSignal.h"
-#include "tests/support/ScopedEnvironment.h"
-#include "tests/support/TestFolder.h"
 
 namespace peertest {
 

@@ -123,7 +123,8 @@ TEST_P(HostRoadsBesideThePeer, EveryNoteOnTimeInTuneAndEndedLikeThePeers) {
 
     expectLikePeer(song, Road::render, offlineRender(file, folder.path()), songs.peerRender(song, Road::render));
     expectLikePeer(song, Road::headless, headlessPlay(file, seconds), songs.peerRender(song, Road::headless));
-    expectLikePeer(song, Road::korvelshell, korvelshellPlay(file, folder.path()), songs.peerRender(song, Road::korvelshell));
+    expectLikePeer(song, Road::korvelshell, korvelshellPlay(file, folder.path()),
+                   songs.peerRender(song, Road::korvelshell));
     if (const KeptDifference* kept = keptDifference(song, Road::library); kept != nullptr && kept->refused) {
         std::cout << "[" << roadName(Road::library) << "] kept on purpose: " << kept->reason << "\n";
         return;

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -62,8 +64,14 @@ struct Interruption {
 
     std::string text(const RandomSong& song) const {
         char line[160];
-        std::snprintf(line, sizeof line, "%s at %.3f s for %.3f s (to %.3f s, channel %d)", moveName(move), at, away,
-                      songSeconds(song, seekTick), channel + 1);
+        if (move == Move::seek)
+            std::snprintf(line, sizeof line, "sought at %.3f s to %.3f s", at, songSeconds(song, seekTick));
+        else if (move == Move::mute)
+            std::snprintf(line, sizeof line, "channel %d muted at %.3f s for %.3f s", channel + 1, at, away);
+        else if (move == Move::loop)
+            std::snprintf(line, sizeof line, "looped from %.3f s", at);
+        else
+            std::snprintf(line, sizeof line, "%s at %.3f s after %.3f s", moveName(move), at, away);
         return line;
     }
 };
@@ -80,10 +88,13 @@ Interruption interruptionOf(const RandomSong& song) {
         if (item.kind != SongItem::Kind::tempo) channels.insert(item.channel);
     }
     const double length = songSeconds(song, last);
-    Interruption move{static_cast<Move>(between(0, 4)), 0.3 + static_cast<double>(between(0, 1000)) / 1000.0 *
-                                                                  std::max(0.0, length - 1.3),
-                      0.1 + static_cast<double>(between(0, 1400)) / 1000.0, between(0, last),
-                      channels.empty() ? 0 : *std::next(channels.begin(), between(0, static_cast<long>(channels.size()) - 1))};
+    Interruption move;
+    move.move = static_cast<Move>(between(0, 4));
+    move.at = 0.3 + static_cast<double>(between(0, 1000)) / 1000.0 * std::max(0.0, length - 1.3);
+    move.away = 0.1 + static_cast<double>(between(0, 1400)) / 1000.0;
+    move.seekTick = between(0, last);
+    const long pick = between(0, std::max<long>(0, static_cast<long>(channels.size()) - 1));
+    move.channel = channels.empty() ? 0 : *std::next(channels.begin(), pick);
     if (move.move == Move::pause || move.move == Move::stop) move.away = kSilentAfterSeconds + 0.25;
     return move;
 }
@@ -149,7 +160,8 @@ protected:
         const SongSignal theirs = straight.after(from);
         const std::string label = "[window player, " + move.text(song) + "] ";
         const std::vector<SongNote> notesOfSong = songNotes(song);
-        ComparedNotes notes = compareNotes(noteWindows(notesOfSong, Beside::ours, from, true), label, ours, theirs, tolerances);
+        ComparedNotes notes =
+            compareNotes(noteWindows(notesOfSong, Beside::ours, from, true), label, ours, theirs, tolerances);
         compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,
                          kPeakToleranceDecibels, tolerances.reference, notes);
         compareEnds(label, ours, theirs, tolerances.reference, notes);
@@ -180,7 +192,8 @@ TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedSt
         if (!compared.differences.empty())
             ADD_FAILURE() << failingSongReport(
                 song, compared.differences,
-                [&](const RandomSong& candidate) { return compare(candidate, move).differences; }, shrinkTries(kShrinkTries));
+                [&](const RandomSong& candidate) { return compare(candidate, move).differences; },
+                shrinkTries(kShrinkTries));
     }
     std::cout << tally.summary("the window's player interrupted, beside its straight play") << "\n";
 }

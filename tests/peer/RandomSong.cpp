@@ -45,7 +45,7 @@ bool steadyProgram(int program) {
 }
 
 struct Builder {
-    Builder(std::uint32_t seed) : dice(seed) { song.seed = seed; }
+    explicit Builder(std::uint32_t seed) : dice(seed) { song.seed = seed; }
 
     void add(SongItem item) { song.items.push_back(item); }
     void controller(int track, long tick, int channel, int number, int value) {
@@ -169,7 +169,8 @@ bool bendsTheTone(const SongItem& item) {
 std::vector<const SongItem*> inTimeOrder(const RandomSong& song) {
     std::vector<const SongItem*> items;
     for (const SongItem& item : song.items) items.push_back(&item);
-    std::stable_sort(items.begin(), items.end(), [](const SongItem* a, const SongItem* b) { return a->tick < b->tick; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const SongItem* a, const SongItem* b) { return a->tick < b->tick; });
     return items;
 }
 
@@ -369,7 +370,8 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
 bool endsOnNoteOfNoLength(const RandomSong& song) {
     const SongItem* last = nullptr;
     for (const SongItem& item : song.items)
-        if (item.kind == SongItem::Kind::note && (last == nullptr || item.tick + item.length >= last->tick + last->length))
+        if (item.kind == SongItem::Kind::note &&
+            (last == nullptr || item.tick + item.length >= last->tick + last->length))
             last = &item;
     return last != nullptr && last->length == 0 && last->channel != kDrumChannel;
 }

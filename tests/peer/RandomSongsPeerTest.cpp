@@ -1,8 +1,8 @@
 // Random songs on every road of ours beside the peer: each seed's song played from its start, every note the peer
 // sounds heard, its onset within a millisecond of the peer's, its pitch within 5 cents and the song quiet within
 // 1.5 s of the peer; on every road but the render itself, the same held to the render, with each note's peak (where
-// it stands alone) within kRoadsPeakToleranceDecibels, and headless play's level envelope too. A failing song is shrunk to its
-// shortest failing form and printed. This file makes two programs: the host's roads (render, headless,
+// it stands alone) within kRoadsPeakToleranceDecibels, and headless play's level envelope too. A failing song is
+// shrunk to its shortest failing form and printed. This file makes two programs: the host's roads (render, headless,
 // korvelshell) and the window's player (see OurRoads.h).
 //
 // A few seeds run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED, the first seed) run more by hand.
@@ -27,9 +27,10 @@ constexpr double kExtraSeconds = 1.5;
 // Our roads play one synthesizer: a note's peak and the level envelope of the song are held to the render's within
 // this.
 constexpr double kRoadsPeakToleranceDecibels = 1.0;
-// How much quieter than the peer a note may be by design (see the levels among kKeptDifferences): one the peer
-// plays quieter than kHeardDecibels plus this need not be heard.
-constexpr double kPeerLevelAllowanceDecibels = 12.0;
+// How much quieter than the peer a note may be by design (see the levels among kKeptDifferences): the peer's gain
+// (2.6 dB) and its softer curves for velocity, volume and expression at the songs' least values (30), 3 x 1/3 x
+// 20 log10(127 / 30) = 12.5 dB. One the peer plays quieter than kHeardDecibels plus this need not be heard.
+constexpr double kPeerLevelAllowanceDecibels = 15.5;
 // Plays of a road while shrinking a failing song.
 constexpr int kShrinkTries = 40;
 
@@ -73,7 +74,8 @@ protected:
         const SongSignal ours = roads_.play(road, file, peer.seconds() + kExtraSeconds);
         const std::string label = std::string("[") + roadName(road) + "] ";
         const KeptDifference* kept = keptDifference(peerCase, road);
-        const double tempoAllowance = kept != nullptr && kept->tempoMarkerDelay ? tempoMarkerDelaySeconds(peerCase.csv) : 0.0;
+        const double tempoAllowance =
+            kept != nullptr && kept->tempoMarkerDelay ? tempoMarkerDelaySeconds(peerCase.csv) : 0.0;
         const std::vector<SongNote> notes = songNotes(song);
 
         NoteTolerances besideThePeer;
@@ -88,7 +90,8 @@ protected:
         besideTheRender.onsetSeconds += tempoAllowance;
         besideTheRender.levelDecibels = kRoadsPeakToleranceDecibels;
         besideTheRender.reference = "the render";
-        compared.add(compareNotes(noteWindows(notes, road == Road::korvelshell ? Beside::oursAlone : Beside::ours), label, ours, render, besideTheRender));
+        const Beside beside = road == Road::korvelshell ? Beside::oursAlone : Beside::ours;
+        compared.add(compareNotes(noteWindows(notes, beside), label, ours, render, besideTheRender));
         // Headless play passes the instrument through the host's effects as the render does; the others play the
         // synthesizer alone.
         if (road == Road::headless)
@@ -111,9 +114,10 @@ TEST_P(RandomSongsBesideThePeer, EveryNoteHeardOnTimeAndInTuneAndAsLoudAsOnTheRe
         const ComparedNotes compared = compare(song);
         tally.add(compared);
         if (!compared.differences.empty())
-            ADD_FAILURE() << failingSongReport(song, compared.differences,
-                                               [&](const RandomSong& candidate) { return compare(candidate).differences; },
-                                               shrinkTries(kShrinkTries));
+            ADD_FAILURE() << failingSongReport(
+                song, compared.differences,
+                [&](const RandomSong& candidate) { return compare(candidate).differences; },
+                shrinkTries(kShrinkTries));
     }
     std::cout << tally.summary(std::string(roadName(GetParam())) + " beside the peer") << "\n";
 }
