@@ -6,19 +6,9 @@
 #include <iostream>
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Orvo_Tunedeck/app/FilePlayback.h"
-#include "Orvo_Tunedeck/app/OfflineRender.h"
-#include "Orvo_Tunedeck/app/SoundChoice.h"
-#include "Orvo_Tunedeck/app/ViewController.h"
-#include "Orvo_Tunedeck/midi/MIDIConnection.h"
-#include "platform/audioengine/ManualRenderingOutput.h"
-#include "platform/audiounit/AudioComponentRegistry.h"
-#include "platform/dispatch/MainQueue.h"
 #include "sampler/src/midi/korvel_capture.h"
 #include "sampler/src/midi/korvel_player.h"
 #include "sampler/src/synth/korvel_synth.h"
@@ -27,9 +17,8 @@
 #include "sampler/src/sys/korvel_settings.h"
 #include "sampler/src/voice/korvel_profile.h"
 #include "tests/Orvo_Tunedeck/app/HostRunTest.h"
+#include "tests/peer/HostRoads.h"
 #include "tests/peer/PeerRoadTest.h"
-#include "tests/support/BuildPaths.h"
-#include "tests/support/ScopedEnvironment.h"
 
 namespace {
 
@@ -124,64 +113,7 @@ private:
     CapturedEvents captured_;
 };
 
-class HostRoadsBesideThePeer : public HostRunTest<::testing::TestWithParam<std::size_t>> {
-protected:
-
-    SongSignal offlineRender(const std::filesystem::path& song) {
-        OfflineRenderRequest request;
-        request.midiFile = song;
-        request.wavFile = folder.path() / "render.wav";
-        request.sound.soundfont = peerBank();
-        EXPECT_EQ(renderOffline(request), 0) << "the offline render refuses the song";
-        return SongSignal::fromWav(request.wavFile);
-    }
-
-    // Headless play: the files' player on the host's engine, pulled in the cycles of the program's sound output.
-    SongSignal headlessPlay(const std::filesystem::path& song, double seconds) {
-        constexpr uint32_t kCycle = 256;
-        auto hub = std::make_shared<ViewController>();
-        auto made = std::make_unique<audioengine::ManualRenderingOutput>(kRateHz);
-        audioengine::ManualRenderingOutput* output = made.get();
-        hub->viewDidLoad(std::move(made));
-        dispatch::MainQueue::shared().drain();
-        std::string error;
-        EXPECT_TRUE(applySoundChoice(*hub, SoundChoice{std::nullopt, peerBank()}, error)) << error;
-        dispatch::MainQueue::shared().drain();
-        std::vector<float> stereo;
-        {
-            FilePlayback playback(*hub->player);
-            EXPECT_TRUE(playback.start(song, error)) << "headless play refuses the song: " << error;
-            std::vector<float> left(kCycle), right(kCycle);
-            for (double done = 0.0; done < seconds; done += kCycle / kRateHz) {
-                EXPECT_TRUE(output->render(kCycle, left.data(), right.data()));
-                for (uint32_t i = 0; i < kCycle; ++i) stereo.insert(stereo.end(), {left[i], right[i]});
-                dispatch::MainQueue::shared().drain();
-            }
-        }
-        // The effects after the instrument delay its sound by the latency their nodes report (the limiter's
-        // look-ahead), as the offline render takes out too.
-        double latencySeconds = 0.0;
-        for (const audioengine::Node* node : {static_cast<const audioengine::Node*>(hub->player->reverb.get()),
-                                              static_cast<const audioengine::Node*>(hub->player->eq.get()),
-                                              static_cast<const audioengine::Node*>(hub->player->limiter.get())})
-            if (node != nullptr) latencySeconds += node->latency();
-        hub->player->stopEngine();
-        dispatch::MainQueue::shared().drain();
-        return SongSignal(stereo, kRateHz, static_cast<std::size_t>(std::llround(latencySeconds * kRateHz)));
-    }
-
-    SongSignal korvelshell(const std::filesystem::path& song) {
-        const std::filesystem::path wav = folder.path() / "korvelshell.wav";
-        int exitCode = 0;
-        const std::string said = testsupport::runCommand(std::string(buildpaths::korvelshellProgram()) + " -r 48000 -o '" +
-                                                             wav.string() + "' '" + peerBank().string() + "' '" +
-                                                             song.string() + "' 2>&1",
-                                                         exitCode);
-        EXPECT_EQ(exitCode, 0) << "korvelshell: " << said;
-        return SongSignal::fromWav(wav);
-    }
-
-};
+class HostRoadsBesideThePeer : public HostRunTest<::testing::TestWithParam<std::size_t>> {};
 
 TEST_P(HostRoadsBesideThePeer, EveryNoteOnTimeInTuneAndEndedLikeThePeers) {
     const PeerCase& song = peerCases()[GetParam()];
@@ -189,9 +121,10 @@ TEST_P(HostRoadsBesideThePeer, EveryNoteOnTimeInTuneAndEndedLikeThePeers) {
     const std::filesystem::path file = songs.songFile(song);
     const double seconds = songs.peerRender(song, Road::render).seconds() + kExtraSeconds;
 
-    expectLikePeer(song, Road::render, offlineRender(file), songs.peerRender(song, Road::render));
+    expectLikePeer(song, Road::render, offlineRender(file, folder.path()), songs.peerRender(song, Road::render));
     expectLikePeer(song, Road::headless, headlessPlay(file, seconds), songs.peerRender(song, Road::headless));
-    expectLikePeer(song, Road::korvelshell, korvelshell(file), songs.peerRender(song, Road::korvelshell));
+    expectLikePeer(song, Road::korvelshell, korvelshellPlay(file, folder.path()),
+                   songs.peerRender(song, Road::korvelshell));
     if (const KeptDifference* kept = keptDifference(song, Road::library); kept != nullptr && kept->refused) {
         std::cout << "[" << roadName(Road::library) << "] kept on purpose: " << kept->reason << "\n";
         return;

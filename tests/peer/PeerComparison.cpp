@@ -1,5 +1,6 @@
 #include "tests/peer/PeerComparison.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -22,8 +23,12 @@ std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0
     return text;
 }
 
-// The most the window's player can be off after the song's tempo events, because each takes effect one cycle late:
-// for every change, the position runs on at the old speed for up to two cycles.
+std::string describe(const std::optional<double>& value, const char* pattern, double scale = 1.0) {
+    return value ? format(pattern, *value * scale) : std::string("-");
+}
+
+}  // namespace
+
 double tempoMarkerDelaySeconds(const std::string& csv) {
     std::istringstream in(csv);
     double before = 1.0, seconds = 0.0;
@@ -36,12 +41,6 @@ double tempoMarkerDelaySeconds(const std::string& csv) {
     }
     return seconds;
 }
-
-std::string describe(const std::optional<double>& value, const char* pattern, double scale = 1.0) {
-    return value ? format(pattern, *value * scale) : std::string("-");
-}
-
-}  // namespace
 
 const KeptDifference* keptDifference(const PeerCase& song, Road road) {
     for (const KeptDifference& kept : song.kept)
@@ -56,67 +55,127 @@ std::string peerSongFor(const PeerCase& song, Road road) {
 
 ComparedNotes compareWithPeer(const PeerCase& song, Road road, const SongSignal& ours, const SongSignal& peer,
                               bool ends) {
-    ComparedNotes result;
     const std::string csv = peerSongFor(song, road);
     const KeptDifference* kept = keptDifference(song, road);
-    const double onsetTolerance =
-        kOnsetToleranceSeconds + (kept != nullptr && kept->tempoMarkerDelay ? tempoMarkerDelaySeconds(csv) : 0.0);
-    const std::string road_ = std::string("[") + roadName(road) + "] ";
-    for (std::size_t i = 0; i < song.notes.size(); ++i) {
-        const PeerNote& note = song.notes[i];
-        const double start = tickSeconds(song, csv, note.tick);
-        const double end = tickSeconds(song, csv, note.tick + note.spanTicks);
-        const std::string which = road_ + format("note %.0f at %.3f s: ", static_cast<double>(i + 1), start);
-        const double peerPeak = peer.peakDecibels(start - kLeadSeconds, end);
+    NoteTolerances tolerances;
+    tolerances.onsetSeconds += kept != nullptr && kept->tempoMarkerDelay ? tempoMarkerDelaySeconds(csv) : 0.0;
+    std::vector<NoteWindow> windows;
+    for (const PeerNote& note : song.notes)
+        windows.push_back({tickSeconds(song, csv, note.tick), tickSeconds(song, csv, note.tick + note.spanTicks),
+                           note.onset, note.pitch});
+    const std::string label = std::string("[") + roadName(road) + "] ";
+    ComparedNotes result = compareNotes(windows, label, ours, peer, tolerances);
+    if (ends && song.endCompared) compareEnds(label, ours, peer, tolerances.reference, result);
+    return result;
+}
+
+void ComparedNotes::add(const ComparedNotes& more) {
+    differences.insert(differences.end(), more.differences.begin(), more.differences.end());
+    measured.insert(measured.end(), more.measured.begin(), more.measured.end());
+    worstOnsetSeconds = std::max(worstOnsetSeconds, more.worstOnsetSeconds);
+    worstLevelDecibels = std::max(worstLevelDecibels, more.worstLevelDecibels);
+}
+
+ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::string& label, const SongSignal& ours,
+                           const SongSignal& reference, const NoteTolerances& tolerances) {
+    ComparedNotes result;
+    const std::string& theirs = tolerances.reference;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const NoteWindow& note = notes[i];
+        const double start = note.start;
+        const double end = note.end;
+        const std::string which = label + format("note %.0f at %.3f s: ", static_cast<double>(i + 1), start);
+        const double peerPeak = reference.peakDecibels(start - kLeadSeconds, end);
         const double ourPeak = ours.peakDecibels(start - kLeadSeconds, end);
         // Onset and pitch are compared where both sound the note.
         const bool peerHears = peerPeak > kHeardDecibels;
         const bool bothHear = peerHears && ourPeak > kHeardDecibels;
-        if (peerHears && !bothHear)
-            result.differences.push_back(which + format("not heard (peak %.1f dBFS; the peer's %.1f dBFS)", ourPeak,
-                                                        peerPeak));
+        if (peerPeak > kHeardDecibels + tolerances.heardMarginDecibels && !bothHear)
+            result.differences.push_back(which + format("not heard (peak %.1f dBFS; ", ourPeak) + theirs +
+                                         format(": %.1f dBFS)", peerPeak));
+        if (note.level && bothHear)
+            result.worstLevelDecibels = std::max(result.worstLevelDecibels, std::abs(ourPeak - peerPeak));
+        if (note.level && bothHear && std::abs(ourPeak - peerPeak) > tolerances.levelDecibels)
+            result.differences.push_back(which + format("peak %.1f dBFS, ", ourPeak) + theirs +
+                                         format(": %.1f dBFS (%+.1f dB, allowed ±%.1f dB)", peerPeak,
+                                                ourPeak - peerPeak, tolerances.levelDecibels));
         std::optional<double> peerOnset, ourOnset, peerPitch, ourPitch;
         if (note.onset && bothHear) {
             // A note left sounding (by a pedal never released, say) is there before the next one starts.
             const double ourBefore = ours.peakDecibels(start - kLeadSeconds, start - kLeadSeconds / 2);
-            const double peerBefore = peer.peakDecibels(start - kLeadSeconds, start - kLeadSeconds / 2);
+            const double peerBefore = reference.peakDecibels(start - kLeadSeconds, start - kLeadSeconds / 2);
             if (ourBefore > kStillSoundingDecibels && ourBefore > peerBefore + 10.0)
-                result.differences.push_back(which + format("something sounds before it (%.1f dBFS; the peer: %.1f dBFS)",
-                                                            ourBefore, peerBefore));
-            peerOnset = peer.onsetSeconds(start - kLeadSeconds, end);
+                result.differences.push_back(which + format("something sounds before it (%.1f dBFS; ", ourBefore) +
+                                             theirs + format(": %.1f dBFS)", peerBefore));
+            peerOnset = reference.onsetSeconds(start - kLeadSeconds, end);
             ourOnset = ours.onsetSeconds(start - kLeadSeconds, end);
+            if (peerOnset && ourOnset)
+                result.worstOnsetSeconds = std::max(result.worstOnsetSeconds, std::abs(*ourOnset - *peerOnset));
             if (peerOnset && !ourOnset)
                 result.differences.push_back(which + "no onset of its own (sound already there, or none)");
-            else if (peerOnset && std::abs(*ourOnset - *peerOnset) > onsetTolerance)
-                result.differences.push_back(which + format("onset %+.2f ms from the peer's (allowed ±%.2f ms)",
-                                                            (*ourOnset - *peerOnset) * 1e3, onsetTolerance * 1e3));
+            else if (peerOnset && std::abs(*ourOnset - *peerOnset) > tolerances.onsetSeconds)
+                result.differences.push_back(which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) +
+                                             theirs + format("'s (allowed ±%.2f ms)", tolerances.onsetSeconds * 1e3));
         }
         if (note.pitch && bothHear) {
             const double from = (peerOnset ? *peerOnset : start) + kSettleSeconds;
             const double to = std::min(end, from + kPitchSeconds);
-            peerPitch = peer.pitchHz(from, to);
+            peerPitch = reference.pitchHz(from, to);
             ourPitch = ours.pitchHz((ourOnset ? *ourOnset : start) + kSettleSeconds,
                                     std::min(end, (ourOnset ? *ourOnset : start) + kSettleSeconds + kPitchSeconds));
             if (peerPitch && !ourPitch)
                 result.differences.push_back(which + "no steady pitch");
-            else if (peerPitch && std::abs(1200.0 * std::log2(*ourPitch / *peerPitch)) > kPitchToleranceCents)
-                result.differences.push_back(which + format("pitch %.1f Hz, the peer's %.1f Hz (%+.1f cents)",
-                                                            *ourPitch, *peerPitch,
-                                                            1200.0 * std::log2(*ourPitch / *peerPitch)));
+            else if (peerPitch && std::abs(1200.0 * std::log2(*ourPitch / *peerPitch)) > tolerances.pitchCents)
+                result.differences.push_back(which + format("pitch %.1f Hz, ", *ourPitch) + theirs +
+                                             format(": %.1f Hz (%+.1f cents)", *peerPitch,
+                                                    1200.0 * std::log2(*ourPitch / *peerPitch)));
         }
         result.measured.push_back(which + "peak " + format("%.1f/%.1f dBFS", ourPeak, peerPeak) + ", onset " +
                                   describe(ourOnset, "%.2f", 1e3) + "/" + describe(peerOnset, "%.2f", 1e3) +
                                   " ms, pitch " + describe(ourPitch, "%.1f") + "/" + describe(peerPitch, "%.1f") +
-                                  " Hz (ours/peer's)");
-    }
-    if (ends && song.endCompared) {
-        const double ourQuiet = ours.quietFromSeconds(kQuietDecibels);
-        const double peerQuiet = peer.quietFromSeconds(kQuietDecibels);
-        if (std::abs(ourQuiet - peerQuiet) > kQuietToleranceSeconds)
-            result.differences.push_back(road_ + format("quiet from %.2f s, the peer from %.2f s", ourQuiet, peerQuiet));
-        result.measured.push_back(road_ + format("quiet from %.3f s, the peer from %.3f s", ourQuiet, peerQuiet));
+                                  " Hz (ours/" + theirs + ")");
     }
     return result;
+}
+
+void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
+                      double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
+                      ComparedNotes& compared) {
+    const double until = std::max(ours.seconds(), reference.seconds());
+    double worst = 0.0, worstAt = 0.0, worstOurs = 0.0, worstTheirs = 0.0;
+    for (double t = from; t + kEnvelopeBlockSeconds <= until; t += kEnvelopeBlockSeconds) {
+        // Below what is heard, every level is as good as silence.
+        const double ourPeak = std::max(kHeardDecibels, ours.peakDecibels(t, t + kEnvelopeBlockSeconds));
+        // What the reference gives over the block, early or late by up to the shift: its least and its most.
+        const double low = std::max(kHeardDecibels, reference.peakDecibels(t + shiftSeconds,
+                                                                           t + kEnvelopeBlockSeconds - shiftSeconds));
+        const double high = std::max(kHeardDecibels, reference.peakDecibels(t - shiftSeconds,
+                                                                            t + kEnvelopeBlockSeconds + shiftSeconds));
+        const double off = ourPeak > high ? ourPeak - high : ourPeak < low ? ourPeak - low : 0.0;
+        if (std::abs(off) > std::abs(worst)) {
+            worst = off;
+            worstAt = t;
+            worstOurs = ourPeak;
+            worstTheirs = off > 0.0 ? high : low;
+        }
+    }
+    compared.worstLevelDecibels = std::max(compared.worstLevelDecibels, std::abs(worst));
+    const std::string measured = format("level %.1f dBFS at %.2f s, ", worstOurs, worstAt) + referenceName +
+                                 format(": %.1f dBFS (%+.1f dB", worstTheirs, worst) +
+                                 format(", allowed ±%.1f dB)", toleranceDecibels);
+    if (std::abs(worst) > toleranceDecibels) compared.differences.push_back(label + measured);
+    compared.measured.push_back(label + "largest envelope difference: " + measured);
+}
+
+void compareEnds(const std::string& label, const SongSignal& ours, const SongSignal& reference,
+                 const std::string& referenceName, ComparedNotes& compared) {
+    const double ourQuiet = ours.quietFromSeconds(kQuietDecibels);
+    const double peerQuiet = reference.quietFromSeconds(kQuietDecibels);
+    if (std::abs(ourQuiet - peerQuiet) > kQuietToleranceSeconds)
+        compared.differences.push_back(label + format("quiet from %.2f s, ", ourQuiet) + referenceName +
+                                       format(" from %.2f s", peerQuiet));
+    compared.measured.push_back(label + format("quiet from %.3f s, ", ourQuiet) + referenceName +
+                                format(" from %.3f s", peerQuiet));
 }
 
 }  // namespace peertest

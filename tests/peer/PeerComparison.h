@@ -16,8 +16,13 @@ constexpr double kPitchToleranceCents = 5.0;
 constexpr double kHeardDecibels = -50.0;
 constexpr double kQuietDecibels = -60.0;
 constexpr double kQuietToleranceSeconds = 1.5;
+constexpr double kEnvelopeBlockSeconds = 0.05;
 // The window's player runs in the render cycles of the program's sound output.
 constexpr unsigned kWindowCycleFrames = 256;
+
+// The most the window's player can be off after the song's tempo events (csvmidi text), because each takes effect
+// one cycle late: for every change, the position runs on at the old speed for up to two cycles.
+double tempoMarkerDelaySeconds(const std::string& csv);
 
 // The difference the road keeps from the peer on this song, or none.
 const KeptDifference* keptDifference(const PeerCase& song, Road road);
@@ -29,10 +34,53 @@ struct ComparedNotes {
     std::vector<std::string> differences;
     // One line per note with what was measured on both sides, for the log.
     std::vector<std::string> measured;
+    // The largest onset and peak differences of the notes both sound (those whose onset or peak is compared).
+    double worstOnsetSeconds = 0.0;
+    double worstLevelDecibels = 0.0;
+
+    // Takes in what another comparison of the same play found.
+    void add(const ComparedNotes& more);
 };
 
 // Compares the notes of song (timed as the peer plays peerSongFor(song, road)); with `ends`, also where both go quiet.
 ComparedNotes compareWithPeer(const PeerCase& song, Road road, const SongSignal& ours, const SongSignal& peer,
                               bool ends = true);
+
+// One note's window in seconds of both signals.
+struct NoteWindow {
+    double start;
+    double end;
+    bool onset = true;
+    bool pitch = true;
+    // Whether its peak is compared: only where the note alone makes it.
+    bool level = false;
+};
+
+// What a road's notes are held to beside a reference render (the peer's, or another road's).
+struct NoteTolerances {
+    double onsetSeconds = kOnsetToleranceSeconds;
+    double pitchCents = kPitchToleranceCents;
+    // The most a note's peak may differ from the reference's; infinite: not compared.
+    double levelDecibels = 1e9;
+    // How far above kHeardDecibels the reference's peak must be for ours to have to be heard too.
+    double heardMarginDecibels = 0.0;
+    // How the reference is named in the lines: "the peer", "the render".
+    std::string reference = "the peer";
+};
+
+// Compares each note of ours with the reference's: heard where it is heard, its onset, pitch and peak within the
+// tolerances. Lines start with label.
+ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::string& label, const SongSignal& ours,
+                           const SongSignal& reference, const NoteTolerances& tolerances);
+// Compares the level envelopes from `from` seconds on, block by block (kEnvelopeBlockSeconds): where either is above
+// kHeardDecibels, the peak of ours in a block lies within toleranceDecibels of the reference's peaks over the same
+// block shifted by up to shiftSeconds. Notes the largest difference met in worstLevelDecibels.
+void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
+                      double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
+                      ComparedNotes& compared);
+
+// Adds a difference when ours goes quiet for good more than kQuietToleranceSeconds from where the reference does.
+void compareEnds(const std::string& label, const SongSignal& ours, const SongSignal& reference,
+                 const std::string& referenceName, ComparedNotes& compared);
 
 }  // namespace peertest

@@ -70,6 +70,14 @@ SongSignal SongSignal::fromWav(const std::filesystem::path& file) {
     return SongSignal(stereo, info.samplerate);
 }
 
+SongSignal SongSignal::after(double seconds) const {
+    SongSignal later(rateHz_);
+    const auto skip = static_cast<std::ptrdiff_t>(frame(seconds));
+    later.mono_.assign(mono_.begin() + skip, mono_.end());
+    later.level_.assign(level_.begin() + skip, level_.end());
+    return later;
+}
+
 std::size_t SongSignal::frame(double seconds) const {
     return std::min(level_.size(), static_cast<std::size_t>(std::max(0.0, std::round(seconds * rateHz_))));
 }

@@ -16,6 +16,9 @@ public:
     // A WAV file of any sample format, read whole; empty when it cannot be read.
     static SongSignal fromWav(const std::filesystem::path& file);
 
+    // The signal from `seconds` on, its times counted from there.
+    SongSignal after(double seconds) const;
+
     double rateHz() const { return rateHz_; }
     double seconds() const { return static_cast<double>(level_.size()) / rateHz_; }
     bool empty() const { return level_.empty(); }
@@ -31,6 +34,7 @@ public:
     double quietFromSeconds(double thresholdDecibels) const;
 
 private:
+    SongSignal(double rateHz) : rateHz_(rateHz) {}
     std::size_t frame(double seconds) const;
 
     std::vector<float> mono_;   // (left + right) / 2

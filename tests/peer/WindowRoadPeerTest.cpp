@@ -5,18 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Orvo_Tunedeck_Extension/audiounit/OrvoTunedeck_AudioUnit.h"
-#include "Orvo_Tunedeck_Extension/controller/AudioUnitViewController.h"
-#include "platform/dispatch/MainQueue.h"
 #include "shared/globals/FileWork.h"
 #include "tests/peer/PeerRoadTest.h"
-#include "tests/support/ScopedEnvironment.h"
+#include "tests/peer/WindowPlayer.h"
 
 namespace {
 
@@ -24,79 +19,6 @@ using namespace peertest;
 
 constexpr double kRateHz = 48000.0;
 constexpr double kExtraSeconds = 1.5;
-// The sound set row of the peer's bank (soundfont6.sf2).
-constexpr float kPeerBankSoundSet = 3.0f;
-
-// The instrument as the program hosts it, its file player driven as the window drives it: a song tapped in the file
-// list is loaded and started by the instrument's view controller; the unit's render block is called cycle by cycle.
-class WindowPlayer {
-public:
-    explicit WindowPlayer(const std::filesystem::path& documents) {
-        environment_.set("TUNEDECK_DOCUMENTS", documents.string());
-        unit_ = std::make_shared<OrvoTunedeck_AudioUnit>();
-        unit_->setMaximumFramesToRender(kWindowCycleFrames);
-        EXPECT_TRUE(unit_->outputBusses()[0]->setFormat(AudioFormat::standard(kRateHz, 2)));
-        unit_->allocateRenderResources();
-        renderBlock_ = unit_->renderBlock();
-        unit_->setParameter(OrvoTunedeck_AudioUnit::kSoundSetOption, kPeerBankSoundSet);
-        controller_ = AudioUnitViewController::create();
-        controller_->setAudioUnit(unit_);
-        dispatch::MainQueue::shared().drain();
-    }
-    ~WindowPlayer() {
-        dispatch::MainQueue::shared().drain();
-        controller_.reset();
-        unit_.reset();
-        dispatch::MainQueue::shared().drain();
-    }
-
-    // Taps song in the file list and waits until it plays. Whether it was read away from the main queue.
-    bool play(const std::filesystem::path& song) {
-        controller_->onMIDIFileSelect(0, song.string());
-        const bool readAway = controller_->isLoadingFile();
-        filework::worker().sync([] {});
-        dispatch::MainQueue::shared().drain();
-        EXPECT_FALSE(controller_->isLoadingFile());
-        EXPECT_EQ(unit_->getCurrentFile(), song.string()) << "the song tapped plays";
-        return readAway;
-    }
-    AUMIDISequencer& player() { return *unit_->sequencer(); }
-    OrvoTunedeck_AudioUnit& unit() { return *unit_; }
-
-    // Renders cycles until `seconds` more have been rendered, or until `until` says stop after a cycle.
-    template <typename Until = bool (*)()>
-    void render(double seconds, Until until = [] { return false; }) {
-        std::vector<float> left(kWindowCycleFrames), right(kWindowCycleFrames);
-        for (double done = 0.0; done < seconds;) {
-            AudioBufferList buffers = stereoBufferList(left.data(), right.data(), kWindowCycleFrames);
-            AudioTimeStamp timestamp;
-            // The first cycle starts after sample time 0: cycles at or before it schedule nothing of a song.
-            timestamp.mSampleTime = static_cast<double>(kWindowCycleFrames + frames());
-            AudioUnitRenderActionFlags flags = 0;
-            EXPECT_EQ(renderBlock_(&flags, &timestamp, kWindowCycleFrames, 0, &buffers, nullptr, nullptr),
-                      foundation::noErr);
-            for (unsigned i = 0; i < kWindowCycleFrames; ++i) stereo_.insert(stereo_.end(), {left[i], right[i]});
-            dispatch::MainQueue::shared().drain();
-            done += kWindowCycleFrames / kRateHz;
-            if (until()) break;
-        }
-    }
-    // Frames rendered so far: the next cycle starts there.
-    std::size_t frames() const { return stereo_.size() / 2; }
-    // What was rendered from frame `from` (to `to`, when given).
-    SongSignal from(std::size_t from, std::size_t to = SIZE_MAX) const {
-        const std::vector<float> part(stereo_.begin(), stereo_.begin() + static_cast<std::ptrdiff_t>(
-                                                                             2 * std::min(to, frames())));
-        return SongSignal(part, kRateHz, from);
-    }
-
-private:
-    testsupport::ScopedEnvironment environment_;
-    std::shared_ptr<OrvoTunedeck_AudioUnit> unit_;
-    std::shared_ptr<AudioUnitViewController> controller_;
-    AURenderBlock renderBlock_;
-    std::vector<float> stereo_;
-};
 
 class WindowRoadBesideThePeer : public ::testing::TestWithParam<std::size_t> {
 protected:

@@ -1,0 +1,201 @@
+// The window's player interrupted at a random moment of a random song (paused and continued, sought, looped, a
+// channel muted and unmuted, stopped and played again), what follows compared with the same song played straight
+// from its start to that point and on, as every channel should then be as a player that had played from the start
+// would have it. The straight play is the window's own, which the random songs' road test holds to the program's
+// render and the peer (the render passes the host's reverb, which the window's player does not have). Each note
+// after the move that nothing from before it sounds over is heard, starts within a millisecond of the straight
+// play's (plus the window's kept tempo difference), holds its pitch within 5 cents and its peak within
+// kPeakToleranceDecibels, and so does the level envelope; a pause or a stop leaves nothing sounding. A failing song
+// is shrunk, the same move kept, and printed.
+//
+// A few seeds run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+
+#include "tests/peer/PeerComparison.h"
+#include "tests/peer/RandomSongCheck.h"
+#include "tests/peer/WindowPlayer.h"
+#include "tests/support/TestFolder.h"
+
+namespace {
+
+using namespace peertest;
+
+constexpr std::size_t kSongsInCi = 3;
+constexpr double kRateHz = 48000.0;
+constexpr double kExtraSeconds = 1.5;
+// One synthesizer on both sides: what is left is the player's.
+constexpr double kPeakToleranceDecibels = 1.0;
+constexpr int kShrinkTries = 30;
+// The first channel mute of the instrument's parameters.
+constexpr int64_t kMuteParameter = 1016;
+// What a pause or a stop may leave sounding once this long has passed: nothing.
+constexpr double kSilentAfterSeconds = 1.25;
+
+enum class Move { pause, seek, loop, mute, stop };
+
+const char* moveName(Move move) {
+    switch (move) {
+    case Move::pause: return "paused and continued";
+    case Move::seek: return "sought";
+    case Move::loop: return "looped";
+    case Move::mute: return "a channel muted and unmuted";
+    case Move::stop: return "stopped and played again";
+    }
+    return "?";
+}
+
+struct Interruption {
+    Move move;
+    // When the move is made (seconds into the song) and how long it lasts (pause, mute, stop).
+    double at;
+    double away;
+    // Where a seek goes.
+    long seekTick;
+    int channel;
+
+    std::string text(const RandomSong& song) const {
+        char line[160];
+        if (move == Move::seek)
+            std::snprintf(line, sizeof line, "sought at %.3f s to %.3f s", at, songSeconds(song, seekTick));
+        else if (move == Move::mute)
+            std::snprintf(line, sizeof line, "channel %d muted at %.3f s for %.3f s", channel + 1, at, away);
+        else if (move == Move::loop)
+            std::snprintf(line, sizeof line, "looped from %.3f s", at);
+        else
+            std::snprintf(line, sizeof line, "%s at %.3f s after %.3f s", moveName(move), at, away);
+        return line;
+    }
+};
+
+// The move of the seed's song, drawn from a source of its own (the standard's minimal generator gives the same
+// numbers everywhere).
+Interruption interruptionOf(const RandomSong& song) {
+    std::minstd_rand dice(song.seed);
+    const auto between = [&](long low, long high) { return low + static_cast<long>(dice() % (high - low + 1)); };
+    long last = 0;
+    std::set<int> channels;
+    for (const SongItem& item : song.items) {
+        last = std::max(last, item.tick);
+        if (item.kind != SongItem::Kind::tempo) channels.insert(item.channel);
+    }
+    const double length = songSeconds(song, last);
+    Interruption move;
+    move.move = static_cast<Move>(between(0, 4));
+    move.at = 0.3 + static_cast<double>(between(0, 1000)) / 1000.0 * std::max(0.0, length - 1.3);
+    move.away = 0.1 + static_cast<double>(between(0, 1400)) / 1000.0;
+    move.seekTick = between(0, last);
+    const long pick = between(0, std::max<long>(0, static_cast<long>(channels.size()) - 1));
+    move.channel = channels.empty() ? 0 : *std::next(channels.begin(), pick);
+    if (move.move == Move::pause || move.move == Move::stop) move.away = kSilentAfterSeconds + 0.25;
+    return move;
+}
+
+class RandomInterruptionsOfTheWindowsPlayer : public ::testing::Test {
+protected:
+    // What differs between the window's player after the move and its straight play of the song from the point the
+    // move leads to.
+    ComparedNotes compare(const RandomSong& song, const Interruption& move) {
+        const std::string name = "song" + std::to_string(plays_++);
+        const std::filesystem::path file = writeRandomSong(song, folder_.path(), name);
+        const SongSignal straight = straightPlay(song, file);
+        ComparedNotes compared;
+        WindowPlayer window(folder_.path() / "Documents");
+        window.play(file);
+        window.render(move.at);
+        const double pausedAt = static_cast<double>(window.frames()) / kRateHz;
+        double from = 0.0;
+        switch (move.move) {
+        case Move::pause:
+            window.unit().pauseSequencer();
+            window.render(move.away);
+            window.unit().continueSequencer();
+            from = pausedAt;
+            break;
+        case Move::seek:
+            window.player().seekToPosition(static_cast<double>(move.seekTick) / song.division * 24000.0 /
+                                           static_cast<double>(window.player().getDurationInSamples()));
+            from = songSeconds(song, move.seekTick);
+            break;
+        case Move::loop:
+            window.player().setLooping(true);
+            window.render(straight.seconds() + kExtraSeconds, [&] { return window.player().loopCount() > 0; });
+            if (window.player().loopCount() == 0) compared.differences.push_back("the song did not loop");
+            window.player().setLooping(false);
+            break;
+        case Move::mute:
+            window.unit().setParameter(kMuteParameter + move.channel, 1.0f);
+            window.render(move.away);
+            window.unit().setParameter(kMuteParameter + move.channel, 0.0f);
+            from = static_cast<double>(window.frames()) / kRateHz;
+            break;
+        case Move::stop:
+            window.unit().stopSequencer();
+            window.render(move.away);
+            window.unit().continueSequencer();
+            break;
+        }
+        const std::size_t resumed = window.frames();
+        if (move.move == Move::pause || move.move == Move::stop) {
+            const double quiet = window.from(0).peakDecibels(pausedAt + kSilentAfterSeconds,
+                                                            static_cast<double>(resumed) / kRateHz);
+            if (quiet > kQuietDecibels)
+                compared.differences.push_back(std::string(moveName(move.move)) + ": still " + std::to_string(quiet) +
+                                               " dBFS after " + std::to_string(kSilentAfterSeconds) + " s");
+        }
+        window.render(std::max(0.0, straight.seconds() - from) + kExtraSeconds);
+        NoteTolerances tolerances;
+        tolerances.levelDecibels = kPeakToleranceDecibels;
+        tolerances.onsetSeconds += tempoMarkerDelaySeconds(songCsv(song));
+        tolerances.reference = "the straight play";
+        const SongSignal ours = window.from(resumed);
+        const SongSignal theirs = straight.after(from);
+        const std::string label = "[window player, " + move.text(song) + "] ";
+        const std::vector<SongNote> notesOfSong = songNotes(song);
+        ComparedNotes notes =
+            compareNotes(noteWindows(notesOfSong, Beside::ours, from, true), label, ours, theirs, tolerances);
+        compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,
+                         kPeakToleranceDecibels, tolerances.reference, notes);
+        compareEnds(label, ours, theirs, tolerances.reference, notes);
+        notes.differences.insert(notes.differences.begin(), compared.differences.begin(), compared.differences.end());
+        return notes;
+    }
+
+    SongSignal straightPlay(const RandomSong& song, const std::filesystem::path& file) {
+        long last = 0;
+        for (const SongItem& item : song.items) last = std::max(last, item.tick + item.length);
+        WindowPlayer window(folder_.path() / "Documents");
+        window.play(file);
+        window.render(songSeconds(song, last) + 2 * kExtraSeconds);
+        return window.from(0);
+    }
+
+    testsupport::TestFolder folder_;
+    int plays_ = 0;
+};
+
+TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedStraightToThatPoint) {
+    RandomRunTally tally;
+    for (const std::uint32_t seed : songSeeds(kSongsInCi)) {
+        const RandomSong song = randomSong(seed);
+        const Interruption move = interruptionOf(song);
+        const ComparedNotes compared = compare(song, move);
+        tally.add(compared);
+        if (!compared.differences.empty())
+            ADD_FAILURE() << failingSongReport(
+                song, compared.differences,
+                [&](const RandomSong& candidate) { return compare(candidate, move).differences; },
+                shrinkTries(kShrinkTries));
+    }
+    std::cout << tally.summary("the window's player interrupted, beside its straight play") << "\n";
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "tests/peer/RandomSongCheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/peer/SongShrinker.h"
+#include "tests/platform/musicsequence/support/SequenceTestSupport.h"
+
+namespace peertest {
+
+namespace {
+
+long environmentNumber(const char* name, long otherwise) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return otherwise;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != nullptr && *end == '\0' && value >= 0 ? value : otherwise;
+}
+
+std::string lines(const std::vector<std::string>& all) {
+    std::string text;
+    for (const std::string& line : all) text += "\n  " + line;
+    return text;
+}
+
+// What a difference line says is wrong, without its road, note and figures: "onset", "pitch", "not heard", ...
+std::string differenceKind(const std::string& line) {
+    for (const char* kind : {"not heard", "something sounds before", "no onset", "onset", "no steady pitch", "pitch",
+                             "peak", "level", "quiet from", "did not loop", "still"})
+        if (line.find(kind) != std::string::npos) return kind;
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> songSeeds(std::size_t inCi) {
+    const auto count = static_cast<std::size_t>(environmentNumber("TUNEDECK_RANDOM_SONGS", static_cast<long>(inCi)));
+    const auto first = static_cast<std::uint32_t>(environmentNumber("TUNEDECK_RANDOM_SEED", 1));
+    std::vector<std::uint32_t> seeds;
+    for (std::size_t i = 0; i < count; ++i) seeds.push_back(first + static_cast<std::uint32_t>(i));
+    return seeds;
+}
+
+int shrinkTries(int inCi) { return static_cast<int>(environmentNumber("TUNEDECK_RANDOM_SHRINK_TRIES", inCi)); }
+
+std::filesystem::path writeRandomSong(const RandomSong& song, const std::filesystem::path& folder,
+                                      const std::string& name) {
+    return sequencetest::midiFromCsv(folder, name, songCsv(song));
+}
+
+double clearAfter(const std::vector<SongNote>& notes, double from, bool moved) {
+    double clear = moved ? from + kTailSeconds : from;
+    for (const SongNote& note : notes)
+        if (note.start < from) clear = std::max(clear, note.soundUntil);
+    return clear;
+}
+
+std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from, bool moved) {
+    const double clear = clearAfter(notes, from, moved);
+    std::vector<NoteWindow> windows;
+    for (const SongNote& note : notes) {
+        if (note.start < clear) continue;
+        const bool ours = beside != Beside::peer;
+        const bool level = ours && note.onset && (beside == Beside::ours || note.volumeFromSong);
+        windows.push_back({note.start - from, note.end - from, note.onset && (ours || note.sharpAttack),
+                           note.pitch && (ours || !note.tuningReset), level});
+    }
+    return windows;
+}
+
+void RandomRunTally::add(const ComparedNotes& compared) {
+    ++songs;
+    for (const std::string& line : compared.measured) notes += line.find("] note ") != std::string::npos ? 1 : 0;
+    if (compared.differences.empty()) ++passed;
+    worstOnsetSeconds = std::max(worstOnsetSeconds, compared.worstOnsetSeconds);
+    worstLevelDecibels = std::max(worstLevelDecibels, compared.worstLevelDecibels);
+}
+
+std::string RandomRunTally::summary(const std::string& what) const {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%s: %zu of %zu songs passed (%zu note comparisons); worst onset %.3f ms, worst level %.2f dB",
+                  what.c_str(), passed, songs, notes, worstOnsetSeconds * 1e3, worstLevelDecibels);
+    return text;
+}
+
+std::string failingSongReport(const RandomSong& song, const std::vector<std::string>& found,
+                              const std::function<std::vector<std::string>(const RandomSong&)>& differences,
+                              int tries) {
+    const std::string failed = "the song of seed " + std::to_string(song.seed) + " differs:" + lines(found) + "\n";
+    // A smaller song counts as failing in the same way when one of its differences is of the first one's kind.
+    const std::string kind = differenceKind(found.front());
+    const RandomSong shrunk = shrinkSong(
+        song,
+        [&](const RandomSong& candidate) {
+            const std::vector<std::string> now = differences(candidate);
+            return std::any_of(now.begin(), now.end(),
+                               [&](const std::string& line) { return differenceKind(line) == kind; });
+        },
+        tries);
+    if (shrunk.items.size() == song.items.size()) return failed + describeSong(song);
+    return failed + "shrunk to " + std::to_string(shrunk.items.size()) + " of its " +
+           std::to_string(song.items.size()) + " items, it still differs:" + lines(differences(shrunk)) + "\n" +
+           describeSong(shrunk);
+}
+
+}  // namespace peertest
