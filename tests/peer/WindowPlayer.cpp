@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/dispatch/MainQueue.h"
-#include "shared/globals/FileWork.h"
 #include "tests/peer/PeerComparison.h"
+#include "tests/support/HeldFileWorker.h"
 
 namespace peertest {
 
@@ -41,8 +41,7 @@ WindowPlayer::~WindowPlayer() {
 bool WindowPlayer::play(const std::filesystem::path& song) {
     controller_->onMIDIFileSelect(0, song.string());
     const bool readAway = controller_->isLoadingFile();
-    filework::worker().sync([] {});
-    dispatch::MainQueue::shared().drain();
+    testsupport::finishFileWork();
     EXPECT_FALSE(controller_->isLoadingFile());
     EXPECT_EQ(unit_->getCurrentFile(), song.string()) << "the song tapped plays";
     return readAway;

@@ -1,9 +1,13 @@
 #pragma once
-// Holds the file worker at a known point, so that a test decides what happens while work given to it waits: whatever
-// is queued on the worker after the hold waits until release().
+// The file worker at a known point: held, so that a test decides what happens while work given to it waits (whatever
+// is queued on the worker after the hold waits until release()), or finished, so that everything given to it has been
+// done and handed back to the main queue.
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
+#include <memory>
 
 #include "platform/dispatch/MainQueue.h"
 #include "shared/globals/FileWork.h"
@@ -28,14 +32,23 @@ private:
     bool released_ = false;
 };
 
-// Runs the main queue until the file worker has done what was queued on it and handed its results back.
-inline void finishFileWork() {
-    std::promise<void> done;
-    filework::worker().async([&done] { done.set_value(); });
-    auto finished = done.get_future();
-    while (finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+// Main queue: runs the main queue until the file worker has done what was queued on it (work handed back may be
+// waited on there), then what it handed back. False, with a test failure, when the worker is not done within a
+// minute.
+inline bool finishFileWork() {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    filework::worker().async([done] { done->set_value(); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
         dispatch::MainQueue::shared().drain();
+        if (std::chrono::steady_clock::now() >= until) {
+            ADD_FAILURE() << "the file worker did not finish its work within a minute";
+            return false;
+        }
+    }
     dispatch::MainQueue::shared().drain();
+    return true;
 }
 
 }  // namespace testsupport

@@ -16,11 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/BuildPaths.h"
+#include "tests/support/ChildWait.h"
 #include "tests/support/SmallMidiFile.h"
 #include "tests/support/TestFolder.h"
 
@@ -70,16 +72,10 @@ public:
     }
     // The exit status, or -1 when it has not ended within the time given.
     int wait(std::chrono::seconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return -1;
+        const std::optional<int> status = testsupport::waitForChild(pid_, limit);
+        if (!status) return -1;
+        pid_ = -1;
+        return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
     }
 
 private:

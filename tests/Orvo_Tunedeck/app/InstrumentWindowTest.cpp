@@ -1082,8 +1082,7 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
         MainQueueProbe probe;
         // The file worker is busy with other work when the set is chosen: the bank waits its turn while the window
         // closes the configuration screen and draws itself again, and is read from the moment the worker is free.
-        std::promise<void> otherWork;
-        filework::worker().async([busy = otherWork.get_future().share()] { busy.wait(); });
+        testsupport::HeldFileWorker otherWork;
         ASSERT_NO_FATAL_FAILURE(tapSoundSetSwitch(host, *run.screen, 3));
         settle(host);
         ASSERT_TRUE(run.hub->isLoadingBank());
@@ -1091,7 +1090,7 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
                                     run.screen->bankReading->text() == "Loading soundfont6.sf2 …";
         if (namedAsLoading) keepPicture(host, std::string("bank-loading-") + (one.damaged ? "damaged" : "good"));
         const Clock::time_point chosen = Clock::now();
-        otherWork.set_value();
+        otherWork.release();
         const auto until = chosen + std::chrono::minutes(10);  // a guard against hanging, not a measure
         while (run.hub->isLoadingBank() && Clock::now() < until) {
             if (!probe.turn(host)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
