@@ -229,8 +229,8 @@ class TrackParser {
     return {reinterpret_cast<const std::uint8_t*>(&record), sizeof record};
   }
 
+  // The lists have their room already (makeRoom).
   void add(Events& events, MusicEventType type, std::span<const std::uint8_t> record) {
-    if (events.size() == events.capacity()) moveToRoom(events, std::max<std::size_t>(64, 2 * events.capacity()));
     events.push_back(makeEvent(timebase_.beats(tick_), type, record.data(), static_cast<std::uint32_t>(record.size())));
   }
 
@@ -252,11 +252,76 @@ class TrackParser {
   std::unordered_map<std::uint16_t, std::deque<OpenNote>> openNotes_;
 };
 
+// How many events a track chunk adds to each of its destinations, counted in a first pass over it, which makes the
+// same choices as TrackParser without making the events.
+struct ChunkCounts {
+  std::size_t tempo = 0;
+  std::array<std::size_t, 16> channels{};
+  std::size_t other = 0;
+
+  std::size_t total() const { return std::accumulate(channels.begin(), channels.end(), tempo + other); }
+};
+
+ChunkCounts countEvents(std::span<const std::uint8_t> chunk, bool smpte) {
+  ChunkCounts counts;
+  midifile::track_scan scan(chunk);
+  midifile::track_event event;
+  midifile::lost_bytes lost;
+  for (;;) {
+    const midifile::track_scan::step step = scan.next(event, lost);
+    if (step == midifile::track_scan::step::end) break;
+    if (step == midifile::track_scan::step::lost) continue;
+    if (event.status < 0xF0) {
+      const std::uint8_t kind = event.status & 0xF0;
+      // A note's end makes no event of its own.
+      if (kind == 0x80 || (kind == 0x90 && event.data[1] == 0)) continue;
+      ++counts.channels[event.status & 0x0F];
+    } else if (event.status != 0xFF) {
+      ++counts.other;
+    } else if (event.meta_type == 0x2F) {
+      break;
+    } else if (event.meta_type == 0x51) {
+      const auto& p = event.payload;
+      if (p.size() == 3 && !smpte && (p[0] | p[1] | p[2]) != 0) ++counts.tempo;
+    } else {
+      ++(isTempoMapMeta(event.meta_type) ? counts.tempo : counts.other);
+    }
+  }
+  return counts;
+}
+
+// Gives each list of a chunk's destinations room for the events the chunk adds to it before they are read: a list
+// that is still empty gets exactly its room, so that a list never holds more than it needs nor moves while it
+// grows; one fed by earlier chunks too (the tempo map, a channel's track) at least doubles, so that it moves seldom.
+void makeRoom(const Destinations& to, const ChunkCounts& counts) {
+  std::array<std::pair<Events*, std::size_t>, 18> lists{};
+  std::size_t used = 0;
+  const auto addTo = [&](Events* events, std::size_t count) {
+    if (count == 0) return;
+    for (std::size_t i = 0; i < used; ++i) {
+      if (lists[i].first == events) {
+        lists[i].second += count;
+        return;
+      }
+    }
+    lists[used++] = {events, count};
+  };
+  addTo(to.tempo, counts.tempo);
+  for (std::size_t channel = 0; channel < 16; ++channel) addTo(to.channels[channel], counts.channels[channel]);
+  addTo(to.other, counts.other);
+  for (std::size_t i = 0; i < used; ++i) {
+    Events& events = *lists[i].first;
+    const std::size_t needed = events.size() + lists[i].second;
+    if (needed <= events.capacity()) continue;
+    moveToRoom(events, events.empty() ? needed : std::max(needed, 2 * events.capacity()));
+  }
+}
+
 // The song's tracks from the events read: for channels-to-tracks, one for each channel used, in channel order, then
 // one for the other events, if any; for preserve-tracks, one for each file track but a first one that only fed the
 // tempo map in a format 1 file. A song track fed by several file tracks (and the tempo map) is then ordered by
-// time, events of one time in file order. Each list is then cut to its size: grown step by step, it may hold twice
-// what it needs.
+// time, events of one time in file order. A list fed by several chunks is then cut to its size: grown chunk by
+// chunk, it may hold twice what it needs.
 class SongTracks {
  public:
   explicit SongTracks(MusicSequenceLoadFlags flags)
@@ -354,6 +419,7 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
   parsed.timeResolution = timebase->resolution();
   SongTracks tracks(flags);
   std::size_t tracksRead = 0;
+  std::size_t eventsHeld = 0;
   while (tracksRead < *declaredTracks) {
     if (in.remaining() < 8) {
       cutShort.push_back(missingTracks(tracksRead + 1, *declaredTracks));
@@ -367,7 +433,14 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
     const bool isTrack = std::equal(chunkId->begin(), chunkId->end(), "MTrk");
     if (isTrack) {
       const std::size_t index = tracksRead++;
+      const ChunkCounts counts = countEvents(*chunk, timebase->smpte());
+      eventsHeld += counts.total();
+      if (eventsHeld > kMaxSongEvents) {
+        return refuse(fault, "holds more than " + std::to_string(kMaxSongEvents) +
+                                 " events, the most a song may hold");
+      }
       const Destinations to = tracks.nextChunk(parsed);
+      makeRoom(to, counts);
       TrackParser parser(to, *timebase);
       parser.parse(*chunk, cut, chunkStart, index + 1, *declaredTracks, damaged);
       if (cut) {

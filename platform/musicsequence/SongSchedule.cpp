@@ -10,11 +10,15 @@
 
 #include "platform/audiounit/MIDIMessageLength.h"
 #include "platform/musicsequence/LargePages.h"
+#include "platform/musicsequence/MidiFileReader.h"
 #include "platform/musicsequence/MusicTrack.h"
 #include "platform/musicsequence/SequenceData.h"
 #include "platform/musicsequence/TrackMessageOrder.h"
 
 namespace musicsequence {
+
+// The song reader's limit on a song's events counts on what a message of the schedule takes.
+static_assert(sizeof(StoredEvent) + 2 * sizeof(SongMessage) <= kMostBytesPerSongEvent);
 
 namespace {
 

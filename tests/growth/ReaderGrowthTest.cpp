@@ -1,6 +1,10 @@
 // Every reader of the user's files, fed two sizes of each shape that makes it hold or do the most per byte, each read
 // from a file as the programs read it: the most it holds at once may grow by at most 20 bytes per input byte above a
 // small constant, and the work it does, counted in the heap blocks it takes, grows at most in step with the input.
+// Where the way a reader keeps what it reads takes more than that for a shape, the reader refuses more than a limited
+// number of the shape's items: such a row states what the reader holds per input byte and that limit, and asserts
+// that it holds no more than it states, and that the most it may hold, for the largest input it accepts, stays within
+// 1 GiB.
 // (The rows beside the property-list, song-track, XML-bank and pattern-file readers also count those readers' own
 // steps.)
 #include <gtest/gtest.h>
@@ -19,8 +23,10 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/musicsequence/MidiFileReader.h"
 #include "platform/synth/SoundBankFile.h"
 #include "sampler/src/bank/korvel_defsfont.h"
+#include "sampler/src/formats/korvel_dls.h"
 #include "sampler/src/formats/korvel_xml_reader.h"
 #include "sampler/src/shell/korvel_cmd.h"
 #include "sampler/src/shell/korvel_shell.h"
@@ -28,6 +34,7 @@
 #include "sampler/src/sys/korvel_settings.h"
 #include "shared/audiounitbase/AudioUnitBase.h"
 #include "shared/patterns/MIDIPatternSequence.h"
+#include "shared/patterns/PatternFileRecords.h"
 #include "tests/growth/HostileInputs.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestFolder.h"
@@ -100,11 +107,25 @@ void readCommandFile(const fs::path& file) {
     korvel_source(handler, file.c_str());
 }
 
+// For a reader that holds more than kMostBytesPerByte for a shape and refuses more than `items` of the shape's items
+// (events, zones): what it holds per input byte, and the input bytes one item of the shape takes.
+struct Limit {
+    double bytesPerByte = 0;
+    std::size_t items = 0;
+    double inputBytesPerItem = 0;
+
+    bool stated() const { return items > 0; }
+    double largestInputBytes() const { return static_cast<double>(items) * inputBytesPerItem; }
+};
+
+constexpr double kMostHeldUnderALimit = double(std::size_t{1} << 30);
+
 struct Row {
     const char* reader;
     const char* shape;
     growth::Bytes (*make)(std::size_t bytes);
     Reader read;
+    Limit limit{};
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.reader << ", " << row.shape; }
@@ -128,7 +149,7 @@ Measure measure(const Row& row, std::size_t bytes, const fs::path& folder) {
 
 class ReaderGrowth : public testing::TestWithParam<Row> {};
 
-TEST_P(ReaderGrowth, HoldsAtMostTwentyBytesAByteAndWorksInStepWithItsInput) {
+TEST_P(ReaderGrowth, HoldsAtMostTwentyBytesAByteOrWhatItsLimitAllowsAndWorksInStep) {
     if (!testsupport::HeapPeak::available()) GTEST_SKIP() << "the heap is counted only in a sanitizer's build";
     const testsupport::TestFolder folder;
     const Row& row = GetParam();
@@ -142,23 +163,37 @@ TEST_P(ReaderGrowth, HoldsAtMostTwentyBytesAByteAndWorksInStepWithItsInput) {
 
     const double growth = large.inputBytes / small.inputBytes;
     const double slope = (large.peakBytes - small.peakBytes) / (large.inputBytes - small.inputBytes);
-    std::printf("%s, %s: %.0f B held %.1f B/B, %.0f B held %.1f B/B, %.1f B/B between; heap blocks %.0f then %.0f\n",
+    std::printf("%s, %s: %.0f B held %.2f B/B, %.0f B held %.2f B/B, %.2f B/B between; heap blocks %.0f then %.0f\n",
                 row.reader, row.shape, small.inputBytes, small.peakBytes / small.inputBytes, large.inputBytes,
                 large.peakBytes / large.inputBytes, slope, small.blocks, large.blocks);
-    EXPECT_LE(large.peakBytes, kMostBytesPerByte * large.inputBytes + kConstantBytes);
-    EXPECT_LE(slope, kMostBytesPerByte);
     EXPECT_LE(large.blocks, kWorkSlack * growth * small.blocks + 1000);
+    if (!row.limit.stated()) {
+        EXPECT_LE(large.peakBytes, kMostBytesPerByte * large.inputBytes + kConstantBytes);
+        EXPECT_LE(slope, kMostBytesPerByte);
+        return;
+    }
+    std::printf("  limited to %zu items of %.0f input bytes: %.1f B/B of at most %.0f B, %.0f MB\n", row.limit.items,
+                row.limit.inputBytesPerItem, row.limit.bytesPerByte, row.limit.largestInputBytes(),
+                row.limit.bytesPerByte * row.limit.largestInputBytes() / 1e6);
+    EXPECT_GT(row.limit.bytesPerByte, kMostBytesPerByte) << "a row that holds at most 20 B/B needs no limit";
+    EXPECT_LE(small.peakBytes, row.limit.bytesPerByte * small.inputBytes);
+    EXPECT_LE(large.peakBytes, row.limit.bytesPerByte * large.inputBytes);
+    EXPECT_LE(row.limit.bytesPerByte * row.limit.largestInputBytes(), kMostHeldUnderALimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryReader, ReaderGrowth,
     testing::Values(Row{"song read and scheduled", "many tiny events", growth::midiTinyEvents, readSong},
-                    Row{"song read and scheduled", "many two-byte events", growth::midiTwoByteEvents, readSong},
+                    Row{"song read and scheduled", "many two-byte events", growth::midiTwoByteEvents, readSong,
+                        // A 32-byte event and its 24-byte message in the schedule for two bytes of the file.
+                        {28.5, musicsequence::kMaxSongEvents, 2}},
                     Row{"song read and scheduled", "many tracks", growth::midiManyTracks, readSong},
                     Row{"SoundFont 2 bank", "many zones", growth::sf2ManyZones, readSoundBank},
                     Row{"SoundFont 2 bank", "many preset zones", growth::sf2ManyPresetZones, readSoundBank},
                     Row{"SoundFont 2 bank", "many modulators", growth::sf2ManyModulators, readSoundBank},
-                    Row{"DLS bank", "many regions", growth::dlsManyRegions, readSoundBank},
+                    Row{"DLS bank", "many regions", growth::dlsManyRegions, readSoundBank,
+                        // A zone of about a kilobyte for a region of 52 bytes.
+                        {21.0, KORVEL_DLS_ZONE_LIMIT, 52}},
                     Row{"DLS bank", "many connections", growth::dlsManyConnections, readSoundBank},
                     Row{"XML bank", "many modulators", growth::xmlBankManyModulators, readXmlBank},
                     Row{"XML bank", "deep nesting", growth::xmlBankDeepNesting, readXmlBank},
@@ -166,7 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
                         readPropertyList},
                     Row{"property list", "many entries", growth::xmlPlistManyEntries, readPropertyList},
                     Row{"property list", "deep nesting", growth::xmlPlistDeepNesting, readPropertyList},
-                    Row{"pattern file", "many tiny events", growth::midiTinyEvents, readPatternFile},
+                    Row{"pattern file", "many tiny events", growth::midiTinyEvents, readPatternFile,
+                        // A node of the song tree and a 32-byte event for a note: six bytes of the file.
+                        {28.5, patternfile::kMostEvents, 6}},
                     Row{"pattern file", "many tracks", growth::midiManyTracks, readPatternFile},
                     Row{"preset", "long list of references", growth::binaryPlistReferences, readPreset},
                     Row{"preset", "many entries", growth::xmlPlistManyEntries, readPreset},
