@@ -11,6 +11,7 @@ const char* hostProgram();         // Orvo-Tunedeck2
 const char* korvelshellProgram();  // korvelshell
 const char* productBank();         // the generated bank the product plays (soundfont6.sf2)
 const char* testData();            // the test program's own data folder in the source tree
+const char* testModules();         // the loadable modules the registry tests find
 const char* copyRacer();           // the program that races others bringing one song into the documents
 
 }  // namespace buildpaths

@@ -3,6 +3,7 @@
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
 #include "tests/platform/audiounit/RecordingInstrument.h"
+#include "tests/support/BuildPaths.h"
 
 using namespace audiounit_testing;
 
@@ -67,7 +68,7 @@ TEST(ComponentRegistry, FindsAndMakesAStaticallyRegisteredUnit) {
 
 TEST(ComponentRegistry, FindsAModuleOnTheSearchPathByDescriptionAndMakesItsUnit) {
     AudioComponentRegistry registry;
-    registry.addSearchFolder(AUDIOUNIT_TEST_MODULES);
+    registry.addSearchFolder(buildpaths::testModules());
     const auto problems = registry.loadModules();
     ASSERT_EQ(problems.size(), 1U);
     EXPECT_NE(problems[0].find("has no TunedeckAudioModuleEntry"), std::string::npos) << problems[0];
@@ -103,7 +104,7 @@ TEST(ComponentRegistry, FindsAModuleOnTheSearchPathByDescriptionAndMakesItsUnit)
 TEST(ComponentRegistry, AsynchronousInstantiationCompletesOnTheMainQueue) {
     AudioComponentRegistry registry;
     registry.registerComponent(kRecordingInstrument, "Test Maker: Recorder", 1, recordingFactory());
-    registry.addSearchFolder(AUDIOUNIT_TEST_MODULES);
+    registry.addSearchFolder(buildpaths::testModules());
     dispatch::MainQueue::shared().drain();
 
     std::vector<std::pair<std::shared_ptr<AUAudioUnit>, foundation::OSStatus>> results;
