@@ -22,10 +22,14 @@ endfunction()
 # ThreadSanitizer; their programs are gathered in the target `thread_tests`, which is all the tsan preset builds.
 # Every test has a time limit: the test presets give one to all; TIMEOUT names a longer one for the program's tests
 # that need it (real-time play, many renders), so that a hang still ends as one named failure.
+# TUNEDECK_TEST_COMPILE_OPTIONS are given to a test program's own units only, not to the libraries it tests: the
+# sanitizer presets compile test code unoptimised, which halves its compile time there.
 add_custom_target(thread_tests)
+set(TUNEDECK_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options for the units of the test programs themselves")
 function(tunedeck_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${TUNEDECK_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_LIST ${name}_TESTS
                        PROPERTIES ENVIRONMENT "TUNEDECK_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")

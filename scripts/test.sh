@@ -12,6 +12,9 @@ jobs=$(nproc)
 # the hash of objects with debug information, so the compiler cache carries over.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
 export CCACHE_NOHASHDIR=1
+# Units the cache does not hold are compiled once, not preprocessed first: their includes come from the compiler's
+# own dependency list.
+export CCACHE_DEPEND=1
 # Window tests need a display; a virtual one serves on machines without, large enough for a full-HD window.
 display=()
 [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null && display=(xvfb-run -a -s "-screen 0 2560x1440x24")

@@ -34,6 +34,8 @@ public:
     // ('aufx', 'aumf'), generators ('augn') and instruments ('aumu', 'aumi'); any other type is refused with a log
     // line. Then as after an instantiation: MIDI output handler, attached, parameters read, delegate told.
     void create(const AudioComponentDescription& description, const std::string& contextName);
+    // The base's create(name) stays callable beside it.
+    using AudioUnitBase::create;
 
     // The unit's MIDI output: drops empty messages and those starting with a data byte, forwards the rest to the
     // delegate (a warning without one). Returns 0. Render thread.
