@@ -55,7 +55,9 @@
 #include "tests/support/FailingSoundOutput.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/HeldFileWorker.h"
+#include "tests/support/HostSpin.h"
 #include "tests/support/LongMidiFile.h"
+#include "tests/support/MainQueueWait.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
 #include "tools/soundbank/sf2_writer.h"
@@ -266,10 +268,8 @@ protected:
 public:
     // Lets the window draw until the view tree has nothing left to draw (or half a second has passed).
     static void settle(ui::GtkWindowHost& host) {
-        const auto until = Clock::now() + std::chrono::milliseconds(500);
-        while (Clock::now() < until && host.root().needsDisplayInTree()) {
-            if (!host.iterate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testsupport::spinUntil(host, [&host] { return !host.root().needsDisplayInTree(); },
+                               std::chrono::milliseconds(500));
     }
 
 protected:
@@ -518,14 +518,9 @@ constexpr const char* kDomain = "org.orvo.tunedeck.test";
 
 // Lets the main queue run until the banks asked for and the files brought in by hub are loaded or refused.
 void waitForFileWork(ViewController& hub) {
-    const auto until = Clock::now() + std::chrono::minutes(1);  // a guard against hanging, not a measure
-    while ((hub.isLoadingBank() || hub.isCopyingFile()) && Clock::now() < until) {
-        dispatch::MainQueue::shared().drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::drainMainQueueUntil([&] { return !hub.isLoadingBank() && !hub.isCopyingFile(); });
     ASSERT_FALSE(hub.isLoadingBank()) << "the bank did not load";
     ASSERT_FALSE(hub.isCopyingFile()) << "the file was not copied";
-    dispatch::MainQueue::shared().drain();
 }
 
 // One run of the window: its hub and instrument, started with the command line's sound and the store.
@@ -616,10 +611,9 @@ TEST_F(InstrumentWindow, WithoutASoundOutputTheWindowShowsAnAlertNamingTheDevice
         for (int tick = 0; tick < 10; ++tick) queue().advanceClock(1.0 / 60);
         EXPECT_EQ(instrumentPlayPicture(*screen->pluginView), "Play Icon") << "the panel shows no song playing";
 
-        const auto until = Clock::now() + std::chrono::milliseconds(500);
-        while (Clock::now() < until && (host.root().needsDisplayInTree() || !host.capture())) {
-            if (!host.iterate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testsupport::spinUntil(
+            host, [&host] { return !host.root().needsDisplayInTree() && host.capture() != nullptr; },
+            std::chrono::milliseconds(500));
         const auto shot = host.capture();
         ASSERT_TRUE(shot);
         // The alert's box: light, with the dark ink of its last lines just above its button, in the middle of the
@@ -670,10 +664,9 @@ TEST_F(InstrumentWindow, ASoundOutputThatFailsWhilePlayingStopsThePlayerWithAnAl
         queue().drain();
         ASSERT_TRUE(failing->player->instrument && failing->player->engine->isRunning());
         constexpr std::chrono::seconds kHangLimit{60};  // a guard against hanging, not a measure
-        const auto until = Clock::now() + kHangLimit;
         output.readThenLeave(65536, kHangLimit);
-        while (failing->player->engine->output().failure().empty() && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testsupport::waitUntil([&] { return !failing->player->engine->output().failure().empty(); }, kHangLimit,
+                               std::chrono::milliseconds(5));
         ASSERT_NE(failing->player->engine->output().failure(), "");
 
         ui::Window window({0, 0, 720, 640});
@@ -1026,19 +1019,19 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALongSongLoads) {
     MainQueueProbe probe;
     const Clock::time_point chosen = Clock::now();
     probe.timed([&] { tap(host, *row, row->bounds()); });
-    const auto until = chosen + std::chrono::minutes(10);
     bool namedAsLoading = false;
     bool loaded = false;
-    for (Clock::time_point looked = chosen; !loaded && Clock::now() < until;) {
+    Clock::time_point looked = chosen;
+    testsupport::pollUntil([&] { return loaded; }, std::chrono::minutes(10), [&] {
         if (!probe.turn(host)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (Clock::now() - looked < std::chrono::milliseconds(50)) continue;
+        if (Clock::now() - looked < std::chrono::milliseconds(50)) return;
         looked = Clock::now();
         loaded = panelShows(panel, "long song.mid");
         if (!namedAsLoading && panelShows(panel, "Loading long song.mid …")) {
             namedAsLoading = true;
             keepPicture(host, "long-song-loading");
         }
-    }
+    });
     const Clock::duration load = Clock::now() - chosen;
     ASSERT_TRUE(loaded) << "the song did not load";
     settle(host);
@@ -1091,10 +1084,9 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
         if (namedAsLoading) keepPicture(host, std::string("bank-loading-") + (one.damaged ? "damaged" : "good"));
         const Clock::time_point chosen = Clock::now();
         otherWork.release();
-        const auto until = chosen + std::chrono::minutes(10);  // a guard against hanging, not a measure
-        while (run.hub->isLoadingBank() && Clock::now() < until) {
+        testsupport::pollUntil([&] { return !run.hub->isLoadingBank(); }, std::chrono::minutes(10), [&] {
             if (!probe.turn(host)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        });
         const Clock::duration load = Clock::now() - chosen;
         ASSERT_FALSE(run.hub->isLoadingBank()) << "the bank did not load";
         settle(host);
