@@ -5,8 +5,8 @@
 
 namespace testsupport {
 
-// A fresh, empty folder under the test scratch folder (TUNEDECK_TEST_TMP, else the system's temporary folder),
-// named after the running test; removed again when the object goes.
+// A fresh, empty folder under the scratch root (ScratchRoot.h), named after the running test and this process;
+// removed again when the object goes.
 class TestFolder {
 public:
     TestFolder();
