@@ -165,8 +165,7 @@ class ImageFetch : public PictureFixture {
 protected:
     void SetUp() override {
         PictureFixture::SetUp();
-        std::ifstream in(png(), std::ios::binary);
-        pngBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        pngBytes = testsupport::readFile(png());
     }
 
     int count(const std::string& line) const {

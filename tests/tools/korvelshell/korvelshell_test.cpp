@@ -377,11 +377,7 @@ TEST(KorvelShellProgram, FailingInputLeavesNoFileAndAnOlderOneAsItWas)
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::readFile;
 
 // A file that begins as a SoundFont does, says how long it is, and holds nothing but zeros after that.
 std::string zeroedBank()
