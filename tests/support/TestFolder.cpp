@@ -17,6 +17,11 @@ std::string readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 TestFolder::TestFolder() {
     path_ = scratchRoot() / (runningTestName() + "." + std::to_string(::getpid()));
     std::filesystem::remove_all(path_);

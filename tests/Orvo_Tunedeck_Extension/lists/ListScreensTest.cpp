@@ -44,10 +44,7 @@ ui::Rect subviewFrame(ui::TableViewCell& cell, std::size_t position) {
     return cell.contentView().subviews().at(position)->frame();
 }
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testsupport::writeFile;
 
 class FileBrowserScreen : public testing::Test {
 protected:

@@ -36,10 +36,7 @@ public:
     void onMIDIFileSelect(int index, const std::string& path) override { picks.emplace_back(index, path); }
 };
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testsupport::writeFile;
 
 class MIDIFileList : public testing::Test {
 protected:
