@@ -9,8 +9,8 @@
 #include <future>
 #include <memory>
 
-#include "platform/dispatch/MainQueue.h"
 #include "shared/globals/FileWork.h"
+#include "tests/support/MainQueueWait.h"
 
 namespace testsupport {
 
@@ -39,16 +39,10 @@ inline bool finishFileWork() {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
     filework::worker().async([done] { done->set_value(); });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-        dispatch::MainQueue::shared().drain();
-        if (std::chrono::steady_clock::now() >= until) {
-            ADD_FAILURE() << "the file worker did not finish its work within a minute";
-            return false;
-        }
-    }
-    dispatch::MainQueue::shared().drain();
-    return true;
+    if (drainMainQueueUntil([&] { return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+        return true;
+    ADD_FAILURE() << "the file worker did not finish its work within a minute";
+    return false;
 }
 
 }  // namespace testsupport

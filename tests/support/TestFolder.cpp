@@ -1,4 +1,5 @@
 #include "tests/support/TestFolder.h"
+#include "tests/support/ScratchRoot.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,13 +17,13 @@ std::string readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 TestFolder::TestFolder() {
-    const char* scratch = std::getenv("TUNEDECK_TEST_TMP");
-    const std::filesystem::path base = scratch && *scratch ? std::filesystem::path(scratch)
-                                                           : std::filesystem::temp_directory_path() / "tunedeck-tests";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
-    path_ = base / (name + "." + std::to_string(::getpid()));
+    path_ = scratchRoot() / (runningTestName() + "." + std::to_string(::getpid()));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
 }

@@ -5,8 +5,8 @@
 
 namespace testsupport {
 
-// A fresh, empty folder under the test scratch folder (TUNEDECK_TEST_TMP, else the system's temporary folder),
-// named after the running test; removed again when the object goes.
+// A fresh, empty folder under the scratch root (ScratchRoot.h), named after the running test and this process;
+// removed again when the object goes.
 class TestFolder {
 public:
     TestFolder();
@@ -22,6 +22,9 @@ private:
 
 // The whole content of the file at path; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+
+// Makes bytes the whole content of the file at path, making the folders it lies in when they are missing.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Runs command through the shell and returns what it wrote to standard output; exitCode receives its exit status.
 std::string runCommand(const std::string& command, int& exitCode);

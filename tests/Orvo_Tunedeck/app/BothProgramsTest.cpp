@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 using testsupport::readFile;
 
-void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using testsupport::writeFile;
 
 struct Case {
     const char* program;

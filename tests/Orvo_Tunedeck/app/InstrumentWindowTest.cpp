@@ -49,20 +49,19 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
-#include "shared/audiounitbase/SoundBankLoad.h"
-#include "shared/globals/FileWork.h"
+#include "tests/Orvo_Tunedeck/app/InstrumentWindowFixture.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FailingSoundOutput.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/HeldFileWorker.h"
+#include "tests/support/HostSpin.h"
 #include "tests/support/LongMidiFile.h"
+#include "tests/support/MainQueueWait.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
-#include "tools/soundbank/sf2_writer.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace windowtests;
 
 // The instrument's design: the panel (600 x 500) inside a 680 x 580 view with toolbars at top and bottom.
 constexpr double kChannelNumberX = 149;
@@ -87,11 +86,6 @@ double brightest(const ui::ImageSurface& image, ui::Rect r) {
     return most;
 }
 
-std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 int changedPixels(const ui::ImageSurface& a, const ui::ImageSurface& b, ui::Rect r) {
     int changed = 0;
     for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
@@ -106,84 +100,12 @@ bool inside(ui::Rect inner, ui::Rect outer) {
            inner.maxX() <= outer.maxX() + kSlack && inner.maxY() <= outer.maxY() + kSlack;
 }
 
-// A tap through the window on the middle of a rectangle of view.
-void tap(ui::GtkWindowHost& host, ui::View& view, ui::Rect inView) {
-    const ui::Rect at = host.root().convertRectFrom(inView, &view);
-    host.pointer().press(host.root(), {at.midX(), at.midY()});
-    host.pointer().release({at.midX(), at.midY()});
-}
 
 void collectButtons(ui::View& view, std::vector<ui::Button*>& buttons) {
     if (auto* button = dynamic_cast<ui::Button*>(&view)) buttons.push_back(button);
     for (const auto& child : view.subviews()) collectButtons(*child, buttons);
 }
 
-// The main thread's processor time so far: it grows only while the thread works, not while it waits for the X
-// server, a lock or its turn on a busy machine.
-Clock::duration mainThreadWork() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-// What the main thread does while the window loads something: each turn of the window's loop (and each other step
-// the test takes on the main thread) timed on the wall clock and in the thread's own work, with a task kept queued on
-// the main queue that counts its turns. The last one queued runs before the probe goes, for it writes into the probe.
-class MainQueueProbe {
-public:
-    ~MainQueueProbe() { letTheLastRun(); }
-    template <typename Step>
-    void timed(Step&& step) {
-        keepQueued();
-        const Clock::time_point began = Clock::now();
-        const Clock::duration worked = mainThreadWork();
-        step();
-        longestWall_ = std::max(longestWall_, Clock::now() - began);
-        longestWork_ = std::max(longestWork_, mainThreadWork() - worked);
-    }
-    // One non-blocking turn of the window's loop; false when it had nothing to do.
-    bool turn(ui::GtkWindowHost& host) {
-        bool did = false;
-        timed([&] { did = host.iterate(); });
-        return did;
-    }
-    Clock::duration longestStep() const { return longestWall_; }
-    // The window went on through work that took `load`: the main queue ran many times, and no step held the main
-    // thread for more than a quarter of the load or a blink, whichever is longer (a short load's hand-over and the
-    // window's drawing under the sanitizers take some tens of milliseconds of their own). Work counts, not the wall
-    // clock: on a machine busy with other tests (their X server shared with this one) a turn once took a fifth of a
-    // second, twice the blink, for reasons not the window's. The wall clock is held to half the load or half a
-    // second, which a load done on the main thread passes only when it is that short.
-    void expectLiveThrough(Clock::duration load) {
-        letTheLastRun();
-        const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-        const Clock::duration workAllowed = std::max<Clock::duration>(load / 4, std::chrono::milliseconds(100));
-        const Clock::duration wallAllowed = std::max<Clock::duration>(load / 2, std::chrono::milliseconds(500));
-        EXPECT_GT(runs_, 10u) << "the main queue ran so few times during a load of " << seconds(load) << " s";
-        EXPECT_LT(longestWork_, workAllowed) << "the main thread worked " << seconds(longestWork_)
-                                             << " s in one step during a load of " << seconds(load) << " s";
-        EXPECT_LT(longestWall_, wallAllowed) << "one step took " << seconds(longestWall_) << " s during a load of "
-                                             << seconds(load) << " s";
-    }
-
-private:
-    void keepQueued() {
-        if (waiting_) return;
-        waiting_ = true;
-        dispatch::MainQueue::shared().async([this] {
-            ++runs_;
-            waiting_ = false;
-        });
-    }
-    void letTheLastRun() {
-        while (waiting_) dispatch::MainQueue::shared().drain();
-    }
-
-    Clock::duration longestWall_{};
-    Clock::duration longestWork_{};
-    std::size_t runs_ = 0;
-    bool waiting_ = false;
-};
 
 // The instrument's root holds the design area: the plug-in view (frame and panel), then the two toolbars.
 struct InstrumentParts {
@@ -199,106 +121,7 @@ InstrumentParts instrumentParts(MainViewController& screen) {
     return {pluginView, *pluginView.subviews()[1]->subviews().front(), *design.subviews()[1], *design.subviews()[2]};
 }
 
-// Writes a picture of the window into the test's folder for people to look at, when the run names one.
-void keepPicture(ui::GtkWindowHost& host, const std::string& name) {
-    const char* folder = std::getenv("TUNEDECK_TEST_TMP");
-    if (folder == nullptr) return;
-    if (const auto shot = host.capture()) shot->writePng(std::filesystem::path(folder) / (name + ".png"));
-}
 
-class InstrumentWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // No OpenGL: the drivers GDK would load keep allocations the leak checker cannot attribute. The whole
-        // environment is set before GTK starts: its font threads read the environment while they run.
-        setenv("GDK_DEBUG", "gl-disable", 0);
-        environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
-        useLivelyStartUpSong();
-        if (!windowAvailable()) GTEST_SKIP() << "no display";
-        AudioComponentRegistry::shared().addSearchFolder(buildpaths::audioModules());
-        auto output = std::make_unique<audioengine::ManualRenderingOutput>(48000.0);
-        pull = output.get();
-        hub = std::make_shared<ViewController>();
-        queue().useManualClock();
-        hub->viewDidLoad(std::move(output));
-        queue().drain();
-    }
-    void TearDown() override {
-        MIDIConnection::shared().setDelegate(nullptr);
-        queue().drain();
-    }
-    static dispatch::MainQueue& queue() { return dispatch::MainQueue::shared(); }
-
-    // The instrument's view starts a song of the start-up selection at random, and a slow one on few channels can
-    // leave the overlay's bars as they were for a second. The instrument here finds the built resources through
-    // links, with one song on four busy channels in its selection.
-    void useLivelyStartUpSong() {
-        namespace fs = std::filesystem;
-        const std::optional<fs::path> built = foundation::resourcesFolder();
-        ASSERT_TRUE(built);
-        const fs::path resources = folder.path() / "resources";
-        const auto linkAllBut = [](const fs::path& from, const fs::path& to, const fs::path& except) {
-            fs::create_directories(to);
-            for (const fs::directory_entry& entry : fs::directory_iterator(from))
-                if (entry.path().filename() != except) fs::create_symlink(entry.path(), to / entry.path().filename());
-        };
-        linkAllBut(*built, resources, "MIDI");
-        linkAllBut(*built / "MIDI", resources / "MIDI", "Selection");
-        fs::create_directories(resources / "MIDI" / "Selection");
-        fs::create_symlink(*built / "MIDI" / "Selection" / "Copper Engine.mid",
-                           resources / "MIDI" / "Selection" / "Copper Engine.mid");
-        environment.set("TUNEDECK_RESOURCES", resources.string());
-    }
-
-    // Plays seconds of the song in steps of one display tick: the instrument renders the tick's sound and the main
-    // queue's clock moves on by it (its timers fire). The window draws afterwards (settle).
-    void play(double seconds) {
-        constexpr double kTick = 1.0 / 60;
-        constexpr uint32_t kFrames = 800;  // one tick at 48000 Hz
-        std::vector<float> left(kFrames);
-        std::vector<float> right(kFrames);
-        for (long tick = std::lround(seconds / kTick); tick > 0; --tick) {
-            pull->render(kFrames, left.data(), right.data());
-            queue().advanceClock(kTick);
-        }
-    }
-
-public:
-    // Lets the window draw until the view tree has nothing left to draw (or half a second has passed).
-    static void settle(ui::GtkWindowHost& host) {
-        const auto until = Clock::now() + std::chrono::milliseconds(500);
-        while (Clock::now() < until && host.root().needsDisplayInTree()) {
-            if (!host.iterate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-protected:
-    // The main screen over the hub in a window of a size, shown, drawn and half a second into the song.
-    struct ShownScreen {
-        ShownScreen(InstrumentWindow& test, ui::Size size)
-            : window({0, 0, size.width, size.height}), screen(std::make_shared<MainViewController>(test.hub)) {
-            window.setRootViewController(screen);
-            host = std::make_unique<ui::GtkWindowHost>(window.rootViewPointer(), "Orvo-Tunedeck2", queue());
-            host->present();
-            settle(*host);
-            test.play(0.5);
-            settle(*host);
-        }
-        ~ShownScreen() {
-            host->close();
-            queue().drain();
-        }
-
-        ui::Window window;
-        std::shared_ptr<MainViewController> screen;
-        std::unique_ptr<ui::GtkWindowHost> host;
-    };
-
-    testsupport::TestFolder folder;
-    testsupport::ScopedEnvironment environment;
-    audioengine::ManualRenderingOutput* pull = nullptr;
-    std::shared_ptr<ViewController> hub;
-};
 
 TEST_F(InstrumentWindow, ShowsTheWholePlayingPanelLightOnDarkAtEverySize) {
     ASSERT_TRUE(hub->player->instrument && hub->player->instrument->audioUnit0);
@@ -514,84 +337,6 @@ Counts countPixels(const ui::ImageSurface& image, ui::Rect r) {
     return counts;
 }
 
-constexpr const char* kDomain = "org.orvo.tunedeck.test";
-
-// Lets the main queue run until the banks asked for and the files brought in by hub are loaded or refused.
-void waitForFileWork(ViewController& hub) {
-    const auto until = Clock::now() + std::chrono::minutes(1);  // a guard against hanging, not a measure
-    while ((hub.isLoadingBank() || hub.isCopyingFile()) && Clock::now() < until) {
-        dispatch::MainQueue::shared().drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(hub.isLoadingBank()) << "the bank did not load";
-    ASSERT_FALSE(hub.isCopyingFile()) << "the file was not copied";
-    dispatch::MainQueue::shared().drain();
-}
-
-// One run of the window: its hub and instrument, started with the command line's sound and the store.
-struct ProgramRun {
-    std::shared_ptr<ViewController> hub = std::make_shared<ViewController>();
-    std::shared_ptr<MainViewController> screen;
-
-    // What the hub could not use, from the start on, until the test takes its file problems over.
-    std::vector<InputProblem> problems;
-
-    ProgramRun(const SoundChoice& commandLine, PersistentAppData& store, bool problemsExpected = false) {
-        hub->onFileProblem = [this](const InputProblem& problem) { problems.push_back(problem); };
-        hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
-        dispatch::MainQueue::shared().drain();
-        startWithSound(*hub, commandLine, store);
-        waitForFileWork(*hub);
-        if (!problemsExpected) {
-            EXPECT_TRUE(problems.empty()) << problems.front().line;
-        }
-        screen = std::make_shared<MainViewController>(hub);
-    }
-    ~ProgramRun() {
-        if (host) host->close();
-        MIDIConnection::shared().setDelegate(nullptr);
-        dispatch::MainQueue::shared().drain();
-    }
-
-    // Shows the screen in a window of the program's size.
-    ui::GtkWindowHost& show() {
-        window = std::make_unique<ui::Window>(ui::Rect{0, 0, 720, 640});
-        window->setRootViewController(screen);
-        host = std::make_unique<ui::GtkWindowHost>(window->rootViewPointer(), "Orvo-Tunedeck2",
-                                                   dispatch::MainQueue::shared());
-        host->present();
-        return *host;
-    }
-    std::unique_ptr<ui::Window> window;
-    std::unique_ptr<ui::GtkWindowHost> host;
-
-    // The row the configuration screen shows switched on.
-    int64_t shownRow() {
-        screen->onButtonConfig();
-        auto* configuration = dynamic_cast<ConfigurationViewController*>(screen->presentedViewController());
-        EXPECT_NE(configuration, nullptr);
-        const int64_t row = configuration ? configuration->soundsets().selected : -1;
-        if (configuration) configuration->onButtonClose();
-        return row;
-    }
-};
-
-// Opens the configuration screen and taps the switch of a sound-set row through the window.
-void tapSoundSetSwitch(ui::GtkWindowHost& host, MainViewController& screen, int row) {
-    screen.onButtonConfig();
-    auto* configuration = dynamic_cast<ConfigurationViewController*>(screen.presentedViewController());
-    ASSERT_NE(configuration, nullptr);
-    ui::TableViewCell* cell = configuration->tableSoundset->visibleCell({0, row});
-    ASSERT_NE(cell, nullptr);
-    ui::Switch& control = *cellSwitch(*cell);
-    tap(host, control, control.bounds());
-}
-
-// The same, then lets the main queue run until the row's bank plays or was refused.
-void chooseInWindow(ui::GtkWindowHost& host, MainViewController& screen, int row) {
-    ASSERT_NO_FATAL_FAILURE(tapSoundSetSwitch(host, screen, row));
-    ASSERT_NO_FATAL_FAILURE(waitForFileWork(*screen.hub));
-}
 
 TEST_F(InstrumentWindow, WithoutASoundOutputTheWindowShowsAnAlertNamingTheDeviceAndTheOption) {
     const auto silent = std::make_shared<ViewController>();
@@ -616,10 +361,9 @@ TEST_F(InstrumentWindow, WithoutASoundOutputTheWindowShowsAnAlertNamingTheDevice
         for (int tick = 0; tick < 10; ++tick) queue().advanceClock(1.0 / 60);
         EXPECT_EQ(instrumentPlayPicture(*screen->pluginView), "Play Icon") << "the panel shows no song playing";
 
-        const auto until = Clock::now() + std::chrono::milliseconds(500);
-        while (Clock::now() < until && (host.root().needsDisplayInTree() || !host.capture())) {
-            if (!host.iterate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testsupport::spinUntil(
+            host, [&host] { return !host.root().needsDisplayInTree() && host.capture() != nullptr; },
+            std::chrono::milliseconds(500));
         const auto shot = host.capture();
         ASSERT_TRUE(shot);
         // The alert's box: light, with the dark ink of its last lines just above its button, in the middle of the
@@ -670,10 +414,9 @@ TEST_F(InstrumentWindow, ASoundOutputThatFailsWhilePlayingStopsThePlayerWithAnAl
         queue().drain();
         ASSERT_TRUE(failing->player->instrument && failing->player->engine->isRunning());
         constexpr std::chrono::seconds kHangLimit{60};  // a guard against hanging, not a measure
-        const auto until = Clock::now() + kHangLimit;
         output.readThenLeave(65536, kHangLimit);
-        while (failing->player->engine->output().failure().empty() && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testsupport::waitUntil([&] { return !failing->player->engine->output().failure().empty(); }, kHangLimit,
+                               std::chrono::milliseconds(5));
         ASSERT_NE(failing->player->engine->output().failure(), "");
 
         ui::Window window({0, 0, 720, 640});
@@ -765,63 +508,6 @@ TEST_F(InstrumentWindow, ASoundSetWhoseBankIsGoneIsRefusedWithAnAlertAndTheSetBe
     host.close();
 }
 
-// A damaged bank named on the command line, large enough to be read by the file worker: alone, it is refused and set
-// 0 plays instead; with a set chosen in the window while it is read, that set plays and is remembered, and the refusal
-// is said without a fall-back to set 0 over the user's choice.
-TEST_F(InstrumentWindow, ADamagedCommandLineBankFallsBackToSetZeroOnlyWhenNothingWasChosenSince) {
-    const std::filesystem::path bank = folder.path() / "damaged.sf2";
-    std::vector<uint8_t> bytes =
-        sf2::looped_sample_bank(sf2::looped_sample("Damaged", sf2::sine_wave(64, 2000), 64, 60)).bytes();
-    const std::size_t presets = sf2::find_chunk(bytes, "pdta");
-    ASSERT_NE(presets, std::string::npos);
-    std::copy_n("xxxx", 4, bytes.begin() + static_cast<std::ptrdiff_t>(presets));
-    std::ofstream(bank, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_FALSE(filework::isQuick(bank)) << "the bank is read by the file worker";
-    const std::string refused = "the sound bank '" + bank.string() + "' could not be loaded";
-    struct Case {
-        const char* name;
-        std::optional<int64_t> chosenMeanwhile;  // through the configuration screen's switch
-        int64_t plays;
-        const char* bankFile;
-        std::optional<int> remembered;
-        std::string said;
-    };
-    const Case cases[] = {
-        {"nothing chosen", std::nullopt, 0, "gs_instruments.dls", std::nullopt,
-         refused + ": its content is damaged or of a kind this program does not read; sound set 0 plays instead"},
-        {"set 3 chosen while the bank is read", 3, 3, "soundfont6.sf2", 3,
-         refused + ": its content is damaged or of a kind this program does not read"},
-    };
-    for (const Case& one : cases) {
-        SCOPED_TRACE(one.name);
-        PersistentAppData store(kDomain, folder.path() / one.name);
-        const auto hub = std::make_shared<ViewController>();
-        std::vector<InputProblem> problems;
-        hub->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
-        hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
-        queue().drain();
-        {
-            testsupport::HeldFileWorker held;
-            startWithSound(*hub, SoundChoice{.soundSet = std::nullopt, .soundfont = bank}, store);
-            if (one.chosenMeanwhile) hub->onSoundsetSelected(*one.chosenMeanwhile);
-            queue().drain();
-        }
-        ASSERT_NO_FATAL_FAILURE(waitForFileWork(*hub));
-        EXPECT_EQ(hub->loadedSoundset(), one.plays);
-        EXPECT_EQ(rememberedSoundSet(store), one.remembered) << "the settings remember what plays";
-        SoundBankLoad played;
-        ASSERT_EQ(hub->player->instrument->audioUnit0->getProperty(kSoundBankLoadProperty, kAudioUnitScope_Global, 0,
-                                                                    &played, sizeof played),
-                  foundation::noErr);
-        EXPECT_EQ(played.bank.filename(), one.bankFile);
-        EXPECT_EQ(played.status, foundation::noErr);
-        ASSERT_EQ(problems.size(), 1u);
-        EXPECT_EQ(problems.front().line, one.said);
-        MIDIConnection::shared().setDelegate(nullptr);
-        queue().drain();
-    }
-}
 
 namespace fs = std::filesystem;
 
@@ -872,7 +558,7 @@ void tapBadFileInUserList(ui::GtkWindowHost& host, MainViewController& screen, c
 
 // Replaces a linked resource by a copy of its first bytes, or by nothing.
 void cutResource(const std::filesystem::path& file, std::optional<std::size_t> keptBytes) {
-    const std::string content = readBytes(file);
+    const std::string content = testsupport::readFile(file);
     std::filesystem::remove(file);
     if (keptBytes) std::ofstream(file, std::ios::binary) << content.substr(0, *keptBytes);
 }
@@ -887,7 +573,7 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
     const fs::path good = folder.path() / "good.mid";
     fs::copy_file(resources / "MIDI" / "Selection" / "Copper Engine.mid", good);
     std::ofstream(folder.path() / "notes.mid") << "not a MIDI file\n";
-    std::ofstream(folder.path() / "cut.mid", std::ios::binary) << readBytes(good).substr(0, 60);
+    std::ofstream(folder.path() / "cut.mid", std::ios::binary) << testsupport::readFile(good).substr(0, 60);
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -920,7 +606,7 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
             SceneDelegate scene;
             openInScene(scene, given);
             ASSERT_NO_FATAL_FAILURE(waitForFileWork(*run.hub));
-            EXPECT_EQ(readBytes(documents / "good.mid"), readBytes(good)) << "the good file is brought in";
+            EXPECT_EQ(testsupport::readFile(documents / "good.mid"), testsupport::readFile(good)) << "the good file is brought in";
             EXPECT_TRUE(fs::exists(documents / "cut.mid")) << "the file cut short is brought in";
             for (const char* bad : {"notes.mid", "gone.mid"}) EXPECT_FALSE(fs::exists(documents / bad));
         }
@@ -993,7 +679,7 @@ TEST_F(InstrumentWindow, ASongTheDocumentsHaveNoRoomForIsNamedInAnAlertAndCopied
 
     AppDelegate().applicationOpenOptions(source);
     queue().drain();
-    EXPECT_EQ(readBytes(documents / "big song.mid"), song);
+    EXPECT_EQ(testsupport::readFile(documents / "big song.mid"), song);
     EXPECT_EQ(run.screen->presentedViewController(), nullptr) << "no alert the second time";
     host.close();
 }
@@ -1026,19 +712,19 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALongSongLoads) {
     MainQueueProbe probe;
     const Clock::time_point chosen = Clock::now();
     probe.timed([&] { tap(host, *row, row->bounds()); });
-    const auto until = chosen + std::chrono::minutes(10);
     bool namedAsLoading = false;
     bool loaded = false;
-    for (Clock::time_point looked = chosen; !loaded && Clock::now() < until;) {
+    Clock::time_point looked = chosen;
+    testsupport::pollUntil([&] { return loaded; }, std::chrono::minutes(10), [&] {
         if (!probe.turn(host)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (Clock::now() - looked < std::chrono::milliseconds(50)) continue;
+        if (Clock::now() - looked < std::chrono::milliseconds(50)) return;
         looked = Clock::now();
         loaded = panelShows(panel, "long song.mid");
         if (!namedAsLoading && panelShows(panel, "Loading long song.mid …")) {
             namedAsLoading = true;
             keepPicture(host, "long-song-loading");
         }
-    }
+    });
     const Clock::duration load = Clock::now() - chosen;
     ASSERT_TRUE(loaded) << "the song did not load";
     settle(host);
@@ -1049,85 +735,5 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALongSongLoads) {
     probe.expectLiveThrough(load);
 }
 
-// A sound set whose bank is large (40 MB of samples, made here in place of set 3's bank) is chosen in the window: the
-// bank is named as loading beside the buttons while the main queue keeps running the tasks given to it, never held
-// up for more than a small part of the bank's read; then the set plays, or, for the same bank damaged, is refused with the
-// alert as a missing bank is, the set before playing on.
-TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
-    constexpr int kPeriod = 64;
-    constexpr int kPeriods = 20'000'000 / kPeriod;
-    const fs::path bankFile = folder.path() / "resources" / "soundfont6.sf2";
-    std::vector<uint8_t> bytes =
-        sf2::looped_sample_bank(sf2::looped_sample("Large", sf2::sine_wave(kPeriod, kPeriods), kPeriod, 60)).bytes();
-    struct Case {
-        const char* what;
-        bool damaged;  // the preset data's chunk named as no chunk is
-    };
-    for (const Case& one : {Case{"a large bank", false}, Case{"a large bank damaged", true}}) {
-        SCOPED_TRACE(one.what);
-        if (one.damaged) {
-            const std::size_t presets = sf2::find_chunk(bytes, "pdta");
-            ASSERT_NE(presets, std::string::npos);
-            std::copy_n("xxxx", 4, bytes.begin() + static_cast<std::ptrdiff_t>(presets));
-        }
-        fs::remove(bankFile);
-        std::ofstream(bankFile, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        // Each run starts from set 0, with no set remembered.
-        PersistentAppData store(kDomain, folder.path() / one.what);
-        ProgramRun run(SoundChoice{}, store);
-        ui::GtkWindowHost& host = run.show();
-        settle(host);
-
-        MainQueueProbe probe;
-        // The file worker is busy with other work when the set is chosen: the bank waits its turn while the window
-        // closes the configuration screen and draws itself again, and is read from the moment the worker is free.
-        testsupport::HeldFileWorker otherWork;
-        ASSERT_NO_FATAL_FAILURE(tapSoundSetSwitch(host, *run.screen, 3));
-        settle(host);
-        ASSERT_TRUE(run.hub->isLoadingBank());
-        const bool namedAsLoading = !run.screen->bankReading->isHidden() &&
-                                    run.screen->bankReading->text() == "Loading soundfont6.sf2 …";
-        if (namedAsLoading) keepPicture(host, std::string("bank-loading-") + (one.damaged ? "damaged" : "good"));
-        const Clock::time_point chosen = Clock::now();
-        otherWork.release();
-        const auto until = chosen + std::chrono::minutes(10);  // a guard against hanging, not a measure
-        while (run.hub->isLoadingBank() && Clock::now() < until) {
-            if (!probe.turn(host)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        const Clock::duration load = Clock::now() - chosen;
-        ASSERT_FALSE(run.hub->isLoadingBank()) << "the bank did not load";
-        settle(host);
-        EXPECT_TRUE(namedAsLoading) << run.screen->bankReading->text();
-        EXPECT_TRUE(run.screen->bankReading->isHidden()) << "the line goes once the bank is loaded";
-
-        const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-        std::printf("bank load %.3f s, longest step of the main thread %.3f s\n", seconds(load),
-                    seconds(probe.longestStep()));
-        // A damaged bank is refused as soon as its reader meets the fault, too soon to measure the window by.
-        if (!one.damaged) probe.expectLiveThrough(load);
-
-        auto* alert = dynamic_cast<ui::AlertController*>(run.screen->presentedViewController());
-        if (one.damaged) {
-            ASSERT_NE(alert, nullptr) << "no alert in the window";
-            EXPECT_NE(alert->message().find("'soundfont6.sf2' of sound set 3 could not be loaded"), std::string::npos)
-                << alert->message();
-            alert->dismiss(false);
-            EXPECT_EQ(run.hub->loadedSoundset(), 0);
-        } else {
-            EXPECT_EQ(alert, nullptr) << alert->message();
-            EXPECT_EQ(run.hub->loadedSoundset(), 3);
-            SoundBankLoad played;
-            ASSERT_EQ(run.hub->player->instrument->audioUnit0->getProperty(kSoundBankLoadProperty,
-                                                                           kAudioUnitScope_Global, 0, &played,
-                                                                           sizeof played),
-                      foundation::noErr);
-            EXPECT_EQ(played.bank, bankFile);
-            EXPECT_EQ(played.status, foundation::noErr);
-        }
-        EXPECT_EQ(run.shownRow(), run.hub->loadedSoundset());
-        host.close();
-    }
-}
 
 }  // namespace

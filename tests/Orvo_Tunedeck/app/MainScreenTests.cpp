@@ -31,10 +31,7 @@ using testsupport::tapMiddle;
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testsupport::writeFile;
 
 class MainScreen : public ::testing::Test {
 protected:

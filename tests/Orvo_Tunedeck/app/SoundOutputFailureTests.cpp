@@ -29,6 +29,7 @@
 #include "tests/support/FailingSoundOutput.h"
 #include "tests/support/FifoOpenWait.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -180,10 +181,9 @@ TEST(SoundOutputFailure, HeadlessFilePlayEndsWithTheStatusOfWhatEndedIt) {
         ASSERT_TRUE(program.started());
         if (c.signal != 0) {
             // Once it says it plays the file, it is in its play loop.
-            const auto until = std::chrono::steady_clock::now() + kHangLimit;
-            while (readFile(folder.path() / "stdout.txt").find("playing '") == std::string::npos &&
-                   std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            testsupport::waitUntil(
+                [&] { return readFile(folder.path() / "stdout.txt").find("playing '") != std::string::npos; },
+                kHangLimit, std::chrono::milliseconds(10));
             ::kill(program.pid(), c.signal);
         }
         const std::optional<int> status = program.waitForEnd();

@@ -22,9 +22,9 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
-#include "shared/globals/FileWork.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/HeldFileWorker.h"
 #include "tests/support/LongMidiFile.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SmallMidiFile.h"
@@ -34,10 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testsupport::writeFile;
 
 using testsupport::readFile;
 
@@ -148,7 +145,7 @@ TEST_F(MainViewController, ALongSongIsCopiedAwayAndTheFilesPickedAfterItFollowIn
 
     controller->documentPicker(std::vector<fs::path>{outside / "long.mid", outside / "short.mid"});
     EXPECT_TRUE(controller->isCopyingFile());
-    filework::worker().sync([] {});
+    ASSERT_TRUE(testsupport::finishFileWork());
     const std::vector<std::string> logged = lines();
     EXPECT_FALSE(controller->isCopyingFile());
     EXPECT_EQ(readFile(documents / "long.mid"), song);

@@ -5,8 +5,8 @@
 #include "tests/Orvo_Tunedeck_Extension/controller/ViewControllerFixture.h"
 
 #include "platform/ui/AlertController.h"
-#include "shared/globals/FileWork.h"
 #include "tests/support/FileOpens.h"
+#include "tests/support/HeldFileWorker.h"
 #include "tests/support/LongMidiFile.h"
 #include "tests/support/SmallMidiFile.h"
 
@@ -46,12 +46,6 @@ protected:
         std::ofstream(path(name), std::ios::binary) << bytes;
     }
 
-    // Lets every read that was started end and hands what it read to the controller.
-    void finishReads() {
-        filework::worker().sync([] {});
-        queue().drain();
-    }
-
     std::string shownFile() const { return controller->tunedeckView->baseClass.valueLabelFile; }
     ui::AlertController* alert() const {
         return dynamic_cast<ui::AlertController*>(controller->presentedViewController());
@@ -71,7 +65,7 @@ TEST_F(ViewControllerFileLoad, ALongSongIsReadAwayWhileTheSongBeforePlaysAndTheP
     tick();
     EXPECT_TRUE(unit->sequencer()->isPlaying()) << "the song before plays on";
 
-    finishReads();
+    testsupport::finishFileWork();
     EXPECT_FALSE(controller->isLoadingFile());
     EXPECT_EQ(unit->getCurrentFile(), path("long a.mid"));
     EXPECT_EQ(shownFile(), "long a.mid");
@@ -107,7 +101,7 @@ TEST_F(ViewControllerFileLoad, TheFileChosenLastWinsWhateverOrderTheReadsEndIn) 
         const std::optional<std::string> before = unit->getCurrentFile();
 
         for (const std::string& name : one.chosen) controller->onMIDIFileSelect(0, path(name));
-        finishReads();
+        testsupport::finishFileWork();
 
         EXPECT_FALSE(controller->isLoadingFile());
         const std::string playing = one.plays ? path(*one.plays) : *before;
@@ -136,12 +130,12 @@ TEST_F(ViewControllerFileLoad, EachTappedSongIsReadOnceAndWhatItsCheckLoadedPlay
     for (const auto& one : cases) {
         SCOPED_TRACE(one.name);
         controller->loadFile(controller->resourcesPath + "/MIDI/Test/Drum Keys.mid");
-        finishReads();
+        testsupport::finishFileWork();
         const std::optional<std::string> before = unit->getCurrentFile();
         testsupport::FileOpens opens({path(one.name)});
         ASSERT_TRUE(opens.watching());
         controller->onMIDIFileSelect(0, path(one.name));
-        finishReads();
+        testsupport::finishFileWork();
         EXPECT_EQ(opens.of(path(one.name)), 1);
         EXPECT_EQ(unit->getCurrentFile(), one.plays ? path(one.name) : before);
         EXPECT_EQ(alert() != nullptr, !one.plays);

@@ -19,6 +19,7 @@
 #include "platform/ui/HeadlessRenderer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -43,24 +44,18 @@ ui::Rect subviewFrame(ui::TableViewCell& cell, std::size_t position) {
     return cell.contentView().subviews().at(position)->frame();
 }
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testsupport::writeFile;
 
 class FileBrowserScreen : public testing::Test {
 protected:
+    testsupport::TestFolder folder;
     fs::path factory;
     fs::path documents;
     Opener opener;
     std::shared_ptr<MIDIFileViewController> screen = std::make_shared<MIDIFileViewController>();
 
     void SetUp() override {
-        const char* scratch = std::getenv("TUNEDECK_TEST_TMP");
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        const fs::path base =
-            fs::path(scratch ? scratch : fs::temp_directory_path().string()) / "list-screens" / test->name();
-        fs::remove_all(base);
+        const fs::path& base = folder.path();
         factory = base / "resources" / "MIDI" / "Test";
         documents = base / "Documents";
         writeFile(factory / "sets" / "inner" / "deep.mid", "MThd");

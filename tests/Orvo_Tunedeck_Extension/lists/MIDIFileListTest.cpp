@@ -11,6 +11,7 @@
 #include "Orvo_Tunedeck_Extension/lists/MIDIFileTableView.h"
 #include "platform/foundation/Log.h"
 #include "shared/filetree/Folder.h"
+#include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -35,13 +36,11 @@ public:
     void onMIDIFileSelect(int index, const std::string& path) override { picks.emplace_back(index, path); }
 };
 
-void writeFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testsupport::writeFile;
 
 class MIDIFileList : public testing::Test {
 protected:
+    testsupport::TestFolder folder;
     fs::path resources;
     fs::path factory;
     fs::path documents;
@@ -49,10 +48,7 @@ protected:
     MIDIFileTableView list;
 
     void SetUp() override {
-        const char* scratch = std::getenv("TUNEDECK_TEST_TMP");
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        const fs::path base = fs::path(scratch ? scratch : fs::temp_directory_path().string()) / "lists" / test->name();
-        fs::remove_all(base);
+        const fs::path& base = folder.path();
         resources = base / "resources";
         factory = resources / "MIDI" / "Test";
         documents = base / "Documents";

@@ -1,6 +1,7 @@
 #include "Orvo_Tunedeck_Extension/views/TunedeckViewBase.h"
 #include "platform/ui/ImageSurface.h"
 #include "tests/platform/ui/SurfaceProbe.h"
+#include "tests/support/ScratchRoot.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -225,8 +226,7 @@ ui::Pixel pngPixel(cairo_surface_t* png, int x, int y) {
 }
 
 TEST(PanelPng, TheWrittenFileHoldsThePanelAtBothScales) {
-    const char* tmp = std::getenv("TUNEDECK_TEST_TMP");
-    const auto folder = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) / "panel_png";
+    const auto folder = testsupport::scratchRoot() / "panel_png";
     std::filesystem::create_directories(folder);
     for (const int s : {1, 2}) {
         TunedeckViewBase state;

@@ -13,6 +13,7 @@
 #include "platform/audioengine/UnitNode.h"
 #include "tests/platform/audioengine/TestSignals.h"
 #include "tests/platform/audiounit/RecordingInstrument.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace audioengine;
 using namespace audioengine::testing;
@@ -21,9 +22,7 @@ namespace {
 
 // Waits for the output thread to deliver at least frames frames (in real time on the null device).
 bool waitForFrames(const AlsaOutput& output, uint64_t frames) {
-    for (int i = 0; i < 2000 && output.framesDelivered() < frames; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return output.framesDelivered() >= frames;
+    return testsupport::waitUntil([&] { return output.framesDelivered() >= frames; });
 }
 
 }  // namespace
@@ -118,7 +117,7 @@ TEST(EngineThreads, AnInstrumentJoinsTheRunningGraphAndHearsMIDIFromAnotherThrea
         }
     });
     midiInput.join();
-    for (int i = 0; i < 2000 && unit->seenCount() < 100; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    testsupport::waitUntil([&] { return unit->seenCount() >= 100; });
     ASSERT_EQ(unit->seenCount(), 100U);
     for (size_t i = 0; i < 100; ++i) EXPECT_EQ(unit->seen(i).bytes[1], i);
     engine.detach(instrument);

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "tests/platform/audiounit/RecordingInstrument.h"
+#include "tests/support/ScratchRoot.h"
 
 using namespace audiounit_testing;
 
@@ -46,8 +47,7 @@ public:
 class UserPresetsFolder {
 public:
     UserPresetsFolder() {
-        const char* root = std::getenv("TUNEDECK_TEST_TMP");
-        folder_ = std::filesystem::path(root != nullptr ? root : "/tmp") / "audiounit-user-presets";
+        folder_ = testsupport::scratchRoot() / "audiounit-user-presets";
         std::filesystem::remove_all(folder_);
         setenv("TUNEDECK_USER_PRESETS", folder_.c_str(), 1);
     }
@@ -220,8 +220,7 @@ TEST(AudioUnitBase, FullStateCarriesTheParametersBackToAUnitOfTheSameKind) {
     ASSERT_TRUE(state);
 
     // Through a property list file and back, as a host would keep it.
-    const char* root = std::getenv("TUNEDECK_TEST_TMP");
-    const auto file = std::filesystem::path(root != nullptr ? root : "/tmp") / "audiounit-full-state.plist";
+    const auto file = testsupport::scratchRoot() / "audiounit-full-state.plist";
     std::string error;
     ASSERT_TRUE(foundation::writePlistFile(file, foundation::PlistValue(*state), error)) << error;
     const auto read = foundation::readPlistFile(file, error);

@@ -44,11 +44,6 @@ bool failingFolderSync(const fs::path&) {
     return false;
 }
 
-std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 mode_t modeOf(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -186,7 +181,7 @@ TEST(FileTarget, EveryTargetIsWrittenAsItsOwnerExpectsOrRefusedBeforeAnyByteIsWr
                 EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
                 EXPECT_EQ(namesIn(folder.path()), before);
                 if (std::error_code ignored; fs::is_regular_file(target, ignored)) {
-                    EXPECT_EQ(contentOf(target), "old content");
+                    EXPECT_EQ(testsupport::readFile(target), "old content");
                 }
                 continue;
             }
@@ -198,7 +193,7 @@ TEST(FileTarget, EveryTargetIsWrittenAsItsOwnerExpectsOrRefusedBeforeAnyByteIsWr
             ASSERT_TRUE(opened->commit(error)) << error;
             EXPECT_EQ(opened->warning().empty(), !c.folderSyncFails) << opened->warning();
             const fs::path file = c.written.empty() ? target : folder.path() / c.written;
-            EXPECT_EQ(contentOf(file), "new");
+            EXPECT_EQ(testsupport::readFile(file), "new");
             EXPECT_EQ(modeOf(file), c.mode);
             EXPECT_EQ(fs::is_symlink(target), !c.written.empty()) << "a link stays a link";
             std::vector<std::string> expected = before;
@@ -247,7 +242,7 @@ TEST(FileTarget, AWriterThatGivesUpLeavesTheOldFileAsItWas) {
             ASSERT_TRUE(opened) << error;
             ASSERT_TRUE(opened->write(std::vector<std::uint8_t>(1000, 'x'), error)) << error;
         }
-        EXPECT_EQ(contentOf(target), "old content");
+        EXPECT_EQ(testsupport::readFile(target), "old content");
         EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"out.wav"});
     }
     unnamedFilesRefused = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/midi/ALSASequencerServer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(ALSAMIDICoder, ThroughTheKernelSequencer) {
             request.data = bytes.data();
             request.bytesToSend = static_cast<std::uint32_t>(bytes.size());
             ASSERT_EQ(server->sendSysex(&request), 0);
-            while (!request.complete) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return request.complete.load(); })) << "the sysex never completed";
             EXPECT_EQ(request.bytesToSend, 0u) << bytes.size() << " bytes went out whole";
             continue;
         }
@@ -169,9 +170,7 @@ TEST(ALSAMIDICoder, ThroughTheKernelSequencer) {
         std::copy(bytes.begin(), bytes.end(), packet.data);
         ASSERT_EQ(server->send(output, destination, MIDIPacketList(&packet, 1)), 0);
     }
-    for (int i = 0; i < 500 && received.messages().size() < sent.messages.size(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testsupport::waitUntil([&] { return received.messages().size() >= sent.messages.size(); });
     EXPECT_EQ(received.messages(), sent.messages);
 }
 

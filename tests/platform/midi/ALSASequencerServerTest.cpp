@@ -1,4 +1,5 @@
 #include "platform/midi/ALSASequencerServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -60,9 +61,7 @@ TEST(ALSASequencerServer, AVirtualSourceReachesAConnectedInputPortThroughTheKern
     note.data[1] = 60;
     note.data[2] = 100;
     ASSERT_EQ(sender->received(source, MIDIPacketList(&note, 1)), 0);
-    for (int i = 0; i < 200 && notes == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testsupport::waitUntil([&] { return notes != 0; });
     EXPECT_EQ(notes, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/ImageSurface.h"
 #include "tests/platform/ui/SurfaceProbe.h"
+#include "tests/support/ScratchRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -139,9 +140,7 @@ TEST_F(Drawing, RecordingListsTheCallsInOrder) {
 }
 
 TEST_F(Drawing, WritesAPngFile) {
-    const char* tmp = std::getenv("TUNEDECK_TEST_TMP");
-    const std::filesystem::path folder =
-        std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) / "platform_ui_png";
+    const std::filesystem::path folder = testsupport::scratchRoot() / "platform_ui_png";
     std::filesystem::create_directories(folder);
     const auto file = folder / "drawing.png";
     ASSERT_TRUE(image.writePng(file));

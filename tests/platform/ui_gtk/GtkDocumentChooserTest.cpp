@@ -7,14 +7,13 @@
 
 #include <gtk/gtk.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/ui/DocumentPicker.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
+#include "tests/support/HostSpin.h"
 
 namespace {
 
@@ -45,9 +44,7 @@ TEST(GtkDocumentChooser, TheOpenDialogIsTheWindowsAndNamesItsFilter) {
     ASSERT_TRUE(presenter->present(picker, false));
 
     GtkWindow* dialog = nullptr;
-    for (int pass = 0; pass < 20000 && (dialog = openChooser()) == nullptr; ++pass) {
-        if (!host.iterate()) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    testsupport::spinUntil(host, [&] { return (dialog = openChooser()) != nullptr; });
     ASSERT_NE(dialog, nullptr) << "no Open dialog";
     EXPECT_EQ(gtk_window_get_transient_for(dialog), GTK_WINDOW(gtk_widget_get_root(host.drawingArea())));
     GListModel* filters = gtk_file_chooser_get_filters(GTK_FILE_CHOOSER(dialog));

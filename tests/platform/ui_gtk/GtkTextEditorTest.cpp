@@ -1,25 +1,18 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui_gtk/GtkTextEditor.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
+#include "tests/support/HostSpin.h"
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
-template <typename Done>
-bool spinUntil(ui::GtkWindowHost& host, Done done) {
-    for (int pass = 0; pass < 20000 && !done(); ++pass) {
-        if (!host.iterate()) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return done();
-}
+using testsupport::spinUntil;
 
 // The entry widget the editor put over the drawing.
 GtkWidget* entryOver(ui::GtkWindowHost& host) {

@@ -2,19 +2,20 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui_gtk/GtkWebEngine.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
+#include "tests/support/HostSpin.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
+
+using testsupport::spinUntil;
 
 // Allows pages and refuses responses for MIDI files, logging each step.
 struct PageGate : ui::WebNavigationDelegate {
@@ -29,15 +30,6 @@ struct PageGate : ui::WebNavigationDelegate {
     }
     std::vector<std::string> steps;
 };
-
-template <typename Done>
-bool spinUntil(ui::GtkWindowHost& host, Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        if (!host.iterate()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
 
 TEST(GtkWebEngine, PagesLoadThroughTheDelegatesDecisions) {
     setenv("GDK_DEBUG", "gl-disable", 0);

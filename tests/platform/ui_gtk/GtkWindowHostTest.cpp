@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "tests/support/DroppedFiles.h"
+#include "tests/support/HostSpin.h"
 
 namespace {
+
+using testsupport::spinUntil;
 
 class CountingView : public ui::View {
 public:
@@ -25,15 +28,6 @@ public:
     }
     int draws = 0;
 };
-
-// Runs the loop until done() holds or a generous number of passes went by.
-template <typename Done>
-bool spinUntil(ui::GtkWindowHost& host, Done done) {
-    for (int pass = 0; pass < 20000 && !done(); ++pass) {
-        if (!host.iterate()) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return done();
-}
 
 TEST(GtkWindowHost, ShowsTheTreeRedrawsOnRequestAndDrainsTheMainQueue) {
     // No OpenGL: the drivers GDK would load keep allocations the leak checker cannot attribute.

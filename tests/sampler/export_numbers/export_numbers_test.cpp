@@ -1,5 +1,6 @@
 // Exported sample files are numbered by a process-wide counter that starts once per process.
 #include "sampler/src/formats/korvel_aiff_export.h"
+#include "tests/support/ScratchRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,7 @@ namespace {
 
 TEST(ExportNumbers, FirstFilesOfAProcessAreNumberedFromTheStart)
 {
-    const char* root = std::getenv("TUNEDECK_TEST_TMP");
-    const std::filesystem::path folder = std::filesystem::path(root != nullptr ? root : "/tmp") /
-                                         ("export_numbers." + std::to_string(getpid()));
+    const std::filesystem::path folder = testsupport::scratchRoot() / ("export_numbers." + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "S");
     ASSERT_EQ(korvel_aiff_export_set_folder(folder.c_str()), 0);
 

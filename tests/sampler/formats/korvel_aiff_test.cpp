@@ -3,6 +3,7 @@
 #include "sampler/src/formats/korvel_aiff.h"
 #include "sampler/src/formats/korvel_aiff_export.h"
 #include "tests/sampler/support/sf2_fixture.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,8 @@ uint32_t be32(const std::vector<unsigned char>& b, size_t at)
 
 std::string run(const std::string& command)
 {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, pipe) != nullptr) {
-        out += buf;
-    }
-    pclose(pipe);
-    return out;
+    int status = 0;
+    return testsupport::runCommand(command, status);
 }
 
 // A ramp of n points peaking at half scale.

@@ -24,6 +24,7 @@
 #include "sampler/src/midi/korvel_midi_router.h"
 #include "sampler/src/midi/korvel_player.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ScratchRoot.h"
 
 namespace {
 
@@ -225,8 +226,7 @@ TEST(RenderPath, PlayerClockAndRouterDoNotAllocate) {
                                 0x10, 0xF0, 0x03, 0x41, 0x10, 0xF7,        // system exclusive
                                 0x60, 0x80, 0x3C, 0x00,                    // note off
                                 0x00, 0xFF, 0x2F, 0x00};
-  const char* tmp = std::getenv("TUNEDECK_TEST_TMP");
-  const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/no_alloc_player.mid";
+  const std::string path = (testsupport::scratchRoot() / "no_alloc_player.mid").string();
   std::FILE* out = std::fopen(path.c_str(), "wb");
   ASSERT_NE(out, nullptr);
   std::fwrite(file, 1, sizeof file, out);

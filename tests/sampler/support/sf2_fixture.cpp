@@ -1,4 +1,5 @@
 #include "tests/sampler/support/sf2_fixture.h"
+#include "tests/support/ScratchRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,8 @@ Bank general_bank()
 
 std::string scratch_path(const std::string& file_name)
 {
-    const char* root = std::getenv("TUNEDECK_TEST_TMP");
-    std::filesystem::path dir = root != nullptr ? root : std::filesystem::temp_directory_path().string();
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "sampler";
-    dir /= name + "." + std::to_string(getpid());
+    const std::filesystem::path dir =
+        testsupport::scratchRoot() / (testsupport::runningTestName("sampler") + "." + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     return (dir / file_name).string();
 }

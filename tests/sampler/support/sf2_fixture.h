@@ -20,7 +20,7 @@ constexpr int FIXTURE_PERIOD = 64;
 //                128:0 "Standard Kit", 128:25 "Brush Kit" (attenuation 60 and a velocity modulator)
 Bank general_bank();
 
-// A scratch file path unique to the running test, under TUNEDECK_TEST_TMP (or the system's temporary folder).
+// A scratch file path unique to the running test, under the scratch root (tests/support/ScratchRoot.h).
 std::string scratch_path(const std::string& file_name);
 
 } // namespace sf2

@@ -15,6 +15,8 @@
 
 #include "sampler/src/sys/korvel_render_log.h"
 #include "tests/sampler/support/korvel_log_capture.h"
+#include "tests/support/ScratchRoot.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -108,9 +110,7 @@ TEST(SysLog, MessageBufferBelongsToTheLoggingThread) {
 class SysFiles : public testing::Test {
  protected:
   void SetUp() override {
-    const char* root = std::getenv("TUNEDECK_TEST_TMP");
-    folder_ = std::filesystem::path(root ? root : std::filesystem::temp_directory_path().string()) /
-              ("sys_test_" + std::to_string(getpid()));
+    folder_ = testsupport::scratchRoot() / ("sys_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
@@ -212,7 +212,7 @@ TEST(SysTimer, DeletionStopsARunningTimerAndJoinsItsThread) {
   // A long period: deletion must wake the sleeping thread rather than wait out the period.
   korvel_timer_t* timer = new_korvel_timer(60000, CountingTimer::tick, &counter, 1, 0);
   ASSERT_NE(timer, nullptr);
-  while (counter.calls.load() == 0) usleep(1000);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return counter.calls.load() != 0; })) << "the timer never ticked";
   EXPECT_EQ(delete_korvel_timer(timer), 0);
   EXPECT_EQ(counter.calls.load(), 1);
 }
@@ -232,7 +232,7 @@ TEST(SysThread, DetachedThreadRunsAndReleasesItself) {
   korvel_thread_t* thread = new_korvel_thread(
       [](void* data) { static_cast<std::atomic<bool>*>(data)->store(true); }, &ran, 1);
   EXPECT_NE(thread, nullptr);
-  while (!ran.load()) usleep(1000);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return ran.load(); })) << "the thread never ran";
 }
 
 // Writers on several threads and a drain running alongside: every line arrives whole, once, each writer's in the

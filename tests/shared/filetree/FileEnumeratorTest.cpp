@@ -15,10 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const fs::path& path, const std::string& content = "MThd") {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << content;
-}
+void writeFile(const fs::path& path, const std::string& content = "MThd") { testsupport::writeFile(path, content); }
 
 std::int64_t inodeOf(const fs::path& path) {
     struct stat info{};

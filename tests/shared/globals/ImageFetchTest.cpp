@@ -6,6 +6,7 @@
 #include "platform/ui/Url.h"
 #include "shared/globals/ViewHelpers.h"
 #include "tests/shared/globals/PictureFixture.h"
+#include "tests/support/MainQueueWait.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,6 +32,8 @@
 #include <thread>
 
 namespace {
+
+using testsupport::drainMainQueueUntil;
 
 // A socket listening on a free port of the loopback address, and that port (0 when none could be had).
 int listenOnLoopback(int& port) {
@@ -162,28 +165,16 @@ class ImageFetch : public PictureFixture {
 protected:
     void SetUp() override {
         PictureFixture::SetUp();
-        std::ifstream in(png(), std::ios::binary);
-        pngBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        pngBytes = testsupport::readFile(png());
     }
 
     int count(const std::string& line) const {
         const auto lines = log.lines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
-    // Drains the main queue until done holds; the fetch itself waits on a worker.
-    template <typename Done>
-    bool settle(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            dispatch::MainQueue::shared().drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        dispatch::MainQueue::shared().drain();
-        return done();
-    }
     void showPicture() {
         getImageFromURLString(view, ui::fileUrl(png().string()));
-        ASSERT_TRUE(settle([&] { return view->image() != nullptr; }));
+        ASSERT_TRUE(drainMainQueueUntil([&] { return view->image() != nullptr; }));
     }
 
     std::string pngBytes;
@@ -193,14 +184,14 @@ TEST_F(ImageFetch, AnHttpPictureIsFetchedWithoutHoldingTheMainQueue) {
     TinyServer server(httpAnswer("200 OK", pngBytes));
     ASSERT_NE(server.port(), 0);
     getImageFromURLString(view, server.url("/white%20picture.png"));
-    ASSERT_TRUE(settle([&] { return server.requests() == 1; }));
+    ASSERT_TRUE(drainMainQueueUntil([&] { return server.requests() == 1; }));
     // The server holds its answer back: the main queue keeps running meanwhile.
     for (int i = 0; i < 20; ++i) dispatch::MainQueue::shared().drain();
     EXPECT_EQ(view->image(), nullptr);
     EXPECT_EQ(count("Fetched image successfully"), 0);
 
     server.release();
-    ASSERT_TRUE(settle([&] { return view->image() != nullptr; }));
+    ASSERT_TRUE(drainMainQueueUntil([&] { return view->image() != nullptr; }));
     EXPECT_EQ(view->image()->width(), 8);
     EXPECT_EQ(view->image()->height(), 6);
     EXPECT_EQ(count("Fetched image successfully"), 1);
@@ -234,11 +225,11 @@ TEST_F(ImageFetch, EveryOtherAnswerShowsWhatItsDataFormAndPrintsOnlyFailures) {
         log.clear();
         getImageFromURLString(view, c.address);
         if (c.failurePrinted) {
-            ASSERT_TRUE(settle([&] { return !log.lines().empty(); })) << c.what;
+            ASSERT_TRUE(drainMainQueueUntil([&] { return !log.lines().empty(); })) << c.what;
         } else if (c.pictureAfter) {
-            ASSERT_TRUE(settle([&] { return view->image() != nullptr; })) << c.what;
+            ASSERT_TRUE(drainMainQueueUntil([&] { return view->image() != nullptr; })) << c.what;
         } else {
-            ASSERT_TRUE(settle([&] { return view->image() == nullptr; })) << c.what;
+            ASSERT_TRUE(drainMainQueueUntil([&] { return view->image() == nullptr; })) << c.what;
         }
         EXPECT_EQ(view->image() != nullptr, c.pictureAfter) << c.what;
         EXPECT_EQ(count("Fetched image successfully"), 0) << c.what;

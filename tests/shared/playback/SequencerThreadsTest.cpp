@@ -12,6 +12,7 @@
 #include "shared/events/MIDIBytes.h"
 #include "shared/playback/AUMIDISequencer.h"
 #include "tests/shared/playback/PlayerFixture.h"
+#include "tests/support/MainQueueWait.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ TEST(SequencerThreads, CommandsAndQueuedMessagesCrossToTheRenderThreadWholeAndIn
     auto player = AUMIDISequencer::create();
 
     std::atomic<bool> renderDone{false};
+    std::atomic<bool> giveUp{false};
     std::vector<int> counters;
     std::vector<int> sysexCounters;
     bool sysexIntact = true;
@@ -62,8 +64,8 @@ TEST(SequencerThreads, CommandsAndQueuedMessagesCrossToTheRenderThreadWholeAndIn
         std::mt19937 random(7);
         std::uniform_int_distribution<AUAudioFrameCount> frames(64, 1024);
         AUEventSampleTime now = 1;
-        while (counters.size() < static_cast<std::size_t>(kCounters) ||
-               sysexCounters.size() < static_cast<std::size_t>(kSysex)) {
+        while (!giveUp && (counters.size() < static_cast<std::size_t>(kCounters) ||
+                           sysexCounters.size() < static_cast<std::size_t>(kSysex))) {
             const AUAudioFrameCount count = frames(random);
             for (const AURenderEvent* entry = player->process(now, count); entry != nullptr; entry = entry->head.next) {
                 const AUMIDIEvent& event = entry->MIDI;
@@ -131,10 +133,9 @@ TEST(SequencerThreads, CommandsAndQueuedMessagesCrossToTheRenderThreadWholeAndIn
         }
     }
     // Whatever could not enter the ring yet is handed over by the main queue's timer.
-    while (!renderDone) {
-        dispatch::MainQueue::shared().drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(testsupport::drainMainQueueUntil([&] { return renderDone.load(); }))
+        << "the render thread never saw every event";
+    giveUp = true;
     render.join();
     dispatch::MainQueue::shared().drain();
 

@@ -2,6 +2,7 @@
 
 #include "sampler/src/formats/korvel_dls.h"
 #include "sampler/src/bank/korvel_sf2_import.h"
+#include "tests/support/ScratchRoot.h"
 #include "tools/bankgen/BankFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,7 @@ namespace {
 
 std::filesystem::path scratchFolder()
 {
-    const char* root = std::getenv("TUNEDECK_TEST_TMP");
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path folder = std::filesystem::path(root != nullptr ? root : "/tmp") / "bankgen" /
-                                   (std::string(test->test_suite_name()) + "." + test->name());
+    const std::filesystem::path folder = testsupport::scratchRoot() / "bankgen" / testsupport::runningTestName();
     std::filesystem::create_directories(folder);
     return folder;
 }

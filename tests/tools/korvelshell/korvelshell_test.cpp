@@ -3,6 +3,7 @@
 #include "tests/platform/musicsequence/support/SongCases.h"
 #include "tests/sampler/support/sf2_fixture.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/TestFolder.h"
 #include "tests/tools/korvelshell/ProgramLines.h"
 #include "tools/korvelshell/OfflineRender.h"
 
@@ -10,7 +11,6 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +19,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -34,17 +33,7 @@ struct ProgramRun {
 ProgramRun runCommand(const std::string& command)
 {
     ProgramRun run{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.output.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = testsupport::runCommand(command, run.status);
     return run;
 }
 
@@ -388,11 +377,7 @@ TEST(KorvelShellProgram, FailingInputLeavesNoFileAndAnOlderOneAsItWas)
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::readFile;
 
 // A file that begins as a SoundFont does, says how long it is, and holds nothing but zeros after that.
 std::string zeroedBank()
