@@ -27,6 +27,13 @@ constexpr double kExtraSeconds = 1.5;
 // Our roads play one synthesizer: a note's peak and the level envelope of the song are held to the render's within
 // this.
 constexpr double kRoadsPeakToleranceDecibels = 1.0;
+// The host's reverb (its medium room: 5 ms of pre-delay, then 22 ms to its first echo) adds nothing to a note's first
+// this long: the roads without it are held to the render's peaks there.
+constexpr double kBeforeReverbSeconds = 0.02;
+// How much the reverb lifts the render's peak over a note's whole window (a held note's reverb building up, the
+// tails of the notes before it): at most 5.0 dB over the first 200 seeds. A note the render plays at most this much
+// above kHeardDecibels need not be heard on a road without the reverb.
+constexpr double kReverbLiftDecibels = 6.0;
 // How much quieter than the peer a note may be by design (see the levels among kKeptDifferences): the peer's gain
 // (2.6 dB) and its softer curves for velocity, volume and expression at the songs' least values (30), 3 x 1/3 x
 // 20 log10(127 / 30) = 12.5 dB. One the peer plays quieter than kHeardDecibels plus this need not be heard.
@@ -48,10 +55,14 @@ constexpr std::array kKeptDifferences{
     "power), the pan law keeps the power (+3.0 dB at a side, the peer's +4.3 dB), the peer starts a channel at volume "
     "90 and is 2.6 dB louder at full scale, so a note's peak differs from the peer's by up to about 10 dB: levels are "
     "held to the render's, not the peer's; a note need be heard only where the peer plays it louder than "
-    "kHeardDecibels + kPeerLevelAllowanceDecibels",
+    "kHeardDecibels + kPeerLevelAllowanceDecibels, and a song whose last note ours plays quieter goes quiet sooner: "
+    "it ends early only where it is quiet even kPeerLevelAllowanceDecibels below kQuietDecibels",
     "the program's render and headless play pass the instrument through the host's effects (a third of reverb, made "
     "up by the limiter's gain), korvelshell and the window's player play the synthesizer alone: their notes' peaks "
-    "are held to the render's, their level envelopes (the reverb's tails) are not",
+    "are held to the render's over each note's first kBeforeReverbSeconds, before the reverb's first echo, a note "
+    "need be heard only where the render plays it louder than kHeardDecibels + kReverbLiftDecibels, and their "
+    "level envelopes (the reverb's build-up and tails) are not held to the render's; a note's pitch is measured while it is held, not "
+    "in its release, where the reverb rings on at its own resonances",
     "korvelshell plays the synthesizer alone, whose channels start at its own volume 127 where the instrument's tree "
     "starts them at 100: its notes' peaks are held to the render's where the song has set the channel's volume",
     "a song's CC121 resets every controller of the channel, its bend range and fine and coarse tuning with them, "
@@ -82,13 +93,17 @@ protected:
         besideThePeer.onsetSeconds += tempoAllowance;
         besideThePeer.heardMarginDecibels = kPeerLevelAllowanceDecibels;
         ComparedNotes compared = compareNotes(noteWindows(notes, Beside::peer), label, ours, peer, besideThePeer);
-        if (!endsOnNoteOfNoLength(song)) compareEnds(label, ours, peer, besideThePeer.reference, compared);
+        if (!endsOnNoteOfNoLength(song)) compareEnds(label, ours, peer, besideThePeer, compared);
         if (road == Road::render) return compared;
 
         const SongSignal render = roads_.render(file);
         NoteTolerances besideTheRender;
         besideTheRender.onsetSeconds += tempoAllowance;
         besideTheRender.levelDecibels = kRoadsPeakToleranceDecibels;
+        if (road != Road::headless) {
+            besideTheRender.levelSeconds = kBeforeReverbSeconds;
+            besideTheRender.heardMarginDecibels = kReverbLiftDecibels;
+        }
         besideTheRender.reference = "the render";
         const Beside beside = road == Road::korvelshell ? Beside::oursAlone : Beside::ours;
         compared.add(compareNotes(noteWindows(notes, beside), label, ours, render, besideTheRender));
