@@ -1,9 +1,9 @@
 // Random songs on every road of ours beside the peer: each seed's song played from its start, every note the peer
 // sounds heard, its onset within a millisecond of the peer's, its pitch within 5 cents and the song quiet within
 // 1.5 s of the peer; on every road but the render itself, the same held to the render, with each note's peak (where
-// it stands alone) within kRoadsPeakToleranceDecibels, and headless play's level envelope too. A failing song is
-// shrunk to its shortest failing form and printed. This file makes two programs: the host's roads (render, headless,
-// korvelshell) and the window's player (see OurRoads.h).
+// it stands alone; before the reverb's first echo on the roads without it) within kRoadsPeakToleranceDecibels, and
+// headless play's level envelope too. A failing song is shrunk to its shortest failing form and printed. This file
+// makes two programs: the host's roads (render, headless, korvelshell) and the window's player (see OurRoads.h).
 //
 // A few seeds run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED, the first seed) run more by hand.
 
@@ -31,8 +31,8 @@ constexpr double kRoadsPeakToleranceDecibels = 1.0;
 // this long: the roads without it are held to the render's peaks there.
 constexpr double kBeforeReverbSeconds = 0.02;
 // How much the reverb lifts the render's peak over a note's whole window (a held note's reverb building up, the
-// tails of the notes before it): at most 5.0 dB over the first 200 seeds. A note the render plays at most this much
-// above kHeardDecibels need not be heard on a road without the reverb.
+// tails of the notes before it): at most 5.0 dB beside the window's player over the first 200 seeds. A note the
+// render plays at most this much above kHeardDecibels need not be heard on a road without the reverb.
 constexpr double kReverbLiftDecibels = 6.0;
 // How much quieter than the peer a note may be by design (see the levels among kKeptDifferences): the peer's gain
 // (2.6 dB) and its softer curves for velocity, volume and expression at the songs' least values (30), 3 x 1/3 x
