@@ -64,8 +64,9 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
         if (note.start < clear) continue;
         const bool ours = beside != Beside::peer;
         const bool level = ours && note.onset && (beside == Beside::ours || note.volumeFromSong);
-        windows.push_back({note.start - from, note.end - from, note.onset && (ours || note.sharpAttack),
-                           note.pitch && (ours || !note.tuningReset), level});
+        const bool onset = note.onset && (beside == Beside::ours || note.sharpAttack);
+        const bool pitch = note.pitch && (ours || !note.tuningReset);
+        windows.push_back({note.start - from, note.end - from, onset, pitch, level});
     }
     return windows;
 }

@@ -30,12 +30,17 @@ double clearAfter(const std::vector<SongNote>& notes, double from, bool moved);
 
 // What the notes are compared with: another synthesizer (the peer), whose attacks and levels are its own; ours
 // through the instrument; or, for the synthesizer alone (korvelshell), ours where the channels start at the
-// synthesizer's own volume (127) rather than the instrument's (100).
+// synthesizer's own volume (127) rather than the instrument's (100) and whose level envelope is not the render's:
+// the render mixes in the host's reverb, which moves a sustained note's level by a few tenths of a dB, and
+// korvelshell's file has 16 bits, a step of 1/32768 where a quiet note's onset threshold is a few such steps.
 enum class Beside { peer, ours, oursAlone };
 
 // The windows of the notes that start once clearAfter(notes, from, moved), with their times counted from `from`.
 // Beside ours, peaks are compared where the onset is (alone, only where the song set the volume); beside the peer,
-// onsets of sharp attacks only, pitches only where no CC121 undid the song's tuning, and no peaks.
+// pitches only where no CC121 undid the song's tuning, and no peaks. Onsets of every note beside ours through the
+// instrument; of sharp attacks only beside the peer and beside ours alone: an onset is where the note first rises
+// by a fiftieth of its peak, and on a slow attack a level envelope a few tenths of a dB off moves that by
+// milliseconds (the host's reverb put a pad's onset 3.5 ms apart, the 16-bit steps a quiet flute's 1.1 ms).
 std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from = 0.0,
                                     bool moved = false);
 

@@ -58,7 +58,11 @@ constexpr std::array kKeptDifferences{
     "where the peer keeps the tunings: pitches after it on a channel the song tuned are held to the render's only",
     "where two synthesizers put a slow attack's onset hangs on the shape of their attack curves: onsets are held to "
     "the peer's for sharp attacks (drums, pianos, chromatic percussion, organs, guitars, basses), and to the "
-    "render's for every note",
+    "render's for every note on the roads through the instrument",
+    "korvelshell's level envelope is not the render's: the render mixes in the host's reverb (a few tenths of a dB "
+    "over a sustained note) and korvelshell writes 16-bit samples (a quiet note's onset threshold is a few steps "
+    "of 1/32768); on a slow attack that moves the onset by milliseconds, so korvelshell's onsets are held to the "
+    "render's for sharp attacks only",
 };
 
 class RandomSongsBesideThePeer : public ::testing::TestWithParam<Road> {
