@@ -1,5 +1,6 @@
 // The korvelshell program run on command files: the WAV it renders (read back by soxi and libsndfile), its
 // answers, its exit status, and the "render" command's refusals.
+#include "sampler/src/bank/korvel_gen.h"
 #include "tests/platform/musicsequence/support/SongCases.h"
 #include "tests/sampler/support/sf2_fixture.h"
 #include "tests/support/BuildPaths.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -163,6 +165,56 @@ TEST(KorvelShellProgram, RendersASongWithEveryEventAtItsFrameAndTheFilesTempo)
         }
         EXPECT_GE(info.frames, 42000) << "the song plays to its end";
         EXPECT_LT(info.frames, 42000 + 48000) << "and its tail stops once quiet";
+    }
+}
+
+// A note sounds from its own frame, whatever its attack: played at a frame that is no multiple of the synthesizer's
+// block or of the renderer's chunk, it is the same note played at the song's start, that many frames later, and
+// silence before it. A slow attack is where a late start hides: its first frames are the quietest.
+TEST(KorvelShellProgram, ANoteSoundsFromItsOwnFrameWhateverItsAttack)
+{
+    struct Case {
+        const char* name;
+        std::optional<int16_t> attackTimecents; // none: the bank's own, sharp attack
+    };
+    // At 480 ticks a quarter and 120 bpm a tick is 50 frames: tick 481 is frame 24050 (50 past a block of 64, 498
+    // past a chunk of 1024).
+    constexpr long LATE_TICK = 481;
+    constexpr long LATE_FRAME = 24050;
+    constexpr long COMPARED_FRAMES = 24000;
+    const auto render = [](const std::string& bank, long tick) {
+        const std::string at = std::to_string(tick);
+        const std::string csv = writeFile("attack.csv", "0, 0, Header, 0, 1, 480\n"
+                                                        "1, 0, Start_track\n"
+                                                        "1, " + at + ", Note_on_c, 0, 69, 100\n"
+                                                        "1, " + std::to_string(tick + 480) + ", Note_off_c, 0, 69, 0\n"
+                                                        "1, " + std::to_string(tick + 480) + ", End_track\n"
+                                                        "0, 0, End_of_file\n");
+        const std::string song = sf2::scratch_path("attack.mid");
+        EXPECT_EQ(runCommand("csvmidi " + csv + " " + song).status, 0);
+        const std::string wav = sf2::scratch_path("attack.wav");
+        EXPECT_EQ(runCommand(program("-o " + wav + " " + bank + " " + song)).status, 0);
+        SF_INFO info{};
+        return readWav(wav, info);
+    };
+    for (const Case& c : {Case{"a sharp attack", std::nullopt}, Case{"an attack of a second", 0}}) {
+        SCOPED_TRACE(c.name);
+        sf2::Bank bank = sf2::general_bank();
+        if (c.attackTimecents) {
+            bank.instruments[0].zones[1].gen(GEN_VOLENVATTACK, *c.attackTimecents); // on the sine of "Sine Piano"
+        }
+        const std::string path = sf2::scratch_path("attack.sf2");
+        ASSERT_TRUE(bank.write(path));
+        const std::vector<float> early = render(path, 0);
+        const std::vector<float> late = render(path, LATE_TICK);
+        ASSERT_GE(early.size(), static_cast<size_t>(2 * COMPARED_FRAMES));
+        ASSERT_GE(late.size(), static_cast<size_t>(2 * (LATE_FRAME + COMPARED_FRAMES)));
+        EXPECT_EQ(firstSound(late, 0), LATE_FRAME + firstSound(early, 0));
+        float worst = 0.0f;
+        for (size_t i = 0; i < static_cast<size_t>(2 * COMPARED_FRAMES); i++) {
+            worst = std::max(worst, std::fabs(late[static_cast<size_t>(2 * LATE_FRAME) + i] - early[i]));
+        }
+        EXPECT_LE(worst, 1.0f / 32768.0f) << "the late note differs from the early one by more than a 16-bit step";
     }
 }
 
