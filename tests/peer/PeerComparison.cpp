@@ -168,10 +168,11 @@ void compareEnvelopes(const std::string& label, const SongSignal& ours, const So
 }
 
 void compareEnds(const std::string& label, const SongSignal& ours, const SongSignal& reference,
-                 const std::string& referenceName, ComparedNotes& compared) {
+                 const std::string& referenceName, ComparedNotes& compared, double quieterDecibels) {
     const double ourQuiet = ours.quietFromSeconds(kQuietDecibels);
     const double peerQuiet = reference.quietFromSeconds(kQuietDecibels);
-    if (std::abs(ourQuiet - peerQuiet) > kQuietToleranceSeconds)
+    const double earliest = reference.quietFromSeconds(kQuietDecibels + quieterDecibels) - kQuietToleranceSeconds;
+    if (ourQuiet < earliest || ourQuiet > peerQuiet + kQuietToleranceSeconds)
         compared.differences.push_back(label + format("quiet from %.2f s, ", ourQuiet) + referenceName +
                                        format(" from %.2f s", peerQuiet));
     compared.measured.push_back(label + format("quiet from %.3f s, ", ourQuiet) + referenceName +

@@ -80,7 +80,10 @@ void compareEnvelopes(const std::string& label, const SongSignal& ours, const So
                       ComparedNotes& compared);
 
 // Adds a difference when ours goes quiet for good more than kQuietToleranceSeconds from where the reference does.
+// Where ours may by design sound up to quieterDecibels below the reference, it may go quiet as early as the
+// reference falls below kQuietDecibels + quieterDecibels: a last note that the reference holds just above
+// kQuietDecibels may lie below it on ours from its start.
 void compareEnds(const std::string& label, const SongSignal& ours, const SongSignal& reference,
-                 const std::string& referenceName, ComparedNotes& compared);
+                 const std::string& referenceName, ComparedNotes& compared, double quieterDecibels = 0.0);
 
 }  // namespace peertest

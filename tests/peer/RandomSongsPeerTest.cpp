@@ -29,7 +29,8 @@ constexpr double kExtraSeconds = 1.5;
 constexpr double kRoadsPeakToleranceDecibels = 1.0;
 // How much quieter than the peer a note may be by design (see the levels among kKeptDifferences): the peer's gain
 // (2.6 dB) and its softer curves for velocity, volume and expression at the songs' least values (30), 3 x 1/3 x
-// 20 log10(127 / 30) = 12.5 dB. One the peer plays quieter than kHeardDecibels plus this need not be heard.
+// 20 log10(127 / 30) = 12.5 dB. One the peer plays quieter than kHeardDecibels plus this need not be heard, and a
+// song may go quiet on ours where the peer falls below kQuietDecibels plus this.
 constexpr double kPeerLevelAllowanceDecibels = 15.5;
 // Plays of a road while shrinking a failing song.
 constexpr int kShrinkTries = 40;
@@ -48,7 +49,8 @@ constexpr std::array kKeptDifferences{
     "power), the pan law keeps the power (+3.0 dB at a side, the peer's +4.3 dB), the peer starts a channel at volume "
     "90 and is 2.6 dB louder at full scale, so a note's peak differs from the peer's by up to about 10 dB: levels are "
     "held to the render's, not the peer's; a note need be heard only where the peer plays it louder than "
-    "kHeardDecibels + kPeerLevelAllowanceDecibels",
+    "kHeardDecibels + kPeerLevelAllowanceDecibels, and a song may go quiet from where the peer falls below "
+    "kQuietDecibels + kPeerLevelAllowanceDecibels",
     "the program's render and headless play pass the instrument through the host's effects (a third of reverb, made "
     "up by the limiter's gain), korvelshell and the window's player play the synthesizer alone: their notes' peaks "
     "are held to the render's, their level envelopes (the reverb's tails) are not",
@@ -86,7 +88,8 @@ protected:
         besideThePeer.onsetSeconds += tempoAllowance;
         besideThePeer.heardMarginDecibels = kPeerLevelAllowanceDecibels;
         ComparedNotes compared = compareNotes(noteWindows(notes, Beside::peer), label, ours, peer, besideThePeer);
-        if (!endsOnNoteOfNoLength(song)) compareEnds(label, ours, peer, besideThePeer.reference, compared);
+        if (!endsOnNoteOfNoLength(song))
+            compareEnds(label, ours, peer, besideThePeer.reference, compared, kPeerLevelAllowanceDecibels);
         if (road == Road::render) return compared;
 
         const SongSignal render = roads_.render(file);
