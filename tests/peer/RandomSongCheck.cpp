@@ -65,7 +65,8 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
         const bool ours = beside != Beside::peer;
         const bool level = ours && note.onset && (beside == Beside::ours || note.volumeFromSong);
         const bool onset = note.onset && (beside == Beside::ours || note.sharpAttack);
-        const bool pitch = note.pitch && (ours || !note.tuningReset);
+        const bool heldThrough = note.soundUntil - kTailSeconds >= note.end;
+        const bool pitch = note.pitch && (ours || !note.tuningReset) && (beside != Beside::oursAlone || heldThrough);
         windows.push_back({note.start - from, note.end - from, onset, pitch, level});
     }
     return windows;

@@ -41,6 +41,8 @@ enum class Beside { peer, ours, oursAlone };
 // instrument; of sharp attacks only beside the peer and beside ours alone: an onset is where the note first rises
 // by a fiftieth of its peak, and on a slow attack a level envelope a few tenths of a dB off moves that by
 // milliseconds (the host's reverb put a pad's onset 3.5 ms apart, the 16-bit steps a quiet flute's 1.1 ms).
+// Beside ours alone, pitches only of notes held through their window: a short note's pitch is measured in its
+// release, which on the render the host's reverb carries and on korvelshell fades into the 16-bit steps.
 std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from = 0.0,
                                     bool moved = false);
 

@@ -32,6 +32,9 @@ constexpr double kRoadsPeakToleranceDecibels = 1.0;
 // 20 log10(127 / 30) = 12.5 dB. One the peer plays quieter than kHeardDecibels plus this need not be heard, and a
 // song may go quiet on ours where the peer falls below kQuietDecibels plus this.
 constexpr double kPeerLevelAllowanceDecibels = 15.5;
+// What the host's reverb in the render adds to a note's peak, which korvelshell, playing the synthesizer alone, does
+// not have: measured up to 0.9 dB over the first 200 songs (beside korvelshell's own 0.3 dB less level).
+constexpr double kHostReverbPeakDecibels = 1.0;
 // Plays of a road while shrinking a failing song.
 constexpr int kShrinkTries = 40;
 
@@ -98,6 +101,11 @@ protected:
         besideTheRender.levelDecibels = kRoadsPeakToleranceDecibels;
         besideTheRender.reference = "the render";
         const Beside beside = road == Road::korvelshell ? Beside::oursAlone : Beside::ours;
+        if (beside == Beside::oursAlone) {
+            besideTheRender.levelDecibels += kHostReverbPeakDecibels;
+            // Where a note's peak may lie that much lower, so may one the render plays just above what is heard.
+            besideTheRender.heardMarginDecibels = besideTheRender.levelDecibels;
+        }
         compared.add(compareNotes(noteWindows(notes, beside), label, ours, render, besideTheRender));
         // Headless play passes the instrument through the host's effects as the render does; the others play the
         // synthesizer alone.
