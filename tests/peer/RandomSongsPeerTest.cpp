@@ -1,7 +1,8 @@
 // Random songs on every road of ours beside the peer: each seed's song played from its start, every note the peer
 // sounds heard, its onset within a millisecond of the peer's, its pitch within 5 cents and the song quiet within
 // 1.5 s of the peer; on every road but the render itself, the same held to the render, with each note's peak (where
-// it stands alone) within kRoadsPeakToleranceDecibels, and headless play's level envelope too. A failing song is
+// it stands alone) within kRoadsPeakToleranceDecibels (korvelshell's with the host's reverb allowed for), and
+// headless play's level envelope too. A failing song is
 // shrunk to its shortest failing form and printed. This file makes two programs: the host's roads (render, headless,
 // korvelshell) and the window's player (see OurRoads.h).
 //
@@ -65,9 +66,12 @@ constexpr std::array kKeptDifferences{
     "the peer's for sharp attacks (drums, pianos, chromatic percussion, organs, guitars, basses), and to the "
     "render's for every note on the roads through the instrument",
     "korvelshell's level envelope is not the render's: the render mixes in the host's reverb (a few tenths of a dB "
-    "over a sustained note) and korvelshell writes 16-bit samples (a quiet note's onset threshold is a few steps "
-    "of 1/32768); on a slow attack that moves the onset by milliseconds, so korvelshell's onsets are held to the "
-    "render's for sharp attacks only",
+    "over a sustained note, up to kHostReverbPeakDecibels on a note's peak) and korvelshell writes 16-bit samples "
+    "(a quiet note's onset threshold is a few steps of 1/32768); on a slow attack that moves the onset by "
+    "milliseconds, and a short note's release, where its pitch is measured, is the reverb's on the render: "
+    "korvelshell's onsets are held to the render's for sharp attacks, its pitches for notes held through their "
+    "window, its peaks within kRoadsPeakToleranceDecibels + kHostReverbPeakDecibels, and a note need be heard on "
+    "it only where the render plays it that much louder than kHeardDecibels",
 };
 
 class RandomSongsBesideThePeer : public ::testing::TestWithParam<Road> {
