@@ -65,7 +65,7 @@ ComparedNotes compareWithPeer(const PeerCase& song, Road road, const SongSignal&
                            note.onset, note.pitch});
     const std::string label = std::string("[") + roadName(road) + "] ";
     ComparedNotes result = compareNotes(windows, label, ours, peer, tolerances);
-    if (ends && song.endCompared) compareEnds(label, ours, peer, tolerances.reference, result);
+    if (ends && song.endCompared) compareEnds(label, ours, peer, tolerances, result);
     return result;
 }
 
@@ -93,12 +93,6 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
         if (peerPeak > kHeardDecibels + tolerances.heardMarginDecibels && !bothHear)
             result.differences.push_back(which + format("not heard (peak %.1f dBFS; ", ourPeak) + theirs +
                                          format(": %.1f dBFS)", peerPeak));
-        if (note.level && bothHear)
-            result.worstLevelDecibels = std::max(result.worstLevelDecibels, std::abs(ourPeak - peerPeak));
-        if (note.level && bothHear && std::abs(ourPeak - peerPeak) > tolerances.levelDecibels)
-            result.differences.push_back(which + format("peak %.1f dBFS, ", ourPeak) + theirs +
-                                         format(": %.1f dBFS (%+.1f dB, allowed ±%.1f dB)", peerPeak,
-                                                ourPeak - peerPeak, tolerances.levelDecibels));
         std::optional<double> peerOnset, ourOnset, peerPitch, ourPitch;
         if (note.onset && bothHear) {
             // A note left sounding (by a pedal never released, say) is there before the next one starts.
@@ -116,6 +110,23 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
             else if (peerOnset && std::abs(*ourOnset - *peerOnset) > tolerances.onsetSeconds)
                 result.differences.push_back(which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) +
                                              theirs + format("'s (allowed ±%.2f ms)", tolerances.onsetSeconds * 1e3));
+        }
+        if (note.level && bothHear) {
+            const auto peakOf = [&](const SongSignal& signal) {
+                if (end - start <= tolerances.levelSeconds) return signal.peakDecibels(start - kLeadSeconds, end);
+                // The attack is found within the span itself, so that what the reference adds later (an effect
+                // building up, say) cannot move it.
+                const double attack =
+                    signal.onsetSeconds(start - kLeadSeconds, start + tolerances.levelSeconds).value_or(start);
+                return signal.peakDecibels(start - kLeadSeconds, std::min(end, attack + tolerances.levelSeconds));
+            };
+            const double ourLevel = peakOf(ours);
+            const double peerLevel = peakOf(reference);
+            result.worstLevelDecibels = std::max(result.worstLevelDecibels, std::abs(ourLevel - peerLevel));
+            if (std::abs(ourLevel - peerLevel) > tolerances.levelDecibels)
+                result.differences.push_back(which + format("peak %.1f dBFS, ", ourLevel) + theirs +
+                                             format(": %.1f dBFS (%+.1f dB, allowed ±%.1f dB)", peerLevel,
+                                                    ourLevel - peerLevel, tolerances.levelDecibels));
         }
         if (note.pitch && bothHear) {
             const double from = (peerOnset ? *peerOnset : start) + kSettleSeconds;
@@ -168,14 +179,18 @@ void compareEnvelopes(const std::string& label, const SongSignal& ours, const So
 }
 
 void compareEnds(const std::string& label, const SongSignal& ours, const SongSignal& reference,
-                 const std::string& referenceName, ComparedNotes& compared) {
+                 const NoteTolerances& tolerances, ComparedNotes& compared) {
+    const std::string& referenceName = tolerances.reference;
     const double ourQuiet = ours.quietFromSeconds(kQuietDecibels);
     const double peerQuiet = reference.quietFromSeconds(kQuietDecibels);
-    if (std::abs(ourQuiet - peerQuiet) > kQuietToleranceSeconds)
-        compared.differences.push_back(label + format("quiet from %.2f s, ", ourQuiet) + referenceName +
-                                       format(" from %.2f s", peerQuiet));
-    compared.measured.push_back(label + format("quiet from %.3f s, ", ourQuiet) + referenceName +
-                                format(" from %.3f s", peerQuiet));
+    // A last note that ours plays quieter by design falls below the threshold sooner on the same decay.
+    const double ourFaded = ours.quietFromSeconds(kQuietDecibels - tolerances.heardMarginDecibels);
+    const std::string measured = format("quiet from %.2f s (%.0f dB lower from %.2f s), ", ourQuiet,
+                                        tolerances.heardMarginDecibels, ourFaded) +
+                                 referenceName + format(" from %.2f s", peerQuiet);
+    if (ourQuiet - peerQuiet > kQuietToleranceSeconds || peerQuiet - ourFaded > kQuietToleranceSeconds)
+        compared.differences.push_back(label + measured);
+    compared.measured.push_back(label + measured);
 }
 
 }  // namespace peertest

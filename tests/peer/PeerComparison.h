@@ -62,7 +62,12 @@ struct NoteTolerances {
     double pitchCents = kPitchToleranceCents;
     // The most a note's peak may differ from the reference's; infinite: not compared.
     double levelDecibels = 1e9;
-    // How far above kHeardDecibels the reference's peak must be for ours to have to be heard too.
+    // How long after its attack (each side's own) a note's peak is taken for that comparison; infinite: its whole
+    // window.
+    double levelSeconds = 1e9;
+    // How much quieter than the reference ours may play by design: how far above kHeardDecibels the reference's peak
+    // must be for ours to have to be heard too, and how far below kQuietDecibels ours must still sound where the
+    // reference is not yet quiet.
     double heardMarginDecibels = 0.0;
     // How the reference is named in the lines: "the peer", "the render".
     std::string reference = "the peer";
@@ -79,8 +84,9 @@ void compareEnvelopes(const std::string& label, const SongSignal& ours, const So
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
                       ComparedNotes& compared);
 
-// Adds a difference when ours goes quiet for good more than kQuietToleranceSeconds from where the reference does.
+// Adds a difference when ours goes quiet for good more than kQuietToleranceSeconds from where the reference does
+// (early only where ours is quiet even tolerances.heardMarginDecibels below kQuietDecibels).
 void compareEnds(const std::string& label, const SongSignal& ours, const SongSignal& reference,
-                 const std::string& referenceName, ComparedNotes& compared);
+                 const NoteTolerances& tolerances, ComparedNotes& compared);
 
 }  // namespace peertest

@@ -164,7 +164,7 @@ protected:
             compareNotes(noteWindows(notesOfSong, Beside::ours, from, true), label, ours, theirs, tolerances);
         compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,
                          kPeakToleranceDecibels, tolerances.reference, notes);
-        compareEnds(label, ours, theirs, tolerances.reference, notes);
+        compareEnds(label, ours, theirs, tolerances, notes);
         notes.differences.insert(notes.differences.begin(), compared.differences.begin(), compared.differences.end());
         return notes;
     }

@@ -342,7 +342,10 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         double before = 0.0;
         for (std::size_t j = 0; j < i; ++j) before = std::max(before, notes[j].soundEnd);
         const double end = std::min(next, std::max(n.off, n.start + kPitchSpanSeconds));
-        bool steady = n.item->channel != kDrumChannel && end - n.start >= kPitchSpanSeconds && before <= n.start;
+        // Its pitch is its held tone's: past the release, the host's reverb rings on at its own resonances.
+        const double held = n.soundEnd - kReleaseSeconds;
+        bool steady = n.item->channel != kDrumChannel && end - n.start >= kPitchSpanSeconds &&
+                      held - n.start >= kPitchSpanSeconds && before <= n.start;
         int program = 0;
         bool volumeFromSong = false, tuned = false, tuningReset = false;
         for (const SongItem* other : items) {

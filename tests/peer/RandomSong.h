@@ -65,7 +65,8 @@ struct SongNote {
     int channel;
     // Whether its attack stands apart from the rest of the song, so that its onset can be measured.
     bool onset;
-    // Whether it holds a steady, unbent tone long enough for its pitch to be measured.
+    // Whether it holds a steady, unbent tone (its key or the pedal down, not its release) long enough for its pitch
+    // to be measured.
     bool pitch;
     // Whether its attack is sharp (drums, pianos, chromatic percussion, organs, guitars, basses), so that where two
     // synthesizers put its onset does not hang on the shape of their attack curves.

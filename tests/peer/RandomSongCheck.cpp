@@ -33,6 +33,9 @@ std::string differenceKind(const std::string& line) {
     return line;
 }
 
+// Whether the road compared as `beside` plays without the host's reverb that the render has.
+bool withoutTheReverb(Beside beside) { return beside == Beside::oursDry || beside == Beside::oursAlone; }
+
 }  // namespace
 
 std::vector<std::uint32_t> songSeeds(std::size_t inCi) {
@@ -57,15 +60,27 @@ double clearAfter(const std::vector<SongNote>& notes, double from, bool moved) {
     return clear;
 }
 
+NoteTolerances besideTheRender(Beside beside) {
+    NoteTolerances tolerances;
+    tolerances.levelDecibels = kRoadsPeakToleranceDecibels;
+    tolerances.reference = "the render";
+    if (withoutTheReverb(beside)) {
+        tolerances.levelSeconds = kBeforeReverbSeconds;
+        tolerances.heardMarginDecibels = kReverbLiftDecibels;
+    }
+    return tolerances;
+}
+
 std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from, bool moved) {
     const double clear = clearAfter(notes, from, moved);
     std::vector<NoteWindow> windows;
     for (const SongNote& note : notes) {
         if (note.start < clear) continue;
         const bool ours = beside != Beside::peer;
-        const bool level = ours && note.onset && (beside == Beside::ours || note.volumeFromSong);
-        windows.push_back({note.start - from, note.end - from, note.onset && (ours || note.sharpAttack),
-                           note.pitch && (ours || !note.tuningReset), level});
+        const bool attack = note.onset && (beside == Beside::ours || note.sharpAttack);
+        const bool level = ours && attack && (beside != Beside::oursAlone || note.volumeFromSong);
+        windows.push_back({note.start - from, note.end - from, attack, note.pitch && (ours || !note.tuningReset),
+                           level});
     }
     return windows;
 }

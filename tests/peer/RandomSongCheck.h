@@ -28,14 +28,36 @@ std::filesystem::path writeRandomSong(const RandomSong& song, const std::filesys
 // the tails of what it sounded before the move.
 double clearAfter(const std::vector<SongNote>& notes, double from, bool moved);
 
-// What the notes are compared with: another synthesizer (the peer), whose attacks and levels are its own; ours
-// through the instrument; or, for the synthesizer alone (korvelshell), ours where the channels start at the
-// synthesizer's own volume (127) rather than the instrument's (100).
-enum class Beside { peer, ours, oursAlone };
+// What the notes are compared with: another synthesizer (the peer), whose attacks and levels are its own; ours on
+// the same footing (the render beside headless play, both through the host's effects; a straight play beside an
+// interrupted one); the render beside a road that plays without the host's reverb (oursDry: the window's player);
+// or the render beside the synthesizer alone (oursAlone: korvelshell), which has no reverb either and whose
+// channels start at the synthesizer's own volume (127) rather than the instrument's (100).
+enum class Beside { peer, ours, oursDry, oursAlone };
+
+// Our roads play one synthesizer: a note's peak and the level envelope of the song are held to the render's within
+// this.
+constexpr double kRoadsPeakToleranceDecibels = 1.0;
+// The host's reverb (its medium room: 5 ms of pre-delay, then 22 ms to its first echo) adds nothing to a note's first
+// this long after its attack: a road without it is held to the render's peaks there.
+constexpr double kBeforeReverbSeconds = 0.02;
+// How much the reverb lifts the render's peak over a note's whole window (a held note's reverb building up, the
+// tails of the notes before it): at most 5.0 dB beside the window's player over the first 200 seeds. A note the
+// render plays at most this much above kHeardDecibels need not be heard on a road without the reverb.
+constexpr double kReverbLiftDecibels = 6.0;
+
+// What a road compared as `beside` (ours, oursDry or oursAlone) is held to beside the render: peaks within
+// kRoadsPeakToleranceDecibels; without the reverb, over each note's first kBeforeReverbSeconds only, and a note
+// need be heard only where the render plays it more than kReverbLiftDecibels above kHeardDecibels.
+NoteTolerances besideTheRender(Beside beside);
 
 // The windows of the notes that start once clearAfter(notes, from, moved), with their times counted from `from`.
-// Beside ours, peaks are compared where the onset is (alone, only where the song set the volume); beside the peer,
-// onsets of sharp attacks only, pitches only where no CC121 undid the song's tuning, and no peaks.
+// Beside the peer, pitches only where no CC121 undid the song's tuning, and no peaks. Beside ours, peaks where the
+// onset is (alone, only where the song set the volume). Onsets and peaks of every note beside ours on the same
+// footing; of sharp attacks only beside the peer and beside the render for a road without its reverb: an onset is
+// where the note first rises by a fiftieth of its peak, and on a slow attack a level a few tenths of a dB off moves
+// that by milliseconds (the reverb put a pad's onset 3.5 ms apart, korvelshell's 16-bit steps a quiet flute's
+// 1.1 ms), and a peak taken over the first kBeforeReverbSeconds after it with it, on a rising slope.
 std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from = 0.0,
                                     bool moved = false);
 

@@ -1,9 +1,9 @@
 // Random songs on every road of ours beside the peer: each seed's song played from its start, every note the peer
 // sounds heard, its onset within a millisecond of the peer's, its pitch within 5 cents and the song quiet within
 // 1.5 s of the peer; on every road but the render itself, the same held to the render, with each note's peak (where
-// it stands alone) within kRoadsPeakToleranceDecibels, and headless play's level envelope too. A failing song is
-// shrunk to its shortest failing form and printed. This file makes two programs: the host's roads (render, headless,
-// korvelshell) and the window's player (see OurRoads.h).
+// it stands alone; on the roads without the host's reverb, before its first echo) within kRoadsPeakToleranceDecibels,
+// and headless play's level envelope too. A failing song is shrunk to its shortest failing form and printed. This
+// file makes two programs: the host's roads (render, headless, korvelshell) and the window's player (see OurRoads.h).
 //
 // A few seeds run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED, the first seed) run more by hand.
 
@@ -24,12 +24,10 @@ using namespace peertest;
 
 constexpr std::size_t kSongsInCi = 3;
 constexpr double kExtraSeconds = 1.5;
-// Our roads play one synthesizer: a note's peak and the level envelope of the song are held to the render's within
-// this.
-constexpr double kRoadsPeakToleranceDecibels = 1.0;
 // How much quieter than the peer a note may be by design (see the levels among kKeptDifferences): the peer's gain
 // (2.6 dB) and its softer curves for velocity, volume and expression at the songs' least values (30), 3 x 1/3 x
-// 20 log10(127 / 30) = 12.5 dB. One the peer plays quieter than kHeardDecibels plus this need not be heard.
+// 20 log10(127 / 30) = 12.5 dB. One the peer plays quieter than kHeardDecibels plus this need not be heard, and a
+// song may go quiet sooner on ours where ours is quiet even this much below kQuietDecibels.
 constexpr double kPeerLevelAllowanceDecibels = 15.5;
 // Plays of a road while shrinking a failing song.
 constexpr int kShrinkTries = 40;
@@ -48,17 +46,24 @@ constexpr std::array kKeptDifferences{
     "power), the pan law keeps the power (+3.0 dB at a side, the peer's +4.3 dB), the peer starts a channel at volume "
     "90 and is 2.6 dB louder at full scale, so a note's peak differs from the peer's by up to about 10 dB: levels are "
     "held to the render's, not the peer's; a note need be heard only where the peer plays it louder than "
-    "kHeardDecibels + kPeerLevelAllowanceDecibels",
+    "kHeardDecibels + kPeerLevelAllowanceDecibels, and a song whose last note ours plays quieter goes quiet sooner: "
+    "it ends early only where it is quiet even kPeerLevelAllowanceDecibels below kQuietDecibels",
     "the program's render and headless play pass the instrument through the host's effects (a third of reverb, made "
-    "up by the limiter's gain), korvelshell and the window's player play the synthesizer alone: their notes' peaks "
-    "are held to the render's, their level envelopes (the reverb's tails) are not",
+    "up by the limiter's gain), korvelshell and the window's player do not, and korvelshell writes 16-bit samples: "
+    "beside the render, their notes' peaks are held over each note's first kBeforeReverbSeconds, before the "
+    "reverb's first echo; their onsets and peaks for sharp attacks only, as a slow attack's onset (a fiftieth of "
+    "its peak) moves by milliseconds with a level a few tenths of a dB off, and its early peak with it; a note need "
+    "be heard only where the render plays it louder than kHeardDecibels + kReverbLiftDecibels; their level "
+    "envelopes (the reverb's build-up and tails) are not held to the render's",
+    "a note's pitch is measured while its key or the pedal holds it, not in its release, where the host's reverb "
+    "rings on at its own resonances",
     "korvelshell plays the synthesizer alone, whose channels start at its own volume 127 where the instrument's tree "
     "starts them at 100: its notes' peaks are held to the render's where the song has set the channel's volume",
     "a song's CC121 resets every controller of the channel, its bend range and fine and coarse tuning with them, "
     "where the peer keeps the tunings: pitches after it on a channel the song tuned are held to the render's only",
     "where two synthesizers put a slow attack's onset hangs on the shape of their attack curves: onsets are held to "
     "the peer's for sharp attacks (drums, pianos, chromatic percussion, organs, guitars, basses), and to the "
-    "render's for every note",
+    "render's for every note on headless play, which has the host's reverb as the render has",
 };
 
 class RandomSongsBesideThePeer : public ::testing::TestWithParam<Road> {
@@ -82,21 +87,21 @@ protected:
         besideThePeer.onsetSeconds += tempoAllowance;
         besideThePeer.heardMarginDecibels = kPeerLevelAllowanceDecibels;
         ComparedNotes compared = compareNotes(noteWindows(notes, Beside::peer), label, ours, peer, besideThePeer);
-        if (!endsOnNoteOfNoLength(song)) compareEnds(label, ours, peer, besideThePeer.reference, compared);
+        if (!endsOnNoteOfNoLength(song)) compareEnds(label, ours, peer, besideThePeer, compared);
         if (road == Road::render) return compared;
 
         const SongSignal render = roads_.render(file);
-        NoteTolerances besideTheRender;
-        besideTheRender.onsetSeconds += tempoAllowance;
-        besideTheRender.levelDecibels = kRoadsPeakToleranceDecibels;
-        besideTheRender.reference = "the render";
-        const Beside beside = road == Road::korvelshell ? Beside::oursAlone : Beside::ours;
-        compared.add(compareNotes(noteWindows(notes, beside), label, ours, render, besideTheRender));
+        const Beside beside = road == Road::korvelshell ? Beside::oursAlone
+                              : road == Road::headless  ? Beside::ours
+                                                        : Beside::oursDry;
+        NoteTolerances againstTheRender = besideTheRender(beside);
+        againstTheRender.onsetSeconds += tempoAllowance;
+        compared.add(compareNotes(noteWindows(notes, beside), label, ours, render, againstTheRender));
         // Headless play passes the instrument through the host's effects as the render does; the others play the
         // synthesizer alone.
         if (road == Road::headless)
             compareEnvelopes(label, ours, render, 0.0, kOnsetToleranceSeconds, kRoadsPeakToleranceDecibels,
-                             besideTheRender.reference, compared);
+                             againstTheRender.reference, compared);
         return compared;
     }
 

@@ -96,6 +96,13 @@ bool anyVoicePlaying(const korvel_synth_t* synth)
 
 } // namespace
 
+void startOnFirstPrograms(korvel_synth_t* synth)
+{
+    for (int channel = 0; channel < synth->midi_channels; channel++) {
+        korvel_synth_program_change(synth, channel, 0);
+    }
+}
+
 bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string& path, std::string& error,
                 const SongLengthCheck& beforeFirstFrame)
 {

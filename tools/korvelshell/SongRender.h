@@ -25,4 +25,8 @@ bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string&
 
 constexpr double MAX_TAIL_SECONDS = 30.0;
 
+// Puts every channel on the first program of its bank (the drum channel on its first kit), where a General MIDI song
+// expects its channels and the product's synthesizer starts them: the library alone starts channel n on program n.
+void startOnFirstPrograms(korvel_synth_t* synth);
+
 } // namespace korvelshell

@@ -5,11 +5,12 @@
 //   korvelshell -h | --help | --version
 //
 // The synthesizer makes the product's sound (its profile: four-point interpolation, voice filter, effect sends and
-// tails, every event at its frame); --as-specified keeps the library's own defaults. A song is played at its
-// tempo from start to end and its tail until quiet. Answers go to standard output, each ending a line, and nothing
-// else does: what the synthesizer library prints goes to standard error, as do the program's own lines. A sample
-// rate the synthesizer does not take is brought into its range, with a warning naming the rate used. The WAV file
-// is limited below full scale, so it never clips. Only a run that succeeds writes it: any other leaves no file
+// tails, every event at its frame) and a song starts every channel on the first program of its bank, as General MIDI
+// has it; --as-specified keeps the library's own defaults. A song is played at its tempo from start to end and its
+// tail until quiet. Answers go to standard output, each ending a line, and nothing else does: what the synthesizer
+// library prints goes to standard error, as do the program's own lines. A sample rate the synthesizer does not take
+// is brought into its range, with a warning naming the rate used. The WAV file is limited below full scale, so it
+// never clips. Only a run that succeeds writes it: any other leaves no file
 // behind and an earlier file of that name as it was. It is never one of the files the run reads nor a standard
 // stream, and a song's whole file must fit in the free space where it goes; both are checked before any work. A run
 // that succeeds ends with a line on standard error saying how much sound it rendered and where it went. A second
@@ -284,6 +285,9 @@ int run(const Options& options, bool song, int answers)
     }
     int status = foundation::kExitSucceeded;
     if (song) {
+        if (!options.asSpecified) {
+            korvelshell::startOnFirstPrograms(library.synth);
+        }
         const auto checkSize = [&](double songSeconds, std::string& error) {
             return korvelshell::checkSongSize(render.descriptor(), options.wav, options.commands, render.sampleRate(),
                                               songSeconds, error);

@@ -1,5 +1,6 @@
 // The korvelshell program run on command files: the WAV it renders (read back by soxi and libsndfile), its
 // answers, its exit status, and the "render" command's refusals.
+#include "sampler/src/bank/korvel_gen.h"
 #include "tests/platform/musicsequence/support/SongCases.h"
 #include "tests/sampler/support/sf2_fixture.h"
 #include "tests/support/BuildPaths.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -152,6 +154,97 @@ TEST(KorvelShellProgram, RendersASongWithEveryEventAtItsFrameAndTheFilesTempo)
         }
         EXPECT_GE(info.frames, 42000) << "the song plays to its end";
         EXPECT_LT(info.frames, 42000 + 48000) << "and its tail stops once quiet";
+    }
+}
+
+// The frames of a song of one note (key 69, velocity 100, half a second) on channel at tick (480 a quarter, 120 bpm)
+// that korvelshell plays with options and bank.
+std::vector<float> renderOneNote(const std::string& bank, const std::string& options, int channel, long tick)
+{
+    const std::string ch = std::to_string(channel);
+    const std::string off = std::to_string(tick + 480);
+    const std::string csv = writeFile("note.csv", "0, 0, Header, 0, 1, 480\n"
+                                                  "1, 0, Start_track\n"
+                                                  "1, " + std::to_string(tick) + ", Note_on_c, " + ch + ", 69, 100\n"
+                                                  "1, " + off + ", Note_off_c, " + ch + ", 69, 0\n"
+                                                  "1, " + off + ", End_track\n"
+                                                  "0, 0, End_of_file\n");
+    const std::string song = sf2::scratch_path("note.mid");
+    EXPECT_EQ(runCommand("csvmidi " + csv + " " + song).status, 0);
+    const std::string wav = sf2::scratch_path("note.wav");
+    EXPECT_EQ(runCommand(program(options + "-o " + wav + " " + bank + " " + song)).status, 0);
+    SF_INFO info{};
+    return readWav(wav, info);
+}
+
+// The largest difference of the first `frames` frames of a from frame `from` on and those of b; infinite when
+// either is shorter.
+float largestDifference(const std::vector<float>& a, long from, const std::vector<float>& b, long frames)
+{
+    const auto points = static_cast<size_t>(2 * frames);
+    const auto start = static_cast<size_t>(2 * from);
+    if (a.size() < start + points || b.size() < points) {
+        return INFINITY;
+    }
+    float largest = 0.0f;
+    for (size_t i = 0; i < points; i++) {
+        largest = std::max(largest, std::fabs(a[start + i] - b[i]));
+    }
+    return largest;
+}
+
+constexpr float SIXTEEN_BIT_STEP = 1.0f / 32768.0f;
+
+// A note sounds from its own frame, whatever its attack: played at a frame that is no multiple of the synthesizer's
+// block or of the renderer's chunk, it is the same note played at the song's start, that many frames later, and
+// silence before it. A slow attack is where a late start hides: its first frames are the quietest.
+TEST(KorvelShellProgram, ANoteSoundsFromItsOwnFrameWhateverItsAttack)
+{
+    struct Case {
+        const char* name;
+        std::optional<int16_t> attackTimecents; // none: the bank's own, sharp attack
+    };
+    // A tick is 50 frames: tick 481 is frame 24050 (50 past a block of 64, 498 past a chunk of 1024).
+    constexpr long LATE_TICK = 481;
+    constexpr long LATE_FRAME = 24050;
+    constexpr long COMPARED_FRAMES = 24000;
+    for (const Case& c : {Case{"a sharp attack", std::nullopt}, Case{"an attack of a second", 0}}) {
+        SCOPED_TRACE(c.name);
+        sf2::Bank bank = sf2::general_bank();
+        if (c.attackTimecents) {
+            bank.instruments[0].zones[1].gen(GEN_VOLENVATTACK, *c.attackTimecents); // on the sine of "Sine Piano"
+        }
+        const std::string path = sf2::scratch_path("attack.sf2");
+        ASSERT_TRUE(bank.write(path));
+        const std::vector<float> early = renderOneNote(path, "", 0, 0);
+        const std::vector<float> late = renderOneNote(path, "", 0, LATE_TICK);
+        EXPECT_EQ(firstSound(late, 0), LATE_FRAME + firstSound(early, 0));
+        EXPECT_LE(largestDifference(late, LATE_FRAME, early, COMPARED_FRAMES), SIXTEEN_BIT_STEP)
+            << "the late note is not the early one, later";
+    }
+}
+
+// A song's channels start on the first program of their bank, as General MIDI has it: a note on a channel that no
+// program change reached sounds as on channel 0 (the library alone would give channel n its program n, here "Split
+// Lead" on 1 and "Velocity Box" on 10). --as-specified keeps the library's own programs.
+TEST(KorvelShellProgram, ASongStartsEveryChannelOnTheFirstProgramOfItsBank)
+{
+    struct Case {
+        const char* options;
+        int channel;
+        bool asOnChannelZero;
+    };
+    constexpr long COMPARED_FRAMES = 24000;
+    const std::string bank = bankPath();
+    for (const Case& c : {Case{"", 1, true}, Case{"", 10, true}, Case{"--as-specified ", 1, false}}) {
+        SCOPED_TRACE(std::string(c.options) + "channel " + std::to_string(c.channel));
+        const float difference = largestDifference(renderOneNote(bank, c.options, c.channel, 0), 0,
+                                                   renderOneNote(bank, c.options, 0, 0), COMPARED_FRAMES);
+        if (c.asOnChannelZero) {
+            EXPECT_LE(difference, SIXTEEN_BIT_STEP);
+        } else {
+            EXPECT_GT(difference, 0.01f);
+        }
     }
 }
 
