@@ -4,8 +4,16 @@
 #include <atomic>
 #include <cstddef>
 
+// GCC names the sanitizer it builds with by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TESTSUPPORT_HEAP_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TESTSUPPORT_HEAP_HOOKS 1
+#endif
+#endif
+
+#ifdef TESTSUPPORT_HEAP_HOOKS
 // The sanitizer runtimes' allocator calls (GCC ships no header for them).
 extern "C" {
 int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),

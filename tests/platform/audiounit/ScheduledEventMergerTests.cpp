@@ -69,8 +69,11 @@ std::vector<uint8_t> sysexOf(size_t length, uint8_t seed) {
 
 std::vector<std::vector<uint8_t>> messagesOf(const AURenderEvent* head) {
     std::vector<std::vector<uint8_t>> seen;
-    for (const AURenderEvent* e = head; e != nullptr; e = e->head.next)
-        seen.emplace_back(e->MIDI.data, e->MIDI.data + e->MIDI.length);
+    for (const AURenderEvent* e = head; e != nullptr; e = e->head.next) {
+        // A long message runs on past the three bytes the event declares.
+        const uint8_t* bytes = e->MIDI.data;
+        seen.emplace_back(bytes, bytes + e->MIDI.length);
+    }
     return seen;
 }
 

@@ -95,7 +95,8 @@ TEST(ScheduledMIDIThreads, LongSystemExclusiveFromOneThreadAndNotesFromAnotherAr
     int nextNote = 0;
     const auto takeAll = [&] {
         for (const AURenderEvent* e = merger.merge(queue, nullptr); e != nullptr; e = e->head.next) {
-            const std::vector<uint8_t> bytes(e->MIDI.data, e->MIDI.data + e->MIDI.length);
+            const uint8_t* data = e->MIDI.data;  // a long message runs on past the three bytes declared
+            const std::vector<uint8_t> bytes(data, data + e->MIDI.length);
             if (bytes[0] == 0xF0) {
                 ASSERT_EQ(bytes, sysexOf(nextSysex)) << "sysex " << nextSysex;
                 ++nextSysex;

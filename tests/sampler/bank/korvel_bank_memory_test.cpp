@@ -82,7 +82,7 @@ TEST(BankMemory, ZonesInTheArenaStartAsOtherZonesAndDeleteLeavesTheStorage)
         EXPECT_TRUE(inArena->in_arena);
         EXPECT_FALSE(onHeap->in_arena);
         for (int i = 0; i < GEN_LAST; i++) {
-            EXPECT_EQ(inArena->gen[i].val, onHeap->gen[i].val) << i;
+            EXPECT_EQ(double{inArena->gen[i].val}, double{onHeap->gen[i].val}) << i;
             EXPECT_EQ(inArena->gen[i].flags, GEN_UNUSED) << i;
         }
         inArena->mod = korvel_mod_new();

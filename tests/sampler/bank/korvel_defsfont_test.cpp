@@ -138,7 +138,7 @@ TEST_F(Bank, NewZonesSpanPastTheMidiRange)
     EXPECT_EQ(zone->keyhi, 128);
     EXPECT_EQ(zone->vello, 0);
     EXPECT_EQ(zone->velhi, 128);
-    EXPECT_EQ(zone->gen[GEN_FILTERFC].val, 13500.0);
+    EXPECT_EQ(double{zone->gen[GEN_FILTERFC].val}, 13500.0);
     EXPECT_TRUE(korvel_inst_zone_inside_range(zone, 128, 128));
     zone->keylo = 60;
     EXPECT_FALSE(korvel_inst_zone_inside_range(zone, 59, 100));

@@ -23,10 +23,10 @@ TEST(Generators, DefaultsComeFromTheTableWithNothingSet)
                         {GEN_SCALETUNE, 100}, {GEN_KEYNUM, -1}, {GEN_VELOCITY, -1}, {GEN_OVERRIDEROOTKEY, -1},
                         {GEN_PAN, 0}, {GEN_PITCH, 0}, {GEN_VELOCITYTOFILTER, 0}, {GEN_NOTUSED, 0}};
     for (const Row& r : rows) {
-        EXPECT_EQ(gen[r.num].val, r.def) << r.num;
+        EXPECT_EQ(double{gen[r.num].val}, r.def) << r.num;
     }
     for (int i = 0; i < GEN_LAST; i++) {
-        EXPECT_EQ(zone_gen[i].val, gen[i].val) << i;
+        EXPECT_EQ(double{zone_gen[i].val}, double{gen[i].val}) << i;
         EXPECT_EQ(zone_gen[i].flags, GEN_UNUSED);
         EXPECT_EQ(gen[i].flags, GEN_UNUSED);
         EXPECT_EQ(gen[i].mod, 0.0);
@@ -47,7 +47,7 @@ TEST(Generators, InitTakesTheChannelOffsetsAndAbsoluteFlags)
     EXPECT_EQ(gen[GEN_PAN].flags, GEN_UNUSED);
     EXPECT_EQ(gen[GEN_FILTERFC].nrpn, 5000.0);
     EXPECT_EQ(gen[GEN_FILTERFC].flags, GEN_ABS_NRPN);
-    EXPECT_EQ(gen[GEN_FILTERFC].val, 13500.0);
+    EXPECT_EQ(double{gen[GEN_FILTERFC].val}, 13500.0);
     EXPECT_STREQ(gen[GEN_ATTENUATION].name, "(48) initialAttenuation");
 }
 

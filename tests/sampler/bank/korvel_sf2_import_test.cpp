@@ -102,7 +102,7 @@ TEST(Sf2Import, ZonesRunOppositeToTheFileAndCarryGlobalsRangesAndGenerators)
     ASSERT_NE(sine->global_zone, nullptr);
     EXPECT_STREQ(sine->global_zone->name, "Sine Inst/1");
     EXPECT_EQ(sine->global_zone->id, -1);
-    EXPECT_EQ(sine->global_zone->gen[GEN_ATTENUATION].val, 30.0);
+    EXPECT_EQ(double{sine->global_zone->gen[GEN_ATTENUATION].val}, 30.0);
     EXPECT_EQ(sine->global_zone->gen[GEN_ATTENUATION].flags, GEN_SET);
     ASSERT_NE(sine->zone, nullptr);
     EXPECT_STREQ(sine->zone->name, "Sine Inst/2");
@@ -123,19 +123,19 @@ TEST(Sf2Import, ZonesRunOppositeToTheFileAndCarryGlobalsRangesAndGenerators)
     EXPECT_STREQ(first->next->name, "Split Inst/1");
     EXPECT_EQ(first->next->id, 2);
     EXPECT_EQ(first->next->keyhi, 59);
-    EXPECT_EQ(first->gen[GEN_SAMPLEMODE].val, 1.0);
+    EXPECT_EQ(double{first->gen[GEN_SAMPLEMODE].val}, 1.0);
     EXPECT_EQ(first->gen[GEN_KEYRANGE].flags, GEN_UNUSED) << "ranges live in the zone, not its generators";
     EXPECT_EQ(first->gen[GEN_SAMPLEID].flags, GEN_UNUSED);
 
     korvel_inst_t* kit = instrument(load.bank, "Kit");
     korvel_inst_zone_t* open_hat = korvel_defsfont_get_izone_by_id(kit, 1);
     EXPECT_EQ(open_hat->keylo, 46);
-    EXPECT_EQ(open_hat->gen[GEN_EXCLUSIVECLASS].val, 1.0);
-    EXPECT_EQ(open_hat->gen[GEN_VOLENVRELEASE].val, 1200.0);
+    EXPECT_EQ(double{open_hat->gen[GEN_EXCLUSIVECLASS].val}, 1.0);
+    EXPECT_EQ(double{open_hat->gen[GEN_VOLENVRELEASE].val}, 1200.0);
 
     korvel_defpreset_t* piano = korvel_defsfont_get_preset(load.bank, 0, 0);
     ASSERT_NE(piano->global_zone, nullptr);
-    EXPECT_EQ(piano->global_zone->gen[GEN_PAN].val, 100.0);
+    EXPECT_EQ(double{piano->global_zone->gen[GEN_PAN].val}, 100.0);
     EXPECT_EQ(piano->zone->inst, sine);
     EXPECT_STREQ(piano->zone->name, "Sine Piano/2");
     EXPECT_EQ(korvel_defsfont_get_preset(load.bank, 128, 25)->zone->inst, kit);
@@ -264,15 +264,15 @@ TEST(Sf2Import, GeneratorsOutOfPlaceAreDiscardedAndGlobalZonesPutFirst)
     EXPECT_TRUE(load.said("Instrument \"Split Inst\": Some invalid generators were discarded"));
     korvel_defpreset_t* preset = korvel_defsfont_get_preset(load.bank, 0, 1);
     ASSERT_NE(preset->global_zone, nullptr);
-    EXPECT_EQ(preset->global_zone->gen[GEN_ATTENUATION].val, 15.0);
+    EXPECT_EQ(double{preset->global_zone->gen[GEN_ATTENUATION].val}, 15.0);
     korvel_preset_zone_t* zone = preset->zone;
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(zone->next, nullptr);
     EXPECT_EQ(zone->gen[GEN_OVERRIDEROOTKEY].flags, GEN_UNUSED) << "instrument-only generator at preset level";
-    EXPECT_EQ(zone->gen[GEN_PAN].val, 30.0) << "a repeated generator replaces the earlier one";
+    EXPECT_EQ(double{zone->gen[GEN_PAN].val}, 30.0) << "a repeated generator replaces the earlier one";
     EXPECT_EQ(zone->keyhi, 128) << "a key range after other generators is discarded";
     korvel_inst_zone_t* high = instrument(load.bank, "Split Inst")->zone;
-    EXPECT_EQ(high->gen[GEN_OVERRIDEROOTKEY].val, 50.0);
+    EXPECT_EQ(double{high->gen[GEN_OVERRIDEROOTKEY].val}, 50.0);
 }
 
 TEST(Sf2Import, LargeFilesLinkEveryRecordByItsIndex)

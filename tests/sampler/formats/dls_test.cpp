@@ -292,7 +292,7 @@ TEST(DlsReader, FillsTheModelAsTheSoundFontReaderDoes) {
             std::vector<int>({zb->keylo, zb->keyhi, zb->vello, zb->velhi}));
   for (int g = 0; g < GEN_LAST; ++g) {
     EXPECT_EQ(za->gen[g].flags, zb->gen[g].flags) << gen_verbose(g);
-    EXPECT_EQ(za->gen[g].val, zb->gen[g].val) << gen_verbose(g);
+    EXPECT_EQ(double{za->gen[g].val}, double{zb->gen[g].val}) << gen_verbose(g);
   }
   EXPECT_EQ(dlsLoad.bank->preset->bank, sfBank->preset->bank);
   EXPECT_EQ(dlsLoad.bank->preset->num, sfBank->preset->num);

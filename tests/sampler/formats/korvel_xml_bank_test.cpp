@@ -92,7 +92,7 @@ template <typename Zone> std::vector<std::pair<int, double>> set_generators(cons
     std::vector<std::pair<int, double>> gens;
     for (int n = 0; n < GEN_LAST; n++) {
         if (zone->gen[n].flags & GEN_SET) {
-            gens.emplace_back(n, zone->gen[n].val);
+            gens.emplace_back(n, double{zone->gen[n].val});
         }
     }
     return gens;
@@ -289,7 +289,7 @@ TEST_F(XmlBank, EditingFragmentsChangeWhatTheyName)
     EXPECT_EQ(korvel_defsfont_get_preset(bank(), 128, 1), lead); // and program changes find it where it went
     EXPECT_EQ(lead->zone->keylo, 12);
     EXPECT_EQ(lead->zone->gen[48].flags, GEN_SET);
-    EXPECT_DOUBLE_EQ(lead->zone->gen[48].val, 96.5);
+    EXPECT_DOUBLE_EQ(double{lead->zone->gen[48].val}, 96.5);
     EXPECT_EQ(lead->zone->inst, kit);
 
     korvel_sample_t* sine = korvel_defsfont_get_sample(bank(), "Sine");

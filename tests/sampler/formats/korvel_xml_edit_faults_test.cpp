@@ -138,7 +138,7 @@ TEST_F(XmlEditFaults, FragmentsThatOnceCorruptedTheBankOrReadPastItsData)
          [](XmlEditFaults& t) {
              EXPECT_FALSE(t.inst->zone->gen[GEN_PAN].flags & GEN_SET) << "zone 1 gained the global pan";
              EXPECT_FALSE(t.inst->zone->gen[GEN_ATTENUATION].flags & GEN_SET);
-             EXPECT_DOUBLE_EQ(t.inst->global_zone->gen[GEN_PAN].val, 100.0);
+             EXPECT_DOUBLE_EQ(double{t.inst->global_zone->gen[GEN_PAN].val}, 100.0);
          }},
         {"each global modulator keeps its own values",
          [](XmlEditFaults& t) {

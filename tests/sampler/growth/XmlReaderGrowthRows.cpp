@@ -100,7 +100,7 @@ TEST(XmlReaderGrowthRows, ModulatorsKeepTheirOrderAndGoToTheZoneTheirNumberNames
         for (korvel_mod_t* mod = zone->mod; mod != nullptr; mod = mod->next) {
             amounts.back().push_back(static_cast<float>(mod->amount));
         }
-        filter.push_back(zone->gen[8].val);
+        filter.push_back(double{zone->gen[8].val});
     }
     const std::vector<std::vector<float>> expected{{3.0F}, {}, {1.0F, 2.0F}, {}};
     EXPECT_EQ(amounts, expected);

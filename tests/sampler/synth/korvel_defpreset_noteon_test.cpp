@@ -131,13 +131,13 @@ TEST_F(VoiceSetup, InstrumentValuesAreAbsoluteAndPresetValuesAdd)
          sf2::Zone{}.gen(sf2::ATTENUATION, 45).gen(sf2::OVERRIDING_ROOT_KEY, 50),
          sf2::Zone{}.gen(sf2::PAN, 100).gen(sf2::COARSE_TUNE, 5),
          sf2::Zone{}.gen(sf2::ATTENUATION, 20).gen(sf2::COARSE_TUNE, 2));
-    EXPECT_EQ(voice.gen[GEN_ATTENUATION].val, 65.0) << "zone over global, then the preset adds";
-    EXPECT_EQ(voice.gen[GEN_VOLENVRELEASE].val, -100.0) << "a global-only value applies";
-    EXPECT_EQ(voice.gen[GEN_PAN].val, 100.0) << "the preset's global value adds to the default";
-    EXPECT_EQ(voice.gen[GEN_COARSETUNE].val, 2.0) << "the preset zone's value wins over its global one";
-    EXPECT_EQ(voice.gen[GEN_OVERRIDEROOTKEY].val, 50.0);
+    EXPECT_EQ(double{voice.gen[GEN_ATTENUATION].val}, 65.0) << "zone over global, then the preset adds";
+    EXPECT_EQ(double{voice.gen[GEN_VOLENVRELEASE].val}, -100.0) << "a global-only value applies";
+    EXPECT_EQ(double{voice.gen[GEN_PAN].val}, 100.0) << "the preset's global value adds to the default";
+    EXPECT_EQ(double{voice.gen[GEN_COARSETUNE].val}, 2.0) << "the preset zone's value wins over its global one";
+    EXPECT_EQ(double{voice.gen[GEN_OVERRIDEROOTKEY].val}, 50.0);
     EXPECT_EQ(voice.gen[GEN_FILTERFC].flags, GEN_UNUSED);
-    EXPECT_EQ(voice.gen[GEN_FILTERFC].val, 13500.0);
+    EXPECT_EQ(double{voice.gen[GEN_FILTERFC].val}, 13500.0);
 }
 
 TEST_F(VoiceSetup, APresetRootKeyIsIgnored)
@@ -148,8 +148,8 @@ TEST_F(VoiceSetup, APresetRootKeyIsIgnored)
     p->zone->gen[GEN_OVERRIDEROOTKEY].flags = GEN_SET;
     korvel_gen_set_default_values(voice.gen);
     korvel_defpreset_setup_voice(&voice, p, p->zone, p->zone->inst, p->zone->inst->zone);
-    EXPECT_EQ(voice.gen[GEN_OVERRIDEROOTKEY].val, -1.0);
-    EXPECT_EQ(voice.gen[GEN_PAN].val, 10.0);
+    EXPECT_EQ(double{voice.gen[GEN_OVERRIDEROOTKEY].val}, -1.0);
+    EXPECT_EQ(double{voice.gen[GEN_PAN].val}, 10.0);
 }
 
 TEST_F(VoiceSetup, ZoneModulatorsReplaceIdenticalGlobalOnesAndZeroPresetAmountsAreSkipped)

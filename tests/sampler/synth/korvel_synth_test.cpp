@@ -211,7 +211,7 @@ TEST_F(Synth, ANoteStartsOneVoicePerSoundingZonePair)
     ASSERT_EQ(voices.size(), 2u);
     EXPECT_EQ(voices[0]->id, voices[1]->id);
     EXPECT_EQ(voices[0]->key, 60);
-    EXPECT_EQ(voices[0]->gen[GEN_SAMPLEMODE].val, 1.0);
+    EXPECT_EQ(double{voices[0]->gen[GEN_SAMPLEMODE].val}, 1.0);
     EXPECT_EQ(voices[0]->mod_count, KORVEL_DEFAULT_MOD_COUNT);
 
     EXPECT_EQ(korvel_synth_noteon(synth, 1, 60, 100), 0) << "the same key again";
@@ -230,7 +230,7 @@ TEST_F(Synth, HiHatsOfOneExclusiveClassCutEachOther)
     korvel_voice_t* closed = sounding().at(0);
     ASSERT_EQ(korvel_synth_noteon(synth, 9, 46, 100), 0);
     EXPECT_EQ(closed->volenv->section, KORVEL_ENV_RELEASE);
-    EXPECT_EQ(closed->gen[GEN_EXCLUSIVECLASS].val, 0.0);
+    EXPECT_EQ(double{closed->gen[GEN_EXCLUSIVECLASS].val}, 0.0);
     EXPECT_EQ(sounding().size(), 2u);
 }
 

@@ -318,7 +318,7 @@ TEST_F(VoiceRender, ExclusiveClassCutReleasesQuickly)
     play(sample(0), 60, 127, {{GEN_SAMPLEMODE, 1.0f}, {GEN_EXCLUSIVECLASS, 1.0f}, {GEN_VOLENVRELEASE, 3000.0f}});
     render(2);
     korvel_voice_kill_excl(voice);
-    EXPECT_EQ(voice->gen[GEN_EXCLUSIVECLASS].val, 0.0);
+    EXPECT_EQ(double{voice->gen[GEN_EXCLUSIVECLASS].val}, 0.0);
     EXPECT_EQ(voice->volenv->section, KORVEL_ENV_RELEASE);
     unsigned int expected = static_cast<unsigned int>(RATE * std::pow(2.0, -200.0 / 1200.0) / BLOCK) + 1;
     EXPECT_EQ(voice->volenv->data[KORVEL_ENV_RELEASE].count, expected);

@@ -101,7 +101,7 @@ TEST(GeneratedProgramSet, KeyA4OfEveryPitchedProgramIs440Hz)
             ++pitched;
             double loudest = zones[0]->gen[GEN_ATTENUATION].val;
             for (const korvel_inst_zone_t* zone : zones) {
-                loudest = std::min(loudest, zone->gen[GEN_ATTENUATION].val);
+                loudest = std::min(loudest, double{zone->gen[GEN_ATTENUATION].val});
             }
             for (const korvel_inst_zone_t* zone : zones) {
                 const korvel_sample_t* sample = zone->sample;
@@ -227,19 +227,19 @@ TEST(GeneratedProgramSet, VibratoIsOnTheVibratoLfoAndTheModulationLfoOnlySweepsF
             ASSERT_NE(instrument, nullptr);
             for (korvel_inst_zone_t* zone = instrument->zone; zone != nullptr; zone = zone->next) {
                 const korvel_zone_gen_t* gen = zone->gen;
-                EXPECT_EQ(gen[GEN_MODLFOTOPITCH].val, 0.0);
+                EXPECT_EQ(double{gen[GEN_MODLFOTOPITCH].val}, 0.0);
                 double depth = c.vibrato ? std::round(recipe.vibratoCents * file.voicing.vibratoScale) : 0.0;
-                EXPECT_EQ(gen[GEN_VIBLFOTOPITCH].val, depth);
+                EXPECT_EQ(double{gen[GEN_VIBLFOTOPITCH].val}, depth);
                 if (c.vibrato) {
-                    EXPECT_GT(gen[GEN_VIBLFOTOPITCH].val, 0.0);
-                    EXPECT_NEAR(gen[GEN_VIBLFOFREQ].val, bankgen::hertzToAbsoluteCents(5.5), 0.01);
-                    EXPECT_NEAR(gen[GEN_VIBLFODELAY].val, bankgen::secondsToTimecents(0.35), 0.01);
+                    EXPECT_GT(double{gen[GEN_VIBLFOTOPITCH].val}, 0.0);
+                    EXPECT_NEAR(double{gen[GEN_VIBLFOFREQ].val}, bankgen::hertzToAbsoluteCents(5.5), 0.01);
+                    EXPECT_NEAR(double{gen[GEN_VIBLFODELAY].val}, bankgen::secondsToTimecents(0.35), 0.01);
                 }
-                EXPECT_EQ(gen[GEN_MODLFOTOFILTERFC].val, c.filterSweep ? std::round(recipe.filter.lfoCents) : 0.0);
+                EXPECT_EQ(double{gen[GEN_MODLFOTOFILTERFC].val}, c.filterSweep ? std::round(recipe.filter.lfoCents) : 0.0);
                 if (c.filterSweep) {
-                    EXPECT_NE(gen[GEN_MODLFOTOFILTERFC].val, 0.0);
-                    EXPECT_NEAR(gen[GEN_MODLFOFREQ].val, bankgen::hertzToAbsoluteCents(0.7), 0.01);
-                    EXPECT_NEAR(gen[GEN_MODLFODELAY].val, bankgen::secondsToTimecents(0.35), 0.01);
+                    EXPECT_NE(double{gen[GEN_MODLFOTOFILTERFC].val}, 0.0);
+                    EXPECT_NEAR(double{gen[GEN_MODLFOFREQ].val}, bankgen::hertzToAbsoluteCents(0.7), 0.01);
+                    EXPECT_NEAR(double{gen[GEN_MODLFODELAY].val}, bankgen::secondsToTimecents(0.35), 0.01);
                 }
             }
         }
