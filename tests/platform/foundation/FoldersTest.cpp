@@ -80,15 +80,17 @@ TEST_F(Folders, AProgramOutsideAnyBuildTreeUsesTheInstalledPlace) {
 }
 
 TEST_F(Folders, ABuildTreeIsTheNearestFolderAboveTheProgramWithTheMarker) {
+    // The test folder may itself lie in a build tree: it is made one, so that what lies above it never answers.
     testsupport::TestFolder folder;
-    const path build = folder.path() / "build";
+    const path outer = folder.path();
+    const path build = outer / "build";
     const path nested = build / "nested";
-    for (const path& root : {build, nested}) {
+    for (const path& root : {outer, build, nested}) {
         std::filesystem::create_directories(root);
         std::ofstream(root / buildtree::markerFile()) << "marker\n";
     }
     // A folder of the marker's name marks nothing.
-    std::filesystem::create_directories(folder.path() / "odd" / buildtree::markerFile());
+    std::filesystem::create_directories(outer / "odd" / buildtree::markerFile());
     struct Case {
         path program;
         std::optional<path> root;
@@ -97,9 +99,10 @@ TEST_F(Folders, ABuildTreeIsTheNearestFolderAboveTheProgramWithTheMarker) {
         {build / "program", build},
         {build / "tests/deep/folder/program", build},
         {nested / "bin/program", nested},
-        {folder.path() / "installed/bin/program", std::nullopt},
-        {folder.path() / "odd/bin/program", std::nullopt},
-        {folder.path() / "odd" / buildtree::markerFile() / "program", std::nullopt},
+        {outer / "installed/bin/program", outer},
+        {outer / "odd/bin/program", outer},
+        {outer / "odd" / buildtree::markerFile() / "program", outer},
+        {"/program", std::nullopt},
         {"program", std::nullopt},
     };
     for (const Case& c : cases) {
