@@ -62,20 +62,43 @@ function(tunedeck_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
+# The root of every build tree holds this marker file: a program finds the tree it was built in as the nearest folder
+# above its own file that holds it (foundation::buildtree::root).
+set(TUNEDECK_BUILD_TREE_MARKER TunedeckBuildTree.txt)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/${TUNEDECK_BUILD_TREE_MARKER}
+     CONTENT "A build tree of ${PROJECT_NAME}: programs run from below this folder use its built folders.\n")
+
 # tunedeck_build_paths(target namespace NAME value [NAME value ...]): gives the target one generated source that
 # defines each NAME as a function returning the value (`const char* NAME()`) in the namespace; functions, not
-# variables, since a program and a module it loads may both link the same target. Paths of this build tree are
-# handed to code this way and never as compile definitions: a definition would change the command line of every unit
-# of the target, so a clone in another folder would compile them all anew; here only the one generated unit differs.
+# variables, since a program and a module it loads may both link the same target. The source holds each value
+# relative to the build tree's root, which the program finds at run time (foundation::buildtree::path), so that no
+# unit holds this tree's absolute path and a clone in another folder compiles every unit from the compiler cache.
+# Paths of this build tree are never handed to code as compile definitions for the same reason.
 function(tunedeck_build_paths target namespace)
+  # A folder outside the tree (the source tree) is reached from the tree's real root, as the program finds it.
+  file(REAL_PATH ${PROJECT_BINARY_DIR} real_root)
   set(pairs ${ARGN})
   set(body "")
   while(pairs)
     list(POP_FRONT pairs name value)
-    string(APPEND body "const char* ${name}() { return \"${value}\"; }\n")
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${value}" NORMALIZE in_tree)
+    if(value MATCHES "\\$<" OR in_tree)
+      set(relative "$<PATH:RELATIVE_PATH,${value},${PROJECT_BINARY_DIR}>")
+    else()
+      file(REAL_PATH "${value}" real_value)
+      cmake_path(RELATIVE_PATH real_value BASE_DIRECTORY ${real_root} OUTPUT_VARIABLE relative)
+    endif()
+    string(APPEND body "const char* ${name}() {\n"
+                       "    static const std::string path = foundation::buildtree::path(\"${relative}\");\n"
+                       "    return path.c_str();\n}\n")
   endwhile()
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_build_paths.cpp)
-  file(GENERATE OUTPUT ${source}
-       CONTENT "// Written by CMake: paths of this build tree.\nnamespace ${namespace} {\n${body}}  // namespace ${namespace}\n")
+  string(CONCAT content "// Written by CMake: paths of this build tree, relative to its root.\n"
+                        "#include \"platform/foundation/BuildTreeFolders.h\"\n\n"
+                        "namespace ${namespace} {\n${body}}  // namespace ${namespace}\n")
+  file(GENERATE OUTPUT ${source} CONTENT "${content}")
   target_sources(${target} PRIVATE ${source})
+  if(NOT target STREQUAL platform_foundation)
+    target_link_libraries(${target} PRIVATE platform_foundation)
+  endif()
 endfunction()

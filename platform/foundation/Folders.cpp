@@ -43,12 +43,36 @@ std::filesystem::path programFile() {
 
 }  // namespace
 
+namespace buildtree {
+
+const char* markerFile() { return TUNEDECK_BUILD_TREE_MARKER; }
+
+std::optional<std::filesystem::path> locateRoot(const std::filesystem::path& programFile) {
+    std::error_code error;
+    for (std::filesystem::path folder = programFile.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (std::filesystem::is_regular_file(folder / markerFile(), error)) return folder;
+        if (folder == folder.parent_path()) break;
+    }
+    return std::nullopt;
+}
+
+const std::optional<std::filesystem::path>& root() {
+    // The kernel names the program by its real path, so a program run through a symbolic link finds its own tree.
+    static const std::optional<std::filesystem::path> found = locateRoot(programFile());
+    return found;
+}
+
+std::string path(const char* relative) {
+    if (!root()) return {};
+    return (*root() / relative).lexically_normal().string();
+}
+
+}  // namespace buildtree
+
 std::filesystem::path productFolder(const std::filesystem::path& installedRelative,
                                     const std::filesystem::path& builtFolder) {
-    // The kernel names the program by its real path; the build tree is compared in the same form.
-    std::error_code error;
-    const std::filesystem::path buildTree = std::filesystem::weakly_canonical(buildtree::root(), error);
-    return locateProductFolder(programFile(), installedRelative, buildTree, builtFolder);
+    return locateProductFolder(programFile(), installedRelative, buildtree::root().value_or(std::filesystem::path()),
+                               builtFolder);
 }
 
 std::filesystem::path locateProductFolder(const std::filesystem::path& programFile,
@@ -58,6 +82,7 @@ std::filesystem::path locateProductFolder(const std::filesystem::path& programFi
     const std::filesystem::path installed = (programFile.parent_path() / installedRelative).lexically_normal();
     std::error_code error;
     if (std::filesystem::is_directory(installed, error)) return installed;
+    if (buildTree.empty()) return installed;
     const std::filesystem::path inTree = programFile.lexically_relative(buildTree);
     if (!inTree.empty() && *inTree.begin() != "..") return builtFolder;
     return installed;

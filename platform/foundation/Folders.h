@@ -28,7 +28,8 @@ std::filesystem::path productFolder(const std::filesystem::path& installedRelati
 
 // Where a program finds one of the product's folders: installedRelative taken from the program's folder when that
 // exists there; otherwise builtFolder when the program lies inside buildTree; otherwise the installed place, which
-// then does not exist. Paths are compared as they are given.
+// then does not exist. An empty buildTree stands for a program outside any build tree. Paths are compared as they are
+// given.
 std::filesystem::path locateProductFolder(const std::filesystem::path& programFile,
                                           const std::filesystem::path& installedRelative,
                                           const std::filesystem::path& buildTree,

@@ -1,8 +1,9 @@
 #pragma once
 
 // Paths of the build tree that tests reach: each test program's CMakeLists defines the ones it uses with
-// tunedeck_build_paths(<program> buildpaths NAME value ...), in a unit of its own, so that no other unit carries the
-// tree's absolute path and a clone in another folder compiles from the compiler cache.
+// tunedeck_build_paths(<program> buildpaths NAME value ...). The unit holds them relative to the build tree's root,
+// which the test program finds above its own file, so that no unit carries the tree's absolute path and a clone in
+// another folder compiles from the compiler cache.
 namespace buildpaths {
 
 const char* audioModules();        // the folder the instrument module is built into

@@ -1,7 +1,10 @@
 #include "platform/foundation/Folders.h"
 
+#include "platform/foundation/BuildTreeFolders.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 #include "tests/support/ScopedEnvironment.h"
@@ -68,6 +71,56 @@ TEST_F(Folders, AProgramFindsItsFoldersBesideItselfOrInItsBuildTree) {
         SCOPED_TRACE(c.program);
         EXPECT_EQ(locateProductFolder(c.program, "../share/Product/resources", build, build / "resources"), c.found);
     }
+}
+
+TEST_F(Folders, AProgramOutsideAnyBuildTreeUsesTheInstalledPlace) {
+    const path program = "/opt/build/app/program";
+    EXPECT_EQ(locateProductFolder(program, "../share/Product/resources", path(), "/opt/build/resources"),
+              path("/opt/build/share/Product/resources"));
+}
+
+TEST_F(Folders, ABuildTreeIsTheNearestFolderAboveTheProgramWithTheMarker) {
+    // The test folder may itself lie in a build tree: it is made one, so that what lies above it never answers.
+    testsupport::TestFolder folder;
+    const path outer = folder.path();
+    const path build = outer / "build";
+    const path nested = build / "nested";
+    for (const path& root : {outer, build, nested}) {
+        std::filesystem::create_directories(root);
+        std::ofstream(root / buildtree::markerFile()) << "marker\n";
+    }
+    // A folder of the marker's name marks nothing.
+    std::filesystem::create_directories(outer / "odd" / buildtree::markerFile());
+    struct Case {
+        path program;
+        std::optional<path> root;
+    };
+    const std::vector<Case> cases = {
+        {build / "program", build},
+        {build / "tests/deep/folder/program", build},
+        {nested / "bin/program", nested},
+        {outer / "installed/bin/program", outer},
+        {outer / "odd/bin/program", outer},
+        {outer / "odd" / buildtree::markerFile() / "program", outer},
+        {"/program", std::nullopt},
+        {"program", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(buildtree::locateRoot(c.program), c.root);
+    }
+}
+
+TEST_F(Folders, ATestProgramFindsItsBuildTreeAndJoinsPathsOntoIt) {
+    const std::optional<path>& root = buildtree::root();
+    ASSERT_TRUE(root.has_value());
+    EXPECT_TRUE(std::filesystem::is_regular_file(*root / buildtree::markerFile()));
+    const path program = std::filesystem::read_symlink("/proc/self/exe");
+    const path inTree = program.lexically_relative(*root);
+    ASSERT_FALSE(inTree.empty());
+    EXPECT_NE(*inTree.begin(), "..");
+    EXPECT_EQ(path(buildtree::path("a/../b")), *root / "b");
+    EXPECT_EQ(path(buildtree::path("../source/data")), root->parent_path() / "source/data");
 }
 
 TEST_F(Folders, DefaultsFolderIsUnderTheConfigHome) {
