@@ -87,29 +87,30 @@ Bytes midiManyTracks(std::size_t bytes) {
     return file;
 }
 
-Bytes sf2ManyZones(std::size_t bytes) {
-    sf2::Bank bank = oneSampleBank();
-    // A zone costs a bag and its sample (4 bytes each) in the file; the format counts at most 65,535 bags in a list,
-    // its generators too.
+namespace {
+
+// Zones that each link to the bank's first sample or instrument, as many as the bytes pay for: a zone costs a bag and
+// its link in the file (4 bytes each), and the format counts at most 65,535 bags in a list.
+void addLinkedZones(std::vector<sf2::Zone>& zones, std::size_t bytes) {
     for (std::size_t i = 0; i < std::min<std::size_t>(60000, bytes / 8); ++i) {
         sf2::Zone zone;
         zone.link = 0;
-        bank.instruments[0].zones.push_back(zone);
+        zones.push_back(zone);
     }
+}
+
+}  // namespace
+
+Bytes sf2ManyZones(std::size_t bytes) {
+    sf2::Bank bank = oneSampleBank();
+    addLinkedZones(bank.instruments[0].zones, bytes);
     return bank.bytes();
 }
 
 Bytes sf2ManyPresetZones(std::size_t bytes) {
     sf2::Bank bank = oneSampleBank();
-    sf2::Zone zone;
-    zone.link = 0;
-    bank.instruments[0].zones.push_back(zone);
-    // A preset zone on the instrument costs a bag and its link (4 bytes each).
-    for (std::size_t i = 0; i < std::min<std::size_t>(60000, bytes / 8); ++i) {
-        sf2::Zone presetZone;
-        presetZone.link = 0;
-        bank.presets[0].zones.push_back(presetZone);
-    }
+    addLinkedZones(bank.instruments[0].zones, 8);
+    addLinkedZones(bank.presets[0].zones, bytes);
     return bank.bytes();
 }
 
