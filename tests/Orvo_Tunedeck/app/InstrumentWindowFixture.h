@@ -80,15 +80,16 @@ public:
     }
     Clock::duration longestStep() const { return longestWall_; }
     // The window went on through work that took `load`: the main queue ran many times, and no step held the main
-    // thread for more than a quarter of the load or a blink, whichever is longer (a short load's hand-over and the
-    // window's drawing under the sanitizers take some tens of milliseconds of their own). Work counts, not the wall
+    // thread for more than a quarter of the load or a fifth of a second, whichever is longer (a short load's hand-over
+    // and the window's drawing under the sanitizers took up to 0.106 s of their own on a busy machine; the large
+    // bank's load, 0.35 s or more, done on the main thread would still be one step longer than that). Work counts, not the wall
     // clock: on a machine busy with other tests (their X server shared with this one) a turn once took a fifth of a
     // second, twice the blink, for reasons not the window's. The wall clock is held to half the load or half a
     // second, which a load done on the main thread passes only when it is that short.
     void expectLiveThrough(Clock::duration load) {
         letTheLastRun();
         const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-        const Clock::duration workAllowed = std::max<Clock::duration>(load / 4, std::chrono::milliseconds(100));
+        const Clock::duration workAllowed = std::max<Clock::duration>(load / 4, std::chrono::milliseconds(200));
         const Clock::duration wallAllowed = std::max<Clock::duration>(load / 2, std::chrono::milliseconds(500));
         EXPECT_GT(runs_, 10u) << "the main queue ran so few times during a load of " << seconds(load) << " s";
         EXPECT_LT(longestWork_, workAllowed) << "the main thread worked " << seconds(longestWork_)
