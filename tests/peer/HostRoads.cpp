@@ -19,12 +19,6 @@
 
 namespace peertest {
 
-namespace {
-
-constexpr double kRateHz = 48000.0;
-
-}  // namespace
-
 SongSignal offlineRender(const std::filesystem::path& song, const std::filesystem::path& folder) {
     OfflineRenderRequest request;
     request.midiFile = song;

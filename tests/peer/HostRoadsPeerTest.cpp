@@ -45,10 +45,6 @@ extern "C" void korvelsynth_capture_sysex(void*, int64_t, int, int, const unsign
 
 namespace {
 
-constexpr double kRateHz = 48000.0;
-// After the peer's last frame, for a road whose song ends later.
-constexpr double kExtraSeconds = 1.5;
-
 // The library's player in the blocks a renderer pulls, each event sent at its offset within its block.
 class LibraryPlayer {
 public:

@@ -19,6 +19,9 @@ constexpr double kQuietToleranceSeconds = 1.5;
 constexpr double kEnvelopeBlockSeconds = 0.05;
 // The window's player runs in the render cycles of the program's sound output.
 constexpr unsigned kWindowCycleFrames = 256;
+// Every road renders at this rate, and plays this long past the peer's last frame so a later end shows.
+constexpr double kRateHz = 48000.0;
+constexpr double kExtraSeconds = 1.5;
 
 // The most the window's player can be off after the song's tempo events (csvmidi text), because each takes effect
 // one cycle late: for every change, the position runs on at the old speed for up to two cycles.

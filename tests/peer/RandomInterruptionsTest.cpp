@@ -29,9 +29,6 @@ namespace {
 
 using namespace peertest;
 
-constexpr std::size_t kSongsInCi = 3;
-constexpr double kRateHz = 48000.0;
-constexpr double kExtraSeconds = 1.5;
 // One synthesizer on both sides: what is left is the player's.
 constexpr double kPeakToleranceDecibels = 1.0;
 constexpr int kShrinkTries = 30;

@@ -13,6 +13,9 @@
 
 namespace peertest {
 
+// Songs a random-song test plays in CI.
+constexpr std::size_t kSongsInCi = 3;
+
 // The seeds a run plays: TUNEDECK_RANDOM_SONGS songs (inCi when unset) from TUNEDECK_RANDOM_SEED (1 when unset).
 std::vector<std::uint32_t> songSeeds(std::size_t inCi);
 

@@ -22,8 +22,6 @@ namespace {
 
 using namespace peertest;
 
-constexpr std::size_t kSongsInCi = 3;
-constexpr double kExtraSeconds = 1.5;
 // How much quieter than the peer a note may be by design (see the levels among kKeptDifferences): the peer's gain
 // (2.6 dB) and its softer curves for velocity, volume and expression at the songs' least values (30), 3 x 1/3 x
 // 20 log10(127 / 30) = 12.5 dB. One the peer plays quieter than kHeardDecibels plus this need not be heard, and a

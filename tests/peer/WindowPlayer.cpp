@@ -12,7 +12,6 @@ namespace peertest {
 
 namespace {
 
-constexpr double kRateHz = 48000.0;
 // The sound set row of the peer's bank (soundfont6.sf2).
 constexpr float kPeerBankSoundSet = 3.0f;
 

@@ -17,8 +17,6 @@ namespace {
 
 using namespace peertest;
 
-constexpr double kRateHz = 48000.0;
-constexpr double kExtraSeconds = 1.5;
 
 class WindowRoadBesideThePeer : public ::testing::TestWithParam<std::size_t> {
 protected:
