@@ -6,6 +6,7 @@
 
 #include "sampler/src/fx/korvel_chorus.h"
 #include "sampler/src/fx/korvel_rev.h"
+#include "tests/sampler/support/noise_sample.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using Block = std::array<float, KORVEL_BUFSIZE>;
 Block noise() {
   Block in;
   std::srand(1);
-  for (float& s : in) s = static_cast<float>(std::rand()) / RAND_MAX - 0.5f;
+  for (float& s : in) s = noise_sample();
   return in;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/sampler/support/korvel_log_capture.h"
+#include "tests/sampler/support/noise_sample.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ TEST(Chorus, FollowsTheTablesOfTheBuildersThroughChangesOfSettings) {
       for (int call = 0; call < 90; ++call) {
         const int n = kSizes[call % std::size(kSizes)];
         Block in{}, left{}, right{}, expected{};
-        for (int k = 0; k < n; ++k) in[k] = static_cast<float>(std::rand()) / RAND_MAX - 0.5f;
+        for (int k = 0; k < n; ++k) in[k] = noise_sample();
         korvel_chorus_processreplace_frames(chorus.get(), in.data(), left.data(), right.data(), n);
         reference.process(in.data(), expected.data(), n);
         for (int k = 0; k < n; ++k) worst = std::max(worst, std::fabs(double(left[k]) - expected[k]));
@@ -344,7 +345,7 @@ TEST(Chorus, SleepingThroughSilenceKeepsTheModulationInStep) {
     for (int b = 0; b < kSilentBlocks + 14; ++b) {
       Block burst{}, clicked{}, clickOnly{};
       if (b >= kSilentBlocks && b < kSilentBlocks + 8)
-        for (float& s : burst) s = static_cast<float>(std::rand()) / RAND_MAX - 0.5f;
+        for (float& s : burst) s = noise_sample();
       clicked = burst;
       if (b % (1024 / KORVEL_BUFSIZE) == 0) {
         clicked[0] += 1e-3f;

@@ -6,6 +6,7 @@
 
 #include "sampler/src/fx/korvel_chorus.h"
 #include "sampler/src/fx/korvel_rev.h"
+#include "tests/sampler/support/noise_sample.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(EffectUnits, ProcessMixAddsAndProcessReplaceWrites) {
       for (int b = 0; b < 12; ++b) {
         Block in, cleanL{}, cleanR{}, dirtyL, dirtyR;
         for (int k = 0; k < KORVEL_BUFSIZE; ++k) {
-          in[k] = static_cast<float>(std::rand()) / RAND_MAX - 0.5f;
+          in[k] = noise_sample();
           dirtyL[k] = static_cast<float>(k) * 0.01f;
           dirtyR[k] = -static_cast<float>(k) * 0.02f;
         }

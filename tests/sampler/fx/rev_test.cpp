@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "tests/sampler/support/noise_sample.h"
+
 namespace {
 
 using Block = std::array<float, KORVEL_BUFSIZE>;
@@ -139,7 +141,7 @@ TEST(Reverb, WholeResponseMatchesTheFrameByFrameModel) {
     double worst = 0.0;
     for (int b = 0; b < 40; ++b) {
       Block in, left, right;
-      for (float& s : in) s = b < 10 ? static_cast<float>(std::rand()) / RAND_MAX - 0.5f : 0.0f;
+      for (float& s : in) s = b < 10 ? noise_sample() : 0.0f;
       left.fill(0.25f);
       right.fill(-0.25f);
       if (mix)
@@ -244,7 +246,7 @@ TEST(Reverb, SleepsOnlyAfterTheTailHasEndedAndWakesOnInput) {
       for (int b = 0; b < 10 + c.silentBlocks; ++b) {
         Block in{}, left{}, right{};
         if (b < 10)
-          for (float& s : in) s = static_cast<float>(std::rand()) / RAND_MAX - 0.5f;
+          for (float& s : in) s = noise_sample();
         if (c.mix)
           korvel_revmodel_processmix(rev.get(), in.data(), left.data(), right.data());
         else
