@@ -8,7 +8,8 @@
 // - another song, also one cut short or damaged that plays as far as it is whole: the copy takes the next free name,
 //   "song 2.mid", "song 3.mid" and so on (nothing is done when one of those holds the same bytes already).
 // Other programs may bring songs in at the same moment: a name one of them took between a look and the write is
-// compared like any other, so that two programs bringing in one song leave one copy.
+// compared like any other, so that two programs bringing in one song leave one copy, and a copy of which nothing
+// plays is replaced under a lock on the folder, so that two bringing different songs of its name keep both.
 //
 // Threads: any thread except the render thread.
 

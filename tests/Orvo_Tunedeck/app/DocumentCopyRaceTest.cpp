@@ -1,5 +1,5 @@
-// Programs bringing the same song into the documents at one moment leave one copy of it, whatever the folder held:
-// each racer is a process of its own, released together.
+// Programs bringing songs of one name into the documents at one moment leave one copy of each song, whatever the
+// folder held: each racer is a process of its own, released together.
 
 #include <gtest/gtest.h>
 
@@ -81,29 +81,40 @@ private:
     int gate_ = -1;
 };
 
-TEST(DocumentCopyRace, ProgramsBringingOneSongAtOnceLeaveOneCopy) {
+TEST(DocumentCopyRace, ProgramsBringingSongsOfOneNameAtOnceLeaveOneCopyOfEach) {
     const std::string song = testsupport::smallMidiFile("song");
     const std::string other = testsupport::smallMidiFile("other");
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> before;  // the documents' files as the racers start
+        bool sameSong;                                            // every racer brings song, or each a song of its own
         std::vector<std::string> after;                           // the names there once all have ended
-        std::string copy;                                         // the name every racer says holds the song
+        std::string copy;                                         // with one song, the name every racer says holds it
     };
     const std::vector<Case> cases = {
-        {"an empty folder", {}, {"song.mid"}, "song.mid"},
-        {"another song of the name there", {{"song.mid", other}}, {"song 2.mid", "song.mid"}, "song 2.mid"},
+        {"an empty folder", {}, true, {"song.mid"}, "song.mid"},
+        {"another song of the name there", {{"song.mid", other}}, true, {"song 2.mid", "song.mid"}, "song 2.mid"},
         {"two other songs of the name there",
-         {{"song.mid", other}, {"song 2.mid", testsupport::smallMidiFile("another")}},
+         {{"song.mid", other}, {"song 2.mid", testsupport::smallMidiFile("another")}}, true,
          {"song 2.mid", "song 3.mid", "song.mid"}, "song 3.mid"},
-        {"a copy there of which nothing plays", {{"song.mid", song.substr(0, 20)}}, {"song.mid"}, "song.mid"},
+        {"a copy there of which nothing plays", {{"song.mid", song.substr(0, 20)}}, true, {"song.mid"}, "song.mid"},
+        {"different songs onto a copy of which nothing plays", {{"song.mid", song.substr(0, 20)}}, false,
+         {"song 2.mid", "song 3.mid", "song.mid"}, ""},
     };
     // Three racers a round take each name at once often enough for a copy made twice to show within a few rounds.
     constexpr int kRounds = 8;
     constexpr int kRacers = 3;
     const testsupport::TestFolder scratch;
-    const fs::path source = scratch.path() / "song.mid";
-    writeFile(source, song);
+    // Racer r brings sources[r], each named song.mid: one song for all, or a song of its own.
+    std::vector<fs::path> sources;
+    std::vector<std::string> songs;
+    for (int racer = 0; racer < kRacers; ++racer) {
+        songs.push_back(testsupport::smallMidiFile("song of racer " + std::to_string(racer)));
+        sources.push_back(scratch.path() / ("racer " + std::to_string(racer)) / "song.mid");
+        writeFile(sources.back(), songs.back());
+    }
+    const fs::path sameSource = scratch.path() / "song.mid";
+    writeFile(sameSource, song);
     for (const Case& one : cases) {
         SCOPED_TRACE(one.name);
         for (int round = 0; round < kRounds; ++round) {
@@ -116,14 +127,20 @@ TEST(DocumentCopyRace, ProgramsBringingOneSongAtOnceLeaveOneCopy) {
             std::vector<std::unique_ptr<Racer>> racers;
             for (int racer = 0; racer < kRacers; ++racer) {
                 said.push_back(scratch.path() / ("said " + std::to_string(racer)));
-                racers.push_back(std::make_unique<Racer>(source, documents, said.back()));
+                racers.push_back(std::make_unique<Racer>(one.sameSong ? sameSource : sources[racer], documents,
+                                                         said.back()));
                 ASSERT_TRUE(racers.back()->started());
             }
             for (const auto& racer : racers) racer->release();
             for (const auto& racer : racers) ASSERT_EQ(racer->wait(std::chrono::seconds(60)), 0);
             ASSERT_EQ(namesIn(documents), one.after);
-            EXPECT_EQ(testsupport::readFile(documents / one.copy), song);
-            for (const fs::path& output : said) EXPECT_EQ(testsupport::readFile(output), one.copy + "\n");
+            for (int racer = 0; racer < kRacers; ++racer) {
+                // Each racer names the copy that holds what it brought.
+                std::string name = testsupport::readFile(said[racer]);
+                if (!name.empty() && name.back() == '\n') name.pop_back();
+                if (one.sameSong) EXPECT_EQ(name, one.copy);
+                EXPECT_EQ(testsupport::readFile(documents / name), one.sameSong ? song : songs[racer]) << name;
+            }
         }
     }
 }
