@@ -90,7 +90,7 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
         // Onset and pitch are compared where both sound the note.
         const bool peerHears = peerPeak > kHeardDecibels;
         const bool bothHear = peerHears && ourPeak > kHeardDecibels;
-        if (peerPeak > kHeardDecibels + tolerances.heardMarginDecibels && !bothHear)
+        if (note.heard && peerPeak > kHeardDecibels + tolerances.heardMarginDecibels && !bothHear)
             result.differences.push_back(which + format("not heard (peak %.1f dBFS; ", ourPeak) + theirs +
                                          format(": %.1f dBFS)", peerPeak));
         std::optional<double> peerOnset, ourOnset, peerPitch, ourPitch;
@@ -188,7 +188,8 @@ void compareEnds(const std::string& label, const SongSignal& ours, const SongSig
     const std::string measured = format("quiet from %.2f s (%.0f dB lower from %.2f s), ", ourQuiet,
                                         tolerances.heardMarginDecibels, ourFaded) +
                                  referenceName + format(" from %.2f s", peerQuiet);
-    if (ourQuiet - peerQuiet > kQuietToleranceSeconds || peerQuiet - ourFaded > kQuietToleranceSeconds)
+    if (ourQuiet - peerQuiet > kQuietToleranceSeconds ||
+        (!tolerances.mayEndSooner && peerQuiet - ourFaded > kQuietToleranceSeconds))
         compared.differences.push_back(label + measured);
     compared.measured.push_back(label + measured);
 }

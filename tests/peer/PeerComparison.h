@@ -57,6 +57,8 @@ struct NoteWindow {
     bool pitch = true;
     // Whether its peak is compared: only where the note alone makes it.
     bool level = false;
+    // Whether ours must be heard where the reference is.
+    bool heard = true;
 };
 
 // What a road's notes are held to beside a reference render (the peer's, or another road's).
@@ -74,6 +76,9 @@ struct NoteTolerances {
     double heardMarginDecibels = 0.0;
     // How the reference is named in the lines: "the peer", "the render".
     std::string reference = "the peer";
+    // Whether ours may go quiet any time before the reference, as where the reference's last sound is a note that
+    // ours cut on purpose.
+    bool mayEndSooner = false;
 };
 
 // Compares each note of ours with the reference's: heard where it is heard, its onset, pitch and peak within the

@@ -96,6 +96,17 @@ Interruption interruptionOf(const RandomSong& song) {
     return move;
 }
 
+// Whether the last sound of the straight play after `from` is a note begun before it, which the move cut (pause,
+// mute, stop) or did not strike (seek): the moved play may then go quiet first.
+bool endsOnANoteFromBefore(const std::vector<SongNote>& notes, double from) {
+    double before = 0.0, after = 0.0;
+    for (const SongNote& note : notes) {
+        double& last = note.start < from ? before : after;
+        last = std::max(last, note.soundUntil);
+    }
+    return before > after;
+}
+
 class RandomInterruptionsOfTheWindowsPlayer : public ::testing::Test {
 protected:
     // What differs between the window's player after the move and its straight play of the song from the point the
@@ -157,6 +168,7 @@ protected:
         const SongSignal theirs = straight.after(from);
         const std::string label = "[window player, " + move.text(song) + "] ";
         const std::vector<SongNote> notesOfSong = songNotes(song);
+        tolerances.mayEndSooner = endsOnANoteFromBefore(notesOfSong, from);
         ComparedNotes notes =
             compareNotes(noteWindows(notesOfSong, Beside::ours, from, true), label, ours, theirs, tolerances);
         compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,

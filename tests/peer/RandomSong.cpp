@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 
+#include "tools/bankgen/MelodicVoices.h"
+
 namespace peertest {
 
 namespace {
@@ -16,6 +18,8 @@ constexpr double kSongSeconds = 6.0;
 constexpr double kReleaseSeconds = kTailSeconds;
 // A pitch is measured over the note's first this long.
 constexpr double kPitchSpanSeconds = 0.3;
+// The longest attack the bank gives a program whose onset counts as sharp.
+constexpr float kSharpAttackSeconds = 0.005f;
 
 // The seeded source: the same numbers from the same seed whatever the standard library.
 class Dice {
@@ -159,6 +163,13 @@ bool pedalUp(const SongItem& item) {
 }
 bool pedalDown(const SongItem& item) {
     return item.kind == SongItem::Kind::controller && item.first == 64 && item.second >= 64;
+}
+// Whether the item releases every note of the channel that sounds (all notes off), as their note-offs do.
+bool releasesNotes(const SongItem& item) { return item.kind == SongItem::Kind::controller && item.first == 123; }
+// Whether the item changes the channel's level: where a note drops, the host's reverb of what it played before rings
+// over it at the reverb's own resonances.
+bool movesTheLevel(const SongItem& item) {
+    return item.kind == SongItem::Kind::controller && (item.first == 7 || item.first == 11);
 }
 // Whether the item changes how the channel's notes are tuned or modulated.
 bool bendsTheTone(const SongItem& item) {
@@ -311,7 +322,10 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
     std::vector<Sounding> notes;
     for (const SongItem* item : items) {
         if (item->kind != SongItem::Kind::note) continue;
-        const long offTick = item->tick + item->length;
+        long offTick = item->tick + item->length;
+        for (const SongItem* other : items)
+            if (other->channel == item->channel && releasesNotes(*other) && other->tick > item->tick)
+                offTick = std::min(offTick, other->tick);
         // Held on by a pedal down at its release until the pedal is lifted (or the controllers are reset).
         bool held = false;
         long releasedAt = -1;
@@ -357,14 +371,21 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
             if (other->kind == SongItem::Kind::controller && other->first == 1) steady &= other->second == 0;
         }
         steady &= steadyProgram(program);
-        const bool sharp = n.item->channel == kDrumChannel || program < 40;
+        // The families whose attacks are sharp (pianos, chromatic percussion, organs, guitars, basses), but for the
+        // programs the bank gives a slower attack (church and reed organ, accordion, harmonica).
+        const bool sharp = n.item->channel == kDrumChannel ||
+                           (program < 40 &&
+                            bankgen::recipeForProgram(static_cast<std::uint8_t>(program)).envelope.attack <=
+                                kSharpAttackSeconds);
         for (const SongItem* other : items)
-            if (other->channel == n.item->channel && bendsTheTone(*other) && other->tick > n.item->tick &&
+            if (other->channel == n.item->channel && (bendsTheTone(*other) || movesTheLevel(*other)) &&
+                other->tick > n.item->tick &&
                 songSeconds(song, other->tick) < n.start + kPitchSpanSeconds)
                 steady = false;
         // Where the tails of the notes before it have faded, so that two synthesizers' tails do not move it.
-        const bool onset = before <= n.start && end - n.start >= 0.02;
-        result.push_back({n.start, end, n.item->channel, onset, steady, sharp, volumeFromSong, tuningReset,
+        const bool clear = before <= n.start;
+        const bool onset = clear && end - n.start >= 0.02;
+        result.push_back({n.start, end, n.item->channel, clear, onset, steady, sharp, volumeFromSong, tuningReset,
                           n.soundEnd});
     }
     return result;

@@ -63,13 +63,16 @@ struct SongNote {
     // The end of its window: its own end, or the next note's start when that comes first.
     double end;
     int channel;
+    // Whether the tails of the notes before it have faded by its start, so that what sounds in its window is its own.
+    bool clear;
     // Whether its attack stands apart from the rest of the song, so that its onset can be measured.
     bool onset;
-    // Whether it holds a steady, unbent tone (its key or the pedal down, not its release) long enough for its pitch
-    // to be measured.
+    // Whether it holds a steady, unbent tone at a steady level (its key or the pedal down, not its release nor past an
+    // all-notes-off) long enough for its pitch to be measured.
     bool pitch;
-    // Whether its attack is sharp (drums, pianos, chromatic percussion, organs, guitars, basses), so that where two
-    // synthesizers put its onset does not hang on the shape of their attack curves.
+    // Whether its attack is sharp (drums, pianos, chromatic percussion, organs, guitars, basses, but for programs the
+    // bank gives an attack over 5 ms), so that where two synthesizers put its onset does not hang on the shape of
+    // their attack curves.
     bool sharpAttack;
     // Whether the song set the channel's volume (CC7) before it.
     bool volumeFromSong;

@@ -79,8 +79,10 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
         const bool ours = beside != Beside::peer;
         const bool attack = note.onset && (beside == Beside::ours || note.sharpAttack);
         const bool level = ours && attack && (beside != Beside::oursAlone || note.volumeFromSong);
+        // Within the tails of the notes before it, the render's peak there is theirs with the reverb's.
+        const bool heard = note.clear || !withoutTheReverb(beside);
         windows.push_back({note.start - from, note.end - from, attack, note.pitch && (ours || !note.tuningReset),
-                           level});
+                           level, heard});
     }
     return windows;
 }

@@ -60,7 +60,8 @@ NoteTolerances besideTheRender(Beside beside);
 // footing; of sharp attacks only beside the peer and beside the render for a road without its reverb: an onset is
 // where the note first rises by a fiftieth of its peak, and on a slow attack a level a few tenths of a dB off moves
 // that by milliseconds (the reverb put a pad's onset 3.5 ms apart, korvelshell's 16-bit steps a quiet flute's
-// 1.1 ms), and a peak taken over the first kBeforeReverbSeconds after it with it, on a rising slope.
+// 1.1 ms), and a peak taken over the first kBeforeReverbSeconds after it with it, on a rising slope. A road
+// without the reverb need hear a note beside the render only where the tails of the notes before it have faded.
 std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from = 0.0,
                                     bool moved = false);
 

@@ -60,7 +60,8 @@ constexpr std::array kKeptDifferences{
     "a song's CC121 resets every controller of the channel, its bend range and fine and coarse tuning with them, "
     "where the peer keeps the tunings: pitches after it on a channel the song tuned are held to the render's only",
     "where two synthesizers put a slow attack's onset hangs on the shape of their attack curves: onsets are held to "
-    "the peer's for sharp attacks (drums, pianos, chromatic percussion, organs, guitars, basses), and to the "
+    "the peer's for sharp attacks (drums, pianos, chromatic percussion, organs, guitars, basses, each but for the "
+    "programs the bank gives an attack over 5 ms), and to the "
     "render's for every note on headless play, which has the host's reverb as the render has",
 };
 
