@@ -1,10 +1,5 @@
 #include "Orvo_Tunedeck/app/DocumentCopy.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +7,7 @@
 #include <vector>
 
 #include "filewriter/file_writer.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/foundation/Files.h"
 #include "platform/musicsequence/MidiFileCheck.h"
 #include "platform/musicsequence/MusicSequenceFile.h"
@@ -59,25 +55,6 @@ int writeNew(const fs::path& folder, const fs::path& name, const Bytes& bytes, s
     filewriter::abandon(*file);
     return result;
 }
-
-// An advisory lock on the documents folder itself, held for as long as it lives. Programs that replace a copy of
-// which nothing plays take it first, so one of them never replaces a song another has just put in that copy's place.
-// Where the folder cannot be locked it holds nothing.
-class FolderLock {
-public:
-    explicit FolderLock(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int fd_;
-};
 
 InputProblem notCopied(const fs::path& source, const std::string& cause) {
     return problemNaming(source, "the MIDI file '" + source.string() + "' could not be copied into the documents: " +
@@ -132,9 +109,10 @@ std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const Song
             // Only a copy that keeps no song at all gives way: one cut short still plays as far as it is whole, and
             // the new song takes the next name beside it.
             if (!held || cannotBePlayed(*held)) {
-                // Another program may be replacing it too: under the folder's lock the copy is read once more and
-                // replaced only while it is still what was read; else it is looked at anew.
-                const FolderLock lock(folder);
+                // Another program may be replacing it too: under a lock on the folder, which every program that
+                // replaces a copy here takes, the copy is read once more and replaced only while it is still what
+                // was read; else it is looked at anew.
+                const foundation::ExclusiveLock lock = foundation::lockFolder(folder);
                 if (copyThere(target) != held) continue;
                 if (!foundation::writeFileAtomically(target, song.bytes, error)) return notCopied(source, error);
                 copy = target;

@@ -8,11 +8,11 @@
 #include <mutex>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "filewriter/regular_file.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace foundation {
@@ -68,33 +68,32 @@ std::map<std::filesystem::path, CachedDomain>& domainCache() {
 // write that follows reports the failure.
 class DomainFileLock {
 public:
-    explicit DomainFileLock(const std::filesystem::path& lockPath)
-        : fd_(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644)) {
-        const int cause = errno;
-        struct stat info {};
-        if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && !S_ISREG(info.st_mode)) {
-            wrongKind_ = filewriter::kind_of(info.st_mode);
-        } else if (fd_ < 0 && (cause == ELOOP || cause == EISDIR || cause == ENXIO)) {
-            wrongKind_ = cause == ELOOP   ? "a symbolic link"
-                         : cause == EISDIR ? "a folder"
-                                           : filewriter::kind_at(lockPath.c_str());
-        }
-        if (wrongKind_ != nullptr) return;
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~DomainFileLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    DomainFileLock(const DomainFileLock&) = delete;
-    DomainFileLock& operator=(const DomainFileLock&) = delete;
+    explicit DomainFileLock(const std::filesystem::path& lockPath) : lock_(openLockFile(lockPath, wrongKind_)) {}
 
     // What is in the lock file's place when it is no regular file (no write may go on then), or null.
     const char* wrongKind() const { return wrongKind_; }
 
 private:
-    int fd_;
+    // The lock file opened, or -1 (with wrongKind set where something else is in its place).
+    static int openLockFile(const std::filesystem::path& lockPath, const char*& wrongKind) {
+        const int fd =
+            ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        const int cause = errno;
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+            wrongKind = filewriter::kind_of(info.st_mode);
+            ::close(fd);
+            return -1;
+        }
+        if (fd < 0 && (cause == ELOOP || cause == EISDIR || cause == ENXIO))
+            wrongKind = cause == ELOOP   ? "a symbolic link"
+                        : cause == EISDIR ? "a folder"
+                                          : filewriter::kind_at(lockPath.c_str());
+        return fd;
+    }
+
     const char* wrongKind_ = nullptr;
+    ExclusiveLock lock_;
 };
 
 template <typename Number>
