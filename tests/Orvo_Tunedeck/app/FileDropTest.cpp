@@ -33,9 +33,7 @@ namespace fs = std::filesystem;
 using testsupport::readFile;
 
 TEST(FileDrop, EachDroppedFileIsCopiedOnceWithTheLinesOfACommandLineFile) {
-    // No OpenGL: the drivers GDK would load keep allocations the leak checker cannot attribute. The whole
-    // environment is set before GTK starts: its font threads read the environment while they run.
-    setenv("GDK_DEBUG", "gl-disable", 0);
+    // The environment is set before GTK starts: its font threads read it while they run.
     testsupport::TestFolder folder;
     testsupport::ScopedEnvironment environment;
     const fs::path documents = folder.path() / "Documents";

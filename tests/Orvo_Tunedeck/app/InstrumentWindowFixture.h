@@ -108,7 +108,7 @@ private:
         });
     }
     void letTheLastRun() {
-        while (waiting_) dispatch::MainQueue::shared().drain();
+        EXPECT_TRUE(testsupport::drainMainQueueUntil([this] { return !waiting_; })) << "the probe's task never ran";
     }
 
     Clock::duration longestWall_{};

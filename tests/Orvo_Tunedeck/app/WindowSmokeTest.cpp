@@ -30,8 +30,6 @@ namespace {
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        // No OpenGL: the drivers GDK would load keep allocations the leak checker cannot attribute.
-        setenv("GDK_DEBUG", "gl-disable", 0);
         if (!windowAvailable()) GTEST_SKIP() << "no display";
     }
     ui::GtkWindowHost& open(ui::Size size) {

@@ -30,9 +30,8 @@ GtkWindow* openChooser() {
 }
 
 TEST(GtkDocumentChooser, TheOpenDialogIsTheWindowsAndNamesItsFilter) {
-    // No OpenGL: the drivers GDK would load keep allocations the leak checker cannot attribute. No desktop portal:
-    // the chooser is then GTK's own dialog, which the test can look into.
-    setenv("GDK_DEBUG", "gl-disable,no-portals", 1);
+    // No desktop portal: the chooser is then GTK's own dialog, which the test can look into.
+    setenv("GDK_DEBUG", "no-portals", 1);
     if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
     dispatch::MainQueue queue;
     ui::GtkWindowHost host(std::make_shared<ui::View>(ui::Rect{0, 0, 200, 100}), "chooser test", queue);

@@ -6,7 +6,6 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -24,7 +23,6 @@ GtkWidget* entryOver(ui::GtkWindowHost& host) {
 }
 
 TEST(GtkTextEditor, TypingBecomesTheFieldsText) {
-    setenv("GDK_DEBUG", "gl-disable", 0);
     if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
     dispatch::MainQueue queue;
     auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 240, 120});

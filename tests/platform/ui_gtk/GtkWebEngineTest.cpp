@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -32,7 +31,6 @@ struct PageGate : ui::WebNavigationDelegate {
 };
 
 TEST(GtkWebEngine, PagesLoadThroughTheDelegatesDecisions) {
-    setenv("GDK_DEBUG", "gl-disable", 0);
     if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
     testsupport::TestFolder folder;
     const std::string page = (folder.path() / "page.html").string();

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,8 +29,6 @@ public:
 };
 
 TEST(GtkWindowHost, ShowsTheTreeRedrawsOnRequestAndDrainsTheMainQueue) {
-    // No OpenGL: the drivers GDK would load keep allocations the leak checker cannot attribute.
-    setenv("GDK_DEBUG", "gl-disable", 0);
     if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
     dispatch::MainQueue queue;
     auto root = std::make_shared<CountingView>(ui::Rect{0, 0, 240, 200});
@@ -68,7 +65,6 @@ int loopSleepMs() {
 }
 
 TEST(GtkWindowHost, AStillWindowSleepsUntilItsTimerOrATaskFromAnyThreadWakesIt) {
-    setenv("GDK_DEBUG", "gl-disable", 0);
     if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
     dispatch::MainQueue queue;
     auto root = std::make_shared<CountingView>(ui::Rect{0, 0, 120, 100});
@@ -109,7 +105,6 @@ TEST(GtkWindowHost, AStillWindowSleepsUntilItsTimerOrATaskFromAnyThreadWakesIt) 
 }
 
 TEST(GtkWindowHost, DropsHandOnTheirLocalFilesThroughTheMainQueueAndRefuseAnythingElse) {
-    setenv("GDK_DEBUG", "gl-disable", 0);
     if (!ui::GtkWindowHost::gtkAvailable()) GTEST_SKIP() << "no display";
     using Paths = std::vector<std::filesystem::path>;
     dispatch::MainQueue queue;
