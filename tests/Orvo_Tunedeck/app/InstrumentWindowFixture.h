@@ -127,9 +127,7 @@ inline void keepPicture(ui::GtkWindowHost& host, const std::string& name) {
 class InstrumentWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        // No OpenGL: the drivers GDK would load keep allocations the leak checker cannot attribute. The whole
-        // environment is set before GTK starts: its font threads read the environment while they run.
-        setenv("GDK_DEBUG", "gl-disable", 0);
+        // The environment is set before GTK starts: its font threads read it while they run.
         environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
         useLivelyStartUpSong();
         if (!windowAvailable()) GTEST_SKIP() << "no display";

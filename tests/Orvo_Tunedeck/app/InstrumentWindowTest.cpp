@@ -735,5 +735,4 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALongSongLoads) {
     probe.expectLiveThrough(load);
 }
 
-
 }  // namespace

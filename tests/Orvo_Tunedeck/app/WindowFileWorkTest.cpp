@@ -24,6 +24,18 @@ namespace {
 using namespace windowtests;
 namespace fs = std::filesystem;
 
+// Names the bank's preset data as no chunk is, which a reader refuses once it comes to it.
+void damagePresets(std::vector<uint8_t>& bank) {
+    const std::size_t presets = sf2::find_chunk(bank, "pdta");
+    ASSERT_NE(presets, std::string::npos);
+    std::copy_n("xxxx", 4, bank.begin() + static_cast<std::ptrdiff_t>(presets));
+}
+
+void writeBank(const fs::path& file, const std::vector<uint8_t>& bank) {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bank.data()), static_cast<std::streamsize>(bank.size()));
+}
+
 // A damaged bank named on the command line, large enough to be read by the file worker: alone, it is refused and set
 // 0 plays instead; with a set chosen in the window while it is read, that set plays and is remembered, and the refusal
 // is said without a fall-back to set 0 over the user's choice.
@@ -31,11 +43,8 @@ TEST_F(InstrumentWindow, ADamagedCommandLineBankFallsBackToSetZeroOnlyWhenNothin
     const std::filesystem::path bank = folder.path() / "damaged.sf2";
     std::vector<uint8_t> bytes =
         sf2::looped_sample_bank(sf2::looped_sample("Damaged", sf2::sine_wave(64, 2000), 64, 60)).bytes();
-    const std::size_t presets = sf2::find_chunk(bytes, "pdta");
-    ASSERT_NE(presets, std::string::npos);
-    std::copy_n("xxxx", 4, bytes.begin() + static_cast<std::ptrdiff_t>(presets));
-    std::ofstream(bank, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_NO_FATAL_FAILURE(damagePresets(bytes));
+    writeBank(bank, bytes);
     ASSERT_FALSE(filework::isQuick(bank)) << "the bank is read by the file worker";
     const std::string refused = "the sound bank '" + bank.string() + "' could not be loaded";
     struct Case {
@@ -98,14 +107,9 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
     };
     for (const Case& one : {Case{"a large bank", false}, Case{"a large bank damaged", true}}) {
         SCOPED_TRACE(one.what);
-        if (one.damaged) {
-            const std::size_t presets = sf2::find_chunk(bytes, "pdta");
-            ASSERT_NE(presets, std::string::npos);
-            std::copy_n("xxxx", 4, bytes.begin() + static_cast<std::ptrdiff_t>(presets));
-        }
+        if (one.damaged) ASSERT_NO_FATAL_FAILURE(damagePresets(bytes));
         fs::remove(bankFile);
-        std::ofstream(bankFile, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        writeBank(bankFile, bytes);
         // Each run starts from set 0, with no set remembered.
         PersistentAppData store(kDomain, folder.path() / one.what);
         ProgramRun run(SoundChoice{}, store);
