@@ -4,12 +4,73 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/foundation/ProgramSignals.h"
 
 namespace foundation {
+namespace {
 
-ExclusiveLock::ExclusiveLock(int fd) : fd_(fd) {
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+constexpr std::chrono::milliseconds kDefaultLockWait{3000};
+// How often a lock held by another process is asked for again: a lock let go is taken within this.
+constexpr std::chrono::milliseconds kLockPollInterval{20};
+
+// Sleeps for pause, or less once stop is requested; whether the wait may go on.
+bool pauseUnlessStopped(std::chrono::milliseconds pause, const std::stop_token& stop) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    woken.wait_for(lock, stop, pause, [] { return false; });
+    return !stop.stop_requested() && terminationSignal() == 0;
+}
+
+std::string secondsText(std::chrono::milliseconds wait) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(wait.count()) / 1000.0);
+    return text;
+}
+
+}  // namespace
+
+std::chrono::milliseconds lockWaitLimit() {
+    const char* text = std::getenv("TUNEDECK_TEST_LOCK_WAIT_SECONDS");
+    if (text == nullptr || *text == '\0') return kDefaultLockWait;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (*end != '\0' || !(seconds >= 0.0 && seconds <= 3600.0)) return kDefaultLockWait;
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+}
+
+ExclusiveLock::ExclusiveLock(int fd, std::chrono::milliseconds wait, std::stop_token stop) : fd_(fd), wait_(wait) {
+    if (fd_ < 0) {
+        state_ = State::failed;
+        error_ = errno;
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            state_ = State::failed;
+            error_ = errno;
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            state_ = State::busy;
+            return;
+        }
+        if (!pauseUnlessStopped(std::min(left, kLockPollInterval), stop)) {
+            state_ = State::stopped;
+            return;
+        }
     }
 }
 
@@ -17,8 +78,24 @@ ExclusiveLock::~ExclusiveLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-ExclusiveLock lockFolder(const std::filesystem::path& folder) {
-    return ExclusiveLock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+std::string ExclusiveLock::whyNot(const std::string& locked) const {
+    switch (state_) {
+        case State::held:
+            return {};
+        case State::busy:
+            return "another program holds the lock on " + locked + " and did not let it go within " +
+                   secondsText(wait_) + " (is one stopped, with Ctrl-Z or in a debugger?)";
+        case State::stopped:
+            return "the wait for the lock on " + locked + ", which another program holds, was ended by a stop request";
+        case State::failed:
+            break;
+    }
+    return std::string("the lock on ") + locked + " cannot be taken" + (fd_ < 0 ? ", as it cannot be opened" : "") +
+           ": " + std::strerror(error_);
+}
+
+ExclusiveLock lockFolder(const std::filesystem::path& folder, std::chrono::milliseconds wait, std::stop_token stop) {
+    return ExclusiveLock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), wait, std::move(stop));
 }
 
 }  // namespace foundation

@@ -60,24 +60,29 @@ std::map<std::filesystem::path, CachedDomain>& domainCache() {
     return cache;
 }
 
-// Holds an advisory lock on the domain's lock file beside its property list for as long as it lives, so that a
-// read-change-write of one process never interleaves with that of another. The lock file is opened only as a regular
-// file in the folder itself: a symbolic link there is not followed (a dangling one would make a file where it points,
-// outside the folder), and a link, a folder or anything else in its place is a problem, for a write without the lock
-// could lose another process's. Without a lock file because the folder is not writable it holds nothing, and the
-// write that follows reports the failure.
+// Holds the lock on the domain's lock file beside its property list for as long as it lives, so that the
+// read-change-write of one writer never interleaves with another's: of another process, or of another thread, as each
+// opens the file anew. A lock needs the file only open for reading, so a lock file that another user left (a run
+// under sudo) serves as well. The file is opened only as a regular file in the folder itself: a symbolic link there
+// is not followed (a dangling one would make a file where it points, outside the folder). A lock not taken, for
+// whatever reason, refuses the write: one without it could undo another program's.
 class DomainFileLock {
 public:
-    explicit DomainFileLock(const std::filesystem::path& lockPath) : lock_(openLockFile(lockPath, wrongKind_)) {}
+    explicit DomainFileLock(const std::filesystem::path& lockPath)
+        : lockPath_(lockPath), lock_(openLockFile(lockPath, wrongKind_), lockWaitLimit()) {}
 
-    // What is in the lock file's place when it is no regular file (no write may go on then), or null.
-    const char* wrongKind() const { return wrongKind_; }
+    // Why no write may go on, naming the lock file; empty while the lock is held.
+    std::string whyNot() const {
+        const std::string named = "its lock file '" + lockPath_.string() + "'";
+        if (wrongKind_ != nullptr) return named + " is " + wrongKind_ + ", not a regular file";
+        return lock_.whyNot(named);
+    }
 
 private:
-    // The lock file opened, or -1 (with wrongKind set where something else is in its place).
+    // The lock file opened, or -1 with errno (and wrongKind set where something else is in its place).
     static int openLockFile(const std::filesystem::path& lockPath, const char*& wrongKind) {
         const int fd =
-            ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+            ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
         const int cause = errno;
         struct stat info {};
         if (fd >= 0 && ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -89,9 +94,11 @@ private:
             wrongKind = cause == ELOOP   ? "a symbolic link"
                         : cause == EISDIR ? "a folder"
                                           : filewriter::kind_at(lockPath.c_str());
+        errno = cause;
         return fd;
     }
 
+    std::filesystem::path lockPath_;
     const char* wrongKind_ = nullptr;
     ExclusiveLock lock_;
 };
@@ -236,7 +243,6 @@ bool UserDefaults::remove(const std::string& key, std::string* error) {
 }
 
 bool UserDefaults::change(const std::string& key, std::optional<PlistValue> value, std::string* error) {
-    std::lock_guard lock(filesMutex());
     const auto refuse = [&](const std::string& why) {
         if (error != nullptr) *error = why;
         return false;
@@ -251,11 +257,12 @@ bool UserDefaults::change(const std::string& key, std::optional<PlistValue> valu
                       folderError.message() + ")");
     }
     const std::filesystem::path lockPath = folder_ / ("." + domain_ + ".plist.lock");
-    const DomainFileLock otherProcesses(lockPath);
-    if (otherProcesses.wrongKind() != nullptr)
-        return refuse("cannot write '" + file_.string() + "': its lock file '" + lockPath.string() + "' is " +
-                      otherProcesses.wrongKind() + ", not a regular file, and a write without the lock could undo " +
-                      "another program's");
+    // Taken before the cache's mutex, so that no read of this process waits while another program holds the lock.
+    const DomainFileLock otherWriters(lockPath);
+    if (const std::string why = otherWriters.whyNot(); !why.empty())
+        return refuse("cannot write '" + file_.string() + "': " + why +
+                      "; a write without the lock could undo another program's");
+    std::lock_guard lock(filesMutex());
     std::string description;
     // Read afresh, not from the cache: under the lock this sees every other process's last write, which is kept.
     auto entries = loadDomainFile(file_, description);

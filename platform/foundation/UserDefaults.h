@@ -16,7 +16,8 @@ namespace foundation {
 // a process share what they read and read a file again only when it is another file (every write makes a new one)
 // or has another size or time; a file that cannot be read is not tried again until then. A write reads, changes and
 // rewrites the file under an advisory lock on "." + domain + ".plist.lock" in the folder, so writes from other
-// processes are merged, not lost. Reads search the own domain first, then the suites added, in the order added;
+// processes are merged, not lost; another program's hold on it is waited out for at most lockWaitLimit(), and a lock
+// not taken (held all that time, or its file cannot be opened) fails the write, which says why. Reads search the own domain first, then the suites added, in the order added;
 // writes go to the own domain only.
 //
 // Threads: any thread except the render thread; a store is not to be changed (addSuite) while another thread uses it.
@@ -45,8 +46,8 @@ public:
     // Every key visible to reads, the own domain winning over suites.
     PlistDictionary dictionaryRepresentation() const;
 
-    // Stores value for key in the own domain. Fails, leaving the file as it was, when it cannot be written or holds
-    // no readable property-list dictionary; error then describes why.
+    // Stores value for key in the own domain. Fails, leaving the file as it was, when it cannot be written, holds no
+    // readable property-list dictionary or its lock cannot be taken; error then describes why.
     bool set(const std::string& key, PlistValue value, std::string* error = nullptr);
     // Removes key from the own domain; same failure rule.
     bool remove(const std::string& key, std::string* error = nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/support/ChildWait.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/StoppedLockHolder.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -129,63 +132,82 @@ TEST(UserDefaults, AStoreThatHasReadItsFileSeesEveryLaterChange) {
     }
 }
 
-TEST(UserDefaults, TwoProcessesWritingOneDomainAtOnceKeepEveryKey) {
-    testsupport::TestFolder folder;
-    constexpr int kKeysPerProcess = 100;
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    pid_t writers[2];
-    for (int w = 0; w < 2; ++w) {
-        writers[w] = ::fork();
-        ASSERT_GE(writers[w], 0);
-        if (writers[w] == 0) {
-            ::close(start[1]);
-            char go;
-            const bool started = ::read(start[0], &go, 1) == 0;
-            UserDefaults store("shared.domain", folder.path());
-            int failures = started ? 0 : 1;
-            for (int k = 0; k < kKeysPerProcess; ++k) {
-                failures += store.set("writer" + std::to_string(w) + "-key" + std::to_string(k), k) ? 0 : 1;
-            }
-            ::_exit(failures == 0 ? 0 : 1);
-        }
-    }
-    ::close(start[0]);
-    ::close(start[1]);  // both writers begin when the pipe closes
-    for (const pid_t writer : writers) {
-        const std::optional<int> status = testsupport::waitForChildOrKill(writer);
-        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    }
+// The user who owns nothing here: root becomes it in a child, so that permissions stop it as they stop any other.
+constexpr uid_t kOwnsNothing = 65534;
 
-    const PlistDictionary kept = UserDefaults("shared.domain", folder.path()).dictionaryRepresentation();
-    EXPECT_EQ(kept.size(), 2u * kKeysPerProcess);
-    for (int w = 0; w < 2; ++w) {
-        for (int k = 0; k < kKeysPerProcess; ++k) {
-            const auto it = kept.find("writer" + std::to_string(w) + "-key" + std::to_string(k));
-            ASSERT_NE(it, kept.end());
-            EXPECT_EQ(it->second, PlistValue(k));
+bool becomeUserWhoOwnsNothing() { return ::setgid(kOwnsNothing) == 0 && ::setuid(kOwnsNothing) == 0; }
+
+// Two writers of one domain at once keep every key: also where the lock file was left by another user (a run under
+// sudo), which the writers may read but not write.
+TEST(UserDefaults, TwoProcessesWritingOneDomainAtOnceKeepEveryKey) {
+    namespace fs = std::filesystem;
+    testsupport::TestFolder folder;
+    // Root writes as the user who owns nothing, as the lock file's mode would not stop root.
+    const bool root = ::geteuid() == 0;
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    const struct {
+        const char* name;
+        bool lockFileOfAnotherUser;
+    } cases[] = {{"no lock file yet", false}, {"a lock file another user left, readable only", true}};
+    constexpr int kKeysPerProcess = 100;
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path settings = folder.path() / std::to_string(++round);
+        fs::create_directories(settings);
+        if (root) ASSERT_EQ(::chown(settings.c_str(), kOwnsNothing, kOwnsNothing), 0);
+        if (c.lockFileOfAnotherUser) {
+            const fs::path lockFile = settings / ".shared.domain.plist.lock";
+            std::ofstream(lockFile).close();
+            fs::permissions(lockFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        pid_t writers[2];
+        for (int w = 0; w < 2; ++w) {
+            writers[w] = ::fork();
+            ASSERT_GE(writers[w], 0);
+            if (writers[w] == 0) {
+                ::close(start[1]);
+                char go;
+                const bool started = ::read(start[0], &go, 1) == 0 && (!root || becomeUserWhoOwnsNothing());
+                UserDefaults store("shared.domain", settings);
+                int failures = started ? 0 : 1;
+                for (int k = 0; k < kKeysPerProcess; ++k) {
+                    failures += store.set("writer" + std::to_string(w) + "-key" + std::to_string(k), k) ? 0 : 1;
+                }
+                ::_exit(failures == 0 ? 0 : 1);
+            }
+        }
+        ::close(start[0]);
+        ::close(start[1]);  // both writers begin when the pipe closes
+        for (const pid_t writer : writers) {
+            const std::optional<int> status = testsupport::waitForChildOrKill(writer);
+            EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "a write failed";
+        }
+
+        const PlistDictionary kept = UserDefaults("shared.domain", settings).dictionaryRepresentation();
+        EXPECT_EQ(kept.size(), 2u * kKeysPerProcess);
+        for (int w = 0; w < 2; ++w) {
+            for (int k = 0; k < kKeysPerProcess; ++k) {
+                const auto it = kept.find("writer" + std::to_string(w) + "-key" + std::to_string(k));
+                ASSERT_NE(it, kept.end());
+                EXPECT_EQ(it->second, PlistValue(k));
+            }
         }
     }
 }
 
-// What set() says for a store in folder, whose parent is read-only for the writer: made so for this user, or, as root
-// is not stopped by permissions, written by a child process that has become a user who owns nothing on the way.
-std::string errorUnderAReadOnlyParent(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    if (::geteuid() != 0) {
-        fs::permissions(folder.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-        std::string error;
-        UserDefaults("domain", folder).set("key", 1, &error);
-        fs::permissions(folder.parent_path(), fs::perms::owner_all);
-        return error;
-    }
+// What set() of "key" says for a store in folder, made by a child process that has become the user who owns nothing.
+std::string errorOfUserWhoOwnsNothing(const std::filesystem::path& folder) {
     int said[2];
     if (::pipe(said) != 0) return "no pipe";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(said[0]);
         std::string error = "the child could not become another user";
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0 && !UserDefaults("domain", folder).set("key", 1, &error))
+        if (becomeUserWhoOwnsNothing() && !UserDefaults("domain", folder).set("key", 1, &error))
             (void)!::write(said[1], error.data(), error.size());
         ::_exit(0);
     }
@@ -196,6 +218,18 @@ std::string errorUnderAReadOnlyParent(const std::filesystem::path& folder) {
     ::close(said[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
+    return error;
+}
+
+// What set() says for a store in folder, whose parent is read-only for the writer: made so for this user, or, as root
+// is not stopped by permissions, written by the user who owns nothing.
+std::string errorUnderAReadOnlyParent(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    if (::geteuid() == 0) return errorOfUserWhoOwnsNothing(folder);
+    fs::permissions(folder.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    std::string error;
+    UserDefaults("domain", folder).set("key", 1, &error);
+    fs::permissions(folder.parent_path(), fs::perms::owner_all);
     return error;
 }
 
@@ -246,6 +280,61 @@ TEST(UserDefaults, AFolderOrLockFileThatCannotServeRefusesTheWriteAndSaysWhy) {
         EXPECT_EQ(error.find("does not exist"), std::string::npos) << error;
         EXPECT_FALSE(fs::exists(settings / "domain.plist"));
         EXPECT_FALSE(fs::exists(outside)) << "a file was made outside the settings folder";
+    }
+}
+
+// A lock that cannot be taken refuses the write, naming the lock file and why, and leaves the file as it was: one
+// that another program holds while stopped is told once the wait has passed, one that the writer may not open (left
+// by root with no permissions) at once. Nothing is written without the lock.
+TEST(UserDefaults, ALockThatCannotBeTakenRefusesTheWriteAndNamesTheLockFile) {
+    namespace fs = std::filesystem;
+    testsupport::TestFolder folder;
+    testsupport::ScopedEnvironment environment;
+    environment.set("TUNEDECK_TEST_LOCK_WAIT_SECONDS", "0.05");
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    struct Case {
+        const char* name;
+        bool heldByStoppedProgram;
+        // The lock file's mode: none at all keeps every writer out, but root; root then writes as another user.
+        bool openedByNoOne;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"held by a stopped program", true, false, "another program holds the lock on its lock file '"},
+        {"a lock file no writer may open", false, true, "cannot be taken, as it cannot be opened: Permission denied"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path settings = folder.path() / std::to_string(++round);
+        const fs::path lockFile = settings / ".domain.plist.lock";
+        ASSERT_TRUE(UserDefaults("domain", settings).set("key", 0));
+        testsupport::StoppedLockHolder holder(lockFile);
+        if (!c.heldByStoppedProgram) holder.release();
+        ASSERT_EQ(holder.holds(), c.heldByStoppedProgram);
+        if (c.openedByNoOne) fs::permissions(lockFile, fs::perms::none);
+        // The folder is the writer's own: only the lock stands in the way.
+        if (::geteuid() == 0) ASSERT_EQ(::chown(settings.c_str(), kOwnsNothing, kOwnsNothing), 0);
+        std::string error;
+        if (c.openedByNoOne && ::geteuid() == 0) {
+            error = errorOfUserWhoOwnsNothing(settings);
+        } else {
+            std::future<std::string> written = std::async(std::launch::async, [&settings] {
+                std::string why;
+                return UserDefaults("domain", settings).set("key", 1, &why) ? std::string("written") : why;
+            });
+            if (written.wait_for(testsupport::kWaitLimit) != std::future_status::ready) {
+                holder.release();
+                ADD_FAILURE() << "the write waited for the lock past the wait";
+            }
+            error = written.get();
+        }
+        EXPECT_NE(error.find("cannot write '" + (settings / "domain.plist").string() + "'"), std::string::npos)
+            << error;
+        EXPECT_NE(error.find("its lock file '" + lockFile.string() + "'"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(UserDefaults("domain", settings).integer("key"), 0) << "written without the lock";
     }
 }
 

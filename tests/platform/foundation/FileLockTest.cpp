@@ -1,0 +1,119 @@
+// The one lock of files and folders: a lock that another process holds while stopped is waited for no longer than
+// the wait given, and then said, naming what is locked and that another program holds it; a stop request ends the
+// wait; a lock let go during the wait is taken; one that cannot be had at all says why.
+
+#include "platform/foundation/FileLock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/StoppedLockHolder.h"
+#include "tests/support/TestFolder.h"
+#include "tests/support/WaitUntil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::ExclusiveLock;
+using State = ExclusiveLock::State;
+
+struct Outcome {
+    State state = State::failed;
+    std::string whyNot;
+};
+
+TEST(ExclusiveLock, ALockHeldByAStoppedProcessIsToldAfterTheWaitAndOneLetGoIsTaken) {
+    const testsupport::TestFolder scratch;
+    const fs::path folder = scratch.path() / "Documents";
+    fs::create_directories(folder);
+    const std::string named = "the folder '" + folder.string() + "'";
+    struct Case {
+        const char* name;
+        bool heldByStoppedProcess;
+        std::chrono::milliseconds wait;
+        bool stopRequested;
+        // Done while the lock is asked for (the holder let go, say).
+        std::function<void(testsupport::StoppedLockHolder& holder)> meanwhile;
+        fs::path locked;
+        State state;
+        std::vector<std::string> says;  // in whyNot; nothing when empty
+    };
+    const auto nothing = [](testsupport::StoppedLockHolder&) {};
+    const std::vector<Case> cases = {
+        {"a free folder", false, std::chrono::milliseconds(0), false, nothing, folder, State::held, {}},
+        {"held by a stopped process", true, std::chrono::milliseconds(50), false, nothing, folder, State::busy,
+         {"another program holds the lock on " + named, "did not let it go within 0.05 s"}},
+        {"held, and never waited for on the main queue", true, std::chrono::milliseconds(0), false, nothing, folder,
+         State::busy, {"another program holds the lock on " + named, "within 0 s"}},
+        {"held, with a stop requested", true, testsupport::kWaitLimit, true, nothing, folder, State::stopped,
+         {"the wait for the lock on " + named + ", which another program holds, was ended by a stop request"}},
+        {"held, then let go during the wait", true, testsupport::kWaitLimit, false,
+         [](testsupport::StoppedLockHolder& holder) { holder.release(); }, folder, State::held, {}},
+        {"a folder that is not there", false, std::chrono::milliseconds(0), false, nothing, folder / "gone",
+         State::failed,
+         {"the lock on the folder '" + (folder / "gone").string() + "' cannot be taken, as it cannot be opened: No "
+          "such file or directory"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::StoppedLockHolder holder(folder);
+        if (!c.heldByStoppedProcess) holder.release();
+        ASSERT_EQ(holder.holds(), c.heldByStoppedProcess);
+        std::stop_source stop;
+        if (c.stopRequested) stop.request_stop();
+        std::future<Outcome> asked = std::async(std::launch::async, [&] {
+            const ExclusiveLock lock = foundation::lockFolder(c.locked, c.wait, stop.get_token());
+            return Outcome{lock.state(), lock.whyNot("the folder '" + c.locked.string() + "'")};
+        });
+        c.meanwhile(holder);
+        if (asked.wait_for(testsupport::kWaitLimit) != std::future_status::ready) {
+            holder.release();
+            ADD_FAILURE() << "the lock was waited for past the wait given";
+        }
+        const Outcome outcome = asked.get();
+        EXPECT_EQ(outcome.state, c.state);
+        EXPECT_EQ(outcome.whyNot.empty(), c.says.empty()) << outcome.whyNot;
+        for (const std::string& said : c.says) EXPECT_NE(outcome.whyNot.find(said), std::string::npos) << outcome.whyNot;
+    }
+}
+
+// A lock taken stays held while it lives, also against a try of this process (each open has a lock of its own), and
+// goes with it.
+TEST(ExclusiveLock, AHeldLockKeepsOthersOutUntilItGoes) {
+    const testsupport::TestFolder folder;
+    {
+        const ExclusiveLock first = foundation::lockFolder(folder.path(), std::chrono::milliseconds(0));
+        ASSERT_TRUE(first.held());
+        EXPECT_EQ(foundation::lockFolder(folder.path(), std::chrono::milliseconds(0)).state(), State::busy);
+    }
+    EXPECT_TRUE(foundation::lockFolder(folder.path(), std::chrono::milliseconds(0)).held());
+}
+
+TEST(ExclusiveLock, TheWaitIsAFewSecondsUnlessTestsNameAnother) {
+    testsupport::ScopedEnvironment environment;
+    const struct {
+        const char* value;  // null: unset
+        std::chrono::milliseconds wait;
+    } cases[] = {
+        {nullptr, std::chrono::milliseconds(3000)}, {"0.25", std::chrono::milliseconds(250)},
+        {"0", std::chrono::milliseconds(0)},        {"-1", std::chrono::milliseconds(3000)},
+        {"soon", std::chrono::milliseconds(3000)},  {"", std::chrono::milliseconds(3000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value) {
+            environment.set("TUNEDECK_TEST_LOCK_WAIT_SECONDS", c.value);
+        } else {
+            environment.unset("TUNEDECK_TEST_LOCK_WAIT_SECONDS");
+        }
+        EXPECT_EQ(foundation::lockWaitLimit(), c.wait);
+    }
+}
+
+}  // namespace
