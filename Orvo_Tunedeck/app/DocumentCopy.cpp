@@ -1,5 +1,6 @@
 #include "Orvo_Tunedeck/app/DocumentCopy.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,12 @@ InputProblem notCopied(const fs::path& source, const std::string& cause) {
                                      cause);
 }
 
+// The copy, waiting for the folder's lock at most wait (stop ends that sooner); with busy given, a lock another
+// program holds ends it at once with nothing done and busy set.
+std::optional<InputProblem> copyInto(const fs::path& source, const SongFile& song, const fs::path& folder,
+                                     fs::path& copy, std::chrono::milliseconds wait, const std::stop_token& stop,
+                                     bool* busy);
+
 }  // namespace
 
 InputProblem midiFileProblem(const fs::path& file, const musicsequence::MidiFileFault& fault) {
@@ -78,7 +85,22 @@ std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const fs::
 }
 
 std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const SongFile& song, const fs::path& folder,
-                                              fs::path& copy) {
+                                              fs::path& copy, std::stop_token stop) {
+    return copyInto(source, song, folder, copy, foundation::lockWaitLimit(), stop, nullptr);
+}
+
+bool copyIntoDocumentsAtOnce(const fs::path& source, const SongFile& song, const fs::path& folder, fs::path& copy,
+                             std::optional<InputProblem>& problem) {
+    bool busy = false;
+    problem = copyInto(source, song, folder, copy, std::chrono::milliseconds(0), {}, &busy);
+    return !busy;
+}
+
+namespace {
+
+std::optional<InputProblem> copyInto(const fs::path& source, const SongFile& song, const fs::path& folder,
+                                     fs::path& copy, std::chrono::milliseconds wait, const std::stop_token& stop,
+                                     bool* busy) {
     copy.clear();
     if (song.fault && song.fault->refused) return midiFileProblem(source, *song.fault);
     std::string error;
@@ -112,7 +134,15 @@ std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const Song
                 // Another program may be replacing it too: under a lock on the folder, which every program that
                 // replaces a copy here takes, the copy is read once more and replaced only while it is still what
                 // was read; else it is looked at anew.
-                const foundation::ExclusiveLock lock = foundation::lockFolder(folder);
+                const foundation::ExclusiveLock lock = foundation::lockFolder(folder, wait, stop);
+                if (busy != nullptr && lock.state() == foundation::ExclusiveLock::State::busy) {
+                    *busy = true;
+                    return std::nullopt;
+                }
+                if (!lock.held())
+                    return notCopied(source, "the copy there of which nothing plays is replaced only under the "
+                                             "folder's lock, but " +
+                                                 lock.whyNot("the documents folder '" + folder.string() + "'"));
                 if (copyThere(target) != held) continue;
                 if (!foundation::writeFileAtomically(target, song.bytes, error)) return notCopied(source, error);
                 copy = target;
@@ -124,3 +154,5 @@ std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const Song
     return notCopied(source, "'" + source.filename().string() + "' and " + std::to_string(kMaxNumberedNames - 1) +
                                  " numbered names after it are taken by other files");
 }
+
+}  // namespace

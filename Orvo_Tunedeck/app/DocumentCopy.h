@@ -9,13 +9,16 @@
 //   "song 2.mid", "song 3.mid" and so on (nothing is done when one of those holds the same bytes already).
 // Other programs may bring songs in at the same moment: a name one of them took between a look and the write is
 // compared like any other, so that two programs bringing in one song leave one copy, and a copy of which nothing
-// plays is replaced under a lock on the folder, so that two bringing different songs of its name keep both.
+// plays is replaced under a lock on the folder, so that two bringing different songs of its name keep both. Another
+// program's hold on that lock is waited out for a few seconds at most (foundation::lockWaitLimit()): a lock not
+// taken refuses the one song, naming the folder and why, and leaves the copy there as it was.
 //
 // Threads: any thread except the render thread.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "Orvo_Tunedeck/app/InputProblem.h"
@@ -38,9 +41,17 @@ InputProblem midiFileProblem(const std::filesystem::path& file, const musicseque
 
 // Copies song, read from source, into folder as described above (a song the check refuses is not copied; one cut
 // short is). copy gets the file in folder that holds the song afterwards (the new copy, or the one that was there);
-// on failure it is left empty and the problem names source and the cause.
+// on failure it is left empty and the problem names source and the cause. The wait for the folder's lock ends
+// sooner once stop is requested or a termination signal has arrived.
 std::optional<InputProblem> copyIntoDocuments(const std::filesystem::path& source, const SongFile& song,
-                                              const std::filesystem::path& folder, std::filesystem::path& copy);
+                                              const std::filesystem::path& folder, std::filesystem::path& copy,
+                                              std::stop_token stop = {});
+// The same for a thread that must not wait (the main queue): false, with nothing done, when the copy needs the
+// folder's lock while another program holds it, for the caller to copy again where it may wait; otherwise true with
+// problem as copyIntoDocuments returns it.
+bool copyIntoDocumentsAtOnce(const std::filesystem::path& source, const SongFile& song,
+                             const std::filesystem::path& folder, std::filesystem::path& copy,
+                             std::optional<InputProblem>& problem);
 // The same for source as readSongFile reads it.
 std::optional<InputProblem> copyIntoDocuments(const std::filesystem::path& source, const std::filesystem::path& folder,
                                               std::filesystem::path& copy);

@@ -107,6 +107,8 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
         std::string error;
         const std::string lost = output.failure();
         if (lost.empty() && (options.files.empty() || !files.finished() || files.startNext(error))) return;
+        // A copy still waiting (for the documents folder's lock, a few seconds at most) is heard of before the end.
+        if (lost.empty() && error.empty() && controller->isCopyingFile()) return;
         // Ended before the line is written: writing it drains the main queue, which would run this timer again.
         timer.invalidate();
         mainQueue.stop();

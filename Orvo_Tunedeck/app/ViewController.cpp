@@ -187,33 +187,49 @@ void ViewController::bringIn(const std::filesystem::path& file, std::shared_ptr<
         // What is lost of a file cut short that was read here and brought in all the same.
         std::optional<InputProblem> cutShort;
     };
-    // Copies keep the order they were asked for in: once one waits for the file worker, the next ones do too.
+    // What is lost of a file cut short is said here only when it was read here: a caller that read it says it.
+    const auto sayCutShort = [file, readHere = !read](Copied& copied, const SongFile& song) {
+        if (readHere && !copied.problem && song.fault) copied.cutShort = midiFileProblem(file, *song.fault);
+    };
+    const std::filesystem::path folder(documentsPath);
+    auto done = [weak = weak_from_this(), file, caller](const Copied& copied) {
+        const auto self = weak.lock();
+        if (!self) return;
+        --self->copiesWaiting_;
+        if (copied.cutShort) self->reportFileProblem(*copied.cutShort);
+        if (copied.problem) {
+            self->reportFileProblem(*copied.problem);
+        } else if (copied.copy.filename() != file.filename()) {
+            safeprint(caller + " Another file has the name '" + file.filename().string() + "': copied as '" +
+                      copied.copy.filename().string() + "'.");
+        } else {
+            safeprint(caller + " The file is in the documents: file://" + copied.copy.string());
+        }
+    };
+    // Copies keep the order they were asked for in: once one waits for the file worker, the next ones do too. The
+    // main queue never waits for the documents folder's lock: a quick copy that would is handed to the worker, with
+    // the bytes read.
     ++copiesWaiting_;
+    if (copiesWaiting_ == 1 && filework::isQuick(file)) {
+        if (!read) read = std::make_shared<const SongFile>(readSongFile(file));
+        Copied copied;
+        if (copyIntoDocumentsAtOnce(file, *read, folder, copied.copy, copied.problem)) {
+            sayCutShort(copied, *read);
+            done(copied);
+            return;
+        }
+    }
     filework::run(
-        copiesWaiting_ == 1 && filework::isQuick(file),
-        [file, read = std::move(read), folder = std::filesystem::path(documentsPath)] {
+        false,
+        [file, read = std::move(read), folder, sayCutShort] {
             Copied copied;
             const SongFile song = read ? SongFile{} : readSongFile(file);
             const SongFile& bytes = read ? *read : song;
-            copied.problem = copyIntoDocuments(file, bytes, folder, copied.copy);
-            // What is lost of a file cut short is said here only when it was read here: a caller that read it says it.
-            if (!read && !copied.problem && song.fault) copied.cutShort = midiFileProblem(file, *song.fault);
+            copied.problem = copyIntoDocuments(file, bytes, folder, copied.copy, filework::worker().stopToken());
+            sayCutShort(copied, bytes);
             return copied;
         },
-        [weak = weak_from_this(), file, caller](const Copied& copied) {
-            const auto self = weak.lock();
-            if (!self) return;
-            --self->copiesWaiting_;
-            if (copied.cutShort) self->reportFileProblem(*copied.cutShort);
-            if (copied.problem) {
-                self->reportFileProblem(*copied.problem);
-            } else if (copied.copy.filename() != file.filename()) {
-                safeprint(caller + " Another file has the name '" + file.filename().string() + "': copied as '" +
-                          copied.copy.filename().string() + "'.");
-            } else {
-                safeprint(caller + " The file is in the documents: file://" + copied.copy.string());
-            }
-        });
+        std::move(done));
 }
 
 bool ViewController::isCopyingFile() const { return copiesWaiting_ > 0; }

@@ -26,6 +26,8 @@
 #include "platform/foundation/Folders.h"
 #include "tests/Orvo_Tunedeck/app/HostProgramSpawn.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/ChildWait.h"
+#include "tests/support/StoppedLockHolder.h"
 #include "tests/support/TestFolder.h"
 #include "tools/soundbank/sf2_writer.h"
 
@@ -586,6 +588,72 @@ TEST(HeadlessLive, MIDIInputAloneWithoutASequencerIsRefusedInOneLine) {
     EXPECT_TRUE(lines[0].starts_with("Orvo-Tunedeck2: error: no MIDI input can arrive: ")) << lines[0];
     EXPECT_NE(lines[0].find("/dev/snd/seq"), std::string::npos) << "it names what is missing: " << lines[0];
     EXPECT_NE(lines[0].find("MIDI files"), std::string::npos) << "it says what works instead: " << lines[0];
+}
+
+// Another program holds the documents folder's lock while stopped (Ctrl-Z, a debugger), and a song comes over a copy
+// there of which nothing plays: headless play plays every song all the same, says once the wait has passed that the
+// one song was not copied because another program holds the folder's lock (also when that is after the last song),
+// copies the others, and ends with status 1; a SIGTERM during the wait ends it with 143.
+TEST(HeadlessLive, ALockAnotherProgramHoldsIsToldAndThePlayGoesOnWithTheOtherSongs) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> songs;
+        const char* waitSeconds;  // TUNEDECK_TEST_LOCK_WAIT_SECONDS
+        bool terminated;          // SIGTERM once the first song plays
+        int status;
+    };
+    const Case cases[] = {
+        {"the wait passes", {"song.mid", "other.mid"}, "0.2", false, 1},
+        // A song without notes plays for the instrument's tail, some four seconds.
+        {"the wait outlasts the song", {"song.mid"}, "6", false, 1},
+        {"a SIGTERM during the wait", {"song.mid", "other.mid"}, "600", true, 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestFolder folder;
+        const fs::path documents = folder.path() / "Documents";
+        fs::create_directories(documents);
+        writeMidiFile(folder.path() / "song.mid", {});
+        writeMidiFile(folder.path() / "other.mid", {{0, {0xC0, 0x05}}});
+        const std::string unplayable = readFile(folder.path() / "song.mid").substr(0, 20);
+        testsupport::writeFile(documents / "song.mid", unplayable);
+        testsupport::StoppedLockHolder holder(documents);
+        ASSERT_TRUE(holder.holds());
+        const fs::path out = folder.path() / "stdout.txt", err = folder.path() / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> arguments = {"--headless", "--device", "null"};
+        arguments.insert(arguments.end(), c.songs.begin(), c.songs.end());
+        const pid_t program = spawnHostProgram(folder.path(), arguments,
+                                               {std::string("TUNEDECK_TEST_LOCK_WAIT_SECONDS=") + c.waitSeconds}, actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_GT(program, 0);
+        if (c.terminated) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return readFile(out).find("playing '") != std::string::npos; }))
+                << "the first song did not start: " << readFile(err);
+            ::kill(program, SIGTERM);
+        }
+        const std::optional<int> status = testsupport::waitForChildOrKill(program);
+        holder.release();
+        ASSERT_TRUE(status && WIFEXITED(*status)) << "the program did not end: " << readFile(err);
+        EXPECT_EQ(WEXITSTATUS(*status), c.status) << readFile(err);
+        EXPECT_EQ(readFile(documents / "song.mid"), unplayable);
+        if (c.terminated) continue;
+        const std::vector<std::string> errors = programLines(readFile(err));
+        ASSERT_EQ(errors.size(), 1u) << readFile(err);
+        EXPECT_NE(errors[0].find("the MIDI file 'song.mid' could not be copied into the documents"), std::string::npos)
+            << errors[0];
+        EXPECT_NE(errors[0].find("another program holds the lock on the documents folder '" + documents.string() + "'"),
+                  std::string::npos)
+            << errors[0];
+        const std::string said = readFile(out);
+        for (const std::string& song : c.songs) {
+            EXPECT_NE(said.find("playing '" + song + "'"), std::string::npos) << said;
+            if (song != "song.mid") EXPECT_EQ(readFile(documents / song), readFile(folder.path() / song));
+        }
+    }
 }
 
 }  // namespace

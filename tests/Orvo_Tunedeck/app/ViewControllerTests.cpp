@@ -28,6 +28,7 @@
 #include "tests/support/LongMidiFile.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SmallMidiFile.h"
+#include "tests/support/StoppedLockHolder.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -158,6 +159,40 @@ TEST_F(MainViewController, ALongSongIsCopiedAwayAndTheFilesPickedAfterItFollowIn
     ASSERT_NE(at("long.mid"), logged.end());
     ASSERT_NE(at("short.mid"), logged.end());
     EXPECT_LT(at("long.mid"), at("short.mid"));
+}
+
+// Another program that holds the documents folder's lock while stopped: a quick song over a copy of which nothing
+// plays is handed from the main queue to the file worker without a wait there, and once the wait has passed it alone
+// is refused, with a problem naming the folder and that another program holds its lock; the copy there stays as it
+// was, and the file picked after it comes in.
+TEST_F(MainViewController, ALockAnotherProgramHoldsIsToldAndRefusesOnlyTheSongThatNeedsIt) {
+    environment.set("TUNEDECK_TEST_LOCK_WAIT_SECONDS", "0.05");
+    const auto controller = load();
+    std::vector<InputProblem> problems;
+    controller->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
+    const std::string song = testsupport::smallMidiFile("song");
+    const std::string unplayable = song.substr(0, 20);
+    writeFile(outside / "song.mid", song);
+    writeFile(outside / "other.mid", testsupport::smallMidiFile("other"));
+    writeFile(documents / "song.mid", unplayable);
+    testsupport::StoppedLockHolder holder(documents);
+    ASSERT_TRUE(holder.holds());
+
+    controller->documentPicker(std::vector<fs::path>{outside / "song.mid", outside / "other.mid"});
+    EXPECT_TRUE(problems.empty()) << "the main queue waited for the lock: " << problems[0].line;
+    EXPECT_TRUE(controller->isCopyingFile());
+    if (!testsupport::finishFileWork()) holder.release();
+    dispatch::MainQueue::shared().drain();
+    EXPECT_FALSE(controller->isCopyingFile());
+    ASSERT_EQ(problems.size(), 1u);
+    const std::string& line = problems[0].line;
+    EXPECT_NE(line.find("the MIDI file '" + (outside / "song.mid").string() + "' could not be copied"),
+              std::string::npos) << line;
+    EXPECT_NE(line.find("another program holds the lock on the documents folder '" + documents.string() + "'"),
+              std::string::npos) << line;
+    EXPECT_NE(problems[0].shown.find("the MIDI file 'song.mid'"), std::string::npos) << problems[0].shown;
+    EXPECT_EQ(readFile(documents / "song.mid"), unplayable);
+    EXPECT_EQ(readFile(documents / "other.mid"), testsupport::smallMidiFile("other"));
 }
 
 TEST_F(MainViewController, OpenedFilesArriveThroughTheNotification) {
