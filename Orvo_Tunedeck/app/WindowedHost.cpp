@@ -23,6 +23,7 @@
 #include "platform/ui_gtk/GtkDocumentChooser.h"
 #include "platform/ui_gtk/GtkMemoryWarnings.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
+#include "shared/globals/FileWork.h"
 #ifdef TUNEDECK_WITH_WEBKIT
 #include "platform/ui_gtk/GtkWebEngine.h"
 #endif
@@ -94,12 +95,28 @@ void startWithSound(ViewController& hub, const SoundChoice& commandLine, Persist
         // Set 0 is what the instrument loads by itself.
         report(hub, refusalProblems(std::nullopt, hub.loadedSoundsetRefusal()));
     }
-    hub.onSoundsetChosen = [&store, &hub](int64_t row) {
-        if (std::string error; !rememberSoundSet(store, row, error)) {
+    // A choice made while another waits for the file worker goes there too, so that the last one made is kept.
+    hub.onSoundsetChosen = [&store, &hub, waiting = std::make_shared<std::size_t>(0)](int64_t row) {
+        const auto say = [row](ViewController& hub, const std::string& error) {
             const std::string text =
                 "sound set " + std::to_string(row) + " plays, but the next start will not know it: " + error;
             hub.reportFileProblem({text, text});
+        };
+        if (*waiting == 0) {
+            bool lockBusy = false;
+            std::string error;
+            if (rememberSoundSetWithoutWaiting(store, row, lockBusy, error)) return;
+            if (!lockBusy) return say(hub, error);
         }
+        ++*waiting;
+        filework::worker().async([&store, row, waiting, weak = hub.weak_from_this(), say] {
+            std::string error;
+            const bool remembered = rememberSoundSet(store, row, error);
+            dispatch::MainQueue::shared().async([remembered, error, waiting, weak, say] {
+                --*waiting;
+                if (const auto hub = weak.lock(); hub && !remembered) say(*hub, error);
+            });
+        });
     };
 }
 

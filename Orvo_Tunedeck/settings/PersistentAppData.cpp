@@ -80,9 +80,17 @@ const foundation::UserDefaults& PersistentAppData::store(Storage storage) const 
 }
 
 bool PersistentAppData::write(const std::string& key, std::optional<foundation::PlistValue> value, Storage storage,
-                              std::string* error) {
+                              std::string* error, bool* lockBusy) {
     std::string why;
-    const bool written = value ? store(storage).set(key, std::move(*value), &why) : store(storage).remove(key, &why);
+    bool written = false;
+    if (!value) {
+        written = store(storage).remove(key, &why);
+    } else if (lockBusy != nullptr) {
+        written = store(storage).setWithoutWaiting(key, std::move(*value), *lockBusy, &why);
+        if (*lockBusy) return false;
+    } else {
+        written = store(storage).set(key, std::move(*value), &why);
+    }
     if (!written) {
         safeprint("PersistentAppData : ERROR: The value for '" + key + "' could not be stored: " + why);
         if (error != nullptr) *error = why;
@@ -100,6 +108,11 @@ std::optional<std::string> PersistentAppData::getString(const std::string& key, 
 
 bool PersistentAppData::setInt(const std::string& key, std::int64_t value, Storage storage, std::string* error) {
     return write(key, foundation::PlistValue(value), storage, error);
+}
+
+bool PersistentAppData::setIntWithoutWaiting(const std::string& key, std::int64_t value, Storage storage,
+                                             bool& lockBusy, std::string* error) {
+    return write(key, foundation::PlistValue(value), storage, error, &lockBusy);
 }
 
 std::int64_t PersistentAppData::getInt(const std::string& key, Storage storage) const {

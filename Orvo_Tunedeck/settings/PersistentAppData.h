@@ -41,6 +41,10 @@ public:
     std::optional<std::string> getString(const std::string& key, Storage storage) const;
     // False, with error naming the store's file and why (also on standard output), when it could not be written.
     bool setInt(const std::string& key, std::int64_t value, Storage storage, std::string* error = nullptr);
+    // As setInt, for a thread that must not wait (the main queue): while another program holds the store's lock
+    // nothing is written and lockBusy is set (false is returned), for the caller to write again where it may wait.
+    bool setIntWithoutWaiting(const std::string& key, std::int64_t value, Storage storage, bool& lockBusy,
+                              std::string* error = nullptr);
     std::int64_t getInt(const std::string& key, Storage storage) const;
     void setFloat(const std::string& key, float value, Storage storage);
     float getFloat(const std::string& key, Storage storage) const;
@@ -67,8 +71,9 @@ public:
 private:
     foundation::UserDefaults& store(Storage storage);
     const foundation::UserDefaults& store(Storage storage) const;
+    // lockBusy: null to wait for the store's lock, else as setIntWithoutWaiting.
     bool write(const std::string& key, std::optional<foundation::PlistValue> value, Storage storage,
-               std::string* error = nullptr);
+               std::string* error = nullptr, bool* lockBusy = nullptr);
 
     std::filesystem::path folder_;
     foundation::UserDefaults defaults_;  // also the combined store

@@ -18,3 +18,7 @@ std::optional<int> rememberedSoundSet(const PersistentAppData& store) {
 bool rememberSoundSet(PersistentAppData& store, int64_t row, std::string& error) {
     return store.setInt(kSoundSetKey, row, PersistentAppData::Storage::defaults, &error);
 }
+
+bool rememberSoundSetWithoutWaiting(PersistentAppData& store, int64_t row, bool& lockBusy, std::string& error) {
+    return store.setIntWithoutWaiting(kSoundSetKey, row, PersistentAppData::Storage::defaults, lockBusy, &error);
+}

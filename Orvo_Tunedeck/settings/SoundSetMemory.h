@@ -15,3 +15,6 @@
 std::optional<int> rememberedSoundSet(const PersistentAppData& store);
 // False, with error naming the store's file and why, when the choice could not be written.
 bool rememberSoundSet(PersistentAppData& store, int64_t row, std::string& error);
+// The same without waiting for the store's lock (the main queue): false, with lockBusy set and nothing written, while
+// another program holds it; the caller writes again where it may wait.
+bool rememberSoundSetWithoutWaiting(PersistentAppData& store, int64_t row, bool& lockBusy, std::string& error);

@@ -68,8 +68,11 @@ std::map<std::filesystem::path, CachedDomain>& domainCache() {
 // whatever reason, refuses the write: one without it could undo another program's.
 class DomainFileLock {
 public:
-    explicit DomainFileLock(const std::filesystem::path& lockPath)
-        : lockPath_(lockPath), lock_(openLockFile(lockPath, wrongKind_), lockWaitLimit()) {}
+    DomainFileLock(const std::filesystem::path& lockPath, std::chrono::milliseconds wait)
+        : lockPath_(lockPath), lock_(openLockFile(lockPath, wrongKind_), wait) {}
+
+    // Whether another program held the lock all the wait through.
+    bool busy() const { return wrongKind_ == nullptr && lock_.state() == ExclusiveLock::State::busy; }
 
     // Why no write may go on, naming the lock file; empty while the lock is held.
     std::string whyNot() const {
@@ -235,14 +238,20 @@ bool UserDefaults::boolean(const std::string& key) const {
 }
 
 bool UserDefaults::set(const std::string& key, PlistValue value, std::string* error) {
-    return change(key, std::move(value), error);
+    return change(key, std::move(value), error, nullptr);
 }
 
 bool UserDefaults::remove(const std::string& key, std::string* error) {
-    return change(key, std::nullopt, error);
+    return change(key, std::nullopt, error, nullptr);
 }
 
-bool UserDefaults::change(const std::string& key, std::optional<PlistValue> value, std::string* error) {
+bool UserDefaults::setWithoutWaiting(const std::string& key, PlistValue value, bool& lockBusy, std::string* error) {
+    lockBusy = false;
+    return change(key, std::move(value), error, &lockBusy);
+}
+
+bool UserDefaults::change(const std::string& key, std::optional<PlistValue> value, std::string* error,
+                          bool* lockBusy) {
     const auto refuse = [&](const std::string& why) {
         if (error != nullptr) *error = why;
         return false;
@@ -258,7 +267,11 @@ bool UserDefaults::change(const std::string& key, std::optional<PlistValue> valu
     }
     const std::filesystem::path lockPath = folder_ / ("." + domain_ + ".plist.lock");
     // Taken before the cache's mutex, so that no read of this process waits while another program holds the lock.
-    const DomainFileLock otherWriters(lockPath);
+    const DomainFileLock otherWriters(lockPath, lockBusy != nullptr ? std::chrono::milliseconds(0) : lockWaitLimit());
+    if (lockBusy != nullptr && otherWriters.busy()) {
+        *lockBusy = true;
+        return false;
+    }
     if (const std::string why = otherWriters.whyNot(); !why.empty())
         return refuse("cannot write '" + file_.string() + "': " + why +
                       "; a write without the lock could undo another program's");

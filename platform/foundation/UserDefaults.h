@@ -51,9 +51,13 @@ public:
     bool set(const std::string& key, PlistValue value, std::string* error = nullptr);
     // Removes key from the own domain; same failure rule.
     bool remove(const std::string& key, std::string* error = nullptr);
+    // As set, for a thread that must not wait (the main queue): the lock is only tried. While another program holds
+    // it nothing is written and lockBusy is set (false is returned), for the caller to write again where it may wait.
+    bool setWithoutWaiting(const std::string& key, PlistValue value, bool& lockBusy, std::string* error = nullptr);
 
 private:
-    bool change(const std::string& key, std::optional<PlistValue> value, std::string* error);
+    // lockBusy: null to wait for the lock up to lockWaitLimit(), else the flag setWithoutWaiting sets.
+    bool change(const std::string& key, std::optional<PlistValue> value, std::string* error, bool* lockBusy);
 
     std::string domain_;
     std::filesystem::path folder_;

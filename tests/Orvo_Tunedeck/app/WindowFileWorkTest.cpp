@@ -1,5 +1,6 @@
 // The window while the file worker reads a sound bank: a damaged bank named on the command line waits on a held
-// worker while a set is chosen, and a large bank chosen in the window is read while the window goes on drawing.
+// worker while a set is chosen, and a large bank chosen in the window is read while the window goes on drawing. The
+// settings' lock held by another program: the choice is written by the worker, not waited for in the window.
 
 #include "tests/Orvo_Tunedeck/app/InstrumentWindowFixture.h"
 
@@ -17,6 +18,7 @@
 #include "shared/audiounitbase/SoundBankLoad.h"
 #include "shared/globals/FileWork.h"
 #include "tests/support/HeldFileWorker.h"
+#include "tests/support/StoppedLockHolder.h"
 #include "tools/soundbank/sf2_writer.h"
 
 namespace {
@@ -164,6 +166,39 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
         EXPECT_EQ(run.shownRow(), run.hub->loadedSoundset());
         host.close();
     }
+}
+
+// Another program holds the settings' lock while stopped: a sound set chosen in the window is not waited for on the
+// main queue but handed to the file worker, with every choice made while one waits there, in order; once the lock is
+// let go the last one chosen is remembered, and from then on a choice is remembered at once again.
+TEST_F(InstrumentWindow, ASoundSetChosenWhileAnotherProgramHoldsTheSettingsLockIsRememberedByTheFileWorker) {
+    const fs::path settings = folder.path() / "settings";
+    PersistentAppData store(kDomain, settings);
+    std::string error;
+    ASSERT_TRUE(rememberSoundSet(store, 1, error)) << error;
+    const auto hub = std::make_shared<ViewController>();
+    std::vector<InputProblem> problems;
+    hub->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
+    hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
+    queue().drain();
+    startWithSound(*hub, SoundChoice{.soundSet = 0, .soundfont = std::nullopt}, store);
+    queue().drain();
+    problems.clear();
+    testsupport::StoppedLockHolder holder(settings / (std::string(".") + kDomain + ".plist.lock"));
+    ASSERT_TRUE(holder.holds());
+
+    hub->onSoundsetChosen(3);
+    hub->onSoundsetChosen(4);
+    EXPECT_TRUE(problems.empty()) << "the main queue waited for the lock: " << problems.front().line;
+    EXPECT_EQ(rememberedSoundSet(store), 1) << "written past the lock";
+    holder.release();
+    ASSERT_TRUE(testsupport::finishFileWork());
+    EXPECT_EQ(rememberedSoundSet(store), 4);
+    hub->onSoundsetChosen(5);
+    EXPECT_EQ(rememberedSoundSet(store), 5);
+    EXPECT_TRUE(problems.empty()) << problems.front().line;
+    MIDIConnection::shared().setDelegate(nullptr);
+    queue().drain();
 }
 
 }  // namespace
