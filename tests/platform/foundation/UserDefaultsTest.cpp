@@ -172,6 +172,8 @@ TEST(UserDefaults, TwoProcessesWritingOneDomainAtOnceKeepEveryKey) {
                 ::close(start[1]);
                 char go;
                 const bool started = ::read(start[0], &go, 1) == 0 && (!root || becomeUserWhoOwnsNothing());
+                // Each writer waits out the other however busy the machine: what counts here is what is kept.
+                ::setenv("TUNEDECK_TEST_LOCK_WAIT_SECONDS", "600", 1);
                 UserDefaults store("shared.domain", settings);
                 int failures = started ? 0 : 1;
                 for (int k = 0; k < kKeysPerProcess; ++k) {
