@@ -62,12 +62,6 @@ InputProblem notCopied(const fs::path& source, const std::string& cause) {
                                      cause);
 }
 
-// The copy, waiting for the folder's lock at most wait (stop ends that sooner); with busy given, a lock another
-// program holds ends it at once with nothing done and busy set.
-std::optional<InputProblem> copyInto(const fs::path& source, const SongFile& song, const fs::path& folder,
-                                     fs::path& copy, std::chrono::milliseconds wait, const std::stop_token& stop,
-                                     bool* busy);
-
 }  // namespace
 
 InputProblem midiFileProblem(const fs::path& file, const musicsequence::MidiFileFault& fault) {
@@ -84,20 +78,10 @@ std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const fs::
     return copyIntoDocuments(source, readSongFile(source), folder, copy);
 }
 
-std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const SongFile& song, const fs::path& folder,
-                                              fs::path& copy, std::stop_token stop) {
-    return copyInto(source, song, folder, copy, foundation::lockWaitLimit(), stop, nullptr);
-}
-
-bool copyIntoDocumentsAtOnce(const fs::path& source, const SongFile& song, const fs::path& folder, fs::path& copy,
-                             std::optional<InputProblem>& problem) {
-    bool busy = false;
-    problem = copyInto(source, song, folder, copy, std::chrono::milliseconds(0), {}, &busy);
-    return !busy;
-}
-
 namespace {
 
+// The copy, waiting for the folder's lock at most wait (stop ends that sooner); with busy given, a lock another
+// program holds ends it at once with nothing done and busy set.
 std::optional<InputProblem> copyInto(const fs::path& source, const SongFile& song, const fs::path& folder,
                                      fs::path& copy, std::chrono::milliseconds wait, const std::stop_token& stop,
                                      bool* busy) {
@@ -156,3 +140,15 @@ std::optional<InputProblem> copyInto(const fs::path& source, const SongFile& son
 }
 
 }  // namespace
+
+std::optional<InputProblem> copyIntoDocuments(const fs::path& source, const SongFile& song, const fs::path& folder,
+                                              fs::path& copy, std::stop_token stop) {
+    return copyInto(source, song, folder, copy, foundation::lockWaitLimit(), stop, nullptr);
+}
+
+bool copyIntoDocumentsAtOnce(const fs::path& source, const SongFile& song, const fs::path& folder, fs::path& copy,
+                             std::optional<InputProblem>& problem) {
+    bool busy = false;
+    problem = copyInto(source, song, folder, copy, std::chrono::milliseconds(0), {}, &busy);
+    return !busy;
+}
