@@ -156,7 +156,9 @@ TEST(UserDefaults, TwoProcessesWritingOneDomainAtOnceKeepEveryKey) {
         SCOPED_TRACE(c.name);
         const fs::path settings = folder.path() / std::to_string(++round);
         fs::create_directories(settings);
-        if (root) ASSERT_EQ(::chown(settings.c_str(), kOwnsNothing, kOwnsNothing), 0);
+        if (root) {
+            ASSERT_EQ(::chown(settings.c_str(), kOwnsNothing, kOwnsNothing), 0);
+        }
         if (c.lockFileOfAnotherUser) {
             const fs::path lockFile = settings / ".shared.domain.plist.lock";
             std::ofstream(lockFile).close();
@@ -317,7 +319,9 @@ TEST(UserDefaults, ALockThatCannotBeTakenRefusesTheWriteAndNamesTheLockFile) {
         ASSERT_EQ(holder.holds(), c.heldByStoppedProgram);
         if (c.openedByNoOne) fs::permissions(lockFile, fs::perms::none);
         // The folder is the writer's own: only the lock stands in the way.
-        if (::geteuid() == 0) ASSERT_EQ(::chown(settings.c_str(), kOwnsNothing, kOwnsNothing), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(settings.c_str(), kOwnsNothing, kOwnsNothing), 0);
+        }
         std::string error;
         if (c.openedByNoOne && ::geteuid() == 0) {
             error = errorOfUserWhoOwnsNothing(settings);
