@@ -651,7 +651,9 @@ TEST(HeadlessLive, ALockAnotherProgramHoldsIsToldAndThePlayGoesOnWithTheOtherSon
         const std::string said = readFile(out);
         for (const std::string& song : c.songs) {
             EXPECT_NE(said.find("playing '" + song + "'"), std::string::npos) << said;
-            if (song != "song.mid") EXPECT_EQ(readFile(documents / song), readFile(folder.path() / song));
+            if (song != "song.mid") {
+                EXPECT_EQ(readFile(documents / song), readFile(folder.path() / song));
+            }
         }
     }
 }
