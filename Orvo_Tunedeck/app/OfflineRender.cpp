@@ -89,7 +89,7 @@ int renderInto(const OfflineRenderRequest& request, MidiFileSong song, int descr
         AudioEngine& engine;
         ~StopOnReturn() { engine.stopEngine(); }
     } stopOnReturn{player};
-    if (!player.instrument || !player.instrument->audioUnit0) return reportError("the instrument could not be loaded");
+    if (!player.instrument || !player.instrument->audioUnit0) return reportError(player.noInstrumentText());
     if (!soundApplied) soundApplied = applySoundChoice(*controller, request.sound, error);
     if (!*soundApplied) return reportError(error);
     if (!player.engine->isRunning()) return reportError("the audio engine could not be started");
