@@ -7,22 +7,66 @@ namespace {
 
 constexpr std::size_t shown_width = 4; // \xHH
 
-bool plain(unsigned char c)
+// The lead bytes of well-formed UTF-8 sequences, each with the range its second byte must lie in (the later ones lie
+// in 0x80 to 0xBF): the Unicode Standard's table of well-formed byte sequences (chapter 3, table 3-7), which leaves
+// out overlong forms, surrogates and code points above U+10FFFF.
+struct LeadBytes {
+    unsigned char first_lead;
+    unsigned char last_lead;
+    unsigned char lowest_second;
+    unsigned char highest_second;
+    std::size_t length;
+};
+
+constexpr LeadBytes lead_bytes[] = {
+    {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+    {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+    {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+};
+
+// The length of the well-formed UTF-8 sequence of more than one byte that begins text; 0 when there is none.
+std::size_t sequence_length(std::string_view text)
 {
-    return c >= 0x20 ? c != 0x7F : c == '\t';
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    for (const LeadBytes& lead : lead_bytes) {
+        if (byte(0) < lead.first_lead || byte(0) > lead.last_lead) {
+            continue;
+        }
+        if (text.size() < lead.length || byte(1) < lead.lowest_second || byte(1) > lead.highest_second) {
+            return 0;
+        }
+        for (std::size_t at = 2; at < lead.length; ++at) {
+            if (byte(at) < 0x80 || byte(at) > 0xBF) {
+                return 0;
+            }
+        }
+        return lead.length;
+    }
+    return 0;
 }
 
-// Appends c as shown to out at length; false when it does not fit in capacity with a closing zero.
-bool append(unsigned char c, char* out, std::size_t capacity, std::size_t& length)
+// Whether the well-formed sequence that begins text is a character that would act on the line: a C1 control (a
+// terminal may take U+009B for an escape) or a line or paragraph separator.
+bool acts_on_the_line(std::string_view text)
 {
-    const std::size_t width = plain(c) ? 1 : shown_width;
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const bool c1_control = byte(0) == 0xC2 && byte(1) <= 0x9F;
+    const bool separator = byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9);
+    return c1_control || separator;
+}
+
+// Appends text's character of length bytes (0: its first byte, shown) to out at length; false when it does not fit in
+// capacity with a closing zero.
+bool append(std::string_view text, std::size_t plain, char* out, std::size_t capacity, std::size_t& length)
+{
+    const std::size_t width = plain == 0 ? shown_width : plain;
     if (length + width >= capacity) {
         return false;
     }
-    if (width == 1) {
-        out[length] = static_cast<char>(c);
+    if (plain == 0) {
+        std::snprintf(out + length, shown_width + 1, "\\x%02x", static_cast<unsigned char>(text[0]));
     } else {
-        std::snprintf(out + length, shown_width + 1, "\\x%02x", c);
+        text.copy(out + length, plain);
     }
     length += width;
     return true;
@@ -30,13 +74,28 @@ bool append(unsigned char c, char* out, std::size_t capacity, std::size_t& lengt
 
 } // namespace
 
+std::size_t plain_length(std::string_view text)
+{
+    if (text.empty()) {
+        return 0;
+    }
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+        return (lead >= 0x20 && lead != 0x7F) || lead == '\t' ? 1 : 0;
+    }
+    const std::size_t length = sequence_length(text);
+    return length != 0 && !acts_on_the_line(text) ? length : 0;
+}
+
 std::size_t copy_printable(std::string_view text, char* out, std::size_t capacity)
 {
     std::size_t length = 0;
-    for (const char c : text) {
-        if (!append(static_cast<unsigned char>(c), out, capacity, length)) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t plain = plain_length(text.substr(at));
+        if (!append(text.substr(at), plain, out, capacity, length)) {
             break;
         }
+        at += plain == 0 ? 1 : plain;
     }
     out[length] = '\0';
     return length;
@@ -46,10 +105,12 @@ std::string printable(std::string_view text)
 {
     std::string shown;
     char one[shown_width + 1];
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t plain = plain_length(text.substr(at));
         std::size_t length = 0;
-        append(static_cast<unsigned char>(c), one, sizeof one, length);
+        append(text.substr(at), plain, one, sizeof one, length);
         shown.append(one, length);
+        at += plain == 0 ? 1 : plain;
     }
     return shown;
 }

@@ -79,7 +79,7 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     controller->viewDidLoad(noOutput.empty() ? std::move(alsa) : nullptr);
     mainQueue.drain();
     if (!controller->player->instrument || !controller->player->instrument->audioUnit0)
-        return reportError("the instrument could not be loaded");
+        return reportError(controller->player->noInstrumentText());
     if (std::string error; !applySoundChoice(*controller, options.sound, error)) return reportError(error);
     if (!noOutput.empty()) return reportNoSoundOutput(noOutput);
     // The copy keeps the bytes for as long as it needs them, and the queue until their song is made.

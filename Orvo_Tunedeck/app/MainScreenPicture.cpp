@@ -41,7 +41,7 @@ int drawMainScreenPicture(const MainScreenPictureRequest& request) {
     hub->viewDidLoad(std::move(output));
     mainQueue.drain();
     if (!hub->player->instrument || !hub->player->instrument->audioUnit0)
-        return reportError("the instrument could not be loaded");
+        return reportError(hub->player->noInstrumentText());
 
     ui::Window window({0, 0, static_cast<double>(request.width), static_cast<double>(request.height)});
     window.setRootViewController(std::make_shared<MainViewController>(hub));

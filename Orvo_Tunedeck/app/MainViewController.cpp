@@ -157,16 +157,16 @@ void MainViewController::showSoundsetRefused(const SoundsetRefusal& refusal) {
     reportWarning(refusal.text(true) + "; the sound set chosen before plays on");
     // The window has room for the bank's name, not for its folders. The configuration screen that reported the choice
     // closes only after its report: the alert follows it.
-    const std::string message =
-        "The sound set cannot be used: " + refusal.text(false) + ".\nThe sound set chosen before plays on.";
-    dispatch::MainQueue::shared().async([weak = weak_from_this(), this, message] {
+    std::vector<std::string> message = {"The sound set cannot be used: " + refusal.text(false) + ".",
+                                        "The sound set chosen before plays on."};
+    dispatch::MainQueue::shared().async([weak = weak_from_this(), this, message = std::move(message)] {
         if (const auto keep = weak.lock()) showAlert("Sound set not available", message);
     });
 }
 
 std::shared_ptr<ui::AlertController> MainViewController::showAlert(const std::string& title,
-                                                                   const std::string& message) {
-    auto alert = std::make_shared<ui::AlertController>(title, message);
+                                                                   std::vector<std::string> messageLines) {
+    auto alert = std::make_shared<ui::AlertController>(title, std::move(messageLines));
     alert->addAction({"OK", ui::AlertActionStyle::cancel, [weak = weak_from_this(), this] {
                           if (const auto keep = weak.lock()) showWaitingAlert();
                       }});

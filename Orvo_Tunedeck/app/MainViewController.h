@@ -68,7 +68,7 @@ public:
     void showSoundsetRefused(const SoundsetRefusal& refusal);
     // An alert with title, message and an OK button, presented now when the screen presents nothing, else once the
     // alerts shown before it were answered. Returns it.
-    std::shared_ptr<ui::AlertController> showAlert(const std::string& title, const std::string& message);
+    std::shared_ptr<ui::AlertController> showAlert(const std::string& title, std::vector<std::string> messageLines);
 
     void documentPickerDidPick(ui::DocumentPicker& picker, const std::vector<std::filesystem::path>& files) override;
     void documentPickerWasCancelled(ui::DocumentPicker& picker) override;

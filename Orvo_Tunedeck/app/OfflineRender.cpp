@@ -89,10 +89,12 @@ int renderInto(const OfflineRenderRequest& request, MidiFileSong song, int descr
         AudioEngine& engine;
         ~StopOnReturn() { engine.stopEngine(); }
     } stopOnReturn{player};
-    if (!player.instrument || !player.instrument->audioUnit0) return reportError("the instrument could not be loaded");
+    if (!player.instrument || !player.instrument->audioUnit0) return reportError(player.noInstrumentText());
     if (!soundApplied) soundApplied = applySoundChoice(*controller, request.sound, error);
     if (!*soundApplied) return reportError(error);
-    if (!player.engine->isRunning()) return reportError("the audio engine could not be started");
+    // The file is the engine's output: a file that could not be begun (a full disk) is why it did not start.
+    if (!player.engine->isRunning())
+        return reportError(wav.error().empty() ? "the audio engine could not be started" : wav.error());
     mainQueue.drain();
 
     // The song's length is checked before its messages are ordered: a song too long to render costs no more.

@@ -85,6 +85,8 @@ void ViewController::getDirectories() {
     const auto resources = foundation::resourcesFolder();
     if (!resources) {
         safeprint("ViewController::getDirectories() : Resources folder is nil.");
+        reportWarning("the program's resources (default.mid, the sound banks) are missing: " +
+                      foundation::resourcesSearchText());
         return;
     }
     resourcesPath = resources->string();

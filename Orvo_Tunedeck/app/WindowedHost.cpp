@@ -123,12 +123,12 @@ void startWithSound(ViewController& hub, const SoundChoice& commandLine, Persist
 std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& screen,
                                                        const std::vector<InputProblem>& problems) {
     if (problems.empty()) return nullptr;
-    std::string message;
+    std::vector<std::string> message;
     for (const InputProblem& problem : problems) {
         reportWarning(problem.line);
         std::string sentence = problem.shown;
         if (!sentence.empty()) sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
-        message += (message.empty() ? "" : "\n") + sentence + ".";
+        message.push_back(sentence + ".");
     }
     return screen.showAlert("Not everything could be used", message);
 }
@@ -152,8 +152,8 @@ std::shared_ptr<ui::AlertController> showNoSoundOutput(MainViewController& scree
     silence(screen);
     return screen.showAlert(
         "No sound output",
-        "The ALSA PCM device '" + device + "' cannot be opened, so the window cannot play.\n"
-        "Start Orvo-Tunedeck2 with --device NAME to play on another device (aplay -L lists them).");
+        {"The ALSA PCM device '" + device + "' cannot be opened, so the window cannot play.",
+         "Start Orvo-Tunedeck2 with --device NAME to play on another device (aplay -L lists them)."});
 }
 
 std::shared_ptr<ui::AlertController> showLostSoundOutput(MainViewController& screen) {
@@ -165,9 +165,9 @@ std::shared_ptr<ui::AlertController> showLostSoundOutput(MainViewController& scr
     silence(screen);
     reportWarning("the sound output stopped: " + failure);
     return screen.showAlert("Sound output lost",
-                            failure + ", so the window stopped playing.\n"
-                            "Check that the device is connected, then start Orvo-Tunedeck2 again (with --device NAME "
-                            "to play on another device; aplay -L lists them).");
+                            {failure + ", so the window stopped playing.",
+                             "Check that the device is connected, then start Orvo-Tunedeck2 again (with --device NAME "
+                             "to play on another device; aplay -L lists them)."});
 }
 
 std::shared_ptr<dispatch::Timer> watchSoundOutput(const std::shared_ptr<MainViewController>& screen) {

@@ -36,6 +36,11 @@ AudioEngine::AudioEngine(std::unique_ptr<audioengine::AudioOutput> output)
     dispatch::MainQueue::shared().attach(midiOut_);
 }
 
+std::string AudioEngine::noInstrumentText() const {
+    const std::string why = instrument ? instrument->failure() : std::string();
+    return "the instrument could not be loaded" + (why.empty() ? "" : ": " + why);
+}
+
 AudioEngine::~AudioEngine() {
     engine->stop();
     dispatch::MainQueue::shared().detach(midiOut_);

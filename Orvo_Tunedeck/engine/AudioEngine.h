@@ -61,6 +61,9 @@ public:
     // The instrument's own view controller, once the instrument has handed it over; none before and for an
     // instrument without a view.
     std::shared_ptr<ui::ViewController> instrumentViewController;
+    // For a program whose instrument is not there: "the instrument could not be loaded" and why, as far as it is
+    // known (where its module was looked for, and how to name another folder).
+    std::string noInstrumentText() const;
     // Called once the instrument is there, before the chain is built and started: what is given to the instrument
     // here (its bank, say) is in place before it allocates its render resources. Main queue.
     std::function<void()> onInstrumentReady;

@@ -71,6 +71,7 @@ void ExternalAudioUnit::createAsync(const AudioComponentDescription& description
 }
 
 void ExternalAudioUnit::search(const AudioComponentDescription& description) {
+    failure_.clear();
     _availableAudioUnits = registry_.components(description);
     for (const AudioComponent& component : _availableAudioUnits) {
         safeprint(component.name() + " (" + stringValue(component.description().componentType) + " " +
@@ -82,6 +83,8 @@ void ExternalAudioUnit::search(const AudioComponentDescription& description) {
         printNow(describe(description));
         printNow("[]");
         safeprint("ExternalAudioUnit::ERROR: No audio units found, based on this description.");
+        failure_ = "no audio module holds it: " + registry_.searchText();
+        safeprint("ExternalAudioUnit: " + failure_);
         return;
     }
     const AudioComponent& first = _availableAudioUnits.front();
@@ -99,6 +102,7 @@ void ExternalAudioUnit::onInstantiated(std::shared_ptr<AUAudioUnit> unit, founda
     if (!unit) {
         safeprint("ExternalAudioUnit::Error: Could not instantiate audio unit.");
         safeprint(statusText(status));
+        failure_ = "its module could not make it (status " + std::to_string(status) + ")";
         return;
     }
     safeprint("ExternalAudioUnit: An AudioUnit was found and will be instanciated.");

@@ -41,6 +41,10 @@ public:
     // delegate (a warning without one). Returns 0. Render thread.
     foundation::OSStatus midiOutputHandler(int64_t sampleTime, uint8_t cable, int64_t length, const uint8_t* bytes);
 
+    // Why there is no unit, as a clause for a message: nothing matched the description (naming the folders looked in
+    // and how to name others) or the instantiation failed. Empty while a unit is there or being made.
+    const std::string& failure() const { return failure_; }
+
     // The description as the application prints it: process name and identifier, then type, subtype, manufacturer
     // and flags.
     static std::string describe(const AudioComponentDescription& description);
@@ -55,4 +59,5 @@ private:
     void adopt();
 
     AudioComponentRegistry& registry_;
+    std::string failure_;
 };

@@ -77,7 +77,8 @@ void AudioUnitViewController::loadSelectedFile() {
 void AudioUnitViewController::showFileRefused(const std::string& name, const std::string& fault) {
     safeprint("AudioUnitViewController::loadFile() : '" + name + "' " + fault + "; the song before stays loaded.");
     auto alert = std::make_shared<ui::AlertController>(
-        "MIDI file not loaded", "The MIDI file '" + name + "' " + fault + ".\nThe song loaded before stays.");
+        "MIDI file not loaded",
+        std::vector<std::string>{"The MIDI file '" + name + "' " + fault + ".", "The song loaded before stays."});
     alert->addAction({"OK", ui::AlertActionStyle::cancel, nullptr});
     // The list the file was tapped in closes after its report: the alert follows it.
     dispatch::MainQueue::shared().async([weak = std::weak_ptr<AudioUnitViewController>(self()), alert] {

@@ -19,6 +19,7 @@ bool WavFileOutput::start(RenderSource& source, std::string& error) {
     stop();
     if (!(descriptor_ >= 0 ? writer_.open(descriptor_) : writer_.open(path_))) {
         error = "cannot create WAV file '" + path_ + "': " + writer_.error();
+        error_ = error;
         return false;
     }
     left_.assign(kChunkFrames, 0.0f);

@@ -27,7 +27,8 @@ public:
 
     std::string description() const override { return "WAV file '" + path_ + "'"; }
     double sampleRate() const override { return sampleRate_; }
-    // Opens the file's target, or starts writing into the descriptor; fails with the reason when it cannot.
+    // Opens the file's target, or starts writing into the descriptor; fails with the reason (also in error()) when it
+    // cannot.
     bool start(RenderSource& source, std::string& error) override;
     // Writes what is still gathered and closes the file; what was rendered stays in it (a file named by path gets its
     // name now; a failure to give it is in error()).

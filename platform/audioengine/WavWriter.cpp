@@ -62,6 +62,12 @@ bool makeFormatChunkPlain(int descriptor) {
     return true;
 }
 
+// Why a libsndfile call failed, from the error number it left and the library's text: a full disk is named as one,
+// in place of the library's wording of the system's error.
+std::string soundFileFailure(int error, const char* libraryText) {
+    return error == ENOSPC ? "no space left on the disk" : libraryText;
+}
+
 }  // namespace
 
 WavWriter::WavWriter(double sampleRateHz, SampleFormat format, Length length)
@@ -80,9 +86,11 @@ bool WavWriter::openSoundFile(bool rf64) {
     info.channels = 2;
     info.format = (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) |
                   (format_ == SampleFormat::float32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
+    errno = 0;
     file_ = sf_open_fd(target_ ? target_->descriptor() : descriptor_, SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
-        error_ = sf_strerror(nullptr);
+        const int failed = errno;
+        error_ = soundFileFailure(failed, sf_strerror(nullptr));
         return false;
     }
     if (rf64 && length_ == Length::unknown) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
@@ -137,10 +145,12 @@ uint64_t WavWriter::fileBytesFor(uint64_t frames) const {
 
 bool WavWriter::write(const float* interleaved, uint64_t frames) {
     if (file_ == nullptr) return false;
+    errno = 0;
     const sf_count_t written = sf_writef_float(file_, interleaved, static_cast<sf_count_t>(frames));
     if (written > 0) framesWritten_ += static_cast<uint64_t>(written);
     if (written == static_cast<sf_count_t>(frames)) return true;
-    error_ = sf_strerror(file_);
+    const int failed = errno;
+    error_ = soundFileFailure(failed, sf_strerror(file_));
     failed_ = true;
     return false;
 }
@@ -152,8 +162,10 @@ bool WavWriter::close() {
     }
     bool complete = !failed_;
     const int written = descriptor();
-    if (const int code = sf_close(file_); code != 0 && complete) {
-        error_ = sf_error_number(code);
+    errno = 0;
+    const int code = sf_close(file_);
+    if (const int failed = errno; code != 0 && complete) {
+        error_ = soundFileFailure(failed, sf_error_number(code));
         complete = false;
     }
     file_ = nullptr;

@@ -29,7 +29,7 @@ bool componentMatches(const AudioComponentDescription& component, const AudioCom
 AudioComponentRegistry& AudioComponentRegistry::shared() {
     static AudioComponentRegistry* registry = [] {
         auto* made = new AudioComponentRegistry();
-        if (const char* path = std::getenv("TUNEDECK_AUDIO_MODULE_PATH")) {
+        if (const char* path = std::getenv(kModulePathVariable)) {
             std::stringstream folders(path);
             std::string folder;
             while (std::getline(folders, folder, ':'))
@@ -55,6 +55,21 @@ void AudioComponentRegistry::addSearchFolder(const std::filesystem::path& folder
 std::vector<std::filesystem::path> AudioComponentRegistry::searchFolders() const {
     std::lock_guard lock(mutex_);
     return searchFolders_;
+}
+
+std::string AudioComponentRegistry::searchText() const {
+    const std::vector<std::filesystem::path> folders = searchFolders();
+    std::string text =
+        folders.empty() ? "no folder was named to look for audio modules in" : "looked for audio modules in ";
+    for (size_t i = 0; i < folders.size(); ++i) {
+        std::error_code error;
+        std::string why = " (no module in it)";
+        if (!std::filesystem::is_directory(folders[i], error)) why = " (no such folder)";
+        for (const auto& item : std::filesystem::directory_iterator(folders[i], error))
+            if (item.path().extension() == ".so") why.clear();
+        text += (i == 0 ? "'" : ", '") + folders[i].string() + "'" + why;
+    }
+    return text + "; name the folder that holds the module in " + kModulePathVariable + " (folders separated by ':')";
 }
 
 std::vector<std::string> AudioComponentRegistry::loadModules() {

@@ -59,8 +59,10 @@ class AudioComponentRegistry {
 public:
     using Completion = std::function<void(std::shared_ptr<AUAudioUnit> unit, foundation::OSStatus status)>;
 
-    // The process's registry; its search path starts with the folders of $TUNEDECK_AUDIO_MODULE_PATH
-    // (colon-separated).
+    // The environment variable that names folders of audio modules, separated by ':'.
+    static constexpr const char* kModulePathVariable = "TUNEDECK_AUDIO_MODULE_PATH";
+
+    // The process's registry; its search path starts with the folders of $TUNEDECK_AUDIO_MODULE_PATH.
     static AudioComponentRegistry& shared();
 
     AudioComponentRegistry() = default;
@@ -72,6 +74,9 @@ public:
 
     void addSearchFolder(const std::filesystem::path& folder);
     std::vector<std::filesystem::path> searchFolders() const;
+    // Where the modules of the search path were looked for, and how to name other folders, as one clause for a message
+    // that found none: each folder with what is wrong with it (no such folder, no module in it) and the variable.
+    std::string searchText() const;
     // Loads the modules of the search path not loaded yet (files ending in ".so", in name order). Returns one line
     // per module that could not be used (not loadable, no entry point, another interface version).
     std::vector<std::string> loadModules();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace foundation {
 namespace {
@@ -75,21 +76,31 @@ std::filesystem::path productFolder(const std::filesystem::path& installedRelati
                                builtFolder);
 }
 
+std::vector<std::filesystem::path> productFolderCandidates(const std::filesystem::path& programFile,
+                                                           const std::filesystem::path& installedRelative,
+                                                           const std::filesystem::path& buildTree,
+                                                           const std::filesystem::path& builtFolder) {
+    std::vector<std::filesystem::path> candidates{(programFile.parent_path() / installedRelative).lexically_normal()};
+    if (buildTree.empty()) return candidates;
+    const std::filesystem::path inTree = programFile.lexically_relative(buildTree);
+    if (!inTree.empty() && *inTree.begin() != "..") candidates.push_back(builtFolder);
+    return candidates;
+}
+
 std::filesystem::path locateProductFolder(const std::filesystem::path& programFile,
                                           const std::filesystem::path& installedRelative,
                                           const std::filesystem::path& buildTree,
                                           const std::filesystem::path& builtFolder) {
-    const std::filesystem::path installed = (programFile.parent_path() / installedRelative).lexically_normal();
+    const std::vector<std::filesystem::path> candidates =
+        productFolderCandidates(programFile, installedRelative, buildTree, builtFolder);
     std::error_code error;
-    if (std::filesystem::is_directory(installed, error)) return installed;
-    if (buildTree.empty()) return installed;
-    const std::filesystem::path inTree = programFile.lexically_relative(buildTree);
-    if (!inTree.empty() && *inTree.begin() != "..") return builtFolder;
-    return installed;
+    for (const std::filesystem::path& folder : candidates)
+        if (std::filesystem::is_directory(folder, error)) return folder;
+    return candidates.back();
 }
 
 std::optional<std::filesystem::path> resourcesFolder() {
-    const std::filesystem::path folder = absolutePathFromEnvironment("TUNEDECK_RESOURCES")
+    const std::filesystem::path folder = absolutePathFromEnvironment(kResourcesVariable)
                                              .value_or(productFolder(TUNEDECK_INSTALLED_RESOURCES_DIR,
                                                                            buildtree::resources()));
     std::error_code error;
@@ -97,6 +108,29 @@ std::optional<std::filesystem::path> resourcesFolder() {
         return std::nullopt;
     }
     return folder;
+}
+
+std::string resourcesSearchText() {
+    std::vector<std::filesystem::path> looked;
+    std::string passedOver;
+    if (const auto given = absolutePathFromEnvironment(kResourcesVariable)) {
+        looked.push_back(*given);
+    } else {
+        looked = productFolderCandidates(programFile(), TUNEDECK_INSTALLED_RESOURCES_DIR,
+                                         buildtree::root().value_or(std::filesystem::path()), buildtree::resources());
+        if (const char* value = std::getenv(kResourcesVariable); value != nullptr && *value != '\0')
+            passedOver = std::string(kResourcesVariable) + " '" + value + "' is passed over, being no absolute path; ";
+    }
+    std::string text = passedOver + "looked for the resources folder in ";
+    for (size_t i = 0; i < looked.size(); ++i) {
+        std::error_code error;
+        const std::string why = std::filesystem::is_directory(looked[i], error) ? ""
+                                : std::filesystem::exists(looked[i], error)     ? " (not a folder)"
+                                                                                 : " (no such folder)";
+        text += (i == 0 ? "'" : ", '") + looked[i].string() + "'" + why;
+    }
+    return text + "; set " + kResourcesVariable + " to the absolute path of the folder that holds default.mid and the "
+                  "sound banks";
 }
 
 std::filesystem::path audioModulesFolder() {

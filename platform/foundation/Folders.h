@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace foundation {
 
@@ -15,6 +17,15 @@ inline constexpr std::string_view kApplicationDeliverable = "Orvo-Tunedeck2";
 // nullopt when that is no existing folder. Any thread except the render thread.
 std::optional<std::filesystem::path> resourcesFolder();
 
+// The environment variable that names the resources folder.
+inline constexpr const char* kResourcesVariable = "TUNEDECK_RESOURCES";
+
+// Where a program that found no resources folder looked for it, and how to name another, as one clause for a message:
+// each folder resourcesFolder() would take (productFolderCandidates, or $TUNEDECK_RESOURCES alone when it is set) with
+// what is wrong with it, a TUNEDECK_RESOURCES that is passed over for not being an absolute path, and the variable to
+// set. Any thread except the render thread.
+std::string resourcesSearchText();
+
 // The folder of the audio modules (the instrument module) for the running program, found as the resources folder is
 // (../lib/Orvo-Tunedeck2/AudioModules from an installed program's folder). It need not exist. Any thread except the
 // render thread.
@@ -25,6 +36,14 @@ std::filesystem::path audioModulesFolder();
 // render thread.
 std::filesystem::path productFolder(const std::filesystem::path& installedRelative,
                                     const std::filesystem::path& builtFolder);
+
+// The folders a program takes one of the product's folders from, in the order it looks at them: installedRelative
+// from the program's folder, then builtFolder when the program lies inside buildTree (an empty buildTree stands for a
+// program outside any build tree). Paths are compared as they are given.
+std::vector<std::filesystem::path> productFolderCandidates(const std::filesystem::path& programFile,
+                                                           const std::filesystem::path& installedRelative,
+                                                           const std::filesystem::path& buildTree,
+                                                           const std::filesystem::path& builtFolder);
 
 // Where a program finds one of the product's folders: installedRelative taken from the program's folder when that
 // exists there; otherwise builtFolder when the program lies inside buildTree; otherwise the installed place, which

@@ -1,5 +1,6 @@
 #include "platform/ui/AlertController.h"
 
+#include "filewriter/printable.h"
 #include "platform/ui/Path.h"
 
 #include <algorithm>
@@ -48,12 +49,13 @@ std::vector<std::string> brokenWord(const std::string& word, double width, const
     return pieces;
 }
 
-// The message's lines broken between words so that each fits width in the message font; a word wider than width
-// is broken between its characters.
-std::vector<std::string> wrappedLines(const std::string& text, double width) {
+// The message's lines, as shown, broken between words so that each fits width in the message font; a word wider than
+// width is broken between its characters.
+std::vector<std::string> wrappedLines(const std::vector<std::string>& given, double width) {
     const GraphicsContext measure(nullptr);
     std::vector<std::string> out;
-    for (const std::string& line : lines(text)) {
+    for (const std::string& givenLine : given) {
+        const std::string line = filewriter::printable(givenLine);
         std::string current;
         size_t start = 0;
         while (start <= line.size()) {
@@ -104,8 +106,8 @@ public:
         const AlertController::Layout l = owner_.layout(bounds());
         ctx.fill(Path::rect(bounds()), {0, 0, 0, 0.4});
         ctx.fill(Path::roundedRect(l.box, 13), {0.97, 0.97, 0.97, 1});
-        ctx.drawText(owner_.title_, l.title, {Font{"DejaVu Sans", true, false, 16}, Color::black(),
-                                              TextAlignment::centre, true});
+        ctx.drawText(filewriter::printable(owner_.title_), l.title,
+                     {Font{"DejaVu Sans", true, false, 16}, Color::black(), TextAlignment::centre, true});
         for (size_t i = 0; i < l.messageTexts.size(); ++i) {
             ctx.drawText(l.messageTexts[i], l.messageLines[i],
                          {messageFont(), Color::black(), TextAlignment::centre, true});
@@ -117,8 +119,9 @@ public:
             const AlertAction& a = owner_.actions_[i];
             const Color color = a.style == AlertActionStyle::destructive ? Color{1, 0.23, 0.19, 1}
                                                                          : Color{0, 0.48, 1, 1};
-            ctx.drawText(a.title, b, {Font{"DejaVu Sans", a.style == AlertActionStyle::cancel, false, 16}, color,
-                                      TextAlignment::centre, true});
+            ctx.drawText(filewriter::printable(a.title), b,
+                         {Font{"DejaVu Sans", a.style == AlertActionStyle::cancel, false, 16}, color,
+                          TextAlignment::centre, true});
         }
     }
 
@@ -144,8 +147,17 @@ private:
     int pressed_ = -1;
 };
 
-AlertController::AlertController(std::string title, std::string message, AlertStyle style)
-    : title_(std::move(title)), message_(std::move(message)), style_(style) {}
+AlertController::AlertController(std::string title, const std::string& message, AlertStyle style)
+    : AlertController(std::move(title), lines(message), style) {}
+
+AlertController::AlertController(std::string title, std::vector<std::string> messageLines, AlertStyle style)
+    : title_(std::move(title)), messageLines_(std::move(messageLines)), style_(style) {}
+
+std::string AlertController::message() const {
+    std::string joined;
+    for (size_t i = 0; i < messageLines_.size(); ++i) joined += (i == 0 ? "" : "\n") + messageLines_[i];
+    return joined;
+}
 
 void AlertController::addAction(AlertAction action) {
     actions_.push_back(std::move(action));
@@ -184,7 +196,7 @@ std::vector<Rect> AlertController::actionRects() {
 AlertController::Layout AlertController::layout(Rect bounds) const {
     Layout l;
     const double width = std::min(kBoxWidth, bounds.width);
-    l.messageTexts = wrappedLines(message_, width - 2 * kMargin);
+    l.messageTexts = wrappedLines(messageLines_, width - 2 * kMargin);
     const std::vector<std::string>& text = l.messageTexts;
     const bool sideBySide = actions_.size() == 2 && style_ == AlertStyle::alert;
     const size_t buttonRows = sideBySide ? 1 : actions_.size();

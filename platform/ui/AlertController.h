@@ -22,18 +22,25 @@ struct AlertAction {
     std::function<void()> handler;
 };
 
-// A question to the user with a title, a message (lines split at '\n', and broken between words where they are wider
-// than the box), optional text fields and buttons, one per action. Shown by presenting it from a controller; present
-// returns at once, and the answer comes later, when the user (or a test, through tapAction) picks an action: the
-// alert is dismissed, then the action's handler runs.
+// A question to the user with a title, a message of lines (each broken between words where it is wider than the
+// box), optional text fields and buttons, one per action. Shown by presenting it from a controller; present returns at
+// once, and the answer comes later, when the user (or a test, through tapAction) picks an action: the alert is
+// dismissed, then the action's handler runs. The title, each line and each button show foreign bytes as every line of
+// the programs does (filewriter/printable.h): a newline or a control character in a file's name is drawn as \xHH, and
+// only the lines the alert is given begin new ones.
 //
 // Thread contract: main thread only.
 class AlertController : public ViewController {
 public:
-    AlertController(std::string title, std::string message, AlertStyle style = AlertStyle::alert);
+    // The message's lines are its parts between '\n's: for texts of the program's own.
+    AlertController(std::string title, const std::string& message, AlertStyle style = AlertStyle::alert);
+    // For a message that holds names: a line ends only where one of messageLines does.
+    AlertController(std::string title, std::vector<std::string> messageLines, AlertStyle style = AlertStyle::alert);
 
     const std::string& title() const { return title_; }
-    const std::string& message() const { return message_; }
+    // The lines as given, joined by '\n'.
+    std::string message() const;
+    const std::vector<std::string>& messageLines() const { return messageLines_; }
     AlertStyle preferredStyle() const { return style_; }
 
     void addAction(AlertAction action);
@@ -60,7 +67,7 @@ private:
     Layout layout(Rect bounds) const;
 
     std::string title_;
-    std::string message_;
+    std::vector<std::string> messageLines_;
     AlertStyle style_;
     std::vector<AlertAction> actions_;
     std::vector<std::shared_ptr<TextField>> textFields_;

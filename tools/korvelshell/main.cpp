@@ -15,10 +15,11 @@
 // stream, and a song's whole file must fit in the free space where it goes; both are checked before any work. A run
 // that succeeds ends with a line on standard error saying how much sound it rendered and where it went. A second
 // argument that begins as a standard MIDI file does, or is named like one (.mid, .midi, .smf, .kar), is a song;
-// anything else is a command file. The exit status follows the scheme of all the project's programs
-// (foundation/ExitStatus.h): 0 when every command succeeded, 1 when the run failed (some command failed, or the
-// synthesizer, the SoundFont, the command or song file or the WAV file could not be set up), 2 when the command line
-// is wrong. Each failure is one line of the program's on standard error that names its cause.
+// anything else is a command file, refused when its first block is no text (a bank given in its place). The exit
+// status follows the scheme of all the project's programs (foundation/ExitStatus.h): 0 when every command succeeded, 1
+// when the run failed (some command failed, or the synthesizer, the SoundFont, the command or song file or the WAV
+// file could not be set up), 2 when the command line is wrong. Each failure is one line of the program's on standard
+// error that names its cause.
 #include "filewriter/printable.h"
 #include "filewriter/regular_file.h"
 #include "filewriter/run_inputs.h"
@@ -29,6 +30,7 @@
 #include "sampler/src/synth/korvel_synth.h"
 #include "sampler/src/voice/korvel_profile.h"
 #include "tools/korvelshell/AnswerShell.h"
+#include "tools/korvelshell/CommandText.h"
 #include "tools/korvelshell/NoteOffCommand.h"
 #include "tools/korvelshell/OfflineRender.h"
 #include "tools/korvelshell/OutputChecks.h"
@@ -184,12 +186,23 @@ bool isSong(const std::string& path)
 
 enum class ShellOutcome { succeeded, commandsFailed, notOpened };
 
+// Runs the commands read from in, answering into answers; commands that are no text (commandsNamed, as a line says
+// them) are said on standard error and not run.
+ShellOutcome runCommands(korvel_cmd_handler_t* handler, int in, const std::string& commandsNamed, int answers)
+{
+    if (std::string fault; !korvelshell::readsAsText(in, fault)) {
+        say(commandsNamed + " is not a text file (" + fault + "): commands are read as lines of text");
+        return ShellOutcome::notOpened;
+    }
+    return korvelshell::runAnswerShell(handler, in, answers) == 0 ? ShellOutcome::succeeded
+                                                                  : ShellOutcome::commandsFailed;
+}
+
 // Runs the commands, answering into answers. A command file that cannot be opened is said on standard error.
 ShellOutcome runShell(const Options& options, Library& library, int answers)
 {
     if (options.commands.empty()) {
-        return korvelshell::runAnswerShell(library.handler, STDIN_FILENO, answers) == 0 ? ShellOutcome::succeeded
-                                                                                       : ShellOutcome::commandsFailed;
+        return runCommands(library.handler, STDIN_FILENO, "standard input", answers);
     }
     // A pipe is a command file too (as a shell's process substitution gives it), so this is no regular-file open; the
     // file still becomes an input of the run, which no output of it may replace.
@@ -209,9 +222,10 @@ ShellOutcome runShell(const Options& options, Library& library, int answers)
         if (filewriter::file_identity identity; filewriter::identity_of(file, identity)) {
             filewriter::add_run_input(identity);
         }
-        const int failed = korvelshell::runAnswerShell(library.handler, file, answers);
+        const ShellOutcome outcome =
+            runCommands(library.handler, file, "the command file '" + options.commands + "'", answers);
         ::close(file);
-        return failed == 0 ? ShellOutcome::succeeded : ShellOutcome::commandsFailed;
+        return outcome;
     }
     say("cannot open the command file '" + options.commands + "': " + std::strerror(errno));
     return ShellOutcome::notOpened;
@@ -239,7 +253,7 @@ void reportSound(const Options& options, const korvelshell::OfflineRender& rende
     if (!options.wav.empty()) {
         std::fprintf(stderr, "korvelshell: wrote %.2f s of sound (%ld frames at %g Hz) into '%s'\n",
                      static_cast<double>(render.framesWritten()) / render.sampleRate(), render.framesWritten(),
-                     render.sampleRate(), options.wav.c_str());
+                     render.sampleRate(), filewriter::printable(options.wav).c_str());
     } else if (render.framesRendered() > 0) {
         std::fprintf(stderr, "korvelshell: rendered %.2f s of sound and kept none of it: no -o out.wav was given\n",
                      static_cast<double>(render.framesRendered()) / render.sampleRate());

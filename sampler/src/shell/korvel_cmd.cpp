@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "filewriter/printable.h"
 #include "sampler/src/shell/korvel_shell.h"
 #include "sampler/src/sys/korvel_sys.h"
 
@@ -93,7 +94,10 @@ int korvel_cmd_handler_handle(korvel_cmd_handler_t* handler, int ac, char** av, 
     auto* row = static_cast<korvel_cmd_t*>(value);
     if (row->handler != nullptr) return row->handler(row->data, ac - 1, av + 1, out);
   }
-  korvel_ostream_printf(out, "unknown command: %s (try help)\n", av[0]);
+  // The name comes from whatever was read as a command, so its foreign bytes are shown as the log shows them.
+  char name[4 * KORVEL_SHELL_LINE_SIZE];
+  filewriter::copy_printable(av[0], name, sizeof name);
+  korvel_ostream_printf(out, "unknown command: %s (try help)\n", name);
   return -1;
 }
 

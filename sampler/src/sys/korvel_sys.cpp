@@ -1,5 +1,6 @@
 #include "sampler/src/sys/korvel_sys.h"
 
+#include "filewriter/printable.h"
 #include "filewriter/regular_file.h"
 
 #include <pthread.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -34,24 +36,18 @@ std::once_flag logConfigOnce;
 thread_local char logMessage[kMessageCapacity];
 thread_local char formattedMessage[kMessageCapacity];
 
-// Copies text into message (kMessageCapacity bytes), each control character but a tab and a closing line feed
-// shown as \xHH: names read from a damaged file may hold any byte, and none of them may reach a terminal as a
-// command to it. A character that would not fit whole is left out with the rest.
+// Copies text into message (kMessageCapacity bytes) as every line of the programs shows foreign bytes
+// (filewriter/printable.h), a closing line feed kept: names read from a damaged file may hold any byte, and none of
+// them may reach a terminal as a command to it.
 void copyPrintable(const char* text, char* message) {
-  size_t length = 0;
-  for (const char* at = text; *at != '\0'; ++at) {
-    const auto c = static_cast<unsigned char>(*at);
-    const bool shown = c >= 0x20 ? c != 0x7F : c == '\t' || (c == '\n' && at[1] == '\0');
-    const size_t width = shown ? 1 : 4;
-    if (length + width >= kMessageCapacity) break;
-    if (shown) {
-      message[length] = static_cast<char>(c);
-    } else {
-      std::snprintf(message + length, 5, "\\x%02x", c);
-    }
-    length += width;
+  std::string_view shown(text);
+  const bool closingLineFeed = !shown.empty() && shown.back() == '\n';
+  if (closingLineFeed) shown.remove_suffix(1);
+  size_t length = filewriter::copy_printable(shown, message, kMessageCapacity - (closingLineFeed ? 1 : 0));
+  if (closingLineFeed) {
+    message[length++] = '\n';
+    message[length] = '\0';
   }
-  message[length] = '\0';
 }
 
 bool isLogLevel(int level) { return level >= KORVEL_PANIC && level < KORVEL_LAST_LOG_LEVEL; }

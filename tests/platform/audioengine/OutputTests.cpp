@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/audioengine/AlsaOutput.h"
@@ -112,4 +115,19 @@ TEST(WavFileOutput, AFileThatCannotBeCreatedFailsTheStart) {
     EXPECT_FALSE(engine.start(&error));
     EXPECT_NE(error.find("cannot create WAV file '/nonexistent-folder/out.wav'"), std::string::npos) << error;
     EXPECT_FALSE(engine.isRunning());
+}
+
+// A disk that is full at the file's first write (its header, written as the output starts) is named as one, with the
+// file, in place of the system's wording; the output says so after the start as well.
+TEST(WavFileOutput, ADiskFullAtTheFirstWriteIsNamedAsOne) {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    auto output = std::make_unique<WavFileOutput>(full, "/music/song.wav", 48000.0);
+    const WavFileOutput& wav = *output;
+    Engine engine(std::move(output));
+    std::string error;
+    EXPECT_FALSE(engine.start(&error));
+    EXPECT_EQ(error, "cannot create WAV file '/music/song.wav': no space left on the disk");
+    EXPECT_EQ(wav.error(), error);
+    ::close(full);
 }

@@ -868,3 +868,77 @@ TEST(KorvelShellProgram, ASongOfManyHoursSaysHowLargeItsFileWillBeBeforeItsFirst
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(wav));
 }
+
+namespace {
+
+// Whether text holds a control character but a line feed, or also (pastAscii) a byte past ASCII.
+bool holdsRawBytes(const std::string& text, bool pastAscii)
+{
+    return std::any_of(text.begin(), text.end(), [pastAscii](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\n') || byte == 0x7f || (pastAscii && byte > 0x7f);
+    });
+}
+
+// A command file of which the first 4096 bytes are comments, then the lines given.
+std::string afterAFullBlock(const std::string& lines)
+{
+    std::string text;
+    while (text.size() < 4096) {
+        text += "# a comment line that fills the first block of the file\n";
+    }
+    return text + lines;
+}
+
+} // namespace
+
+// What is given as commands but is no text (a bank, a file with a zero, an escape or a byte that is no UTF-8 in its
+// first block) is refused in one line naming the file and the byte, before any of it is run or echoed; a foreign
+// byte met later is echoed as \xHH by the command that is not known.
+TEST(KorvelShellProgram, CommandsThatAreNoTextAreRefusedInOneLineAndNoneOfTheirBytesReachesTheTerminal)
+{
+    const std::string bank = bankPath();
+    const std::string prefix = "korvelshell: ";
+    const auto notText = [&](const char* name, const char* byte) {
+        return prefix + "the command file '" + sf2::scratch_path(name) + "' is not a text file (byte " + byte + ")";
+    };
+    struct Case {
+        const char* name;
+        std::string input; // after the bank on the command line
+        int status;
+        std::string line;   // the one line of the program's on standard error
+        std::string answer; // a line standard output holds, or "" for none at all
+    };
+    const Case cases[] = {
+        {"the bank itself", bank, 1, prefix + "the command file '" + bank + "' is not a text file (byte ", ""},
+        {"a zero in the second line", writeFile("zero.txt", std::string("noteon 0 60 100\nren\0der 100\n", 28)), 1,
+         notText("zero.txt", "19 is \\x00"), ""},
+        {"an escape sequence", writeFile("escape.txt", "\x1b[2Jnoteon 0 60 100\n"), 1,
+         notText("escape.txt", "0 is \\x1b"), ""},
+        {"a byte that is no UTF-8", writeFile("latin.txt", "# caf\xe9\nnoteon 0 60 100\n"), 1,
+         notText("latin.txt", "5 is \\xe9"), ""},
+        {"a C1 control in UTF-8", writeFile("c1.txt", "# \xc2\x9b" "2J\n"), 1,
+         notText("c1.txt", "2 is \\xc2"), ""},
+        {"the bank on standard input", "< " + bank, 1,
+         prefix + "standard input is not a text file (byte ", ""},
+        {"UTF-8 text, a foreign command past the first block",
+         writeFile("late.txt", afterAFullBlock("# Gr\xc3\xbc\xc3\x9f" "e\n\x1b[2Jbogus\x01\n")), 1,
+         prefix + "some commands failed", "unknown command: \\x1b[2Jbogus\\x01 (try help)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SplitRun run = runSplit(std::string(buildpaths::korvelshellProgram()) + " " + bank + " " + c.input);
+        EXPECT_EQ(run.status, c.status);
+        const std::string said = programLines(run.err);
+        EXPECT_EQ(said.rfind(c.line, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        if (c.answer.empty()) {
+            EXPECT_EQ(run.out, "");
+        } else {
+            EXPECT_NE(run.out.find(c.answer + "\n"), std::string::npos) << run.out;
+        }
+        // The answers are ASCII; the library's own log may speak German.
+        EXPECT_FALSE(holdsRawBytes(run.out, true)) << run.out;
+        EXPECT_FALSE(holdsRawBytes(run.err, false)) << run.err;
+    }
+}

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The program copied out of its tree finds neither its resources nor its instrument module: it fails, naming the
+# folders it looked in and the variables that name others; given those variables, the same copy renders.
+#   copied_program_test.sh PROGRAM RESOURCES-FOLDER MODULES-FOLDER
+set -euo pipefail
+program=$1
+resources=$2
+modules=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir "$work/bin"
+cp "$program" "$work/bin/Orvo-Tunedeck2"
+song=$work/song.mid
+cp "$resources/default.mid" "$song"
+run() {
+  (cd "$work" && env -u TUNEDECK_RESOURCES -u TUNEDECK_AUDIO_MODULE_PATH -u TUNEDECK_DOCUMENTS -u DISPLAY \
+     -u WAYLAND_DISPLAY HOME="$work/home" XDG_DATA_HOME="$work/data" "$@" \
+     "$work/bin/Orvo-Tunedeck2" --render "$work/out.wav" --midi "$song" >"$work/out.txt" 2>"$work/err.txt")
+}
+has() { grep -qF -- "$1" "$work/err.txt" || { cat "$work/err.txt" >&2; fail "no line says: $1"; }; }
+
+status=0
+run || status=$?
+[ "$status" = 1 ] || { cat "$work/err.txt" >&2; fail "the copy ended with $status, not 1"; }
+has "looked for the resources folder in '$work/share/Orvo-Tunedeck2/resources' (no such folder); set TUNEDECK_RESOURCES to the absolute path of the folder that holds default.mid and the sound banks"
+has "the instrument could not be loaded: no audio module holds it: looked for audio modules in '$work/lib/Orvo-Tunedeck2/AudioModules' (no such folder); name the folder that holds the module in TUNEDECK_AUDIO_MODULE_PATH (folders separated by ':')"
+[ ! -e "$work/out.wav" ] || fail "a failed render left its file"
+
+# A relative TUNEDECK_RESOURCES is passed over, and said to be.
+status=0
+run TUNEDECK_RESOURCES=resources || status=$?
+[ "$status" = 1 ] || fail "the copy with a relative TUNEDECK_RESOURCES ended with $status, not 1"
+has "TUNEDECK_RESOURCES 'resources' is passed over, being no absolute path; looked for the resources folder in '$work/share/Orvo-Tunedeck2/resources' (no such folder)"
+
+# A module folder named that holds no module is said to.
+mkdir "$work/empty"
+status=0
+run TUNEDECK_RESOURCES="$resources" TUNEDECK_AUDIO_MODULE_PATH="$work/empty" || status=$?
+[ "$status" = 1 ] || fail "the copy with an empty module folder ended with $status, not 1"
+has "looked for audio modules in '$work/empty' (no module in it), '$work/lib/Orvo-Tunedeck2/AudioModules' (no such folder)"
+
+run TUNEDECK_RESOURCES="$resources" TUNEDECK_AUDIO_MODULE_PATH="$modules" ||
+  { cat "$work/err.txt" >&2; fail "the copy given both folders did not render"; }
+[ -s "$work/out.wav" ] || fail "the copy given both folders wrote no file"
+echo "the copied program named the folders it looked in, and rendered once given them"
