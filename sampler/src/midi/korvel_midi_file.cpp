@@ -97,11 +97,9 @@ bool take_meta(korvel_midi_file_t* mf, korvel_track_t* track, int type, const st
     case META_CUE:
         return true;
     case META_END_OF_TRACK:
-        if (!length_is(data.size(), 0, "Invalid length for EndOfTrack event.")) {
-            return false;
-        }
+        // Its track ends whatever its length; data it should not carry makes the event one that is passed over.
         mf->eot = 1;
-        return true;
+        return length_is(data.size(), 0, "Invalid length for EndOfTrack event.");
     case META_TEMPO:
         if (!length_is(data.size(), 3, "Invalid length for SetTempo meta event.")) {
             return false;

@@ -3,7 +3,8 @@
 // whose header or chunks are corrupt is refused with a log line; one that ends before its tracks do plays the tracks
 // it holds, each up to its last whole event; bytes of a track that are not a well-formed event are passed over
 // (midifile::track_scan, the scan every reader of songs uses) and the track plays on. Each names what is lost in a
-// warning.
+// warning. An end-of-track event ends its track whatever its length, as in the host's song reader; one that carries
+// data is named as damage all the same.
 //
 // Thread contract: control thread (it reads a file and allocates).
 #pragma once
