@@ -248,6 +248,35 @@ bool take(korvel_midi_file_t* mf, korvel_track_t* track, const midifile::track_e
     return take_channel_message(track, event.status, bytes, evt);
 }
 
+// false, with the refusal logged, when the file's tracks hold more events than the player holds.
+bool within_event_limit(long events)
+{
+    if (events <= KORVEL_MIDI_EVENT_LIMIT) {
+        return true;
+    }
+    korvel_log(KORVEL_ERR, "The MIDI file holds more than %ld events, the most the player holds",
+               KORVEL_MIDI_EVENT_LIMIT);
+    return false;
+}
+
+// The channel messages of a track chunk up to its end, each of which its track keeps: counted before any event is
+// made, so that a file of more than the player holds is refused before it takes memory for them.
+long channel_messages(const std::vector<unsigned char>& chunk)
+{
+    midifile::track_scan scan(chunk);
+    midifile::track_event event;
+    midifile::lost_bytes lost;
+    long count = 0;
+    for (;;) {
+        const midifile::track_scan::step step = scan.next(event, lost);
+        if (step == midifile::track_scan::step::end || (event.status == 0xFF && event.meta_type == META_END_OF_TRACK &&
+                                                        step == midifile::track_scan::step::event)) {
+            return count;
+        }
+        count += step == midifile::track_scan::step::event && event.status < 0xF0 ? 1 : 0;
+    }
+}
+
 // The events of a track chunk's bytes (held of them are there, at offset in the file) into track: what is not a
 // well-formed event is passed over (midifile::track_scan) and named in one warning; in a chunk not cut short, an event
 // running past its end loses the chunk's rest. false, with the refusal logged, once the file's tracks hold more than
@@ -255,6 +284,9 @@ bool take(korvel_midi_file_t* mf, korvel_track_t* track, const midifile::track_e
 bool read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vector<unsigned char>& chunk, long offset,
                  bool cut, int num)
 {
+    if (!within_event_limit(mf->events + channel_messages(chunk))) {
+        return false;
+    }
     midifile::track_scan scan(chunk);
     midifile::damage_list damage;
     const auto lose = [&](size_t at, size_t count) {
@@ -283,9 +315,7 @@ bool read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vecto
             // Delta times of events that keep nothing (signatures, texts of the track) move on to the next event.
             evt->dtime = mf->dtime;
             mf->dtime = 0;
-            if (++mf->events > KORVEL_MIDI_EVENT_LIMIT) {
-                korvel_log(KORVEL_ERR, "The MIDI file holds more than %ld events, the most the player holds",
-                           KORVEL_MIDI_EVENT_LIMIT);
+            if (!within_event_limit(++mf->events)) {
                 return false;
             }
         }
