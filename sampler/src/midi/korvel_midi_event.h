@@ -28,7 +28,8 @@ typedef struct _korvel_midi_event_t korvel_midi_event_t;
 
 // What the player's flat event list shows of an event: loading links the events of every track into one list, in
 // file order, track after track. The record is the first part of the track's own event (korvel_midi_event_t), so the
-// list takes no memory of its own; it also keeps the few fields of that event that fit in its room.
+// list takes no memory of its own; it also keeps the few fields of that event that fit in its room. (The track's event
+// extends this record as a C++ base, so the header is for C++ callers, as every caller of the library's player is.)
 struct _korvel_player_event_t {
     korvel_player_event_t* next; // in the flat list
     unsigned int global_index;   // in its file, from 1
