@@ -153,7 +153,8 @@ class TrackParser {
   }
 
  private:
-  // false for an event whose content no song can hold (a tempo event of another length than 3 bytes).
+  // false for an event whose content no song can hold (a tempo event of another length than 3 bytes, an end-of-track
+  // event with data).
   bool take(const midifile::track_event& event, bool& endOfTrack) {
     if (event.status < 0xF0) {
       channelMessage(event.status, event.data);
@@ -204,8 +205,9 @@ class TrackParser {
 
   bool meta(std::uint8_t type, std::span<const std::uint8_t> payload, bool& endOfTrack) {
     if (type == 0x2F) {
+      // Its track ends whatever its length; data it should not carry makes the event one that is passed over.
       endOfTrack = true;
-      return true;
+      return payload.empty();
     }
     if (type == 0x51) {
       if (payload.size() != 3) return false;

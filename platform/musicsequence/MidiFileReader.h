@@ -14,7 +14,8 @@
 // A file that ends before its tracks do plays what it holds: a track cut short keeps its events up to the last whole
 // one, tracks after it are missing. Bytes of a track that are not a well-formed event (an undefined status, a message
 // broken off, a tempo of another length than 3 bytes) are passed over and the track goes on where a message can be
-// read again (midifile::track_scan); a track whose last event runs past its chunk's end loses that rest.
+// read again (midifile::track_scan); a track whose last event runs past its chunk's end loses that rest. An
+// end-of-track event ends its track whatever its length: one that carries data is named as damage all the same.
 
 #include <cstdint>
 #include <span>
@@ -26,11 +27,12 @@
 namespace musicsequence {
 
 // The most events a song read from a file may hold. A stored event takes 32 bytes, and in a song's schedule a note
-// gives two messages of 24 bytes; both are held while the schedule is made, and the file's bytes too while it is
-// read. A two-byte event in the file so comes to 56 bytes: no bound on the file's size alone keeps a song small.
-// This limit keeps a song, its schedule and its file within 1 GiB.
+// gives two messages of 24 bytes, and its end waits in 16 bytes while the note sounds (all of a song's notes may
+// sound at once); all are held while the schedule is made, and the file's bytes too while it is read. A note of three
+// bytes in the file (one its track never ends) so comes to 96 bytes: no bound on the file's size alone keeps a song
+// small. This limit keeps a song, its schedule and its file within 1 GiB.
 constexpr std::size_t kSongMemoryBytes = std::size_t{1} << 30;
-constexpr std::size_t kMostBytesPerSongEvent = sizeof(StoredEvent) + 2 * 24;
+constexpr std::size_t kMostBytesPerSongEvent = sizeof(StoredEvent) + 2 * 24 + 16;
 constexpr std::size_t kMaxSongEvents = (kSongMemoryBytes - kMaxPayloadBytes) / kMostBytesPerSongEvent;
 
 struct ParsedSong {
@@ -46,7 +48,7 @@ struct ParsedSong {
 // nothing of it can be played ("is not a standard MIDI file", "is damaged (its header gives format 3)", ...), for an
 // empty file, one that is no standard MIDI file, one whose header is cut or damaged, one without any of its tracks,
 // one larger than kMaxPayloadBytes, and one whose tracks hold more than kMaxSongEvents events ("holds more than
-// 12582912 events, the most a song may hold").
+// 10485760 events, the most a song may hold").
 OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequenceLoadFlags flags, ParsedSong& song,
                               std::string& fault);
 

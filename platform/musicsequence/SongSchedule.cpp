@@ -17,8 +17,8 @@
 
 namespace musicsequence {
 
-// The song reader's limit on a song's events counts on what a message of the schedule takes.
-static_assert(sizeof(StoredEvent) + 2 * sizeof(SongMessage) <= kMostBytesPerSongEvent);
+// The song reader's limit on a song's events counts on what a message of the schedule and a note's waiting end take.
+static_assert(sizeof(StoredEvent) + 2 * sizeof(SongMessage) + 16 <= kMostBytesPerSongEvent);
 
 namespace {
 
@@ -93,13 +93,14 @@ std::optional<double> lastMoment(const MusicSequence& sequence) {
 // The messages of one track in the song's order, made as they are asked for.
 class TrackMessages {
  public:
-  TrackMessages(std::span<const StoredEvent> events, double ticksPerBeat, std::uint32_t firstOrder)
+  TrackMessages(std::span<const StoredEvent> events, std::size_t notes, double ticksPerBeat, std::uint32_t firstOrder)
       : events_(events), ticksPerBeat_(ticksPerBeat), order_(firstOrder) {
+    messages_.reserveEnds(notes);
     fill();
   }
 
   bool empty() const { return !messages_.ready(true); }
-  const SongOrderKey& nextKey() const { return messages_.nextKey(); }
+  SongOrderKey nextKey() const { return messages_.nextKey(); }
   KeyedMessage take() {
     KeyedMessage message = messages_.take();
     fill();
@@ -135,9 +136,11 @@ class SongBuilder {
     tracks_.reserve(tracks.size());
     for (const std::unique_ptr<TrackData>& track : tracks) {
       const std::span<const StoredEvent> events = track->events;
-      tracks_.emplace_back(events, ticksPerBeat_, order_);
+      std::size_t notes = 0;
+      for (const StoredEvent& event : events) notes += event.type == kMusicEventType_MIDINoteMessage ? 1 : 0;
+      tracks_.emplace_back(events, notes, ticksPerBeat_, order_);
       order_ += 2 * static_cast<std::uint32_t>(events.size());
-      for (const StoredEvent& event : events) count += event.type == kMusicEventType_MIDINoteMessage ? 2 : 1;
+      count += events.size() + notes;
     }
     messages_.reserve(count);
     adviseLargePages(messages_);

@@ -57,6 +57,31 @@ Bytes repeated(const std::string& head, const std::string& unit, const std::stri
     return out;
 }
 
+// Note-ons of every key of every channel in turn, all at tick 0, then, when ended, as many note-offs (note-ons of
+// velocity 0) at tick 1; running status within a channel: three bytes a note-on and three a note-off.
+Bytes heldNotes(std::size_t bytes, bool ended) {
+    const std::size_t notes = bytes > 64 ? (bytes - 64) / (ended ? 6 : 3) : 1;
+    Bytes events;
+    events.reserve(bytes);
+    for (const std::uint8_t velocity : {std::uint8_t{0x40}, std::uint8_t{0}}) {
+        if (velocity == 0 && !ended) break;
+        for (std::size_t i = 0; i < notes; ++i) {
+            const std::uint8_t key = static_cast<std::uint8_t>(i % 128);
+            const std::uint8_t channel = static_cast<std::uint8_t>(i / 128 % 16);
+            const std::uint8_t delta = velocity == 0 && i == 0 ? 1 : 0;
+            if (key == 0) {
+                events.insert(events.end(), {delta, static_cast<std::uint8_t>(0x90 | channel), key, velocity});
+            } else {
+                events.insert(events.end(), {delta, key, velocity});
+            }
+        }
+    }
+    events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Bytes file = midiHeader(1);
+    appendTrack(file, events);
+    return file;
+}
+
 }  // namespace
 
 Bytes midiTinyEvents(std::size_t bytes) {
@@ -68,6 +93,10 @@ Bytes midiTinyEvents(std::size_t bytes) {
     appendTrack(file, events);
     return file;
 }
+
+Bytes midiHeldNotes(std::size_t bytes) { return heldNotes(bytes, true); }
+
+Bytes midiNotesNeverEnded(std::size_t bytes) { return heldNotes(bytes, false); }
 
 Bytes midiTwoByteEvents(std::size_t bytes) {
     Bytes events{0x00, 0xC0, 0x00};

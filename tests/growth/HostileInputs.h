@@ -11,9 +11,12 @@ namespace growth {
 using Bytes = std::vector<std::uint8_t>;
 
 // Standard MIDI files: one track of running-status notes three bytes an event, one of running-status program changes
-// two bytes an event, or as many empty tracks as fit (at most the 65,535 the header counts).
+// two bytes an event, one of notes all held at once (every note-on before the first note-off, six bytes a note), one
+// of notes never ended (three bytes a note), or as many empty tracks as fit (at most the 65,535 the header counts).
 Bytes midiTinyEvents(std::size_t bytes);
 Bytes midiTwoByteEvents(std::size_t bytes);
+Bytes midiHeldNotes(std::size_t bytes);
+Bytes midiNotesNeverEnded(std::size_t bytes);
 Bytes midiManyTracks(std::size_t bytes);
 
 // SoundFont 2 banks: one instrument of many zones on one sample, one preset of many zones on one instrument,

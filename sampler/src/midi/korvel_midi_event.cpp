@@ -8,11 +8,12 @@ extern "C" {
 
 korvel_midi_event_t* new_korvel_midi_event(void)
 {
-    auto* evt = new (std::nothrow) korvel_midi_event_t{};
-    if (evt == nullptr) {
+    void* room = ::operator new(sizeof(korvel_midi_event_t) + KORVEL_MIDI_EVENT_DATA, std::nothrow);
+    if (room == nullptr) {
         korvel_log(KORVEL_ERR, "Out of memory");
+        return nullptr;
     }
-    return evt;
+    return new (room) korvel_midi_event_t{};
 }
 
 korvel_midi_event_t* korvel_create_midi_event(void)
@@ -24,7 +25,7 @@ int delete_korvel_midi_event(korvel_midi_event_t* evt)
 {
     while (evt != nullptr) {
         korvel_midi_event_t* next = evt->next;
-        delete evt;
+        ::operator delete(evt);
         evt = next;
     }
     return 0;
@@ -59,7 +60,7 @@ int korvel_midi_event_get_key(const korvel_midi_event_t* evt)
 
 int korvel_midi_event_set_key(korvel_midi_event_t* evt, int key)
 {
-    evt->param1 = static_cast<uint32_t>(key);
+    evt->param1 = static_cast<uint32_t>(key) & 0xFFFFFF;
     return 0;
 }
 
@@ -70,7 +71,7 @@ int korvel_midi_event_get_velocity(const korvel_midi_event_t* evt)
 
 int korvel_midi_event_set_velocity(korvel_midi_event_t* evt, int vel)
 {
-    evt->param2 = static_cast<uint32_t>(vel);
+    evt->param2 = static_cast<uint32_t>(vel) & 0xFF;
     return 0;
 }
 

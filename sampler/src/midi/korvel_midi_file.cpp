@@ -52,14 +52,15 @@ bool read_data(korvel_midi_file_t* mf, uint32_t len, std::vector<unsigned char>*
     return len == 0 || korvel_midi_file_read(mf, data->data(), static_cast<int>(len)) == 0;
 }
 
-korvel_midi_event_t* carrying(int type, const std::vector<unsigned char>& data)
+// A new event of the track carrying (the first KORVEL_MIDI_EVENT_DATA bytes of) the data; none when memory ran out.
+korvel_midi_event_t* carrying(korvel_track_t* track, int type, const std::vector<unsigned char>& data)
 {
-    korvel_midi_event_t* evt = new_korvel_midi_event();
+    korvel_midi_event_t* evt = korvel_track_new_event(track, static_cast<uint32_t>(
+                                                                 std::min<size_t>(data.size(), KORVEL_MIDI_EVENT_DATA)));
     if (evt == nullptr) {
         return nullptr;
     }
     evt->type = static_cast<unsigned char>(type);
-    evt->data_len = static_cast<uint32_t>(std::min<size_t>(data.size(), KORVEL_MIDI_EVENT_DATA));
     std::copy_n(data.begin(), evt->data_len, evt->data);
     return evt;
 }
@@ -92,21 +93,19 @@ bool take_meta(korvel_midi_file_t* mf, korvel_track_t* track, int type, const st
         return korvel_track_set_instrument(track, text.c_str()) == 0;
     case META_LYRIC:
     case META_MARKER:
-        *evt = carrying(type, data);
+        *evt = carrying(track, type, data);
         return *evt != nullptr;
     case META_CUE:
         return true;
     case META_END_OF_TRACK:
-        if (!length_is(data.size(), 0, "Invalid length for EndOfTrack event.")) {
-            return false;
-        }
+        // Its track ends whatever its length; data it should not carry makes the event one that is passed over.
         mf->eot = 1;
-        return true;
+        return length_is(data.size(), 0, "Invalid length for EndOfTrack event.");
     case META_TEMPO:
         if (!length_is(data.size(), 3, "Invalid length for SetTempo meta event.")) {
             return false;
         }
-        *evt = carrying(KORVEL_MIDI_TEMPO, {});
+        *evt = carrying(track, KORVEL_MIDI_TEMPO, {});
         if (*evt == nullptr) {
             return false;
         }
@@ -141,7 +140,7 @@ bool take_meta(korvel_midi_file_t* mf, korvel_track_t* track, int type, const st
         if (type != META_SEQUENCER) {
             unknown_meta();
         }
-        *evt = carrying(KORVEL_MIDI_OTHER_META, data);
+        *evt = carrying(track, KORVEL_MIDI_OTHER_META, data);
         return *evt != nullptr;
     }
 }
@@ -158,9 +157,9 @@ bool read_meta(korvel_midi_file_t* mf, korvel_track_t* track, korvel_midi_event_
 }
 
 // The event of a system-exclusive message (0xF0) or escape (0xF7) below 256 bytes.
-bool take_sysex(const std::vector<unsigned char>& data, korvel_midi_event_t** evt)
+bool take_sysex(korvel_track_t* track, const std::vector<unsigned char>& data, korvel_midi_event_t** evt)
 {
-    *evt = carrying(KORVEL_MIDI_SYSEX, data);
+    *evt = carrying(track, KORVEL_MIDI_SYSEX, data);
     if (*evt == nullptr) {
         return false;
     }
@@ -169,7 +168,7 @@ bool take_sysex(const std::vector<unsigned char>& data, korvel_midi_event_t** ev
 }
 
 // A system-exclusive message (0xF0) or escape (0xF7): an event below 256 bytes, none above.
-bool read_sysex(korvel_midi_file_t* mf, korvel_midi_event_t** evt)
+bool read_sysex(korvel_midi_file_t* mf, korvel_track_t* track, korvel_midi_event_t** evt)
 {
     if (korvel_midi_file_read_varlen(mf) != 0) {
         return false;
@@ -183,14 +182,14 @@ bool read_sysex(korvel_midi_file_t* mf, korvel_midi_event_t** evt)
         return korvel_midi_file_skip(mf, static_cast<int>(len)) == 0;
     }
     std::vector<unsigned char> data;
-    return read_data(mf, len, &data) && take_sysex(data, evt);
+    return read_data(mf, len, &data) && take_sysex(track, data, evt);
 }
 
 // The event of a channel message of status with its data bytes.
-bool take_channel_message(int status, const int data[2], korvel_midi_event_t** evt)
+bool take_channel_message(korvel_track_t* track, int status, const int data[2], korvel_midi_event_t** evt)
 {
     const int type = status & 0xF0;
-    *evt = new_korvel_midi_event();
+    *evt = korvel_track_new_event(track, 0);
     if (*evt == nullptr) {
         return false;
     }
@@ -205,7 +204,7 @@ bool take_channel_message(int status, const int data[2], korvel_midi_event_t** e
     return true;
 }
 
-bool read_channel_message(korvel_midi_file_t* mf, int status, korvel_midi_event_t** evt)
+bool read_channel_message(korvel_midi_file_t* mf, korvel_track_t* track, int status, korvel_midi_event_t** evt)
 {
     int count = 0;
     switch (status & 0xF0) {
@@ -231,7 +230,7 @@ bool read_channel_message(korvel_midi_file_t* mf, int status, korvel_midi_event_
             return false;
         }
     }
-    return take_channel_message(status, data, evt);
+    return take_channel_message(track, status, data, evt);
 }
 
 // The event a whole event of a track carries (*evt, or none); false when its content is refused.
@@ -243,18 +242,51 @@ bool take(korvel_midi_file_t* mf, korvel_track_t* track, const midifile::track_e
         return take_meta(mf, track, event.meta_type, data, evt);
     }
     if (event.status == 0xF0 || event.status == 0xF7) {
-        return data.size() >= KORVEL_MIDI_EVENT_DATA || take_sysex(data, evt);
+        return data.size() >= KORVEL_MIDI_EVENT_DATA || take_sysex(track, data, evt);
     }
     const int bytes[2] = {event.data[0], event.data[1]};
-    return take_channel_message(event.status, bytes, evt);
+    return take_channel_message(track, event.status, bytes, evt);
+}
+
+// false, with the refusal logged, when the file's tracks hold more events than the player holds.
+bool within_event_limit(long events)
+{
+    if (events <= KORVEL_MIDI_EVENT_LIMIT) {
+        return true;
+    }
+    korvel_log(KORVEL_ERR, "The MIDI file holds more than %ld events, the most the player holds",
+               KORVEL_MIDI_EVENT_LIMIT);
+    return false;
+}
+
+// The channel messages of a track chunk up to its end, each of which its track keeps: counted before any event is
+// made, so that a file of more than the player holds is refused before it takes memory for them.
+long channel_messages(const std::vector<unsigned char>& chunk)
+{
+    midifile::track_scan scan(chunk);
+    midifile::track_event event;
+    midifile::lost_bytes lost;
+    long count = 0;
+    for (;;) {
+        const midifile::track_scan::step step = scan.next(event, lost);
+        if (step == midifile::track_scan::step::end || (event.status == 0xFF && event.meta_type == META_END_OF_TRACK &&
+                                                        step == midifile::track_scan::step::event)) {
+            return count;
+        }
+        count += step == midifile::track_scan::step::event && event.status < 0xF0 ? 1 : 0;
+    }
 }
 
 // The events of a track chunk's bytes (held of them are there, at offset in the file) into track: what is not a
 // well-formed event is passed over (midifile::track_scan) and named in one warning; in a chunk not cut short, an event
-// running past its end loses the chunk's rest.
-void read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vector<unsigned char>& chunk, long offset,
+// running past its end loses the chunk's rest. false, with the refusal logged, once the file's tracks hold more than
+// KORVEL_MIDI_EVENT_LIMIT events.
+bool read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vector<unsigned char>& chunk, long offset,
                  bool cut, int num)
 {
+    if (!within_event_limit(mf->events + channel_messages(chunk))) {
+        return false;
+    }
     midifile::track_scan scan(chunk);
     midifile::damage_list damage;
     const auto lose = [&](size_t at, size_t count) {
@@ -276,7 +308,6 @@ void read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vecto
         mf->dtime += event.delta_ticks;
         korvel_midi_event_t* evt = nullptr;
         if (!take(mf, track, event, &evt)) {
-            delete_korvel_midi_event(evt);
             lose(event.at, static_cast<size_t>(event.payload.data() + event.payload.size() - chunk.data()) - event.at);
             continue;
         }
@@ -284,7 +315,9 @@ void read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vecto
             // Delta times of events that keep nothing (signatures, texts of the track) move on to the next event.
             evt->dtime = mf->dtime;
             mf->dtime = 0;
-            korvel_track_add_event(track, evt);
+            if (!within_event_limit(++mf->events)) {
+                return false;
+            }
         }
     }
     if (scan.ran_out() && !cut) {
@@ -293,6 +326,7 @@ void read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vecto
     if (!damage.empty()) {
         korvel_log(KORVEL_WARN, "Damaged MIDI file: %s", damage.text().c_str());
     }
+    return true;
 }
 
 } // namespace
@@ -424,7 +458,10 @@ int korvel_midi_file_read_track(korvel_midi_file_t* mf, korvel_player_t* player,
         delete_korvel_track(track);
         return korvel_log(KORVEL_ERR, "Unexpected end of file");
     }
-    read_events(mf, track, chunk, offset, cut, num);
+    if (!read_events(mf, track, chunk, offset, cut, num)) {
+        delete_korvel_track(track);
+        return -1;
+    }
     if (cut) {
         mf->eof = 1;
         korvel_log(KORVEL_WARN,
@@ -463,19 +500,17 @@ int korvel_midi_file_read_event(korvel_midi_file_t* mf, korvel_track_t* track)
     if (status == 0xFF) {
         ok = read_meta(mf, track, &evt);
     } else if (status == 0xF0 || status == 0xF7) {
-        ok = read_sysex(mf, &evt);
+        ok = read_sysex(mf, track, &evt);
     } else {
-        ok = read_channel_message(mf, status, &evt);
+        ok = read_channel_message(mf, track, status, &evt);
     }
     if (!ok) {
-        delete_korvel_midi_event(evt);
         return -1;
     }
     if (evt != nullptr) {
         // Delta times of events that keep nothing (signatures, texts of the track) move on to the next event.
         evt->dtime = mf->dtime;
         mf->dtime = 0;
-        korvel_track_add_event(track, evt);
     }
     return 0;
 }

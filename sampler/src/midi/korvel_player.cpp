@@ -67,7 +67,6 @@ void free_tracks(korvel_player_t* player)
     }
     player->ntracks = 0;
     player->channels_played = 0;
-    delete[] player->events;
     player->events = nullptr;
     player->event_count = 0;
 }
@@ -113,44 +112,26 @@ void mark_note_ends(korvel_track_t* track)
     }
 }
 
-// Numbers the events of every track and lists them in one array, track after track.
-bool build_event_list(korvel_player_t* player)
+// Numbers the events of every track and links them into the flat list, track after track.
+void build_event_list(korvel_player_t* player)
 {
-    int count = 0;
-    for (int i = 0; i < player->ntracks; i++) {
-        count += korvel_track_count_events(player->track[i], nullptr, nullptr);
-    }
-    if (count == 0) {
-        return true;
-    }
-    player->events = new (std::nothrow) korvel_player_event_t[static_cast<size_t>(count)]{};
-    if (player->events == nullptr) {
-        korvel_log(KORVEL_ERR, "Out of memory");
-        return false;
-    }
-    int n = 0;
+    korvel_player_event_t* last = nullptr;
+    unsigned int n = 0;
     for (int i = 0; i < player->ntracks; i++) {
         unsigned int index = 0;
         uint32_t time = 0;
         for (korvel_midi_event_t* evt = player->track[i]->first; evt != nullptr; evt = evt->next) {
             time += evt->dtime;
             evt->index = ++index;
-            evt->global_index = static_cast<unsigned int>(n + 1);
+            evt->global_index = ++n;
             evt->time = time;
-            korvel_player_event_t& entry = player->events[n];
-            entry.global_index = evt->global_index;
-            entry.time = evt->time;
-            entry.type = evt->type;
-            entry.channel = evt->channel;
-            entry.param1 = evt->param1;
-            entry.param2 = evt->param2;
-            entry.next = n + 1 < count ? &player->events[n + 1] : nullptr;
-            n++;
+            evt->korvel_player_event_t::next = nullptr;
+            (last != nullptr ? last->next : player->events) = evt;
+            last = evt;
         }
         mark_note_ends(player->track[i]);
     }
-    player->event_count = count;
-    return true;
+    player->event_count = static_cast<int>(n);
 }
 
 constexpr uint64_t NOTHING_DUE = std::numeric_limits<uint64_t>::max();
@@ -283,10 +264,7 @@ int korvel_player_load(korvel_player_t* player, const char* path)
         std::printf("ERROR: Could not load tracks from MIDI file.\n");
         return -1;
     }
-    if (!build_event_list(player)) {
-        free_tracks(player);
-        return -1;
-    }
+    build_event_list(player);
     return 0;
 }
 
@@ -470,10 +448,8 @@ int korvel_track_send_events(korvel_track_t* track, korvel_synth_t* synth, korve
 
 int korvel_midi_send_event(korvel_synth_t* synth, korvel_player_t* player, korvel_midi_event_t* evt)
 {
-    const double spt = samples_per_tick(player);
-    evt->sample_time = clamped<int64_t>(spt * evt->time);
-    evt->sample_delta = clamped<int32_t>(spt * evt->dtime);
-    const double delta = static_cast<double>(evt->sample_time) - static_cast<double>(player->clock);
+    const int64_t sample_time = clamped<int64_t>(samples_per_tick(player) * evt->time);
+    const double delta = static_cast<double>(sample_time) - static_cast<double>(player->clock);
     int64_t offset = clamped<int64_t>(delta / player->factor);
     if (delta < 0.0) {
         korvel_log_limited(&delta_log, KORVEL_DBG, "event delta out of bounds: %d", clamped<int>(delta));
@@ -486,18 +462,18 @@ int korvel_midi_send_event(korvel_synth_t* synth, korvel_player_t* player, korve
     if (synth->capture_context == nullptr) {
         return 0;
     }
-    player->last_sample_time = evt->sample_time;
+    player->last_sample_time = sample_time;
     player->last_offset = static_cast<int>(offset);
     if (evt->type >= 0x80 && evt->type < 0xF0) {
         player->channels_played |= static_cast<uint16_t>(1u << (evt->channel & 0x0F));
     }
     if (evt->type == KORVEL_MIDI_RESET || evt->type == KORVEL_MIDI_SYSEX) {
-        korvelsynth_capture_sysex(synth->capture_context, evt->sample_time, static_cast<int>(offset),
+        korvelsynth_capture_sysex(synth->capture_context, sample_time, static_cast<int>(offset),
                                   static_cast<int>(evt->data_len), evt->data);
     } else {
         // A pitch bend's 14-bit value goes as its two data bytes, low seven bits first, as MIDI sends it.
         const bool bend = evt->type == 0xE0;
-        korvelsynth_capture_event(synth->capture_context, evt->sample_time, static_cast<int>(offset), evt->channel,
+        korvelsynth_capture_event(synth->capture_context, sample_time, static_cast<int>(offset), evt->channel,
                                   evt->type, static_cast<int>(bend ? evt->param1 & 0x7F : evt->param1 & 0xFF),
                                   static_cast<int>(bend ? (evt->param1 >> 7) & 0x7F : evt->param2 & 0xFF));
     }

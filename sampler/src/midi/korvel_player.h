@@ -24,18 +24,6 @@ extern "C" {
 enum { KORVEL_MAX_TRACKS = 1024 };
 enum { KORVEL_PLAYER_READY = 0, KORVEL_PLAYER_PLAYING = 1, KORVEL_PLAYER_DONE = 2 };
 
-// One entry of the flat event list that loading builds over every track of the file.
-typedef struct _korvel_player_event_t korvel_player_event_t;
-struct _korvel_player_event_t {
-    unsigned int global_index;
-    uint32_t time; // absolute ticks
-    int type;
-    int channel;
-    uint32_t param1;
-    uint32_t param2;
-    korvel_player_event_t* next;
-};
-
 typedef struct _korvel_player_t korvel_player_t;
 struct _korvel_player_t {
     int status;
@@ -59,7 +47,7 @@ struct _korvel_player_t {
     uint64_t clock;      // scaled sample time of the last block
     unsigned int frames; // of the current block
     int tempo_locked;
-    korvel_player_event_t* events; // owned, one array linked in order
+    korvel_player_event_t* events; // the tracks' events linked in file order (korvel_midi_event.h); none when none
     int event_count;
     uint16_t channels_played; // bit n: the file sent a channel message on channel n
     int64_t last_sample_time; // of the last event sent, and its offset in its block
@@ -77,8 +65,8 @@ int korvel_player_add_track(korvel_player_t* player, korvel_track_t* track);
 int korvel_player_count_tracks(const korvel_player_t* player);
 // The track i, or none.
 korvel_track_t* korvel_player_get_track(korvel_player_t* player, int i);
-// Reads the file's tracks in place of those held and builds the flat event list. 0; -1 after "ERROR: Could not open MIDI file." or
-// "ERROR: Could not load tracks from MIDI file." (nothing of the file is kept then).
+// Reads the file's tracks in place of those held and links the flat event list. 0; -1 after "ERROR: Could not open MIDI
+// file." or "ERROR: Could not load tracks from MIDI file." (nothing of the file is kept then).
 int korvel_player_load(korvel_player_t* player, const char* path);
 // While no file plays, loads the next readable file of the play list (unreadable ones are passed over) and starts
 // it at the callback's tick count `count`: 1. 0 when no file was loaded.
@@ -110,7 +98,7 @@ int korvelsynth_audio_clock(korvel_player_t* player, int64_t sample_time, int fr
 int korvel_player_callback(korvel_player_t* player, unsigned int count);
 // Sends the track's events due by ticks, the note-offs of a tick before its other events. 0.
 int korvel_track_send_events(korvel_track_t* track, korvel_synth_t* synth, korvel_player_t* player, uint32_t ticks);
-// Stamps the event and hands it to the capture hooks. 0; -1 when it is dropped.
+// Hands the event to the capture hooks at its sample time. 0; -1 when it is dropped.
 int korvel_midi_send_event(korvel_synth_t* synth, korvel_player_t* player, korvel_midi_event_t* evt);
 
 #ifdef __cplusplus

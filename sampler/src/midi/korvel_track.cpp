@@ -1,7 +1,9 @@
 #include "sampler/src/midi/korvel_track.h"
 
+#include "sampler/src/midi/korvel_event_blocks.h"
 #include "sampler/src/sys/korvel_sys.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -45,7 +47,8 @@ int delete_korvel_track(korvel_track_t* track)
     std::free(track->name);
     std::free(track->copyright);
     std::free(track->instrument);
-    delete_korvel_midi_event(track->first);
+    // The events are plain records: freeing their blocks frees them.
+    delete track->blocks;
     delete track;
     return 0;
 }
@@ -98,9 +101,19 @@ int korvel_track_count_events(const korvel_track_t* track, int* on, int* off)
     return count;
 }
 
-int korvel_track_add_event(korvel_track_t* track, korvel_midi_event_t* evt)
+korvel_midi_event_t* korvel_track_new_event(korvel_track_t* track, uint32_t data_len)
 {
-    evt->next = nullptr;
+    data_len = std::min<uint32_t>(data_len, KORVEL_MIDI_EVENT_DATA);
+    if (track->blocks == nullptr) {
+        track->blocks = new (std::nothrow) korvel_event_blocks_t{};
+    }
+    void* room = track->blocks != nullptr ? track->blocks->take(sizeof(korvel_midi_event_t) + data_len) : nullptr;
+    if (room == nullptr) {
+        korvel_log(KORVEL_ERR, "Out of memory");
+        return nullptr;
+    }
+    auto* evt = new (room) korvel_midi_event_t{};
+    evt->data_len = static_cast<uint16_t>(data_len);
     if (track->first == nullptr) {
         track->first = evt;
         track->cur = evt;
@@ -108,6 +121,22 @@ int korvel_track_add_event(korvel_track_t* track, korvel_midi_event_t* evt)
         track->last->next = evt;
     }
     track->last = evt;
+    return evt;
+}
+
+int korvel_track_add_event(korvel_track_t* track, korvel_midi_event_t* evt)
+{
+    korvel_midi_event_t* copy = korvel_track_new_event(track, evt->data_len);
+    if (copy == nullptr) {
+        return -1;
+    }
+    static_cast<korvel_player_event_t&>(*copy) = *evt;
+    copy->korvel_player_event_t::next = nullptr;
+    copy->dtime = evt->dtime;
+    copy->index = evt->index;
+    std::copy_n(evt->data, copy->data_len, copy->data);
+    evt->next = nullptr;
+    delete_korvel_midi_event(evt);
     return 0;
 }
 

@@ -11,6 +11,8 @@
 extern "C" {
 #endif
 
+typedef struct _korvel_event_blocks_t korvel_event_blocks_t;
+
 typedef struct _korvel_track_t {
     char* name;       // owned
     char* copyright;  // owned
@@ -19,6 +21,7 @@ typedef struct _korvel_track_t {
     korvel_midi_event_t* first;
     korvel_midi_event_t* cur;
     korvel_midi_event_t* last;
+    korvel_event_blocks_t* blocks; // owned: where its events lie
     uint32_t ticks; // time of the last event sent
     int numerator;
     unsigned int denominator;
@@ -41,7 +44,11 @@ const char* korvel_track_get_name(const korvel_track_t* track);
 uint64_t korvel_track_get_duration(const korvel_track_t* track);
 // The number of events; note-ons (0x90) and note-offs (0x80) in *on and *off when given.
 int korvel_track_count_events(const korvel_track_t* track, int* on, int* off);
-// Appends the event, which the track then owns. 0.
+// A new cleared event with room for data_len bytes of data (at most KORVEL_MIDI_EVENT_DATA, data_len set), appended
+// to the track, which keeps it with its other events; none with "Out of memory".
+korvel_midi_event_t* korvel_track_new_event(korvel_track_t* track, uint32_t data_len);
+// Appends a copy of the event, made by new_korvel_midi_event, and frees the one given. 0; -1 with "Out of memory"
+// (the caller keeps the event then).
 int korvel_track_add_event(korvel_track_t* track, korvel_midi_event_t* evt);
 korvel_midi_event_t* korvel_track_first_event(korvel_track_t* track);
 korvel_midi_event_t* korvel_track_next_event(korvel_track_t* track);

@@ -13,3 +13,7 @@ constexpr long KORVEL_SAMPLE_FILE_LIMIT = 512L << 20;
 constexpr long KORVEL_AIFF_FILE_LIMIT = 512L << 20;
 // Standard MIDI files for the file player: 64 MiB.
 constexpr long KORVEL_MIDI_FILE_LIMIT = 64L << 20;
+// The events the file player holds of one file: 22 Mi, 880 MiB of 40-byte records. An event takes at least two bytes
+// of the file, so a file of two-byte events (a stream of program changes or channel pressure in running status, 20
+// bytes of records a byte) is refused from 44 MiB; one of three-byte events (notes) is taken up to the size limit.
+constexpr long KORVEL_MIDI_EVENT_LIMIT = 22L << 20;

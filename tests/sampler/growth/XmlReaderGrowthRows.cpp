@@ -2,6 +2,7 @@
 // the oldest, and elements nested ever deeper.
 #include "sampler/src/formats/korvel_xml_places.h"
 #include "sampler/src/formats/korvel_xml_reader.h"
+#include "tests/growth/ResidentRows.h"
 #include "tests/support/ReaderGrowth.h"
 #include "tests/support/TestFolder.h"
 
@@ -82,6 +83,18 @@ TEST(XmlReaderGrowthRows, EachShapeGrowsInStepWithItsFile)
     for (const auto& row : kRows) {
         testsupport::expectGrowsInStep(row);
     }
+}
+
+TEST(XmlReaderGrowthRows, EachShapeHoldsResidentMemoryInStepWithItsFile)
+{
+    for (const auto& row : kRows) {
+        growth::expectResidentInStep(row, "XmlReaderGrowthRows.ReadsOneInputInAProcessOfItsOwn");
+    }
+}
+
+TEST(XmlReaderGrowthRows, ReadsOneInputInAProcessOfItsOwn)
+{
+    growth::readRowInChild(kRows);
 }
 
 TEST(XmlReaderGrowthRows, ModulatorsKeepTheirOrderAndGoToTheZoneTheirNumberNames)

@@ -9,6 +9,7 @@
 #include "platform/musicsequence/MusicSequenceFile.h"
 #include "platform/musicsequence/SequenceData.h"
 #include "platform/musicsequence/SongSchedule.h"
+#include "tests/growth/ResidentRows.h"
 #include "tests/support/ReaderGrowth.h"
 
 namespace {
@@ -43,10 +44,19 @@ std::uint64_t readAndSchedule(const std::string& input) {
   return musicsequence::SequenceData::lookupStepsOnThisThread() - before;
 }
 
+const std::vector<testsupport::ReaderGrowthRow> kRows = {
+    {"song, empty tracks read and scheduled", 16'384, 65'535, emptyTracks, readAndSchedule}};
+
 TEST(SongTrackGrowthRows, ASongOfEmptyTracksIsScheduledInStepWithItsFile) {
   if (!testsupport::HeapPeak::available()) GTEST_SKIP() << "the heap is counted through the sanitizer allocator's hooks";
-  testsupport::expectGrowsInStep({"song, empty tracks read and scheduled", 16'384, 65'535, emptyTracks, readAndSchedule});
+  testsupport::expectGrowsInStep(kRows[0]);
 }
+
+TEST(SongTrackGrowthRows, ASongOfEmptyTracksHoldsResidentMemoryInStepWithItsFile) {
+  growth::expectResidentInStep(kRows[0], "SongTrackGrowthRows.ReadsOneInputInAProcessOfItsOwn");
+}
+
+TEST(SongTrackGrowthRows, ReadsOneInputInAProcessOfItsOwn) { growth::readRowInChild(kRows); }
 
 TEST(SongTrackGrowthRows, EveryTrackIsFoundAndItsIndexKnownAfterOthersGo) {
   MusicSequence sequence;

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
 #include "shared/patterns/MIDIPatternSequence.h"
 #include "shared/patterns/PatternFileRecords.h"
 #include "tests/shared/midievents/CapturedLog.h"
+#include "tests/growth/ResidentRows.h"
 #include "tests/support/ReaderGrowth.h"
 #include "tests/support/TestFolder.h"
 
@@ -49,13 +51,22 @@ std::uint64_t loadPatterns(const std::string& input) {
   return 0;
 }
 
+// An event's node outweighs its two bytes of file, so the reader takes no more than its limit of them; the second
+// size lies beyond it.
+const std::vector<testsupport::ReaderGrowthRow> kRows = {{"pattern file, tiny events", 400'000,
+                                                          patternfile::kMostEvents + 200'000, tinyEvents, loadPatterns,
+                                                          patternfile::kMostEvents * 160}};
+
 TEST(PatternFileGrowthRows, ManyTinyEventsGrowInStepWithTheFileUpToTheEventLimit) {
   if (!testsupport::HeapPeak::available()) GTEST_SKIP() << "the heap is counted through the sanitizer allocator's hooks";
-  // An event's node outweighs its two bytes of file, so the reader takes no more than its limit of them; the second
-  // size lies beyond it.
-  testsupport::expectGrowsInStep({"pattern file, tiny events", 400'000, patternfile::kMostEvents + 200'000, tinyEvents,
-                                  loadPatterns, patternfile::kMostEvents * 160});
+  testsupport::expectGrowsInStep(kRows[0]);
 }
+
+TEST(PatternFileGrowthRows, ManyTinyEventsHoldResidentMemoryInStepWithTheFileUpToTheEventLimit) {
+  growth::expectResidentInStep(kRows[0], "PatternFileGrowthRows.ReadsOneInputInAProcessOfItsOwn");
+}
+
+TEST(PatternFileGrowthRows, ReadsOneInputInAProcessOfItsOwn) { growth::readRowInChild(kRows); }
 
 TEST(PatternFileGrowthRows, AFileOfMoreEventsThanTheLimitIsRefusedNamingItAndChangesNothing) {
   const testsupport::TestFolder folder;
