@@ -248,6 +248,32 @@ TEST(KorvelShellProgram, ASongStartsEveryChannelOnTheFirstProgramOfItsBank)
     }
 }
 
+// A song's channels start at volume 100, where the product's other roads start them: a note without controller 7
+// renders as the same note after CC7 100. --as-specified keeps the library's 127, 4.2 dB louder.
+TEST(KorvelShellProgram, ASongStartsEveryChannelAtVolume100)
+{
+    constexpr long COMPARED_FRAMES = 24000;
+    const std::string bank = bankPath();
+    const auto render = [&](const std::string& options, bool volume100) {
+        const std::string csv = writeFile("volume.csv", std::string("0, 0, Header, 0, 1, 480\n"
+                                                                    "1, 0, Start_track\n") +
+                                                            (volume100 ? "1, 0, Control_c, 0, 7, 100\n" : "") +
+                                                            "1, 0, Note_on_c, 0, 69, 100\n"
+                                                            "1, 480, Note_off_c, 0, 69, 0\n"
+                                                            "1, 480, End_track\n"
+                                                            "0, 0, End_of_file\n");
+        const std::string song = sf2::scratch_path("volume.mid");
+        EXPECT_EQ(runCommand("csvmidi " + csv + " " + song).status, 0);
+        const std::string wav = sf2::scratch_path("volume.wav");
+        EXPECT_EQ(runCommand(program(options + "-o " + wav + " " + bank + " " + song)).status, 0);
+        SF_INFO info{};
+        return readWav(wav, info);
+    };
+    EXPECT_LE(largestDifference(render("", false), 0, render("", true), COMPARED_FRAMES), SIXTEEN_BIT_STEP);
+    EXPECT_GT(largestDifference(render("--as-specified ", false), 0, render("--as-specified ", true), COMPARED_FRAMES),
+              0.01f);
+}
+
 TEST(KorvelShellProgram, SampleRateOptionAndFailedLines)
 {
     const std::string wav = sf2::scratch_path("out.wav");
