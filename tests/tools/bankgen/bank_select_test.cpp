@@ -153,4 +153,24 @@ TEST(BankSelectOfGeneratedBanks, EachFormReachesThePresetEachKindOfBankHoldsForI
     }
 }
 
+// A bank loaded while a bank select waits for its program change looks the channels' programs up with the bank
+// select they play, not the waiting one.
+TEST(BankSelectOfGeneratedBanks, ANewBankKeepsTheBankSelectEachChannelPlays)
+{
+    bankgen_test::BankPlayer player(bankgen_test::writtenBank(*bankgen_test::bankFile("soundfont7.sf2")));
+    ASSERT_TRUE(player.loaded());
+    korvel_synth_t* synth = player.synth();
+    const Preset variation = played(synth, 0, select(0, 16, 80));
+    EXPECT_TRUE(variation.bank == 16 && variation.program == 80) << variation.bank << " " << variation.program;
+    korvel_synth_cc(synth, 0, 32, 0);
+    korvel_synth_program_reset(synth);
+    korvel_preset_t* preset = korvel_synth_get_channel_preset(synth, 0);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->get_banknum(preset), 16) << "the waiting bank select 0 is not taken";
+    korvel_synth_program_change(synth, 0, 80);
+    preset = korvel_synth_get_channel_preset(synth, 0);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->get_banknum(preset), 0) << "the program change takes it";
+}
+
 } // namespace
