@@ -20,15 +20,26 @@ namespace {
 
 namespace rule = korvel_bank_select;
 
-constexpr auto kNothingHeld = [](unsigned, unsigned) { return false; };
-constexpr auto kBank8Held = [](unsigned bank, unsigned) { return bank == 8; };
-static_assert(rule::resolve(false, 8, 0, 80, kNothingHeld) == rule::choice{0, false});
-static_assert(rule::resolve(false, 8, 0, 80, kBank8Held) == rule::choice{8, false});
-static_assert(rule::resolve(false, 8, 1, 80, kBank8Held) == rule::choice{0, false});
-static_assert(rule::resolve(false, 1, 0, 0, [](unsigned bank, unsigned) { return bank == 128; }) ==
-              rule::choice{0, false});
-static_assert(rule::resolve(false, 127, 0, 25, kNothingHeld) == rule::choice{128, true});
-static_assert(rule::resolve(true, 8, 0, 25, kBank8Held) == rule::choice{128, true});
+// The rule alone, evaluated at compile time: the GS form reaches the bank of its MSB where the bank holds it, and
+// bank 0 where it does not; 128 x MSB + LSB never reaches the kits; MSB 127 and the drum channel play kits.
+TEST(BankSelectRule, DecidesAtCompileTime)
+{
+    constexpr auto nothingHeld = [](unsigned, unsigned) { return false; };
+    constexpr auto bank8Held = [](unsigned bank, unsigned) { return bank == 8; };
+    constexpr auto kitBankHeld = [](unsigned bank, unsigned) { return bank == rule::KIT_BANK; };
+    constexpr rule::choice gsAbsent = rule::resolve(false, 8, 0, 80, nothingHeld);
+    constexpr rule::choice gsHeld = rule::resolve(false, 8, 0, 80, bank8Held);
+    constexpr rule::choice gsWithLsb = rule::resolve(false, 8, 1, 80, bank8Held);
+    constexpr rule::choice msb1 = rule::resolve(false, 1, 0, 0, kitBankHeld);
+    constexpr rule::choice kitMsb = rule::resolve(false, 127, 0, 25, nothingHeld);
+    constexpr rule::choice drums = rule::resolve(true, 8, 0, 25, bank8Held);
+    EXPECT_EQ(gsAbsent, (rule::choice{0, false}));
+    EXPECT_EQ(gsHeld, (rule::choice{8, false}));
+    EXPECT_EQ(gsWithLsb, (rule::choice{0, false}));
+    EXPECT_EQ(msb1, (rule::choice{0, false}));
+    EXPECT_EQ(kitMsb, (rule::choice{rule::KIT_BANK, true}));
+    EXPECT_EQ(drums, (rule::choice{rule::KIT_BANK, true}));
+}
 
 struct Preset {
     unsigned bank;
