@@ -64,7 +64,10 @@ void release(korvel_synth_t* synth, korvel_voice_t* voice)
 {
     const unsigned int due = voice->osc->start_time + shortest_note_frames(synth);
     if (is_on(voice) && before(synth->ticks, due)) {
-        voice->release_pending = KORVEL_RELEASE_DUE;
+        // A second note-off (all notes off after the key's own) leaves a release that no pedal holds as it is.
+        if (voice->release_pending != KORVEL_RELEASE_DUE_UNHELD) {
+            voice->release_pending = KORVEL_RELEASE_DUE;
+        }
         voice->release_at = due;
         wait_for(synth, due);
         return;
