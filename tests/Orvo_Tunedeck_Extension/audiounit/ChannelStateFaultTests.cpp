@@ -376,26 +376,30 @@ const FaultCase kCases[] = {
     {"PanicThenMuteAndUnmute", [](ChannelStateFaults& t) {
          resetThenMuteAndUnmute(t, [](ChannelStateFaults& f) { f.unit->setParameter(1183, 1.0f); });
      }},
-    // Reverb send 0 from the start, a note at 0.5 to 1 s, the send raised to 127 at 2 s: sought back from 2.8 s to
-    // 0.25 s, the note rings out as dry as it does played straight.
+    // A reverb send from the start (0, then 127), a note at 0.5 to 1 s, the send changed at 2 s: sought back from
+    // 2.8 s to 0.25 s, the note rings out as wet (or as dry) as it does played straight.
     {"SeekBackBeforeAReverbSendChange", [](ChannelStateFaults& t) {
-         const std::vector<SongEvent> notes = {{0.0, b({0xC0, kSquareLead})}, {0.0, b({0xB0, 91, 0})},
-                                               {1.0, b({0x90, 69, 100})}, {2.0, b({0x80, 69, 0})},
-                                               {4.0, b({0xB0, 91, 127})}, {8.0, b({0xB0, 1, 0})}};
-         t.song(notes);
-         t.start();
-         t.render(2.0);
-         const double start = t.songStart();
-         const double straightTail = t.peak(start + 1.3, start + 1.8);
-         t.render(0.8);
-         t.unit->seekSequencer(0.5 / 8.0);
-         const double seek = t.seconds();
-         t.render(2.0);
-         // The note comes 0.375 s after the seek and is released 0.5 s later.
-         const double seekTail = t.peak(seek + 1.175, seek + 1.675);
-         t.figure("tail played straight dBFS", straightTail);
-         t.figure("tail after the seek dBFS", seekTail);
-         EXPECT_LT(seekTail, std::max(straightTail, kSilentDecibels) + 1.0);
+         for (const std::uint8_t send : {std::uint8_t{0}, std::uint8_t{127}}) {
+             SCOPED_TRACE(static_cast<int>(send));
+             t.song({{0.0, b({0xC0, kSquareLead})}, {0.0, b({0xB0, 91, send})}, {1.0, b({0x90, 69, 100})},
+                     {2.0, b({0x80, 69, 0})}, {4.0, b({0xB0, 91, static_cast<std::uint8_t>(127 - send)})},
+                     {8.0, b({0xB0, 1, 0})}});
+             t.start();
+             t.render(2.0);
+             const double start = t.songStart();
+             const double straightTail = std::max(t.peak(start + 1.3, start + 1.8), kSilentDecibels);
+             t.render(0.8);
+             t.unit->seekSequencer(0.5 / 8.0);
+             const double seek = t.seconds();
+             t.render(2.0);
+             // The note comes 0.25 s after the seek and is released 0.5 s later.
+             const double seekTail = std::max(t.peak(seek + 1.05, seek + 1.55), kSilentDecibels);
+             t.figure(send == 0 ? "dry tail played straight dBFS" : "wet tail played straight dBFS", straightTail);
+             t.figure(send == 0 ? "dry tail after the seek dBFS" : "wet tail after the seek dBFS", seekTail);
+             EXPECT_NEAR(seekTail, straightTail, 1.5);
+             t.unit->stopSequencer();
+             t.render(3.0);
+         }
      }},
     // A host note on a channel nothing set plays at the level the tree says (100), as after a window's start.
     {"OneSongOneLevel", [](ChannelStateFaults& t) {
