@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -151,7 +152,12 @@ protected:
             window.unit().continueSequencer();
             break;
         }
-        const std::size_t resumed = window.frames();
+        std::size_t resumed = window.frames();
+        // The next pass began at the wrap, inside the cycle that wrapped: as far back as the pass has played.
+        if (move.move == Move::loop)
+            resumed -= static_cast<std::size_t>(std::llround(
+                static_cast<double>(window.player().sequencerPositionV()) /
+                (window.player().getTempoFactor() * window.player().getRate())));
         if (move.move == Move::pause || move.move == Move::stop) {
             const double quiet = window.from(0).peakDecibels(pausedAt + kSilentAfterSeconds,
                                                             static_cast<double>(resumed) / kRateHz);
