@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/dispatch/HandoffRing.h"
+#include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
 
 namespace {
@@ -25,6 +27,38 @@ void pushAndRunEvent(benchmark::State& state) {
     }
 }
 BENCHMARK(pushAndRunEvent);
+
+// One render cycle's hand-off as the offline render meets it: an entry pushed, then the main queue drained by the
+// same thread, which never sleeps on the queue, so the wake stays up and the push makes no system call.
+void handOffAndDrain(benchmark::State& state) {
+    dispatch::MainQueue queue;
+    dispatch::HandoffRing ring(1024);
+    queue.attach(ring);
+    MidiCopy copy{1024, {0x90, 0x3C, 0x64}};
+    for (auto _ : state) {
+        ring.pushNoAlloc(&ignore, nullptr, copy);
+        benchmark::DoNotOptimize(queue.drain());
+        ++copy.sampleTime;
+    }
+    queue.detach(ring);
+}
+BENCHMARK(handOffAndDrain);
+
+// The same hand-off to a loop that sleeps between hand-offs (the window's, headless play's): each push finds the
+// wake lowered and signals the descriptor, which the loop clears as it lowers the wake before sleeping again.
+void handOffToASleepingLoop(benchmark::State& state) {
+    dispatch::MainQueue queue;
+    dispatch::HandoffRing ring(1024);
+    queue.attach(ring);
+    MidiCopy copy{1024, {0x90, 0x3C, 0x64}};
+    for (auto _ : state) {
+        ring.pushNoAlloc(&ignore, nullptr, copy);
+        while (queue.idleTime() == std::chrono::nanoseconds::zero()) queue.drain();
+        ++copy.sampleTime;
+    }
+    queue.detach(ring);
+}
+BENCHMARK(handOffToASleepingLoop);
 
 // A log line through the ring: the render thread's copy, then the main queue handing it to a sink that drops it.
 void logLineThroughRing(benchmark::State& state) {

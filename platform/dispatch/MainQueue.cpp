@@ -53,7 +53,6 @@ std::size_t MainQueue::runTasks() {
 
 std::size_t MainQueue::runRings() {
     std::size_t ran = 0;
-    wake_.consume();
     // Index loop: a handler may attach or detach rings.
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         HandoffSource* source = sources_[i];
@@ -103,15 +102,16 @@ std::size_t MainQueue::drain() {
     }
 }
 
-std::chrono::nanoseconds MainQueue::timeUntilWork() const {
-    if (wake_.raised()) return std::chrono::nanoseconds(0);
+std::chrono::nanoseconds MainQueue::timeUntilWork() {
+    // Lowered: what was handed over up to the raise is looked for before the loop sleeps.
+    if (wake_.lower()) return std::chrono::nanoseconds(0);
     // A manual clock moves only when a test moves it.
     const auto earliest = earliestTimer();
     if (manualClock_ || earliest == std::chrono::nanoseconds::max()) return std::chrono::nanoseconds::max();
     return std::max(earliest - now(), std::chrono::nanoseconds(0));
 }
 
-std::chrono::nanoseconds MainQueue::idleTime() const {
+std::chrono::nanoseconds MainQueue::idleTime() {
     {
         std::lock_guard lock(mutex_);
         if (!tasks_.empty()) return std::chrono::nanoseconds(0);
@@ -140,7 +140,8 @@ void MainQueue::run() {
         lock.unlock();
         const auto idle = timeUntilWork();
         if (idle == std::chrono::nanoseconds(0)) continue;
-        // Whatever is queued or handed over from now on raises the wake, which the poll sees.
+        // The wake is down and the queue was looked at since: whatever is queued or handed over from now on
+        // signals the descriptor, which ends the poll.
         pollfd wake{wakeDescriptor(), POLLIN, 0};
         const int milliseconds =
             idle == std::chrono::nanoseconds::max()

@@ -38,7 +38,8 @@ public:
 
     // Runs queued tasks, hand-off ring entries and due timers until none is left, the ones queued meanwhile
     // included. Returns the number of tasks, entries and timer ticks run. A task that always queues another keeps it
-    // busy for ever.
+    // busy for ever. Leaves the wake as it is: only a loop about to sleep lowers it (run(), idleTime()), so a program
+    // that only drains (the offline render) is not woken by each hand-off.
     std::size_t drain();
 
     // Run loop for programs: drains, then sleeps until a task is queued, a timer is due, a hand-off source was
@@ -47,14 +48,15 @@ public:
     // Makes run() return. Any thread except the render thread.
     void stop();
 
-    // For a loop of another library that drives the queue (GLib's): how long that loop may sleep before the queue
-    // has work for it; zero while a task waits, a timer is due or a hand-off source was handed something,
+    // For a loop of another library that drives the queue (GLib's), each time before it sleeps: how long that loop
+    // may sleep before the queue has work for it; zero while a task waits or a timer is due, and when the queue was
+    // woken (a task, stop(), a hand-off): the call then lowers the wake, and the loop drains before asking again.
     // nanoseconds::max() when only a task or a hand-off can bring work.
-    std::chrono::nanoseconds idleTime() const;
-    // Readable while the queue has work it was woken for (a task, stop(), a hand-off): a loop of another library
-    // polls it beside its own descriptors, so that a hand-off from the render thread, which wakes nothing else,
-    // wakes it at once. Owned by the queue.
-    int wakeDescriptor() const noexcept { return wake_.descriptor(); }
+    std::chrono::nanoseconds idleTime();
+    // Readable from a wake (a task, stop(), a hand-off) until idleTime() or run() lowers it: a loop of another
+    // library polls it beside its own descriptors, so that a hand-off from the render thread, which wakes nothing
+    // else, wakes it at once. Owned by the queue.
+    int wakeDescriptor() const noexcept { return wake_.descriptor().get(); }
     // From now on async() and stop() call wake after queuing, on the thread that queued, with the queue's lock
     // held: it must only wake the driving loop (not call the queue). Null: no call. On the queue's thread.
     void setWakeUp(std::function<void()> wake);
@@ -82,8 +84,8 @@ private:
     std::size_t runRings();
     std::size_t fireTimers(std::chrono::nanoseconds upTo);
     std::chrono::nanoseconds earliestTimer() const;
-    // idleTime() without the tasks, on the queue's thread.
-    std::chrono::nanoseconds timeUntilWork() const;
+    // idleTime() without the tasks, on the queue's thread; lowers the wake as idleTime() does.
+    std::chrono::nanoseconds timeUntilWork();
 
     mutable std::mutex mutex_;
     QueueWake wake_;

@@ -22,4 +22,11 @@ bool drainMainQueueUntil(Done&& done, std::chrono::milliseconds limit = kWaitLim
     return done();
 }
 
+// What a loop that drives the queue does before it sleeps: drains until the queue says it may sleep, which lowers
+// its wake, so that its descriptor is quiet until something new is queued or handed over. A few rounds at most
+// where nothing queued keeps queuing more.
+inline void settleMainQueue(dispatch::MainQueue& queue = dispatch::MainQueue::shared()) {
+    for (int round = 0; round < 100 && queue.idleTime() == std::chrono::nanoseconds::zero(); ++round) queue.drain();
+}
+
 }  // namespace testsupport

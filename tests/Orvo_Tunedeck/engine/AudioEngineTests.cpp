@@ -18,6 +18,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/MainQueueWait.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolder.h"
 
@@ -272,7 +273,7 @@ TEST_F(HostedInstrument, TheInstrumentsOutputWakesTheMainQueueAtOnceAfterQuiet) 
         pollfd wake{dispatch::MainQueue::shared().wakeDescriptor(), POLLIN, 0};
         return ::poll(&wake, 1, 0) == 1;
     };
-    dispatch::MainQueue::shared().drain();
+    testsupport::settleMainQueue();
     ASSERT_FALSE(woken()) << "quiet";
     const uint8_t noteOn[] = {0x90, 60, 100};
     std::thread render([&] { player->onMIDI(nullptr, 0, 0, 3, noteOn); });

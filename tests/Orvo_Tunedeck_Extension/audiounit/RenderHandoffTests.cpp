@@ -17,6 +17,7 @@
 #include "Orvo_Tunedeck_Extension/audiounit/RenderHandoff.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Log.h"
+#include "tests/support/MainQueueWait.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ TEST_F(Handoff, EveryHandOverWakesTheMainQueueAtOnce) {
         monitor->reset();
         applied.clear();
         make({.records = 1, .bytes = 256, .parameterAddresses = 16});
-        dispatch::MainQueue::shared().drain();
+        testsupport::settleMainQueue();
         ASSERT_FALSE(mainQueueWoken()) << "quiet before the hand-over";
         std::thread render([&] { c.hand(*handoff); });
         render.join();
@@ -311,7 +312,8 @@ TEST_F(Handoff, EveryHandOverWakesTheMainQueueAtOnce) {
                                                                    : static_cast<std::size_t>(std::count(
                                                                          lines.begin(), lines.end(), kLine));
         EXPECT_EQ(arrived, 1u);
-        EXPECT_FALSE(mainQueueWoken()) << "the look took the wake";
+        testsupport::settleMainQueue();
+        EXPECT_FALSE(mainQueueWoken()) << "the loop lowered the wake before it would sleep";
     }
 }
 

@@ -1,12 +1,15 @@
 #include "platform/dispatch/MainQueue.h"
 
 #include "platform/dispatch/HandoffRing.h"
+#include "tests/support/MainQueueWait.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <string>
 #include <thread>
@@ -82,7 +85,7 @@ TEST(MainQueue, TellsALoopThatDrivesItHowLongItMaySleep) {
     EXPECT_EQ(queue.idleTime(), nanoseconds::max()) << "nothing scheduled: only a task can bring work";
     queue.async([] {});
     EXPECT_EQ(queue.idleTime(), nanoseconds::zero()) << "a task waits";
-    queue.drain();
+    testsupport::settleMainQueue(queue);
     auto timer = queue.scheduleRepeatingTimer(3600, [](dispatch::Timer&) {});
     EXPECT_GT(queue.idleTime(), nanoseconds::zero());
     EXPECT_LE(queue.idleTime(), std::chrono::hours(1)) << "until the timer";
@@ -91,6 +94,7 @@ TEST(MainQueue, TellsALoopThatDrivesItHowLongItMaySleep) {
     EXPECT_EQ(queue.idleTime(), nanoseconds::max());
     dispatch::HandoffRing ring(4);
     queue.attach(ring);
+    EXPECT_EQ(queue.idleTime(), nanoseconds::zero()) << "woken by the attach: one more look before sleeping";
     queue.drain();
     EXPECT_EQ(queue.idleTime(), nanoseconds::max()) << "a ring's producer wakes the loop: no look on a clock";
     queue.detach(ring);
@@ -104,6 +108,12 @@ bool wakeReadable(const MainQueue& queue) {
 
 void countEntry(void* context, const int&) { ++*static_cast<int*>(context); }
 
+// Signals the descriptor took since it was last cleared; clears it.
+std::uint64_t takeSignals(const MainQueue& queue) {
+    std::uint64_t count = 0;
+    return ::read(queue.wakeDescriptor(), &count, sizeof count) == sizeof count ? count : 0;
+}
+
 // However long the queue has been quiet, a hand-off pushed on another thread (the render thread) makes the
 // descriptor readable and the queue due at once: the loop is woken by the push itself, not
 // by a clock.
@@ -111,10 +121,10 @@ TEST(MainQueue, AHandOffFromAnotherThreadWakesTheQueueAtOnce) {
     MainQueue queue;
     dispatch::HandoffRing ring(8);
     queue.attach(ring);
-    queue.drain();
     int ran = 0;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
+        testsupport::settleMainQueue(queue);
         EXPECT_FALSE(wakeReadable(queue)) << "quiet: nothing to wake for";
         EXPECT_EQ(queue.idleTime(), std::chrono::nanoseconds::max());
         std::thread([&] {
@@ -125,9 +135,33 @@ TEST(MainQueue, AHandOffFromAnotherThreadWakesTheQueueAtOnce) {
         EXPECT_EQ(queue.drain(), 3u);
     }
     EXPECT_EQ(ran, 9);
+    testsupport::settleMainQueue(queue);
     queue.detach(ring);
     ring.pushNoAlloc(&countEntry, &ran, 0);
     EXPECT_FALSE(wakeReadable(queue)) << "a detached ring wakes nothing";
+}
+
+// A program that drains its queue after each render cycle and never sleeps on it (the offline render) is not woken
+// by each cycle's hand-offs: the wake stays up after the first raise, and the descriptor is signalled once in all.
+// A loop that then sleeps lowers it, and the next hand-off signals again.
+TEST(MainQueue, DrainingWithoutSleepingLeavesTheWakeUpSoHandOffsSignalOnce) {
+    MainQueue queue;
+    dispatch::HandoffRing ring(8);
+    queue.attach(ring);
+    int ran = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        std::thread([&] { ring.pushNoAlloc(&countEntry, &ran, cycle); }).join();
+        EXPECT_EQ(queue.drain(), 1u);
+    }
+    EXPECT_EQ(ran, 100);
+    EXPECT_EQ(takeSignals(queue), 1u) << "the attach's raise, and none for the hand-offs after it";
+    EXPECT_EQ(queue.idleTime(), std::chrono::nanoseconds::zero()) << "woken: a last look before sleeping";
+    EXPECT_EQ(queue.drain(), 0u);
+    EXPECT_EQ(queue.idleTime(), std::chrono::nanoseconds::max());
+    ring.pushNoAlloc(&countEntry, &ran, 0);
+    EXPECT_TRUE(wakeReadable(queue));
+    EXPECT_EQ(takeSignals(queue), 1u);
+    queue.detach(ring);
 }
 
 // The run loop with nothing but a ring has no reason to wake by itself: an entry pushed on another thread, which stops
