@@ -88,6 +88,7 @@ void AudioUnitViewController::connectSteps() {
     // The view loading and the hop may both find the same unit: it is connected, and a file started, once.
     if (connectedUnit_ == audioUnit_.get()) return;
     connectedUnit_ = audioUnit_.get();
+    watchSongEnds();
     logPaths();
     connectParameters();
     updateView();

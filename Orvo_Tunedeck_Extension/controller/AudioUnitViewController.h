@@ -4,6 +4,7 @@
 #include "Orvo_Tunedeck_Extension/catalogue/SoundfontProgram.h"
 #include "Orvo_Tunedeck_Extension/controller/InstrumentRootView.h"
 #include "Orvo_Tunedeck_Extension/controller/LongPressRecognizer.h"
+#include "Orvo_Tunedeck_Extension/controller/SongTimeline.h"
 #include "Orvo_Tunedeck_Extension/controller/TrackingSlider.h"
 #include "Orvo_Tunedeck_Extension/lists/MIDIFileViewControllerDelegate.h"
 #include "Orvo_Tunedeck_Extension/lists/ProgramsViewControllerDelegate.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,9 @@
 // and owns the audio unit, wires the player panel and the channel overlay to itself, shows what the unit plays
 // (a 60 Hz display timer drains the unit's monitor into the panel and the overlay and follows the file player's
 // progress), turns the panel's reports into parameter writes and file-player commands, mirrors parameter changes
-// into the panel, and plays a random file of the resources' start-up selection when it connects and after each file.
+// into the panel, and plays a random file of the resources' start-up selection when it connects and after each file:
+// once the player reports that it played a song's last event and the instrument's tail (its tailTime()) has been
+// rendered since, unless the player was started, stopped, paused or given another song meanwhile.
 //
 // Made with create() (the connection hop keeps the controller alive until it runs). Until its view is loaded the
 // controller connects nothing but the unit. It opens the MIDI-file browser ("showFiles"), the program list
@@ -198,10 +202,20 @@ public:
     // Display loop.
     void onTimer();
     void showMonitoredEvent(const AUMIDIEventEx& event);
-    void updateProgress(double position, double duration);
+    // Shows progress (the fraction 0 to 1 of the song's time played) while the player plays.
+    void updateProgress(double progress);
     void updatePlayButton();
-    void sequencerComplete();
+    // The time line of the song the player holds (SongTimeline), made again when the song changes.
+    const SongTimeline& songTimeline();
+    // The panel as a new song finds it, the progress slider at the start.
     void resetViews();
+
+    // The song's end. The player reported that it played the song's last event: the next song waits for the tail.
+    void sequencerEnded();
+    // Display loop: starts the next song once the tail of the song that ended has been rendered.
+    void followSongEnd();
+    // Stops the player and starts the next song of the selection.
+    void sequencerComplete();
 
     // Layout of the plug-in view inside a width x height area with inset margins; keeps ratio.
     ui::Rect layoutPluginView(double width, double height, double inset) const;
@@ -220,6 +234,8 @@ private:
     AudioUnitViewController();
     std::shared_ptr<AudioUnitViewController> self();
     void connectSteps();
+    // Makes the controller hear the unit's player's ends (sequencerEnded).
+    void watchSongEnds();
     void loadControls();
     void loadGestures(ui::View& root);
     void alertFileName(const std::string& forFile, const std::string& defaultName, const std::string& message);
@@ -239,8 +255,15 @@ private:
     // The design area's size at the last layout, in design units; the plug-in view is made for the design's size.
     ui::Size designArea_{InstrumentRootView::kDesign.width, InstrumentRootView::kDesign.height};
     ui::Rect controlFrame_;
-    double lastProgress_ = 0.0;
-    bool ended_ = false;
+    // The song's end as the player reported it: the unit's render time then, the length of the instrument's tail in
+    // samples, and the transport serial then (a later one means the player was moved since: the end is passed over).
+    struct SongEnd {
+        std::int64_t sampleTime = 0;
+        std::int64_t tailSamples = 0;
+        std::uint64_t transportSerial = 0;
+    };
+    std::optional<SongEnd> songEnd_;
+    SongTimeline songTimeline_;
     std::shared_ptr<AUParameterTree> parameterTree_;
     AUParameterObserverToken parameterObserverToken_ = 0;
     std::vector<std::shared_ptr<AUParameter>> parameters_;

@@ -128,7 +128,8 @@ void AudioUnitViewController::onButtonStop() {
 }
 
 void AudioUnitViewController::onSliderProgress(double value) {
-    if (audioUnit_) audioUnit_->sequencer()->seekToPosition(value);
+    // The slider shows the song's time; the player seeks by the song's place.
+    if (audioUnit_) audioUnit_->sequencer()->seekToPosition(songTimeline().placeOfProgress(value));
 }
 
 void AudioUnitViewController::onBrightnessSlider(float value) {

@@ -1,12 +1,15 @@
 // The display loop: what the unit played, drained from its monitor into the panel and the overlay, and the file
-// player's progress.
+// player's progress in the song's time.
 
 #include "Orvo_Tunedeck_Extension/controller/AudioUnitViewController.h"
 
-#include "shared/globals/Print.h"
+#include <algorithm>
 
 void AudioUnitViewController::onTimer() {
-    if (!audioUnit_ || audioUnit_->shouldBypassEffect() || !isViewLoaded()) return;
+    if (!audioUnit_) return;
+    // Hidden or not, the window goes on to the next song.
+    followSongEnd();
+    if (audioUnit_->shouldBypassEffect() || !isViewLoaded()) return;
     const auto& monitor = audioUnit_->monitor();
     if (!isViewVisible(view())) {
         monitor->popMonitoring();
@@ -20,9 +23,7 @@ void AudioUnitViewController::onTimer() {
     // The overlay's bars sink with each drawing pass; once they are down, nothing is drawn until something plays.
     if (tunedeckOverlay->baseClass.hasActivity()) tunedeckOverlay->update();
     const auto& player = audioUnit_->sequencer();
-    const double samplerate = player->samplerate();
-    const double position = samplerate > 0 ? static_cast<double>(player->sequencerPositionV()) / samplerate : 0.0;
-    updateProgress(position, player->getDurationInSeconds());
+    updateProgress(songTimeline().progressAt(static_cast<double>(player->sequencerPositionV())));
     // The player's state follows its commands with the next render call: the play button catches up here.
     if (tunedeckView->baseClass.isPlaying != player->isPlaying() ||
         tunedeckView->baseClass.isPlayAvailable != audioUnit_->hostPullsSound())
@@ -79,27 +80,26 @@ void AudioUnitViewController::showMonitoredEvent(const AUMIDIEventEx& event) {
     }
 }
 
-void AudioUnitViewController::updateProgress(double position, double duration) {
-    double ratio = 0.0;
-    if (duration > 0) {
-        ratio = position / duration;
-        if (ratio != lastProgress_) {
-            lastProgress_ = ratio;
-            ended_ = false;
-        } else if (ratio > 1.0 && !ended_) {
-            // The player takes the stop and the next file with its next render call; until then it still shows the
-            // old position, which must not end the new file as well.
-            ended_ = true;
-            sequencerComplete();
-        }
-    }
+void AudioUnitViewController::updateProgress(double progress) {
     if (!audioUnit_ || !audioUnit_->sequencer()->isPlaying()) return;
+    const auto shown = static_cast<float>(std::clamp(progress, 0.0, 1.0));
     if (counter % 6 == 0 && sliderProgress) {
-        sliderProgress->setValue(static_cast<float>(ratio));
+        sliderProgress->setValue(shown);
     }
     if (counter % 60 == 0) {
-        tunedeckView->setProgress(static_cast<float>(ratio));
+        tunedeckView->setProgress(shown);
     }
+}
+
+const SongTimeline& AudioUnitViewController::songTimeline() {
+    const auto& player = audioUnit_->sequencer();
+    const std::shared_ptr<const SequencerSong> song = player->playingSong();
+    if (!song) {
+        songTimeline_ = {};
+    } else if (song->generation != songTimeline_.generation()) {
+        songTimeline_ = SongTimeline(*song, player->samplerate());
+    }
+    return songTimeline_;
 }
 
 void AudioUnitViewController::updatePlayButton() {
@@ -120,14 +120,7 @@ void AudioUnitViewController::updatePlayButton() {
     tunedeckView->setPlayAvailable(available);
 }
 
-void AudioUnitViewController::sequencerComplete() {
-    safeprint("sequencer complete");
-    audioUnit_->sequencer()->stop();
-    updatePlayButton();
-    resetViews();
-    loadSelectedFile();
-}
-
 void AudioUnitViewController::resetViews() {
     if (tunedeckView) tunedeckView->reset();
+    if (sliderProgress) sliderProgress->setValue(0.0f);
 }

@@ -146,8 +146,6 @@ void AudioUnitViewController::fileRead(std::uint64_t load, std::shared_ptr<FileR
     audioUnit_->loadMIDIFile(std::move(read->song));
     audioUnit_->startSequencer();
     updatePlayButton();
-    if (tunedeckView) {
-        tunedeckView->reset();
-        tunedeckView->setFileName(read->name);
-    }
+    resetViews();
+    if (tunedeckView) tunedeckView->setFileName(read->name);
 }

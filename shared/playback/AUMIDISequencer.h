@@ -231,6 +231,8 @@ public:
     void reset() override;
 
     Events getEventList() const;
+    // The song the render thread plays (or last played), as the last cycle left it; null before the first load.
+    std::shared_ptr<const SequencerSong> playingSong() const;
     std::shared_ptr<AUMIDIEventEx> getCurrentEvent() const;
     std::int64_t getCurrentEventIndex() const;
     // True while no file was loaded.
@@ -280,7 +282,6 @@ private:
     std::shared_ptr<const SequencerSong> retain(std::shared_ptr<SequencerSong> song, std::uint64_t serial);
     void collect();
     SequencerPlayState state() const { return engine_.published().read(); }
-    std::shared_ptr<const SequencerSong> playingSong() const;
 
     std::shared_ptr<AUMIDISequencerDelegate> delegate_;
     std::shared_ptr<MIDISequence16> sequence_ = MIDISequence16::create();

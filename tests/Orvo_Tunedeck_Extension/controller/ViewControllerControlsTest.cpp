@@ -28,10 +28,14 @@ protected:
         pointer.release({point.x + moveBy, point.y});
     }
 
-    double playedRatio() const {
+    // The song's time line: the selection's songs change their tempo.
+    SongTimeline timeline() const {
         const auto& player = unit->sequencer();
-        return static_cast<double>(player->sequencerPositionV()) / player->samplerate() /
-               player->getDurationInSeconds();
+        return SongTimeline(*player->playingSong(), player->samplerate());
+    }
+    // The fraction of the song's time played.
+    double playedRatio() const {
+        return timeline().progressAt(static_cast<double>(unit->sequencer()->sequencerPositionV()));
     }
 
     ui::TouchRouter pointer;
@@ -44,7 +48,7 @@ TEST_F(ViewControllerControls, DraggingTheProgressSliderSeeks) {
     pointer.move(at(slider, 0.25));
     pointer.release(at(slider, 0.25));
     render();
-    const double buffer = kFrames / unit->sequencer()->samplerate() / unit->sequencer()->getDurationInSeconds();
+    const double buffer = kFrames / unit->sequencer()->samplerate() / timeline().durationSeconds();
     EXPECT_GE(playedRatio(), 0.25 - 1e-6);
     EXPECT_LE(playedRatio(), 0.25 + buffer + 1e-6);
 }

@@ -100,27 +100,6 @@ TEST_F(ViewControllerDisplay, PlayedFileShowsItsProgressOncePerSecond) {
     EXPECT_LE(panel().valueProgress, 1.0);
 }
 
-TEST_F(ViewControllerDisplay, RatioStuckAboveOneEndsTheFileAndStartsAnother) {
-    pick = 0;
-    const std::string first = panel().valueLabelFile;
-    controller->updateProgress(11.0, 10.0);
-    EXPECT_EQ(picks, 1);
-    controller->updateProgress(11.5, 10.0);
-    EXPECT_EQ(picks, 1);
-    controller->updateProgress(11.5, 10.0);
-    EXPECT_EQ(picks, 2);
-    controller->updateProgress(11.5, 10.0);  // the player has not yet taken the next file
-    EXPECT_EQ(picks, 2);
-    queue().drain();
-    EXPECT_TRUE(logged("sequencer complete"));
-    render();
-    EXPECT_TRUE(unit->sequencer()->isPlaying());
-
-    controller->updateProgress(0.0, 0.0);
-    controller->updateProgress(0.0, 0.0);
-    EXPECT_EQ(picks, 2);
-}
-
 TEST_F(ViewControllerDisplay, PanelTouchesBecomeParameterWrites) {
     ui::HeadlessRenderer renderer;
     renderer.render(controller->view());
