@@ -72,6 +72,7 @@ ComparedNotes compareWithPeer(const PeerCase& song, Road road, const SongSignal&
 void ComparedNotes::add(const ComparedNotes& more) {
     differences.insert(differences.end(), more.differences.begin(), more.differences.end());
     measured.insert(measured.end(), more.measured.begin(), more.measured.end());
+    peaks.insert(peaks.end(), more.peaks.begin(), more.peaks.end());
     worstOnsetSeconds = std::max(worstOnsetSeconds, more.worstOnsetSeconds);
     worstLevelDecibels = std::max(worstLevelDecibels, more.worstLevelDecibels);
 }
@@ -87,6 +88,7 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
         const std::string which = label + format("note %.0f at %.3f s: ", static_cast<double>(i + 1), start);
         const double peerPeak = reference.peakDecibels(start - kLeadSeconds, end);
         const double ourPeak = ours.peakDecibels(start - kLeadSeconds, end);
+        result.peaks.emplace_back(ourPeak, peerPeak);
         // Onset and pitch are compared where both sound the note.
         const bool peerHears = peerPeak > kHeardDecibels;
         const bool bothHear = peerHears && ourPeak > kHeardDecibels;
@@ -107,9 +109,11 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
                 result.worstOnsetSeconds = std::max(result.worstOnsetSeconds, std::abs(*ourOnset - *peerOnset));
             if (peerOnset && !ourOnset)
                 result.differences.push_back(which + "no onset of its own (sound already there, or none)");
-            else if (peerOnset && std::abs(*ourOnset - *peerOnset) > tolerances.onsetSeconds)
-                result.differences.push_back(which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) +
-                                             theirs + format("'s (allowed ±%.2f ms)", tolerances.onsetSeconds * 1e3));
+            else if (peerOnset &&
+                     std::abs(*ourOnset - *peerOnset) > tolerances.onsetSeconds + note.onsetAllowanceSeconds)
+                result.differences.push_back(
+                    which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) + theirs +
+                    format("'s (allowed ±%.2f ms)", (tolerances.onsetSeconds + note.onsetAllowanceSeconds) * 1e3));
         }
         if (note.level && bothHear) {
             const auto peakOf = [&](const SongSignal& signal) {
@@ -188,9 +192,13 @@ void compareEnds(const std::string& label, const SongSignal& ours, const SongSig
     const std::string measured = format("quiet from %.2f s (%.0f dB lower from %.2f s), ", ourQuiet,
                                         tolerances.heardMarginDecibels, ourFaded) +
                                  referenceName + format(" from %.2f s", peerQuiet);
-    if (ourQuiet - peerQuiet > kQuietToleranceSeconds ||
-        (!tolerances.mayEndSooner && peerQuiet - ourFaded > kQuietToleranceSeconds))
-        compared.differences.push_back(label + measured);
+    const bool early = tolerances.soundsAtLeastUntil ? ourFaded < *tolerances.soundsAtLeastUntil
+                                                     : peerQuiet - ourFaded > kQuietToleranceSeconds;
+    if (ourQuiet - peerQuiet > kQuietToleranceSeconds || early)
+        compared.differences.push_back(label + measured +
+                                       (tolerances.soundsAtLeastUntil
+                                            ? format(" (may end sooner, not before %.2f s)", *tolerances.soundsAtLeastUntil)
+                                            : std::string()));
     compared.measured.push_back(label + measured);
 }
 

@@ -1,18 +1,21 @@
-// The window's player interrupted at a random moment of a random song (paused and continued, sought, looped, a
-// channel muted and unmuted, stopped and played again), what follows compared with the same song played straight
-// from its start to that point and on, as every channel should then be as a player that had played from the start
-// would have it. The straight play is the window's own, which the random songs' road test holds to the program's
-// render and the peer (the render passes the host's reverb, which the window's player does not have). Each note
-// after the move that nothing from before it sounds over is heard, starts within a millisecond of the straight
-// play's (plus the window's kept tempo difference), holds its pitch within 5 cents and its peak within
-// kPeakToleranceDecibels, and so does the level envelope; a pause or a stop leaves nothing sounding. A failing song
-// is shrunk, the same move kept, and printed.
+// The window's player interrupted at a random moment of a random song (paused and continued, paused and continued by
+// the toggle, paused by the host stopping its transport and continued as it starts again, stopped and played again,
+// sought, looped, a channel muted and unmuted), what follows compared with the same song played straight from its
+// start to that point and on, as every channel should then be as a player that had played from the start would have
+// it. The straight play is the window's own, which the random songs' road test holds to the program's render and the
+// peer (the render passes the host's reverb, which the window's player does not have). Each note after the move that
+// nothing from before it sounds over is heard, starts within a millisecond of the straight play's (plus the window's
+// kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels, and so does the
+// level envelope; a pause or a stop leaves nothing sounding. The seeds take the moves in turn, so that any seven
+// seeds in a row make every move; each seed's move is placed where notes follow it, and a move after which no note
+// is compared fails. A failing song is shrunk, the same move kept, and printed.
 //
-// A few seeds run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
+// Seven seeds (one of each move) run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -37,18 +40,24 @@ constexpr int64_t kMuteParameter = 1016;
 // What a pause or a stop may leave sounding once this long has passed: nothing.
 constexpr double kSilentAfterSeconds = 1.25;
 
-enum class Move { pause, seek, loop, mute, stop };
+enum class Move { pause, toggle, hostStop, stop, seek, loop, mute };
+constexpr int kMoves = 7;
 
 const char* moveName(Move move) {
     switch (move) {
     case Move::pause: return "paused and continued";
+    case Move::toggle: return "paused and continued by the toggle";
+    case Move::hostStop: return "paused by the host's transport stop and continued as it starts";
+    case Move::stop: return "stopped and played again";
     case Move::seek: return "sought";
     case Move::loop: return "looped";
     case Move::mute: return "a channel muted and unmuted";
-    case Move::stop: return "stopped and played again";
     }
     return "?";
 }
+
+// Whether the move leaves the song silent while it lasts, with the host still pulling sound.
+bool silentMeanwhile(Move move) { return move == Move::pause || move == Move::toggle || move == Move::stop; }
 
 struct Interruption {
     Move move;
@@ -60,7 +69,7 @@ struct Interruption {
     int channel;
 
     std::string text(const RandomSong& song) const {
-        char line[160];
+        char line[200];
         if (move == Move::seek)
             std::snprintf(line, sizeof line, "sought at %.3f s to %.3f s", at, songSeconds(song, seekTick));
         else if (move == Move::mute)
@@ -73,8 +82,25 @@ struct Interruption {
     }
 };
 
-// The move of the seed's song, drawn from a source of its own (the standard's minimal generator gives the same
-// numbers everywhere).
+// The frames the window's player has rendered once `seconds` have been asked for: whole cycles.
+double renderedSeconds(double seconds) {
+    return std::ceil(seconds * kRateHz / kWindowCycleFrames - 1e-9) * kWindowCycleFrames / kRateHz;
+}
+
+// Where in the straight play the comparison after the move starts.
+double comparedFrom(const RandomSong& song, const Interruption& move) {
+    switch (move.move) {
+    case Move::seek: return songSeconds(song, move.seekTick);
+    case Move::mute: return renderedSeconds(move.at) + renderedSeconds(move.away);
+    case Move::stop:
+    case Move::loop: return 0.0;
+    default: return renderedSeconds(move.at);
+    }
+}
+
+// The move of the seed's song: the seeds take the moves in turn; its time, length, channel and the place a seek
+// goes are drawn from a source of its own (the standard's minimal generator gives the same numbers everywhere), again
+// until some note of the song is compared after it.
 Interruption interruptionOf(const RandomSong& song) {
     std::minstd_rand dice(song.seed);
     const auto between = [&](long low, long high) { return low + static_cast<long>(dice() % (high - low + 1)); };
@@ -85,14 +111,19 @@ Interruption interruptionOf(const RandomSong& song) {
         if (item.kind != SongItem::Kind::tempo) channels.insert(item.channel);
     }
     const double length = songSeconds(song, last);
+    const std::vector<SongNote> notes = songNotes(song);
     Interruption move;
-    move.move = static_cast<Move>(between(0, 4));
-    move.at = 0.3 + static_cast<double>(between(0, 1000)) / 1000.0 * std::max(0.0, length - 1.3);
-    move.away = 0.1 + static_cast<double>(between(0, 1400)) / 1000.0;
-    move.seekTick = between(0, last);
-    const long pick = between(0, std::max<long>(0, static_cast<long>(channels.size()) - 1));
-    move.channel = channels.empty() ? 0 : *std::next(channels.begin(), pick);
-    if (move.move == Move::pause || move.move == Move::stop) move.away = kSilentAfterSeconds + 0.25;
+    move.move = static_cast<Move>((song.seed + kMoves - 1) % kMoves);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        move.at = 0.3 + static_cast<double>(between(0, 1000)) / 1000.0 * std::max(0.0, length - 1.3);
+        move.away = 0.1 + static_cast<double>(between(0, 1400)) / 1000.0;
+        move.seekTick = between(0, last);
+        const long pick = between(0, std::max<long>(0, static_cast<long>(channels.size()) - 1));
+        move.channel = channels.empty() ? 0 : *std::next(channels.begin(), pick);
+        if (silentMeanwhile(move.move)) move.away = kSilentAfterSeconds + 0.25;
+        if (move.move == Move::hostStop) move.away = 0.0;
+        if (!noteWindows(notes, Beside::ours, comparedFrom(song, move), true).empty()) break;
+    }
     return move;
 }
 
@@ -105,6 +136,15 @@ bool endsOnANoteFromBefore(const std::vector<SongNote>& notes, double from) {
         last = std::max(last, note.soundUntil);
     }
     return before > after;
+}
+
+// When the last note to start after `from` in the straight play starts, counted from `from`: a play that cut what
+// sounded before the move still sounds there.
+double lastNoteAfter(const std::vector<SongNote>& notes, double from) {
+    double last = 0.0;
+    for (const SongNote& note : notes)
+        if (note.start >= from) last = std::max(last, note.start - from);
+    return last;
 }
 
 class RandomInterruptionsOfTheWindowsPlayer : public ::testing::Test {
@@ -120,18 +160,25 @@ protected:
         window.play(file);
         window.render(move.at);
         const double pausedAt = static_cast<double>(window.frames()) / kRateHz;
-        double from = 0.0;
         switch (move.move) {
         case Move::pause:
             window.unit().pauseSequencer();
             window.render(move.away);
             window.unit().continueSequencer();
-            from = pausedAt;
+            break;
+        case Move::toggle:
+            window.unit().toggleSequencer();
+            window.render(move.away);
+            window.unit().toggleSequencer();
+            break;
+        case Move::hostStop:
+            // The host pulls no sound while its transport stands.
+            window.unit().setOption(OrvoTunedeck_AudioUnit::kFilePlayerOption, 0.0f);
+            window.unit().setOption(OrvoTunedeck_AudioUnit::kFilePlayerOption, 1.0f);
             break;
         case Move::seek:
             window.player().seekToPosition(static_cast<double>(move.seekTick) / song.division * 24000.0 /
                                            static_cast<double>(window.player().getDurationInSamples()));
-            from = songSeconds(song, move.seekTick);
             break;
         case Move::loop:
             window.player().setLooping(true);
@@ -143,7 +190,6 @@ protected:
             window.unit().setParameter(kMuteParameter + move.channel, 1.0f);
             window.render(move.away);
             window.unit().setParameter(kMuteParameter + move.channel, 0.0f);
-            from = static_cast<double>(window.frames()) / kRateHz;
             break;
         case Move::stop:
             window.unit().stopSequencer();
@@ -151,8 +197,9 @@ protected:
             window.unit().continueSequencer();
             break;
         }
+        const double from = comparedFrom(song, move);
         const std::size_t resumed = window.frames();
-        if (move.move == Move::pause || move.move == Move::stop) {
+        if (silentMeanwhile(move.move)) {
             const double quiet = window.from(0).peakDecibels(pausedAt + kSilentAfterSeconds,
                                                             static_cast<double>(resumed) / kRateHz);
             if (quiet > kQuietDecibels)
@@ -168,9 +215,10 @@ protected:
         const SongSignal theirs = straight.after(from);
         const std::string label = "[window player, " + move.text(song) + "] ";
         const std::vector<SongNote> notesOfSong = songNotes(song);
-        tolerances.mayEndSooner = endsOnANoteFromBefore(notesOfSong, from);
-        ComparedNotes notes =
-            compareNotes(noteWindows(notesOfSong, Beside::ours, from, true), label, ours, theirs, tolerances);
+        if (endsOnANoteFromBefore(notesOfSong, from)) tolerances.soundsAtLeastUntil = lastNoteAfter(notesOfSong, from);
+        const std::vector<NoteWindow> windows = noteWindows(notesOfSong, Beside::ours, from, true);
+        ComparedNotes notes = compareNotes(windows, label, ours, theirs, tolerances);
+        if (windows.empty()) notes.differences.push_back(label + "no note compared after the move");
         compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,
                          kPeakToleranceDecibels, tolerances.reference, notes);
         compareEnds(label, ours, theirs, tolerances, notes);
@@ -193,7 +241,7 @@ protected:
 
 TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedStraightToThatPoint) {
     RandomRunTally tally;
-    for (const std::uint32_t seed : songSeeds(kSongsInCi)) {
+    for (const std::uint32_t seed : songSeeds(kMoves)) {
         const RandomSong song = randomSong(seed);
         const Interruption move = interruptionOf(song);
         const ComparedNotes compared = compare(song, move);

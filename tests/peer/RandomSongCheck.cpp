@@ -1,9 +1,11 @@
 #include "tests/peer/RandomSongCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/peer/BankAttacks.h"
 #include "tests/peer/SongShrinker.h"
 #include "tests/platform/musicsequence/support/SequenceTestSupport.h"
 
@@ -35,6 +37,26 @@ std::string differenceKind(const std::string& line) {
 
 // Whether the road compared as `beside` plays without the host's reverb that the render has.
 bool withoutTheReverb(Beside beside) { return beside == Beside::oursDry || beside == Beside::oursAlone; }
+
+// What share of a slow attack's length its onset may lie from the peer's, whose attack curves are its own.
+constexpr double kPeerAttackShare = 0.05;
+
+// The longest attack whose onset does not hang on the level it rises to.
+constexpr double kSharpAttackSeconds = 0.005;
+
+// How much of a slow attack's length its onset may lie from the reference's, compared as `beside`. An onset is
+// where the note first rises by a fiftieth of its peak: on an attack of A seconds, a peak x times the reference's
+// moves it by A (x - 1) / 50. Beside the render, a road without the reverb peaks up to kReverbLiftDecibels lower
+// (x = 2: A / 50); the peer's attack curves are its own, its peaks up to kPeerLevelAllowance away.
+double attackShare(Beside beside) {
+    switch (beside) {
+    case Beside::peer: return kPeerAttackShare;
+    case Beside::ours: return 0.0;
+    case Beside::oursDry:
+    case Beside::oursAlone: return kOnsetShareOfPeak * (std::pow(10.0, kReverbLiftDecibels / 20.0) - 1.0);
+    }
+    return 0.0;
+}
 
 }  // namespace
 
@@ -77,12 +99,14 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
     for (const SongNote& note : notes) {
         if (note.start < clear) continue;
         const bool ours = beside != Beside::peer;
-        const bool attack = note.onset && (beside == Beside::ours || note.sharpAttack);
-        const bool level = ours && attack && (beside != Beside::oursAlone || note.volumeFromSong);
+        const double attackSeconds = bankAttackSeconds(note.channel == kDrumChannel, note.program, note.key);
+        const bool sharp = attackSeconds <= kSharpAttackSeconds;
+        const bool level = ours && note.onset && (beside == Beside::ours || sharp) &&
+                           (beside != Beside::oursAlone || note.volumeFromSong);
         // Within the tails of the notes before it, the render's peak there is theirs with the reverb's.
         const bool heard = note.clear || !withoutTheReverb(beside);
-        windows.push_back({note.start - from, note.end - from, attack, note.pitch && (ours || !note.tuningReset),
-                           level, heard});
+        windows.push_back({note.start - from, note.end - from, note.onset, note.pitch && (ours || !note.pitchOursAlone),
+                           level, heard, sharp ? 0.0 : attackSeconds * attackShare(beside)});
     }
     return windows;
 }

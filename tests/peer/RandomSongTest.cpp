@@ -1,0 +1,66 @@
+// The random songs themselves: the songs CI plays carry every channel message the generator knows, in every form
+// (each bank select form, the controllers the synthesizer reads, RPN steps, NRPNs, both pressures, ramps), and the
+// long seeds reach past several of the window's player's snapshots (one every 1024 events).
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "tests/peer/RandomSong.h"
+#include "tests/peer/RandomSongCheck.h"
+
+namespace {
+
+using namespace peertest;
+
+constexpr std::size_t kSnapshotEvents = 1024;
+
+// What an item sends, as one word: "CC91", "bank variationLsb0", "RPN steps", ...
+std::string messageOf(const SongItem& item) {
+    static const std::map<BankForm, std::string> kForms{
+        {BankForm::none, "none"},          {BankForm::variation, "variation"},
+        {BankForm::variationLsb0, "variationLsb0"}, {BankForm::lsbVariation, "lsbVariation"},
+        {BankForm::gm2, "gm2"},            {BankForm::msbLsb, "msbLsb"},
+        {BankForm::kit, "kit"}};
+    switch (item.kind) {
+    case SongItem::Kind::program:
+        return std::string(item.first < 0 ? "bank alone " : "bank ") + kForms.at(static_cast<BankForm>(item.third));
+    case SongItem::Kind::controller: return "CC" + std::to_string(item.first);
+    case SongItem::Kind::rpn: return item.third > 0 ? "RPN up" : item.third < 0 ? "RPN down" : "RPN";
+    case SongItem::Kind::nrpn: return "NRPN " + std::to_string(item.first);
+    case SongItem::Kind::ramp: return item.first == kRampBend ? "bend ramp" : "CC" + std::to_string(item.first) + " ramp";
+    case SongItem::Kind::note: return "note";
+    case SongItem::Kind::bend: return "bend";
+    case SongItem::Kind::tempo: return "tempo";
+    case SongItem::Kind::pressure: return "channel pressure";
+    case SongItem::Kind::keyPressure: return "key pressure";
+    }
+    return "?";
+}
+
+TEST(RandomSongs, TheSongsCiPlaysSendEveryMessageInEveryFormAndTheLongOnesCrossSnapshots) {
+    const std::set<std::string> expected{
+        "bank none", "bank variation", "bank variationLsb0", "bank lsbVariation", "bank gm2", "bank msbLsb",
+        "bank kit", "CC1", "CC7", "CC10", "CC11", "CC64", "CC91", "CC93", "CC121", "CC123", "RPN", "RPN up",
+        "RPN down", "NRPN 1", "NRPN 120", "channel pressure", "key pressure", "bend", "bend ramp", "CC11 ramp",
+        "note", "tempo"};
+    std::set<std::string> sent;
+    bool longSong = false;
+    // The seeds of the random songs' road tests and of the interruptions in CI.
+    for (std::uint32_t seed = 1; seed <= 7; ++seed) {
+        const RandomSong song = randomSong(seed);
+        for (const SongItem& item : song.items) sent.insert(messageOf(item));
+        const std::size_t events = songEvents(song);
+        if (seed % 4 == 1) {
+            EXPECT_GE(events, kLongSongEvents) << "seed " << seed;
+            EXPECT_GE(events / kSnapshotEvents, 2u) << "seed " << seed;
+            longSong = true;
+        }
+    }
+    EXPECT_TRUE(longSong);
+    for (const std::string& message : expected) EXPECT_TRUE(sent.count(message)) << message << " is never sent";
+}
+
+}  // namespace
