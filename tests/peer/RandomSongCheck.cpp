@@ -38,11 +38,9 @@ std::string differenceKind(const std::string& line) {
 // Whether the road compared as `beside` plays without the host's reverb that the render has.
 bool withoutTheReverb(Beside beside) { return beside == Beside::oursDry || beside == Beside::oursAlone; }
 
-// What share of a slow attack's length its onset may lie from the peer's, whose attack curves are its own.
-constexpr double kPeerAttackShare = 0.05;
-
-// The longest attack whose onset does not hang on the level it rises to.
-constexpr double kSharpAttackSeconds = 0.005;
+// What share of a slow attack's length its onset may lie from the peer's, whose attack curves are its own: the
+// peer's choir pad (an attack of 0.6 s) reaches a fiftieth of its peak 85 ms (a seventh of the attack) before ours.
+constexpr double kPeerAttackShare = 0.2;
 
 // How much of a slow attack's length its onset may lie from the reference's, compared as `beside`. An onset is
 // where the note first rises by a fiftieth of its peak: on an attack of A seconds, a peak x times the reference's

@@ -38,6 +38,9 @@ double clearAfter(const std::vector<SongNote>& notes, double from, bool moved);
 // channels start at the synthesizer's own volume (127) rather than the instrument's (100).
 enum class Beside { peer, ours, oursDry, oursAlone };
 
+// The longest attack whose onset does not hang on the level it rises to: a note's attack is sharp up to this long.
+constexpr double kSharpAttackSeconds = 0.005;
+
 // Our roads play one synthesizer: a note's peak and the level envelope of the song are held to the render's within
 // this.
 constexpr double kRoadsPeakToleranceDecibels = 1.0;

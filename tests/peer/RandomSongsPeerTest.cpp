@@ -16,6 +16,7 @@
 #include <iostream>
 #include <string>
 
+#include "tests/peer/BankAttacks.h"
 #include "tests/peer/OurRoads.h"
 #include "tests/peer/PeerRoadTest.h"
 #include "tests/peer/RandomSongCheck.h"
@@ -93,15 +94,18 @@ const std::array kKeptDifferences{
                       return breachIf(p.csv.rfind("0, 0, Header, 1, ", 0) != 0, "the song is not of format 1");
                   }},
     KeptOnPurpose{"every note sounds at least 10 ms, where the peer leaves a melodic note of length 0 unheard: a note "
-                  "is held to being heard only where the peer hears it. Each such note that stands alone is heard on "
-                  "ours and not on the peer, and every other note that ours sounds clearly the peer hears",
+                  "is held to being heard only where the peer hears it. Each such note of a sharp attack that stands "
+                  "alone is heard on ours and not on the peer, and every other note that ours sounds clearly the peer "
+                  "hears",
                   [](const PlayedSong& p) {
                       std::vector<std::string> found;
                       for (std::size_t i = 0; i < p.notes.size() && i < p.peaks.size(); ++i) {
                           const SongNote& note = p.notes[i];
                           const auto [ours, peer] = p.peaks[i];
                           if (!note.clear) continue;
-                          if (note.melodicOfNoLength && (ours <= kHeardDecibels || peer > kHeardDecibels))
+                          // A slow attack has hardly begun when the 10 ms are over.
+                          const bool sharp = bankAttackSeconds(false, note.program, note.key) <= kSharpAttackSeconds;
+                          if (note.melodicOfNoLength && sharp && (ours <= kHeardDecibels || peer > kHeardDecibels))
                               found.push_back("of no length, " + notePeaks(p, i) + ": not heard on ours alone");
                           if (!note.melodicOfNoLength && peer <= kHeardDecibels &&
                               ours > kHeardDecibels + kPeerLevelAllowanceDecibels)
