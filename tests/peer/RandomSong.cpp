@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <utility>
 
 
@@ -58,27 +59,29 @@ struct Builder {
     // A program change (or, now and then, a bank select alone that a later one follows) with a bank select in one of
     // the forms songs write: the variations GS songs name, XG's and General MIDI 2's, the kit banks on the drum
     // channel.
-    void program(int track, long tick, int channel, bool bankAlone = false) {
+    // `form`, where given, is the bank select's form instead of a drawn one.
+    void program(int track, long tick, int channel, bool bankAlone = false, std::optional<BankForm> form = {}) {
         SongItem item{SongItem::Kind::program, track, tick, channel};
         item.first = bankAlone ? -1 : channel == kDrumChannel ? 0 : dice.between(0, 127);
         const std::array<int, 8> variations{1, 2, 8, 16, 24, 32, 40, 64};
         const int roll = dice.between(1, 100);
         if (channel == kDrumChannel) {
             const std::array<int, 2> kits{127, 120};
-            const BankForm form = roll <= 40 ? BankForm::none : roll <= 70 ? BankForm::kit : BankForm::msbLsb;
-            item.third = static_cast<int>(form);
-            item.second = form == BankForm::kit ? dice.pick(kits) : 0;
+            const BankForm drawn = roll <= 30 ? BankForm::none : roll <= 75 ? BankForm::kit : BankForm::msbLsb;
+            item.third = static_cast<int>(form.value_or(drawn));
+            item.second = item.third == static_cast<int>(BankForm::kit) ? dice.pick(kits) : 0;
         } else {
-            const BankForm form = roll <= 30   ? BankForm::none
-                                  : roll <= 55 ? BankForm::msbLsb
-                                  : roll <= 67 ? BankForm::variation
-                                  : roll <= 79 ? BankForm::variationLsb0
-                                  : roll <= 89 ? BankForm::lsbVariation
-                                               : BankForm::gm2;
-            item.third = static_cast<int>(form);
-            item.second = form == BankForm::gm2      ? dice.between(0, 9)
-                          : form == BankForm::msbLsb ? (dice.chance(70) ? 0 : dice.between(0, 2) * 128 + dice.between(0, 127))
-                                                     : dice.pick(variations);
+            const BankForm drawn = roll <= 30   ? BankForm::none
+                                   : roll <= 55 ? BankForm::msbLsb
+                                   : roll <= 67 ? BankForm::variation
+                                   : roll <= 79 ? BankForm::variationLsb0
+                                   : roll <= 89 ? BankForm::lsbVariation
+                                                : BankForm::gm2;
+            const BankForm chosen = form.value_or(drawn);
+            item.third = static_cast<int>(chosen);
+            item.second = chosen == BankForm::gm2      ? dice.between(0, 9)
+                          : chosen == BankForm::msbLsb ? (dice.chance(70) ? 0 : dice.between(0, 2) * 128 + dice.between(0, 127))
+                                                       : dice.pick(variations);
         }
         if (bankAlone && item.third == static_cast<int>(BankForm::none)) item.third = static_cast<int>(BankForm::variation);
         add(item);
@@ -347,9 +350,17 @@ RandomSong randomSong(std::uint32_t seed) {
     const auto trackOf = [&](std::size_t index) { return 2 + static_cast<int>(index); };
 
     b.tempo(0);
+    // The channels' first bank selects take the melodic forms in turn, two seeds apart, so that any three seeds in a
+    // row start channels in every form; the drum channel of an odd seed starts on a kit bank.
+    constexpr std::array<BankForm, 6> kMelodicForms{BankForm::none,         BankForm::variation,
+                                                    BankForm::variationLsb0, BankForm::lsbVariation,
+                                                    BankForm::gm2,          BankForm::msbLsb};
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const int c = channels[i], t = trackOf(i);
-        b.program(t, 0, c);
+        if (c == kDrumChannel)
+            b.program(t, 0, c, false, seed % 2 == 1 ? std::optional(BankForm::kit) : std::nullopt);
+        else
+            b.program(t, 0, c, false, kMelodicForms[(2 * seed + i) % kMelodicForms.size()]);
         if (dice.chance(50)) b.controller(t, 0, c, 7, dice.between(40, 127));
         if (dice.chance(50)) b.controller(t, 0, c, 10, dice.between(0, 127));
         if (dice.chance(30)) b.controller(t, 0, c, 11, dice.between(40, 127));
