@@ -1,9 +1,9 @@
 #pragma once
-// Which bank of the sound-bank model a channel's bank select picks. The rule is the one the generated banks and the
-// DLS reader place their presets by: melodic banks at 128 x MSB + LSB, drum kits at bank 128, which the drum
-// channel always plays (its program number picks the kit).
+// The bank select controllers last received on each channel, kept for preloading: a program change that only loads
+// its instrument picks the preset a played one would, by the library's bank rule (korvel_bank_select.h). Played
+// bank selects are the library's own: it keeps them per channel until the next program change.
 //
-// Plain data; each ChannelBankSelect belongs to one thread (the render thread, or the control thread for preloading).
+// Plain data; each ChannelBankSelect belongs to one thread (the control thread, for preloading).
 
 #include <array>
 #include <cstdint>
@@ -12,16 +12,10 @@ namespace synth {
 
 inline constexpr int kMIDIChannels = 16;
 inline constexpr int kDrumChannel = 9;
-inline constexpr unsigned kDrumKitBank = 128;
 
 inline constexpr std::uint8_t kBankSelectMSBController = 0;
 inline constexpr std::uint8_t kBankSelectLSBController = 32;
 
-constexpr unsigned bankNumber(int channel, std::uint8_t msb, std::uint8_t lsb) {
-    return channel == kDrumChannel ? kDrumKitBank : 128u * msb + lsb;
-}
-
-// The bank select controllers last received on each channel (7-bit values).
 class ChannelBankSelect {
 public:
     // Takes controller 0 or 32 of channel (0..15); false, and nothing kept, for any other controller.
@@ -32,7 +26,8 @@ public:
         return true;
     }
 
-    unsigned bank(int channel) const noexcept { return bankNumber(channel, msb_[channel], lsb_[channel]); }
+    std::uint8_t msb(int channel) const noexcept { return msb_[channel]; }
+    std::uint8_t lsb(int channel) const noexcept { return lsb_[channel]; }
 
 private:
     std::array<std::uint8_t, kMIDIChannels> msb_{};

@@ -21,8 +21,8 @@
 // - the render block: renders the requested frames over the output buffers and applies the MIDI and parameter
 //   events of the list at their frames (times outside the buffer at its first or last frame).
 //
-// Bank selects follow the rule of BankSelect.h; every channel starts at program 0, the drum channel with the
-// standard kit.
+// Bank selects follow the library's bank rule (sampler/src/bank/korvel_bank_select.h), taken by the channel's next
+// program change; every channel starts at program 0, the drum channel with the standard kit.
 //
 // Threads: properties, parameters, reset and allocation on the control thread; musicDeviceMIDIEvent from any thread
 // (while preloading, from the control thread); the render block on the render thread, where nothing allocates,

@@ -2,6 +2,7 @@
 
 #include "platform/synth/BankSelect.h"
 #include "platform/synth/LibraryLog.h"
+#include "sampler/src/bank/korvel_bank_select.h"
 #include "sampler/src/synth/korvel_synth_midi.h"
 
 namespace synth {
@@ -49,13 +50,22 @@ bool SynthInstance::replaceBank(LoadedSoundBank loaded) {
 
 void SynthInstance::resetPrograms() {
     for (int channel = 0; channel < kMIDIChannels; ++channel) {
-        korvel_synth_bank_select(synth_, channel, bankNumber(channel, 0, 0));
+        korvel_synth_cc(synth_, channel, kBankSelectMSBController, 0);
+        korvel_synth_cc(synth_, channel, kBankSelectLSBController, 0);
         korvel_synth_program_change(synth_, channel, 0);
     }
 }
 
-korvel_defpreset_t* SynthInstance::presetForPreload(unsigned bankNumber, unsigned program) const {
-    return bank_ != nullptr ? korvel_defsfont_get_preset(bank_, bankNumber, program) : nullptr;
+korvel_defpreset_t* SynthInstance::presetForPreload(int channel, std::uint8_t msb, std::uint8_t lsb,
+                                                    unsigned program) const {
+    if (bank_ == nullptr) return nullptr;
+    const auto holds = [this](unsigned bank, unsigned p) {
+        const korvel_defpreset_t* preset = korvel_defsfont_get_preset(bank_, bank, p);
+        return preset != nullptr && preset->bank == bank && preset->num == p;
+    };
+    const korvel_bank_select::choice choice =
+        korvel_bank_select::resolve(channel == kDrumChannel, msb, lsb, program, holds);
+    return korvel_defsfont_get_preset(bank_, choice.bank, program);
 }
 
 }  // namespace synth

@@ -8,6 +8,7 @@
 // (the owner keeps the render thread out); synth() is used by the render thread for notes and rendering, and
 // presetForPreload() only reads the bank model, so the control thread may call it while rendering goes on.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,10 +32,11 @@ public:
     // Stops every voice, releases the bank played so far and plays loaded.sfont from now on; channels keep their
     // programs, now found in the new bank. False, with the previous bank kept, when the library refuses it.
     bool replaceBank(LoadedSoundBank loaded);
-    // Program 0 on every channel, the standard kit (bank 128, program 0) on the drum channel.
+    // Bank select 0 and program 0 on every channel, the standard kit (bank 128, program 0) on the drum channel.
     void resetPrograms();
-    // The preset of the bank that a program change on a channel would pick, or null without a bank.
-    korvel_defpreset_t* presetForPreload(unsigned bankNumber, unsigned program) const;
+    // The preset of the bank that a program change on channel (0..15) after bank select msb, lsb would pick, or null
+    // without a bank.
+    korvel_defpreset_t* presetForPreload(int channel, std::uint8_t msb, std::uint8_t lsb, unsigned program) const;
 
 private:
     SynthInstance(korvel_settings_t* settings, korvel_synth_t* synth) : settings_(settings), synth_(synth) {}

@@ -1,7 +1,8 @@
 #pragma once
-// Hands MIDI messages to the library the way the stand-in plays them: bank selects are kept per channel and applied
-// by the next program change with the bank rule of BankSelect.h; the master coarse tuning is a channel tuning of
-// every melodic channel (drum kits keep their pitch), set again after a channel resets its controllers.
+// Hands MIDI messages to the library the way the stand-in plays them: bank selects and program changes as the
+// library's product profile takes them (the bank select waits for the next program change, which picks the bank by
+// the rule of korvel_bank_select.h); the master coarse tuning is a channel tuning of every melodic channel (drum
+// kits keep their pitch), set again after a channel resets its controllers.
 //
 // Thread contract: render thread, between pulls of the synthesizer; nothing here allocates, locks or logs.
 
@@ -26,7 +27,6 @@ public:
 private:
     void tuneChannel(korvel_synth_t* synth, int channel) const noexcept;
 
-    ChannelBankSelect banks_;
     int coarseTuneSemitones_ = 0;
 };
 

@@ -28,7 +28,7 @@ std::string bankTitle(ProgramTable table)
 
 std::vector<std::uint8_t> bankFileBytes(const ProgramSet& set, const BankFile& file)
 {
-    std::vector<PresetSlot> layout = presetLayout(file.table);
+    std::vector<PresetSlot> layout = presetLayout(file);
     switch (file.format) {
     case BankFormat::dls:
         return toDls(set, layout, bankTitle(file.table)).bytes();

@@ -8,6 +8,21 @@
 
 namespace bankgen {
 
+namespace {
+
+constexpr ProgramTableRow kCommonLayoutVariations[] = {
+    {0, 1, 0, "Piano 1w"},     {4, 8, 0, "Detuned EP 1"}, {16, 8, 0, "Detuned Or.1"},
+    {25, 8, 0, "12-str.Gt"},   {48, 8, 0, "Orchestra"},   {80, 1, 0, "Square"},
+    {80, 8, 0, "Sine Wave"},   {80, 16, 0, "Saw Wave"},
+};
+
+} // namespace
+
+std::span<const ProgramTableRow> commonLayoutVariations()
+{
+    return kCommonLayoutVariations;
+}
+
 std::span<const ProgramTableRow> rowsOf(ProgramTable table)
 {
     switch (table) {
@@ -45,6 +60,20 @@ std::vector<PresetSlot> presetLayout(ProgramTable table)
     std::stable_sort(slots.begin(), slots.end(), [](const PresetSlot& a, const PresetSlot& b) {
         return a.bank != b.bank ? a.bank < b.bank : a.program < b.program;
     });
+    return slots;
+}
+
+std::vector<PresetSlot> presetLayout(const BankFile& file)
+{
+    std::vector<PresetSlot> slots = presetLayout(file.table);
+    if (file.numbering == BankNumbering::commonSoundFont) {
+        for (const ProgramTableRow& row : commonLayoutVariations()) {
+            slots.push_back({row.bankMsb, row.number, std::string(row.name), false});
+        }
+        std::stable_sort(slots.begin(), slots.end(), [](const PresetSlot& a, const PresetSlot& b) {
+            return a.bank != b.bank ? a.bank < b.bank : a.program < b.program;
+        });
+    }
     return slots;
 }
 

@@ -30,11 +30,16 @@ struct PresetSlot {
 
 enum class BankFormat { soundFont2, dls };
 
+// Where a file keeps the variation tones: at 128 x MSB + LSB of their table rows, as the sound sets' banks do, or
+// at the bank their GS bank select MSB names, as common SoundFonts do (only the test bank below).
+enum class BankNumbering { tableRows, commonSoundFont };
+
 struct BankFile {
     std::string_view fileName;
     BankFormat format;
     ProgramTable table;
     Voicing voicing;
+    BankNumbering numbering = BankNumbering::tableRows;
 };
 
 // The files the sound sets load, each laid out for the table its sound set shows: "soundfont1" is the XG set's
@@ -61,6 +66,19 @@ inline constexpr std::array<BankFile, 6> kBankFiles{{
      {44000, 93, -0.4f, 2400, 1.3f, 1.5f, 0.0f, 0, false, 0.8f, 1.6f, 1.2f, 0x6a5, -0.5f}},
 }};
 
+// A bank laid out as common SoundFonts are, for tests of bank selects and not one of the sound sets: the General
+// MIDI programs at bank 0, the kits at kDrumBank and the variation tones of commonLayoutVariations() at the bank of
+// their MSB (program 80's at bank 8), each sounding a fifth above its program so that a render tells it by pitch.
+inline constexpr BankFile kCommonLayoutTestBank{"common_layout.sf2", BankFormat::soundFont2,
+                                                ProgramTable::generalMidi, kBankFiles[3].voicing,
+                                                BankNumbering::commonSoundFont};
+
+// The variation tones of kCommonLayoutTestBank as GS bank selects name them: MSB the variation, LSB 0.
+std::span<const ProgramTableRow> commonLayoutVariations();
+
+// How far above its program a variation of kCommonLayoutTestBank sounds.
+inline constexpr std::int16_t kCommonLayoutVariationSemitones = 7;
+
 std::span<const ProgramTableRow> rowsOf(ProgramTable table);
 
 // The preset a table row selects: kit rows (those preloaded on the rhythm channel) at kDrumBank with the row's
@@ -69,5 +87,7 @@ PresetSlot slotForRow(const ProgramTableRow& row);
 
 // One slot per distinct (bank, program) of the table, named after its first row, ordered by bank and program.
 std::vector<PresetSlot> presetLayout(ProgramTable table);
+// The slots of a file: its table's, and for the common layout its variations at the bank of their MSB.
+std::vector<PresetSlot> presetLayout(const BankFile& file);
 
 } // namespace bankgen

@@ -273,10 +273,12 @@ ProgramSet buildProgramSet(const BankFile& file)
         set.melodic.push_back(melodicInstrument(static_cast<std::uint8_t>(program), trimmed(names[program].name),
                                                 set.samples, 0, voicing));
     }
-    for (const PresetSlot& slot : presetLayout(file.table)) {
+    for (const PresetSlot& slot : presetLayout(file)) {
         if (!slot.drums && slot.bank != 0) {
             const GeneratedInstrument& base = set.melodic[slot.program];
-            VariationChanges changes = variationChanges(base, slot.name, slot.bank);
+            VariationChanges changes = file.numbering == BankNumbering::commonSoundFont
+                                           ? VariationChanges{{{0, kCommonLayoutVariationSemitones, 0, 0}}}
+                                           : variationChanges(base, slot.name, slot.bank);
             GeneratedInstrument varied = withChanges(base, changes, slot.name);
             set.variations.push_back({slot.bank, slot.program, std::move(changes), std::move(varied)});
         }

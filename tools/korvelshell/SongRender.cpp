@@ -98,8 +98,10 @@ bool anyVoicePlaying(const korvel_synth_t* synth)
 
 void startOnFirstPrograms(korvel_synth_t* synth)
 {
+    constexpr int volumeController = 7;
     for (int channel = 0; channel < synth->midi_channels; channel++) {
         korvel_synth_program_change(synth, channel, 0);
+        korvel_synth_cc(synth, channel, volumeController, START_VOLUME);
     }
 }
 

@@ -25,8 +25,13 @@ bool renderSong(korvel_synth_t* synth, OfflineRender& render, const std::string&
 
 constexpr double MAX_TAIL_SECONDS = 30.0;
 
-// Puts every channel on the first program of its bank (the drum channel on its first kit), where a General MIDI song
-// expects its channels and the product's synthesizer starts them: the library alone starts channel n on program n.
+// The volume (controller 7) the product's channels start at: its channel level 0.79 of 127, as General MIDI devices
+// start them; the library alone starts them at 127.
+constexpr int START_VOLUME = 100;
+
+// Puts every channel on the first program of its bank (the drum channel on its first kit) at START_VOLUME, where a
+// General MIDI song expects its channels and the product's synthesizer starts them: the library alone starts
+// channel n on program n.
 void startOnFirstPrograms(korvel_synth_t* synth);
 
 } // namespace korvelshell

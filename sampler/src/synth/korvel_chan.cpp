@@ -46,6 +46,11 @@ void korvel_channel_init(korvel_channel_t* chan)
         chan->prognum = chan->channum;
     }
     chan->sfontnum = 0;
+    chan->song_bank_msb = 0;
+    chan->song_bank_lsb = 0;
+    chan->played_bank_msb = 0;
+    chan->played_bank_lsb = 0;
+    chan->bank_numbered = 0;
     korvel_channel_set_preset(chan, korvel_synth_find_preset(chan->synth, chan->banknum, chan->prognum));
     chan->interp_method = KORVEL_INTERP_DEFAULT;
     chan->tuning = nullptr;

@@ -115,10 +115,20 @@ int korvel_channel_cc(korvel_channel_t* chan, int num, int value)
     const int channum = static_cast<int>(chan->channum);
     switch (num) {
     case BANK_SELECT_MSB:
+        if (chan->synth->profile.song_bank_select) {
+            chan->song_bank_msb = static_cast<unsigned char>(value & 127);
+            chan->bank_numbered = 0;
+            break;
+        }
         chan->bank_msb = static_cast<unsigned char>(value & 127);
         chan->banknum = static_cast<unsigned int>(value & 127);
         break;
     case BANK_SELECT_LSB:
+        if (chan->synth->profile.song_bank_select) {
+            chan->song_bank_lsb = static_cast<unsigned char>(value & 127);
+            chan->bank_numbered = 0;
+            break;
+        }
         chan->banknum = static_cast<unsigned int>((value & 127) | (chan->bank_msb << 7));
         break;
     case DATA_ENTRY_MSB:

@@ -193,7 +193,9 @@ korvel_preset_t* korvel_synth_get_preset2(korvel_synth_t* synth, const char* sfo
 void korvel_synth_update_presets(korvel_synth_t* synth);
 int korvel_synth_program_reset(korvel_synth_t* synth);
 korvel_preset_t* korvel_synth_get_channel_preset(korvel_synth_t* synth, int chan);
-// Program change with the drum-channel rule. 0; -1, logged, for a channel or program out of range.
+// Program change with the drum-channel rule, and with the profile's song_bank_select the bank select the channel
+// received since its last program change (korvel_bank_select.h). 0; -1, logged, for a channel or program out of
+// range.
 int korvel_synth_program_change(korvel_synth_t* synth, int chan, int prognum);
 
 // Tunings (see korvel_tuning_table.h); select and reset act on a channel.

@@ -222,6 +222,7 @@ int korvel_synth_bank_select(korvel_synth_t* synth, int chan, unsigned int bank)
         return -1;
     }
     korvel_channel_set_banknum(synth->channel[chan], bank);
+    synth->channel[chan]->bank_numbered = 1;
     return 0;
 }
 
@@ -261,6 +262,7 @@ int korvel_synth_program_select(korvel_synth_t* synth, int chan, unsigned int sf
     korvel_channel_t* channel = synth->channel[chan];
     channel->sfontnum = sfont_id;
     channel->banknum = bank_num;
+    channel->bank_numbered = 1;
     channel->prognum = preset_num;
     korvel_channel_set_preset(channel, preset);
     return 0;
@@ -284,6 +286,7 @@ int korvel_synth_program_select2(korvel_synth_t* synth, int chan, const char* sf
     korvel_channel_t* channel = synth->channel[chan];
     channel->sfontnum = sfont->id;
     channel->banknum = bank_num;
+    channel->bank_numbered = 1;
     channel->prognum = preset_num;
     korvel_channel_set_preset(channel, preset);
     return 0;

@@ -51,7 +51,8 @@ int korvel_synth_pitch_wheel_sens(korvel_synth_t* synth, int chan, int val);
 int korvel_synth_get_pitch_wheel_sens(korvel_synth_t* synth, int chan, int* pval);
 // Only dumps the message when verbose. 0; -1 (logged) when len >= 255.
 int korvel_synth_sysex(korvel_synth_t* synth, const unsigned char* data, int len);
-// Set the channel's bank or sound-font number only, for a later program change. 0; -1 for a bad channel.
+// Set the channel's bank or sound-font number only, for a later program change, which takes the bank number as it is
+// also with the profile's bank rule (until the next bank select controller). 0; -1 for a bad channel.
 int korvel_synth_bank_select(korvel_synth_t* synth, int chan, unsigned int bank);
 int korvel_synth_sfont_select(korvel_synth_t* synth, int chan, unsigned int sfont_id);
 int korvel_synth_get_program(korvel_synth_t* synth, int chan, unsigned int* sfont_id, unsigned int* bank_num,

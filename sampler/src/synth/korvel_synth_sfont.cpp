@@ -1,5 +1,6 @@
 #include "sampler/src/synth/korvel_synth.h"
 
+#include "sampler/src/bank/korvel_bank_select.h"
 #include "sampler/src/bank/korvel_defsfont.h"
 #include "sampler/src/sys/korvel_log_limit.h"
 
@@ -77,6 +78,67 @@ void resolve_channel(korvel_channel_t* chan, korvel_preset_t* preset)
 {
     korvel_channel_set_sfontnum(chan, preset != nullptr ? preset->sfont->id : 0);
     korvel_channel_set_preset(chan, preset);
+}
+
+// Whether a sound font of the stack has a preset at exactly this bank and program (no fallback stands in).
+bool stack_holds(korvel_synth_t* synth, unsigned int bank, unsigned int prog)
+{
+    for (korvel_list_t* cell = synth->sfont; cell != nullptr; cell = cell->next) {
+        auto* sfont = static_cast<korvel_sfont_t*>(cell->data);
+        korvel_preset_t* preset = ask(synth, sfont, bank, prog);
+        const unsigned int offset =
+            static_cast<unsigned int>(korvel_synth_get_bank_offset(synth, static_cast<int>(sfont->id)));
+        if (preset != nullptr && static_cast<unsigned int>(preset->get_banknum(preset)) == bank - offset &&
+            static_cast<unsigned int>(preset->get_num(preset)) == prog) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sets the channel's program; with the profile's bank rule its bank comes from the bank select the channel played
+// last, else the channel's bank number is taken as it is (the drum channel asking for a kit).
+void change_program(korvel_synth_t* synth, int chan, int prognum)
+{
+    korvel_channel_t* channel = synth->channel[chan];
+    const auto prog = static_cast<unsigned int>(prognum);
+    bool kit = chan == KORVEL_DRUM_CHANNEL;
+    if (synth->profile.song_bank_select && !channel->bank_numbered) {
+        const auto holds = [synth](unsigned int bank, unsigned int p) { return stack_holds(synth, bank, p); };
+        const korvel_bank_select::choice choice =
+            korvel_bank_select::resolve(kit, channel->played_bank_msb, channel->played_bank_lsb, prog, holds);
+        korvel_channel_set_banknum(channel, choice.bank);
+        kit = choice.kit;
+    }
+    unsigned int banknum = korvel_channel_get_banknum(channel);
+    korvel_channel_set_prognum(channel, prognum);
+    if (synth->verbose) {
+        korvel_render_log(KORVEL_INFO, "prog\t%d\t%d\t%d", chan, banknum, prognum);
+    }
+    korvel_preset_t* preset = nullptr;
+    if (kit) {
+        preset = find_in_stack(synth, banknum | DRUM_REQUEST, prog);
+    }
+    if (preset == nullptr) {
+        preset = find_in_stack(synth, banknum, prog);
+    }
+    resolve_channel(channel, preset);
+}
+
+// A program change, range-checked; take_bank_select: the channel takes the bank select that came since its last one
+// (a program change of the MIDI input), else it keeps the one it plays (programs looked up again in a new bank).
+int program_change(korvel_synth_t* synth, int chan, int prognum, bool take_bank_select)
+{
+    if (chan < 0 || chan >= synth->midi_channels || prognum < 0 || prognum > 128) {
+        return korvel_log_limited(&program_log, KORVEL_ERR, "Index out of range (chan=%d, prog=%d)", chan, prognum);
+    }
+    korvel_channel_t* channel = synth->channel[chan];
+    if (take_bank_select) {
+        channel->played_bank_msb = channel->song_bank_msb;
+        channel->played_bank_lsb = channel->song_bank_lsb;
+    }
+    change_program(synth, chan, prognum);
+    return 0;
 }
 
 } // namespace
@@ -326,7 +388,7 @@ void korvel_synth_update_presets(korvel_synth_t* synth)
 int korvel_synth_program_reset(korvel_synth_t* synth)
 {
     for (int i = 0; synth->channel != nullptr && i < synth->midi_channels; i++) {
-        korvel_synth_program_change(synth, i, korvel_channel_get_prognum(synth->channel[i]));
+        program_change(synth, i, korvel_channel_get_prognum(synth->channel[i]), false);
     }
     return 0;
 }
@@ -341,24 +403,7 @@ korvel_preset_t* korvel_synth_get_channel_preset(korvel_synth_t* synth, int chan
 
 int korvel_synth_program_change(korvel_synth_t* synth, int chan, int prognum)
 {
-    if (chan < 0 || chan >= synth->midi_channels || prognum < 0 || prognum > 128) {
-        return korvel_log_limited(&program_log, KORVEL_ERR, "Index out of range (chan=%d, prog=%d)", chan, prognum);
-    }
-    korvel_channel_t* channel = synth->channel[chan];
-    unsigned int banknum = korvel_channel_get_banknum(channel);
-    korvel_channel_set_prognum(channel, prognum);
-    if (synth->verbose) {
-        korvel_render_log(KORVEL_INFO, "prog\t%d\t%d\t%d", chan, banknum, prognum);
-    }
-    korvel_preset_t* preset = nullptr;
-    if (chan == KORVEL_DRUM_CHANNEL) {
-        preset = find_in_stack(synth, banknum | DRUM_REQUEST, static_cast<unsigned int>(prognum));
-    }
-    if (preset == nullptr) {
-        preset = find_in_stack(synth, banknum, static_cast<unsigned int>(prognum));
-    }
-    resolve_channel(channel, preset);
-    return 0;
+    return program_change(synth, chan, prognum, true);
 }
 
 } // extern "C"

@@ -23,6 +23,15 @@ struct _korvel_channel_t {
     short pitch_wheel_sensitivity; // semitones of the bend range
     short cc[128];
     unsigned char bank_msb;
+    // With the profile's bank rule: the bank select as controllers 0 and 32 last gave it, and as the last program
+    // change took it (a new sound bank looks the programs up again with that one); a reset of all controllers keeps
+    // both. bank_numbered: the bank was chosen by its number (korvel_synth_bank_select), which the next program
+    // change takes as it is; a bank select controller ends that.
+    unsigned char song_bank_msb;
+    unsigned char song_bank_lsb;
+    unsigned char played_bank_msb;
+    unsigned char played_bank_lsb;
+    unsigned char bank_numbered;
     int interp_method;
     korvel_tuning_t* tuning; // borrowed from the synthesizer's tuning table
     short nrpn_select;

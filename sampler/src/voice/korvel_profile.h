@@ -36,6 +36,10 @@ struct korvel_profile_t {
     // its pan and sends can give and its filter's resonance. Without it a voice ends by its envelope alone, as if
     // its sample were at full scale.
     bool level_end_test = false;
+    // Bank select MSB and LSB wait for the channel's next program change, which picks its bank by the rule of
+    // korvel_bank_select.h (every form songs write it in, every layout of banks); a reset of all controllers keeps
+    // them. Without it the channel's bank number is the MSB, or 128 x MSB + LSB after an LSB, from the moment they come.
+    bool song_bank_select = false;
 };
 
 // All switches on, and the levels of common SoundFont players, for which banks are voiced:
@@ -50,4 +54,5 @@ struct korvel_profile_t {
 // - Velocity reaches the level through a 960 cB modulator, the depth the format itself gives: with the library's
 //   200 cB a note at velocity 40 is only about 3 dB below one at 100, so soft accompaniment sits too loud.
 // - A voice ends by the level it really has against the noise floor.
-constexpr korvel_profile_t korvel_product_profile{true, true, true, true, true, 0.4f, 0.25f, 1.0f, 960.0f, true};
+// - Bank selects reach what songs and banks mean by them.
+constexpr korvel_profile_t korvel_product_profile{true, true, true, true, true, 0.4f, 0.25f, 1.0f, 960.0f, true, true};
