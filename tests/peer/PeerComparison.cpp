@@ -127,10 +127,11 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
             const double ourLevel = peakOf(ours);
             const double peerLevel = peakOf(reference);
             result.worstLevelDecibels = std::max(result.worstLevelDecibels, std::abs(ourLevel - peerLevel));
-            if (std::abs(ourLevel - peerLevel) > tolerances.levelDecibels)
+            const double allowed = tolerances.levelDecibels + note.levelAllowanceDecibels;
+            if (std::abs(ourLevel - peerLevel) > allowed)
                 result.differences.push_back(which + format("peak %.1f dBFS, ", ourLevel) + theirs +
                                              format(": %.1f dBFS (%+.1f dB, allowed ±%.1f dB)", peerLevel,
-                                                    ourLevel - peerLevel, tolerances.levelDecibels));
+                                                    ourLevel - peerLevel, allowed));
         }
         if (note.pitch && bothHear) {
             const double from = (peerOnset ? *peerOnset : start) + kSettleSeconds;
@@ -155,10 +156,15 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
 
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
-                      ComparedNotes& compared) {
+                      ComparedNotes& compared, const Spans& wider, double widerDecibels) {
     const double until = std::max(ours.seconds(), reference.seconds());
-    double worst = 0.0, worstAt = 0.0, worstOurs = 0.0, worstTheirs = 0.0;
+    // The worst difference by how far it lies past its block's tolerance.
+    double worst = 0.0, worstAt = 0.0, worstOurs = 0.0, worstTheirs = 0.0, worstAllowed = toleranceDecibels;
     for (double t = from; t + kEnvelopeBlockSeconds <= until; t += kEnvelopeBlockSeconds) {
+        const bool widened = std::any_of(wider.begin(), wider.end(), [&](const std::pair<double, double>& span) {
+            return span.first < t + kEnvelopeBlockSeconds + shiftSeconds && span.second > t - shiftSeconds;
+        });
+        const double allowed = toleranceDecibels + (widened ? widerDecibels : 0.0);
         // Below what is heard, every level is as good as silence.
         const double ourPeak = std::max(kHeardDecibels, ours.peakDecibels(t, t + kEnvelopeBlockSeconds));
         // What the reference gives over the block, early or late by up to the shift: its least and its most.
@@ -167,18 +173,19 @@ void compareEnvelopes(const std::string& label, const SongSignal& ours, const So
         const double high = std::max(kHeardDecibels, reference.peakDecibels(t - shiftSeconds,
                                                                             t + kEnvelopeBlockSeconds + shiftSeconds));
         const double off = ourPeak > high ? ourPeak - high : ourPeak < low ? ourPeak - low : 0.0;
-        if (std::abs(off) > std::abs(worst)) {
+        compared.worstLevelDecibels = std::max(compared.worstLevelDecibels, std::abs(off));
+        if (std::abs(off) - allowed > std::abs(worst) - worstAllowed) {
             worst = off;
             worstAt = t;
             worstOurs = ourPeak;
             worstTheirs = off > 0.0 ? high : low;
+            worstAllowed = allowed;
         }
     }
-    compared.worstLevelDecibels = std::max(compared.worstLevelDecibels, std::abs(worst));
     const std::string measured = format("level %.1f dBFS at %.2f s, ", worstOurs, worstAt) + referenceName +
                                  format(": %.1f dBFS (%+.1f dB", worstTheirs, worst) +
-                                 format(", allowed ±%.1f dB)", toleranceDecibels);
-    if (std::abs(worst) > toleranceDecibels) compared.differences.push_back(label + measured);
+                                 format(", allowed ±%.1f dB)", worstAllowed);
+    if (std::abs(worst) > worstAllowed) compared.differences.push_back(label + measured);
     compared.measured.push_back(label + "largest envelope difference: " + measured);
 }
 

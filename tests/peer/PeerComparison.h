@@ -65,6 +65,8 @@ struct NoteWindow {
     bool heard = true;
     // How much further its onset may lie from the reference's than the tolerances' onsetSeconds (a slow attack's).
     double onsetAllowanceSeconds = 0.0;
+    // How much further its peak may lie from the reference's than the tolerances' levelDecibels.
+    double levelAllowanceDecibels = 0.0;
 };
 
 // What a road's notes are held to beside a reference render (the peer's, or another road's).
@@ -91,12 +93,16 @@ struct NoteTolerances {
 // tolerances. Lines start with label.
 ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::string& label, const SongSignal& ours,
                            const SongSignal& reference, const NoteTolerances& tolerances);
+// Spans of time (seconds, from and to) where a comparison allows more.
+using Spans = std::vector<std::pair<double, double>>;
+
 // Compares the level envelopes from `from` seconds on, block by block (kEnvelopeBlockSeconds): where either is above
 // kHeardDecibels, the peak of ours in a block lies within toleranceDecibels of the reference's peaks over the same
-// block shifted by up to shiftSeconds. Notes the largest difference met in worstLevelDecibels.
+// block shifted by up to shiftSeconds (plus widerDecibels in a block that meets one of the spans `wider`). Notes the
+// largest difference met in worstLevelDecibels.
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
-                      ComparedNotes& compared);
+                      ComparedNotes& compared, const Spans& wider = {}, double widerDecibels = 0.0);
 
 // Adds a difference when ours goes quiet for good more than kQuietToleranceSeconds from where the reference does
 // (early only where ours is quiet even tolerances.heardMarginDecibels below kQuietDecibels), or, where ours may end

@@ -5,8 +5,8 @@
 // it. The straight play is the window's own, which the random songs' road test holds to the program's render and the
 // peer (the render passes the host's reverb, which the window's player does not have). Each note after the move that
 // nothing from before it sounds over is heard, starts within a millisecond of the straight play's (plus the window's
-// kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels, and so does the
-// level envelope; a pause or a stop leaves nothing sounding. The seeds take the moves in turn, so that any seven
+// kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (where the
+// chorus sounds, kChorusSweepDecibels more), and so does the level envelope; a pause or a stop leaves nothing sounding. The seeds take the moves in turn, so that any seven
 // seeds in a row make every move; each seed's move is placed where notes follow it, and a move after which no note
 // is compared fails. A failing song is shrunk, the same move kept, and printed.
 //
@@ -37,6 +37,10 @@ constexpr double kPeakToleranceDecibels = 1.0;
 constexpr int kShrinkTries = 30;
 // The first channel mute of the instrument's parameters.
 constexpr int64_t kMuteParameter = 1016;
+// The chorus's sweep runs on with the frames rendered, so that after a move it stands at another point of it than on
+// the straight play: where a channel sends to the chorus, its level may swing by this much more (3.5 dB seen over
+// seeds 1-40).
+constexpr double kChorusSweepDecibels = 4.0;
 // What a pause or a stop may leave sounding once this long has passed: nothing.
 constexpr double kSilentAfterSeconds = 1.25;
 
@@ -216,11 +220,17 @@ protected:
         const std::string label = "[window player, " + move.text(song) + "] ";
         const std::vector<SongNote> notesOfSong = songNotes(song);
         if (endsOnANoteFromBefore(notesOfSong, from)) tolerances.soundsAtLeastUntil = lastNoteAfter(notesOfSong, from);
-        const std::vector<NoteWindow> windows = noteWindows(notesOfSong, Beside::ours, from, true);
+        std::vector<NoteWindow> windows = noteWindows(notesOfSong, Beside::ours, from, true);
+        Spans chorused;
+        for (const SongNote& note : notesOfSong)
+            if (note.chorused) chorused.emplace_back(note.start - from, note.soundUntil - from);
+        for (NoteWindow& window : windows)
+            for (const auto& [start, until] : chorused)
+                if (start < window.end && until > window.start) window.levelAllowanceDecibels = kChorusSweepDecibels;
         ComparedNotes notes = compareNotes(windows, label, ours, theirs, tolerances);
         if (windows.empty()) notes.differences.push_back(label + "no note compared after the move");
         compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,
-                         kPeakToleranceDecibels, tolerances.reference, notes);
+                         kPeakToleranceDecibels, tolerances.reference, notes, chorused, kChorusSweepDecibels);
         compareEnds(label, ours, theirs, tolerances, notes);
         notes.differences.insert(notes.differences.begin(), compared.differences.begin(), compared.differences.end());
         return notes;

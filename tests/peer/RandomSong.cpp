@@ -548,11 +548,10 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         bool steady = n.item->channel != kDrumChannel && end - n.start >= kPitchSpanSeconds &&
                       held - n.start >= kPitchSpanSeconds && before <= n.start;
         int program = 0;
-        bool volumeFromSong = false, tuned = false, pitchOursAlone = false;
+        bool tuned = false, pitchOursAlone = false;
         for (const SongItem* other : items) {
             if (other->channel != n.item->channel || other->tick > n.item->tick) continue;
             if (other->kind == SongItem::Kind::program && other->first >= 0) program = other->first;
-            if (other->kind == SongItem::Kind::controller && other->first == 7) volumeFromSong = true;
             if (other->kind == SongItem::Kind::rpn) tuned = true;
             if (other->kind == SongItem::Kind::controller && other->first == 121) pitchOursAlone |= tuned;
             if ((other->kind == SongItem::Kind::rpn && other->third != 0) || other->kind == SongItem::Kind::nrpn)
@@ -567,10 +566,20 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         // Where the tails of the notes before it have faded, so that two synthesizers' tails do not move it.
         const bool clear = before <= n.start;
         const bool onset = clear && end - n.start >= 0.02;
+        int chorus = 0;
+        bool chorused = false;
+        for (const SongItem* other : items) {
+            if (other->channel != n.item->channel || other->kind != SongItem::Kind::controller || other->first != 93)
+                continue;
+            const double at = songSeconds(song, other->tick);
+            if (at <= n.start) chorus = other->second;
+            else if (at < n.soundEnd) chorused |= other->second > 0;
+        }
+        chorused |= chorus > 0;
         const bool ofNoLength = n.item->length == 0 && n.item->channel != kDrumChannel &&
                                 n.soundEnd - kReleaseSeconds <= n.start + 1e-9;
-        result.push_back({n.start, end, n.item->channel, clear, onset, steady, ofNoLength, program, n.item->first,
-                          volumeFromSong, pitchOursAlone, n.soundEnd});
+        result.push_back({n.start, end, n.item->channel, clear, onset, steady, chorused, ofNoLength, program, n.item->first,
+                          pitchOursAlone, n.soundEnd});
     }
     return result;
 }

@@ -108,13 +108,13 @@ struct SongNote {
     // Whether it holds a steady, unbent tone at a steady level (its key or the pedal down, not its release nor past an
     // all-notes-off) long enough for its pitch to be measured.
     bool pitch;
+    // Whether its channel sends to the chorus (CC93 above 0) while it sounds.
+    bool chorused;
     // Whether it is a melodic note of length 0 that no pedal holds.
     bool melodicOfNoLength;
     // The program it plays (after the song's program changes on its channel; drums: the kit's) and its key.
     int program;
     int key;
-    // Whether the song set the channel's volume (CC7) before it.
-    bool volumeFromSong;
     // Whether its pitch is ours alone: a CC121 reset the channel after the song tuned it by RPN (bend range, fine or
     // coarse tuning), or an RPN data increment or decrement or an NRPN generator offset tuned it.
     bool pitchOursAlone;

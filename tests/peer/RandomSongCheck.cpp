@@ -36,7 +36,7 @@ std::string differenceKind(const std::string& line) {
 }
 
 // Whether the road compared as `beside` plays without the host's reverb that the render has.
-bool withoutTheReverb(Beside beside) { return beside == Beside::oursDry || beside == Beside::oursAlone; }
+bool withoutTheReverb(Beside beside) { return beside == Beside::oursDry; }
 
 // What share of a slow attack's length its onset may lie from the peer's, whose attack curves are its own: the
 // peer's choir pad (an attack of 0.6 s) reaches a fiftieth of its peak 85 ms (a seventh of the attack) before ours.
@@ -50,8 +50,7 @@ double attackShare(Beside beside) {
     switch (beside) {
     case Beside::peer: return kPeerAttackShare;
     case Beside::ours: return 0.0;
-    case Beside::oursDry:
-    case Beside::oursAlone: return kOnsetShareOfPeak * (std::pow(10.0, kReverbLiftDecibels / 20.0) - 1.0);
+    case Beside::oursDry: return kOnsetShareOfPeak * (std::pow(10.0, kReverbLiftDecibels / 20.0) - 1.0);
     }
     return 0.0;
 }
@@ -99,8 +98,7 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
         const bool ours = beside != Beside::peer;
         const double attackSeconds = bankAttackSeconds(note.channel == kDrumChannel, note.program, note.key);
         const bool sharp = attackSeconds <= kSharpAttackSeconds;
-        const bool level = ours && note.onset && (beside == Beside::ours || sharp) &&
-                           (beside != Beside::oursAlone || note.volumeFromSong);
+        const bool level = ours && note.onset && (beside == Beside::ours || sharp);
         // Within the tails of the notes before it, the render's peak there is theirs with the reverb's.
         const bool heard = note.clear || !withoutTheReverb(beside);
         windows.push_back({note.start - from, note.end - from, note.onset, note.pitch && (ours || !note.pitchOursAlone),

@@ -64,11 +64,15 @@ TEST(RandomSongs, TheSongsCiPlaysSendEveryMessageInEveryFormAndTheLongOnesCrossS
 
     // The road tests' seeds in CI (1 to 3) among them: their channels start in every bank select form.
     std::set<std::string> forms;
-    for (std::uint32_t seed = 1; seed <= 3; ++seed)
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
         for (const SongItem& item : randomSong(seed).items)
             if (item.kind == SongItem::Kind::program) forms.insert(messageOf(item));
-    for (const std::string& message : expected)
-        if (message.rfind("bank ", 0) == 0) EXPECT_TRUE(forms.count(message)) << message << " is never sent in 1-3";
+    }
+    for (const std::string& message : expected) {
+        if (message.rfind("bank ", 0) == 0) {
+            EXPECT_TRUE(forms.count(message)) << message << " is never sent in 1-3";
+        }
+    }
 }
 
 }  // namespace

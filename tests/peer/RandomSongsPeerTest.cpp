@@ -1,5 +1,6 @@
 // Random songs on every road of ours beside the peer: each seed's song played from its start, every note the peer
-// sounds heard, its onset within a millisecond of the peer's, its pitch within 5 cents and the song quiet within
+// sounds heard, its onset within a millisecond of the peer's (a slow attack's within a share of the attack's length
+// more), its pitch within 5 cents and the song quiet within
 // 1.5 s of the peer; on every road but the render itself, the same held to the render, with each note's peak (where
 // it stands alone; on the roads without the host's reverb, before its first echo) within kRoadsPeakToleranceDecibels,
 // and headless play's level envelope too. A failing song is shrunk to its shortest failing form and printed. This
@@ -151,8 +152,6 @@ constexpr std::array kKeptByTheirTolerance{
     "envelopes (the reverb's build-up and tails) are not held to the render's",
     "a note's pitch is measured while its key or the pedal holds it, not in its release, where the host's reverb "
     "rings on at its own resonances",
-    "korvelshell plays the synthesizer alone, whose channels start at its own volume 127 where the instrument's tree "
-    "starts them at 100: its notes' peaks are held to the render's where the song has set the channel's volume",
     "a song's CC121 resets every controller of the channel, its bend range and fine and coarse tuning with them, "
     "where the peer keeps the tunings, and the peer takes RPN steps and NRPN generator offsets as its own: pitches "
     "after them are held to the render's only",
@@ -190,9 +189,7 @@ protected:
         if (road == Road::render) return compared;
 
         const SongSignal render = roads_.render(file);
-        const Beside beside = road == Road::korvelshell ? Beside::oursAlone
-                              : road == Road::headless  ? Beside::ours
-                                                        : Beside::oursDry;
+        const Beside beside = road == Road::headless ? Beside::ours : Beside::oursDry;
         NoteTolerances againstTheRender = besideTheRender(beside);
         againstTheRender.onsetSeconds += tempoAllowance;
         compared.add(compareNotes(noteWindows(notes, beside), label, ours, render, againstTheRender));
