@@ -349,7 +349,11 @@ RandomSong randomSong(std::uint32_t seed) {
     b.song.tracks = 1 + static_cast<int>(channels.size());
     const auto trackOf = [&](std::size_t index) { return 2 + static_cast<int>(index); };
 
-    b.tempo(0);
+    // Every third seed starts at 120 beats a minute, as songs that leave their tempo unsaid do.
+    if (seed % 3 == 0)
+        b.add({SongItem::Kind::tempo, kTempoTrack, 0, 0, 500000});
+    else
+        b.tempo(0);
     // The channels' first bank selects take the melodic forms in turn, two seeds apart, so that any three seeds in a
     // row start channels in every form; the drum channel of an odd seed starts on a kit bank.
     constexpr std::array<BankForm, 6> kMelodicForms{BankForm::none,         BankForm::variation,
@@ -365,6 +369,10 @@ RandomSong randomSong(std::uint32_t seed) {
         if (dice.chance(50)) b.controller(t, 0, c, 10, dice.between(0, 127));
         if (dice.chance(30)) b.controller(t, 0, c, 11, dice.between(40, 127));
         if (c != kDrumChannel && dice.chance(30)) b.rpn(t, 0, c);
+        // The sends and the sound's settings that songs' opening bars give each channel.
+        if (dice.chance(50)) b.controller(t, 0, c, 91, dice.between(0, 127));
+        if (dice.chance(40)) b.controller(t, 0, c, 93, dice.between(0, 127));
+        if (dice.chance(30)) b.nrpn(t, 0, c);
     }
 
     // Phrases until the song is long enough: a note alone after a rest, or several channels at once with their

@@ -9,7 +9,8 @@
 // synthesizer's generator offsets, the drum keys' pitch, level, pan and sends, and selections it passes over),
 // channel and key pressure, ramps of bends and controllers as songs draw them, and tempo changes. Every fourth seed
 // (1, 5, 9, ...) is long: its ramps bring it to kLongSongEvents events and more, so that a move into it lands past
-// several of the player's snapshots. The same seed gives the same song on every machine.
+// several of the player's snapshots; every third seed starts at 120 beats a minute. The same seed gives the same
+// song on every machine.
 //
 // A song is a list of items, each a group of events that belong together (a note's on and off, an RPN's four or six
 // controllers), so that a failing song can be made smaller an item at a time and still be a song.

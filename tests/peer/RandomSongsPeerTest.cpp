@@ -172,14 +172,18 @@ protected:
         const SongSignal ours = roads_.play(road, file, peer.seconds() + kExtraSeconds);
         const std::string label = std::string("[") + roadName(road) + "] ";
         const KeptDifference* kept = keptDifference(peerCase, road);
-        const double tempoAllowance =
-            kept != nullptr && kept->tempoMarkerDelay ? tempoMarkerDelaySeconds(peerCase.csv) : 0.0;
+        const bool tempoLag = kept != nullptr && kept->tempoMarkerDelay;
         const std::vector<SongNote> notes = songNotes(song);
+        // The notes' windows on this road beside `beside`, with the road's tempo lag where it keeps one.
+        const auto windowsBeside = [&](Beside beside) {
+            std::vector<NoteWindow> windows = noteWindows(notes, beside);
+            if (tempoLag) allowTempoLag(windows, song);
+            return windows;
+        };
 
         NoteTolerances besideThePeer;
-        besideThePeer.onsetSeconds += tempoAllowance;
         besideThePeer.heardMarginDecibels = kPeerLevelAllowanceDecibels;
-        ComparedNotes compared = compareNotes(noteWindows(notes, Beside::peer), label, ours, peer, besideThePeer);
+        ComparedNotes compared = compareNotes(windowsBeside(Beside::peer), label, ours, peer, besideThePeer);
         if (!endsOnNoteOfNoLength(song)) compareEnds(label, ours, peer, besideThePeer, compared);
         const PlayedSong played{song, road, peerCase.csv, notes, compared.peaks};
         for (const KeptOnPurpose& kept : kKeptDifferences)
@@ -190,9 +194,8 @@ protected:
 
         const SongSignal render = roads_.render(file);
         const Beside beside = road == Road::headless ? Beside::ours : Beside::oursDry;
-        NoteTolerances againstTheRender = besideTheRender(beside);
-        againstTheRender.onsetSeconds += tempoAllowance;
-        compared.add(compareNotes(noteWindows(notes, beside), label, ours, render, againstTheRender));
+        const NoteTolerances againstTheRender = besideTheRender(beside);
+        compared.add(compareNotes(windowsBeside(beside), label, ours, render, againstTheRender));
         // Headless play passes the instrument through the host's effects as the render does; the others play the
         // synthesizer alone.
         if (road == Road::headless)
