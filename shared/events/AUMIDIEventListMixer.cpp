@@ -117,9 +117,10 @@ std::uint8_t AUMIDIEventListMixer::pedalBefore(std::uint8_t channel, AUEventSamp
             if (!isMIDIEntry(*entry)) continue;
             const AUMIDIEvent& event = entry->MIDI;
             const AUEventSampleTime at = event.eventSampleTime + offset;
-            if (midiStatus(event) == (0xB0 | channel) && midiByte(event, 1) == 64 && at < time && at >= latest) {
+            if (midiStatus(event) != (0xB0 | channel) || at >= time || at < latest) continue;
+            if (const auto value = ChannelStates::pedalSetBy(midiStatus(event), midiByte(event, 1), midiByte(event, 2))) {
                 latest = at;
-                pedal = midiByte(event, 2);
+                pedal = *value;
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/audiounit/RenderEvent.h"
 #include "platform/dispatch/HandoffRing.h"
 #include "shared/events/ChannelFilter.h"
+#include "shared/events/ChannelStates.h"
 #include "shared/events/RenderEventBuffer.h"
 #include "shared/events/AsideEventList.h"
 #include "shared/events/VelocityTable.h"
@@ -29,7 +30,9 @@
 // whole (per channel, per table entry, per note). setLogRing() only while no render call runs.
 class AUMIDIEventListMixer : public ChannelFilter {
 public:
-    static constexpr std::size_t kDefaultCapacityBytes = 64 * 1024;
+    // Room for a cycle's events beside the file player's restore of every channel at its largest.
+    static constexpr std::size_t kDefaultCapacityBytes =
+        64 * 1024 + ChannelStates::kRestoreMessages * ChannelStates::kChannels * RenderEventBuffer::nodeBytes(3);
 
     // capacityBytes: storage for one output list; events beyond it are dropped and counted.
     explicit AUMIDIEventListMixer(std::size_t capacityBytes = kDefaultCapacityBytes);
@@ -83,7 +86,8 @@ private:
     void applyMutes(const AURenderEvent* ev1, const AURenderEvent* ev2, std::int64_t offset1,
                     std::int64_t offset2) noexcept;
     void silenceChannel(std::uint8_t channel, AUEventSampleTime time, std::uint8_t pedal) noexcept;
-    // The pedal of channel as the song and the host hold it just before time.
+    // The pedal of channel as the song and the host hold it just before time: as the last message that sets or
+    // lifts it left it (ChannelStates::pedalSetBy), "reset all controllers" and the panic's included.
     std::uint8_t pedalBefore(std::uint8_t channel, AUEventSampleTime time, const AURenderEvent* ev1,
                              const AURenderEvent* ev2, std::int64_t offset1, std::int64_t offset2) const noexcept;
     bool mutedAt(std::uint8_t channel, AUEventSampleTime time) const noexcept;

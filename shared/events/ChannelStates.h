@@ -1,18 +1,23 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
-// What each of the sixteen MIDI channels holds, as the channel messages given to take() leave it: bank and program,
-// modulation, volume, pan, expression, the sustain pedal, the pitch bend, the selected registered parameter and the
-// values of registered parameters 0 (bend range), 1 (fine tuning) and 2 (coarse tuning). A new object holds what
-// the synthesizer holds after "reset all controllers" (controller 121) and program 0 on bank 0.
+// What each of the sixteen MIDI channels holds, as the channel messages given to take() leave the synthesizer: the
+// value of every controller 0 to 119 as the synthesizer stores it (its modulators may read any of them), the bank the
+// program was chosen with and the program, the bank select sent since (which waits for the next program change), the
+// pitch bend, the registered parameters 0 (bend range), 1 (fine tuning) and 2 (coarse tuning) as data entry,
+// increment and decrement set them, the channel's generator offsets that non-registered parameter 120 set, and which
+// parameter data entry goes to. Key and channel pressure are not held: the synthesizer passes over them. A new object
+// holds what the synthesizer holds after "reset all controllers" (controller 121) and program 0 on bank 0.
 //
 // It is the one place that knows how to interrupt what a channel plays and how to give a channel back what it
 // held: every player and mixer that stops, pauses, moves, mutes or loops a song silences and restores through it.
-// Silencing lifts the pedals before the notes are released, so that nothing hangs under a pedal; restoring sends
-// every value the channel holds, the pedal last.
+// Silencing lifts the pedals before the notes are released, so that nothing hangs under a pedal; restoring resets
+// the channel's controllers and sends every value that differs from what the reset left, the pedal last.
 //
 // Each value also carries whether a message set it, so that what a song sets from its start to some place can be
 // laid over the state the song started from (overlay()).
@@ -22,52 +27,72 @@ class ChannelStates {
 public:
     static constexpr int kChannels = 16;
     static constexpr std::uint16_t kAllChannels = 0xFFFF;
+    // Controllers 0 to 119 hold values; 120 to 127 are channel mode messages.
+    static constexpr int kControllers = 120;
+    // The synthesizer's generators, which non-registered parameter 120 reaches by number.
+    static constexpr int kGenerators = 106;
 
     struct Channel {
         enum Field : std::uint16_t {
-            kBankMSB = 1 << 0,
-            kBankLSB = 1 << 1,
-            kProgram = 1 << 2,
-            kModulation = 1 << 3,
-            kVolume = 1 << 4,
-            kPan = 1 << 5,
-            kExpression = 1 << 6,
-            kSustain = 1 << 7,
-            kBend = 1 << 8,
-            kSelection = 1 << 9,
-            kBendRange = 1 << 10,
-            kFineTune = 1 << 11,
-            kCoarseTune = 1 << 12,
+            kProgram = 1 << 0,
+            // The bank the program was chosen with came from a bank select of the messages taken (not from the
+            // bank select waiting before them).
+            kChosenBankMSB = 1 << 1,
+            kChosenBankLSB = 1 << 2,
+            kBend = 1 << 3,
+            kSelection = 1 << 4,
+            kBendRange = 1 << 5,
+            kFineTune = 1 << 6,
+            kCoarseTune = 1 << 7,
+            kGenerators = 1 << 8,
         };
+        // Controller values as last sent; 0 and 32 are the bank select the next program change takes.
+        std::array<std::uint8_t, kControllers> controllers = resetControllers();
+        // The bank the present program was chosen with, and the program.
         std::uint8_t bankMSB = 0;
         std::uint8_t bankLSB = 0;
         std::uint8_t program = 0;
-        std::uint8_t modulation = 0;
-        std::uint8_t volume = 127;
-        std::uint8_t pan = 64;
-        std::uint8_t expression = 127;
-        std::uint8_t sustain = 0;
         std::uint16_t bend = 8192;
-        // The registered parameter data entry goes to; 127, 127 for none.
-        std::uint8_t selectionMSB = 127;
-        std::uint8_t selectionLSB = 127;
+        // Data entry goes to the registered parameter that controllers 101 and 100 name; otherwise to the
+        // non-registered one of controllers 99 and 98, whose generator number for parameter 120 is generatorSelect.
+        bool registered = false;
+        std::int16_t generatorSelect = 0;
         std::array<std::uint8_t, 2> bendRange = {2, 0};  // semitones, cents
-        std::array<std::uint8_t, 2> fineTune = {64, 0};
-        std::uint8_t coarseTune = 64;
-        // Fields a message set since construction.
+        std::uint16_t fineTune = 8192;                   // 14-bit data, 8192 in tune
+        std::uint8_t coarseTune = 64;                    // semitones + 64
+        // 14-bit data of the generator offsets set since the last reset (those of generatorsSet).
+        std::array<std::uint16_t, kGenerators> generators{};
+        std::bitset<kGenerators> generatorsSet;
+        // Controllers and fields a message set since construction.
+        std::bitset<kControllers> controllersSet;
         std::uint16_t set = 0;
 
-        bool pedalDown() const noexcept { return sustain >= 64; }
+        bool pedalDown() const noexcept { return controllers[kSustain] >= 64; }
+        std::uint8_t bankSelectMSB() const noexcept { return controllers[kBankSelectMSB]; }
+        std::uint8_t bankSelectLSB() const noexcept { return controllers[kBankSelectLSB]; }
+
+        // The controller values after "reset all controllers": volume, expression and its fine part 127, pan 64,
+        // every other 0.
+        static constexpr std::array<std::uint8_t, kControllers> resetControllers() noexcept {
+            std::array<std::uint8_t, kControllers> values{};
+            values[7] = 127;
+            values[10] = 64;
+            values[11] = 127;
+            values[43] = 127;
+            return values;
+        }
     };
 
     // Applies one message (status byte first). Messages that change nothing kept here are ignored; "reset all
-    // controllers" sets every controller, the bend and the registered parameters back as the synthesizer does.
+    // controllers" sets every controller but the bank select, the bend and the parameters back as the synthesizer
+    // does.
     void take(const std::uint8_t* bytes, std::size_t length) noexcept;
     void take(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept {
         const std::uint8_t bytes[3] = {status, data1, data2};
         take(bytes, 3);
     }
-    // Every field that partial's messages set replaces this one's.
+    // Every value that partial's messages set replaces this one's. A program partial chose without a bank select of
+    // its own takes this state's waiting bank select. The generator offsets go over whole (a start state holds none).
     void overlay(const ChannelStates& partial) noexcept;
     // The channels whose bit is set in mask: back to the state of a new object.
     void clear(std::uint16_t mask) noexcept;
@@ -75,6 +100,10 @@ public:
     void adopt(const ChannelStates& other, std::uint16_t mask) noexcept;
 
     const Channel& channel(int index) const noexcept { return channels_[static_cast<std::size_t>(index)]; }
+
+    // The sustain pedal value a message of the channel leaves (controller 64 sets it, "reset all controllers" lifts
+    // it); nothing for a message that leaves the pedal as it was.
+    static std::optional<std::uint8_t> pedalSetBy(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept;
 
     // Lifts the sustain pedal of every channel in mask: the first step of silencing, before the notes are released.
     template <typename Send>
@@ -91,50 +120,38 @@ public:
     void restorePedals(std::uint16_t mask, Send&& send) const noexcept {
         forEach(mask, [&](std::uint8_t channel) {
             const Channel& state = channels_[channel];
-            if (state.pedalDown()) send(static_cast<std::uint8_t>(0xB0 | channel), kSustain, state.sustain);
+            if (state.pedalDown()) send(static_cast<std::uint8_t>(0xB0 | channel), kSustain, state.controllers[kSustain]);
         });
     }
-    // Gives every channel in mask all that it holds: bank and program, the controllers, the bend, the registered
-    // parameters and their selection, then the pedal.
+    // Gives every channel in mask all that it holds: "reset all controllers", the bank the program was chosen with
+    // and the program, the bank select waiting for the next program change, every controller, the bend, the
+    // registered parameters and the generator offsets that differ from what the reset left, the parameter selection,
+    // then the pedal.
     template <typename Send>
     void restore(std::uint16_t mask, Send&& send) const noexcept {
         forEach(mask, [&](std::uint8_t channel) {
-            const Channel& state = channels_[channel];
-            const auto control = static_cast<std::uint8_t>(0xB0 | channel);
-            send(control, 0, state.bankMSB);
-            send(control, 32, state.bankLSB);
-            send(static_cast<std::uint8_t>(0xC0 | channel), state.program, 0);
-            send(control, 1, state.modulation);
-            send(control, 7, state.volume);
-            send(control, 10, state.pan);
-            send(control, 11, state.expression);
-            send(static_cast<std::uint8_t>(0xE0 | channel), static_cast<std::uint8_t>(state.bend & 0x7F),
-                 static_cast<std::uint8_t>(state.bend >> 7));
-            const auto registered = [&](std::uint8_t number, std::uint8_t msb, std::uint8_t lsb) {
-                send(control, kRegisteredMSB, 0);
-                send(control, kRegisteredLSB, number);
-                send(control, kDataEntryMSB, msb);
-                send(control, kDataEntryLSB, lsb);
-            };
-            registered(0, state.bendRange[0], state.bendRange[1]);
-            registered(1, state.fineTune[0], state.fineTune[1]);
-            registered(2, state.coarseTune, 0);
-            send(control, kRegisteredMSB, state.selectionMSB);
-            send(control, kRegisteredLSB, state.selectionLSB);
-            send(control, kSustain, state.sustain);
+            restoreChannel(channel, [](void* context, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+                (*static_cast<Send*>(context))(status, data1, data2);
+            }, &send);
         });
     }
 
-    // Messages restore() sends at most for one channel.
-    static constexpr std::size_t kRestoreMessages = 23;
+    // Messages restore() sends at most for one channel: the reset, bank and program, the waiting bank select, the
+    // controllers other than the bank select, data entry, pedal and parameter selection, the bend, the three
+    // registered parameters, the generators (selection up to 99 in one step, above it in two), the null selection and
+    // the data entry and step controllers' own values, the selection (registered, then non-registered summed in steps
+    // of 10000, 1000, 100 and the rest, and its last step), the pedal.
+    static constexpr std::size_t kRestoreMessages = 1 + 3 + 2 + (kControllers - 11) + 1 + (4 + 4 + 3) +
+                                                    (100 * 4 + (kGenerators - 100) * 5) + 2 + 4 +
+                                                    (2 + 1 + 3 + 9 + 9 + 1 + 1) + 1;
 
 private:
+    using SendFunction = void (*)(void* context, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+    static constexpr std::uint8_t kBankSelectMSB = 0;
+    static constexpr std::uint8_t kBankSelectLSB = 32;
     static constexpr std::uint8_t kSustain = 64;
     static constexpr std::uint8_t kAllNotesOff = 123;
-    static constexpr std::uint8_t kRegisteredMSB = 101;
-    static constexpr std::uint8_t kRegisteredLSB = 100;
-    static constexpr std::uint8_t kDataEntryMSB = 6;
-    static constexpr std::uint8_t kDataEntryLSB = 38;
 
     template <typename Each>
     static void forEach(std::uint16_t mask, Each&& each) noexcept {
@@ -142,8 +159,7 @@ private:
             if ((mask >> channel & 1U) != 0) each(channel);
         }
     }
-    void control(Channel& state, std::uint8_t controller, std::uint8_t value) noexcept;
-    void dataEntry(Channel& state, bool msb, std::uint8_t value) noexcept;
+    void restoreChannel(std::uint8_t channel, SendFunction send, void* context) const noexcept;
 
     std::array<Channel, kChannels> channels_{};
 };

@@ -38,7 +38,9 @@
 // at T, ahead of the song's events; after a seek also the song's releases (pedals up and all notes off on the
 // channels it uses), which a loop wrap sends after the song's last event. After the releases of a seek or a wrap,
 // every channel the song uses gets the state (ChannelStates) a player that had played the song from its start to the
-// new place would have given it, over the kept settings. A pause lifts the pedals before it releases the notes, and
+// new place would have given it, over the kept settings; a seek's comes in the order of the commands, so that what
+// is sent or set after the seek stands over it. A loop's next pass begins at the frame of the wrap, in the same
+// cycle. A pause lifts the pedals before it releases the notes, and
 // continuing puts the pedals the song holds back down. The song's end releases what the song holds and leaves every
 // other controller as the song left it. A muted channel (mute()) loses its notes only. Cycles that start at or before
 // sample time 0 schedule no song events.

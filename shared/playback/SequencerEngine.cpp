@@ -254,15 +254,15 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
             break;
         case Kind::Seek:
             seek(command.value);
-            releasesDue_ = true;
+            jump(cycleStart);
             break;
         case Kind::SeekEvent:
             seeking_ = true;
-            releasesDue_ = true;
             if (song_ != nullptr && command.index >= 0 && static_cast<std::size_t>(command.index) < song_->size()) {
                 state_.eventIndex = command.index;
                 holdSongTempo();
             }
+            jump(cycleStart);
             break;
         case Kind::SetLooping:
             state_.looping = command.flag;
@@ -322,7 +322,6 @@ void SequencerEngine::apply(const SequencerCommand& command, AUEventSampleTime c
             state_.startTime = 0;
             channelMask_ = 0xFFFF;
             endedAtLastEvent_ = false;
-            releasesDue_ = false;
             positionCarry_ = 0.0;
             break;
     }
@@ -408,15 +407,13 @@ void SequencerEngine::schedule(const AUMIDIEventEx& event, AUEventSampleTime due
     held_.take(event.data(), event.length());
 }
 
+void SequencerEngine::jump(AUEventSampleTime time) noexcept {
+    appendSongReleases(time);
+    release(time);
+    restoreAt(static_cast<std::size_t>(state_.eventIndex), time);
+}
+
 const AURenderEvent* SequencerEngine::process(AUEventSampleTime cycleStart, AUAudioFrameCount frames) noexcept {
-    if (releasesDue_) {
-        // A jump: what sounds is let go of, pedals first, and every channel of the song gets the state it has at
-        // the new place.
-        appendSongReleases(cycleStart);
-        release(cycleStart);
-        restoreAt(static_cast<std::size_t>(state_.eventIndex), cycleStart);
-        releasesDue_ = false;
-    }
     if (state_.stopped || seeking_) {
         release(cycleStart);
     }
@@ -432,9 +429,9 @@ const AURenderEvent* SequencerEngine::process(AUEventSampleTime cycleStart, AUAu
         double from = static_cast<double>(state_.positionV) + positionCarry_;
         double fromFrame = 0.0;
         double windowEnd = from + ratio * frames;
+        // The cycle ended at a wrap: the next pass starts with the next cycle.
         bool wrapped = false;
-        const std::size_t count = song_->size();
-        for (std::size_t index = static_cast<std::size_t>(state_.eventIndex); index < count; ++index) {
+        for (std::size_t index = static_cast<std::size_t>(state_.eventIndex); index < song_->size(); ++index) {
             state_.eventIndex = static_cast<std::int64_t>(index);
             const AUMIDIEventEx& event = *song_->events[index];
             const AUEventSampleTime sampleTime = event.pEvent()->eventSampleTime;
@@ -470,14 +467,29 @@ const AURenderEvent* SequencerEngine::process(AUEventSampleTime cycleStart, AUAu
                        (statusMask_ & (1U << (status >> 4))) == 0) {
                 schedule(event, due, cycleStart, frames, ratio);
             }
-            if (index + 1 == count) {
+            if (index + 1 == song_->size()) {
                 // The next pass starts from nothing held, whatever the song's end left down, and with every channel
                 // as the song (a staged one, when it took the place of the last) starts it.
-                const AUEventSampleTime wrap = std::clamp<AUEventSampleTime>(due, cycleStart, cycleStart + frames);
-                if (state_.looping) appendSongReleases(wrap);
+                const double wrapFrame = std::clamp(frame, 0.0, static_cast<double>(frames));
+                const AUEventSampleTime wrap = cycleStart + static_cast<AUEventSampleTime>(wrapFrame);
+                if (state_.looping) {
+                    appendSongReleases(wrap);
+                    release(wrap);
+                }
                 wrapped = endOfSong(sampleTime);
-                if (wrapped) restoreAt(0, wrap);
-                break;
+                if (!wrapped) break;
+                restoreAt(0, wrap);
+                // The next pass begins where this one ended, inside this cycle, while the cycle's list has room for
+                // what a pass adds (a jump's releases and restore, the song's events); a song whose every event is at
+                // its start waits for the next cycle.
+                if (song_->lastSampleTime() <= 0 || !hasRoomForCommand()) break;
+                wrapped = false;
+                seeking_ = false;
+                ratio = state_.tempoFactor * state_.rate;
+                from = 0.0;
+                fromFrame = wrapFrame;
+                windowEnd = ratio * (static_cast<double>(frames) - fromFrame);
+                index = static_cast<std::size_t>(state_.eventIndex) - 1;  // the loop's step brings it to 0
             }
         }
         if (!wrapped) {

@@ -42,7 +42,7 @@ struct SequencerPlayState {
 class SequencerEngine {
 public:
     // Room of the output list in bytes: releases, queued messages and the cycle's file events.
-    static constexpr std::size_t kOutputBytes = 1 << 20;
+    static constexpr std::size_t kOutputBytes = 2 << 20;
     static constexpr std::size_t kSpecialEvents = 256;
     // Room kept for the song's events and the releases of a cycle.
     static constexpr std::size_t kSongReserveBytes = kOutputBytes / 2;
@@ -93,6 +93,9 @@ private:
     // Gives every channel of the song the state it has just before the event at index, as a player that had played
     // the song from its start would have left it.
     void restoreAt(std::size_t index, AUEventSampleTime time) noexcept;
+    // A seek: the song's releases and sounding notes let go of, then every channel of the song as it is at the new
+    // place, in the order of the cycle's commands, so that a message queued after the seek comes after its restore.
+    void jump(AUEventSampleTime time) noexcept;
     bool passesChannelMask(std::uint8_t status) const noexcept;
     void stop(AUEventSampleTime time) noexcept;
     void rewind() noexcept;
@@ -131,7 +134,6 @@ private:
     bool seeking_ = false;
     bool endReleasesDue_ = false;   // the end of the song stopped the player; its releases go out next cycle
     bool endedAtLastEvent_ = false; // the position stands past the end while the index was rewound
-    bool releasesDue_ = false;      // a seek: the song's releases go out at the start of the next cycle
     // The part of a file sample the song's time went past positionV: the next cycle goes on from there.
     double positionCarry_ = 0.0;
     // Size of specialEvents_ right after the last song marker this cycle took the tempo from; 0 for none.

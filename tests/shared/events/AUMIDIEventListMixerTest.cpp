@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,52 @@ TEST(AUMIDIEventListMixer, AutomatedMutesTakeEffectAtTheirTime) {
     later.midi(5, {0x91, 63, 100}).midi(5, {0x90, 64, 100});
     EXPECT_EQ(listed(mixer.mixEvents(later.head(), nullptr, 0, 0, false)), (Events{midi(5, {0x90, 64, 100})}))
         << "the mutes stand for the next mix";
+}
+
+// The mixer's memory of the pedal follows what lifts it: after the host's pedal went down, a reset of the
+// controllers (the host's, or the panic's, which the player sends) leaves it up, so a mute in a later mix (by the
+// window or automated) does not put it back down.
+TEST(AUMIDIEventListMixer, AResetOfTheControllersLiftsThePedalAMuteWouldPutBack) {
+    struct Case {
+        const char* name;
+        bool fromHost;            // the reset comes from the host, else from the file player's list
+        bool automated;           // the mute is automated, else written to the channel filter
+        bool resetInTheMuteMix;   // the reset comes in the mix of the mute, before it
+    };
+    const Case cases[] = {
+        {"the host's reset, a mute of the window", true, false, false},
+        {"the panic's reset through the player, a mute of the window", false, false, false},
+        {"the host's reset, an automated mute", true, true, false},
+        {"the panic's reset, an automated mute in the same mix", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AUMIDIEventListMixer mixer;
+        EventListBuilder down;
+        down.midi(1, {0xB4, 64, 127});
+        mixer.mixEvents(down.head(), nullptr, 0, 0, false);
+        EventListBuilder reset;
+        reset.midi(2, {0xB4, 121, 0});
+        const AURenderEvent* host = c.fromHost ? reset.head() : nullptr;
+        const AURenderEvent* file = c.fromHost ? nullptr : reset.head();
+        if (!c.resetInTheMuteMix) {
+            mixer.mixEvents(host, file, 0, 0, false);
+            host = nullptr;
+            file = nullptr;
+        }
+        const AUMIDIEventListMixer::MuteChange changes[] = {{10, 4, true}};
+        if (!c.automated) mixer.mute(4);
+        const Events got = listed(mixer.mixEvents(host, file, 0, 0, false,
+                                                  c.automated ? std::span(changes) : std::span<const AUMIDIEventListMixer::MuteChange>{}));
+        const AUEventSampleTime at = c.automated ? 10 : kAUEventSampleTimeImmediate;
+        Events expected;
+        if (c.resetInTheMuteMix) expected.push_back(midi(2, {0xB4, 121, 0}));
+        expected.push_back(midi(at, {0xB4, 64, 0}));
+        expected.push_back(midi(at, {0xB4, 123, 0}));
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const ListedEvent& a, const ListedEvent& b) { return a.time < b.time; });
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST(AUMIDIEventListMixer, NoteOnVelocitiesPassThroughTheTable) {

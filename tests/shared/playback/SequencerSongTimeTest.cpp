@@ -108,6 +108,8 @@ struct TempoCase {
     // Frames of the next note-ons from the start of the first cycle after the jump.
     std::vector<AUEventSampleTime> frames;
     std::vector<int> keys;
+    // The jump's own cycle began the next pass (a wrap): the frames count from that pass's first note.
+    bool beganInTheJumpsCycle = false;
 };
 
 TEST_F(SongTime, AJumpTakesTheTempoThatHoldsAtTheNewPosition) {
@@ -119,7 +121,7 @@ TEST_F(SongTime, AJumpTakesTheTempoThatHoldsAtTheNewPosition) {
          },
          {0, 24000, 48000, 72000}, {60, 61, 62, 63}},
         {"looped", slowingSong(), true, [](SongTime& t) { t.runUntil([&] { return t.player->loopCount() == 1; }); },
-         {0, 24000, 48000, 72000}, {60, 61, 62, 63}},
+         {0, 24000, 48000, 72000}, {60, 61, 62, 63}, true},
         {"sought back to its start", slowingSong(), false,
          [](SongTime& t) {
              t.runUntil([&] { return !t.noteOns.empty() && t.noteOns.back().bytes[1] == 65; });
@@ -147,9 +149,16 @@ TEST_F(SongTime, AJumpTakesTheTempoThatHoldsAtTheNewPosition) {
         player = AUMIDISequencer::create();
         load(c.song, c.looping);
         c.jump(*this);
-        noteOns.clear();
-        cycle();
-        const AUEventSampleTime first = cycleStart;
+        AUEventSampleTime first = cycleStart;
+        if (c.beganInTheJumpsCycle) {
+            ASSERT_FALSE(noteOns.empty());
+            first = noteOns.back().time;
+            noteOns.erase(noteOns.begin(), noteOns.end() - 1);
+        } else {
+            noteOns.clear();
+            cycle();
+            first = cycleStart;
+        }
         runUntil([&] { return noteOns.size() >= c.frames.size(); });
         ASSERT_GE(noteOns.size(), c.frames.size());
         for (std::size_t i = 0; i < c.frames.size(); ++i) {
@@ -219,7 +228,8 @@ TEST_F(SongTime, ALoopingSongThatEndsWithThePedalDownLetsGoOfItAtTheWrap) {
     for (const Out& event : out) {
         messages.push_back(event.bytes);
     }
-    // After the song's last event, at its frame: the releases, then the channel as the song starts it (its pedal up).
+    // After the song's last event, at its frame: the releases, then the channel as the song starts it (its pedal up),
+    // then the next pass, which starts as the song does.
     std::vector<std::vector<std::uint8_t>> expected{b({0x82, 60, 0})};
     for (const auto& release : releasesOf({2})) {
         expected.push_back(release);
@@ -227,15 +237,13 @@ TEST_F(SongTime, ALoopingSongThatEndsWithThePedalDownLetsGoOfItAtTheWrap) {
     ChannelStates{}.restore(0b100, [&](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
         expected.push_back((status & 0xF0) == 0xC0 ? b({status, data1}) : b({status, data1, data2}));
     });
+    expected.push_back(b({0x92, 60, 100}));
     ASSERT_GE(messages.size(), expected.size());
     const std::vector<std::vector<std::uint8_t>> tail(messages.end() - static_cast<long>(expected.size()),
                                                       messages.end());
     EXPECT_EQ(tail, expected);
-    EXPECT_EQ(tail.back(), b({0xB2, 64, 0}));
-    EXPECT_EQ(out.back().time, out[out.size() - expected.size()].time);
-    const auto next = cycle();
-    ASSERT_FALSE(next.empty());
-    EXPECT_EQ(next.back().bytes, b({0x92, 60, 100})) << "the next pass starts as the song does";
+    EXPECT_EQ(tail[tail.size() - 2], b({0xB2, 64, 0}));
+    EXPECT_EQ(out.back().time, out[out.size() - expected.size()].time) << "the next pass begins at the wrap's frame";
 }
 
 // Beats to seconds through a list of (beat, beats per minute) changes, 120 before the first.

@@ -116,13 +116,20 @@ TEST_F(Timing, LoopWrapsAndCountsAndReleasesTheRunningNotes) {
     for (int i = 0; i < 12; ++i) {
         const auto out = cycle();
         counts.push_back(player->loopCount());
+        if (i == 3) {
+            // The first pass ends at the cycle's end: both notes released there, the channels as the song starts
+            // them, then the second pass from 0 at the same frame.
+            const auto released =
+                std::find_if(out.begin(), out.end(), [](const Out& event) { return event.bytes == b({0x90, 60, 0}); });
+            ASSERT_NE(released, out.end());
+            ASSERT_LT(released + 1, out.end());
+            EXPECT_EQ(released[1].bytes, b({0x91, 62, 0}));
+            EXPECT_EQ(out.back().bytes, b({0x90, 60, 100}));
+            EXPECT_EQ(out.back().time, now);
+            EXPECT_EQ(released->time, now);
+        }
         if (i == 4) {
-            // First cycle of the second pass: both notes released at its start, then the song again from 0.
-            ASSERT_EQ(out.size(), 3U);
-            EXPECT_EQ(out[0].bytes, b({0x90, 60, 0}));
-            EXPECT_EQ(out[1].bytes, b({0x91, 62, 0}));
-            EXPECT_EQ(out[2].bytes, b({0x90, 60, 100}));
-            EXPECT_EQ(out[2].time, now - kFrames);
+            EXPECT_TRUE(songEventsOnly(out).empty()) << "the second pass began in the cycle before";
         }
     }
     EXPECT_EQ(counts, (std::vector<std::int64_t>{0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3}));
@@ -150,8 +157,11 @@ TEST_F(Timing, NonLoopingEndStopsPastTheEndAndContinuePlaysFromTheBeginning) {
     const AUEventSampleTime resumed = now;
     const auto out = cycle();
     // The channel as the song starts it, then the song.
-    ASSERT_EQ(out.size(), ChannelStates::kRestoreMessages + 1);
-    EXPECT_EQ(out[2].bytes, b({0xC0, 0}));
+    std::size_t restored = 0;
+    ChannelStates{}.restore(1, [&](std::uint8_t, std::uint8_t, std::uint8_t) { ++restored; });
+    ASSERT_EQ(out.size(), restored + 1);
+    EXPECT_EQ(out[0].bytes, b({0xB0, 121, 0}));
+    EXPECT_EQ(out[3].bytes, b({0xC0, 0}));
     EXPECT_EQ(out.back().bytes, b({0x90, 60, 100}));
     EXPECT_EQ(out.back().time, resumed);
 }
