@@ -156,7 +156,7 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
 
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
-                      ComparedNotes& compared, const Spans& wider, double widerDecibels) {
+                      ComparedNotes& compared, const Spans& wider, double widerDecibels, double widerFloorDecibels) {
     const double until = std::max(ours.seconds(), reference.seconds());
     // The worst difference by how far it lies past its block's tolerance.
     double worst = 0.0, worstAt = 0.0, worstOurs = 0.0, worstTheirs = 0.0, worstAllowed = toleranceDecibels;
@@ -165,12 +165,13 @@ void compareEnvelopes(const std::string& label, const SongSignal& ours, const So
             return span.first < t + kEnvelopeBlockSeconds + shiftSeconds && span.second > t - shiftSeconds;
         });
         const double allowed = toleranceDecibels + (widened ? widerDecibels : 0.0);
+        const double silence = widened ? widerFloorDecibels : kHeardDecibels;
         // Below what is heard, every level is as good as silence.
-        const double ourPeak = std::max(kHeardDecibels, ours.peakDecibels(t, t + kEnvelopeBlockSeconds));
+        const double ourPeak = std::max(silence, ours.peakDecibels(t, t + kEnvelopeBlockSeconds));
         // What the reference gives over the block, early or late by up to the shift: its least and its most.
-        const double low = std::max(kHeardDecibels, reference.peakDecibels(t + shiftSeconds,
+        const double low = std::max(silence, reference.peakDecibels(t + shiftSeconds,
                                                                            t + kEnvelopeBlockSeconds - shiftSeconds));
-        const double high = std::max(kHeardDecibels, reference.peakDecibels(t - shiftSeconds,
+        const double high = std::max(silence, reference.peakDecibels(t - shiftSeconds,
                                                                             t + kEnvelopeBlockSeconds + shiftSeconds));
         const double off = ourPeak > high ? ourPeak - high : ourPeak < low ? ourPeak - low : 0.0;
         compared.worstLevelDecibels = std::max(compared.worstLevelDecibels, std::abs(off));

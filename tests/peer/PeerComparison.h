@@ -98,11 +98,13 @@ using Spans = std::vector<std::pair<double, double>>;
 
 // Compares the level envelopes from `from` seconds on, block by block (kEnvelopeBlockSeconds): where either is above
 // kHeardDecibels, the peak of ours in a block lies within toleranceDecibels of the reference's peaks over the same
-// block shifted by up to shiftSeconds (plus widerDecibels in a block that meets one of the spans `wider`). Notes the
-// largest difference met in worstLevelDecibels.
+// block shifted by up to shiftSeconds; in a block that meets one of the spans `wider`, within widerDecibels more, and
+// below widerFloorDecibels every level counts as silence there. Notes the largest difference met in
+// worstLevelDecibels.
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
-                      ComparedNotes& compared, const Spans& wider = {}, double widerDecibels = 0.0);
+                      ComparedNotes& compared, const Spans& wider = {}, double widerDecibels = 0.0,
+                      double widerFloorDecibels = kHeardDecibels);
 
 // Adds a difference when ours goes quiet for good more than kQuietToleranceSeconds from where the reference does
 // (early only where ours is quiet even tolerances.heardMarginDecibels below kQuietDecibels), or, where ours may end

@@ -6,11 +6,11 @@
 // peer (the render passes the host's reverb, which the window's player does not have). Each note after the move that
 // nothing from before it sounds over is heard, starts within a millisecond of the straight play's (plus the window's
 // kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (where the
-// chorus sounds, kChorusSweepDecibels more), and so does the level envelope (but where the chorus sounds); a pause or a stop leaves nothing sounding. The seeds take the moves in turn, so that any seven
+// chorus sounds, kChorusSweepDecibels more), and so does the level envelope; a pause or a stop leaves nothing sounding. The seeds take the moves in turn, so that any seven
 // seeds in a row make every move; each seed's move is placed where notes follow it, and a move after which no note
 // is compared fails. A failing song is shrunk, the same move kept, and printed.
 //
-// Seven seeds (one of each move) run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
+// Fourteen seeds (two of each move) run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
 
 #include <gtest/gtest.h>
 
@@ -38,16 +38,20 @@ constexpr int kShrinkTries = 30;
 // The first channel mute of the instrument's parameters.
 constexpr int64_t kMuteParameter = 1016;
 // The chorus's sweep runs on with the frames rendered, so that after a move it stands at another point of it than on
-// the straight play: where a channel sends to the chorus, a note's peak may lie this much further off (3.5 dB seen
-// over seeds 1-40), and the level envelope is not compared while it sounds (in a fading tail the sweep's copies
-// come as loud as the note and move its level by 6.5 dB and more).
+// the straight play: where a channel sends to the chorus, a note's peak may lie kChorusSweepDecibels further off
+// (3.5 dB seen over seeds 1-40) and the level envelope kChorusEnvelopeDecibels (5.9 dB seen; the same songs with
+// their CC93 at 0 stay within 0.1 dB), and the envelope counts what is quieter than kChorusFloorDecibels as silence
+// (in a fading tail the sweep's copies come as loud as the note and move its level by 6.5 dB and more).
 constexpr double kChorusSweepDecibels = 4.0;
-constexpr double kNotCompared = 1e9;
+constexpr double kChorusEnvelopeDecibels = 7.0;
+constexpr double kChorusFloorDecibels = kHeardDecibels + 10.0;
 // What a pause or a stop may leave sounding once this long has passed: nothing.
 constexpr double kSilentAfterSeconds = 1.25;
 
 enum class Move { pause, toggle, hostStop, stop, seek, loop, mute };
 constexpr int kMoves = 7;
+// Each move's songs in a CI run.
+constexpr int kMovesInCi = 2;
 
 const char* moveName(Move move) {
     switch (move) {
@@ -232,7 +236,8 @@ protected:
         ComparedNotes notes = compareNotes(windows, label, ours, theirs, tolerances);
         if (windows.empty()) notes.differences.push_back(label + "no note compared after the move");
         compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,
-                         kPeakToleranceDecibels, tolerances.reference, notes, chorused, kNotCompared);
+                         kPeakToleranceDecibels, tolerances.reference, notes, chorused, kChorusEnvelopeDecibels,
+                         kChorusFloorDecibels);
         compareEnds(label, ours, theirs, tolerances, notes);
         notes.differences.insert(notes.differences.begin(), compared.differences.begin(), compared.differences.end());
         return notes;
@@ -253,7 +258,7 @@ protected:
 
 TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedStraightToThatPoint) {
     RandomRunTally tally;
-    for (const std::uint32_t seed : songSeeds(kMoves)) {
+    for (const std::uint32_t seed : songSeeds(kMovesInCi * kMoves)) {
         const RandomSong song = randomSong(seed);
         const Interruption move = interruptionOf(song);
         const ComparedNotes compared = compare(song, move);
