@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -52,6 +54,10 @@ enum class Move { pause, toggle, hostStop, stop, seek, loop, mute };
 constexpr int kMoves = 7;
 // Each move's songs in a CI run.
 constexpr int kMovesInCi = 2;
+// Draws of a move: until one compares some note after it, and for a seek all of them.
+constexpr int kSeekDraws = 100;
+// What a landing with a compared channel's pedal down counts for in seekChallenge, beside one changed setting.
+constexpr int kPedalChallenge = 5;
 
 const char* moveName(Move move) {
     switch (move) {
@@ -108,9 +114,37 @@ double comparedFrom(const RandomSong& song, const Interruption& move) {
     }
 }
 
+// How much a seek asks of the player's restore: the settings the song changes between where the seek leaves and
+// where it lands (each differs there from what the channel holds), on the channels of the notes compared after it,
+// and a landing where such a channel's pedal is down (what follows must ring on as the song has it).
+int seekChallenge(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes) {
+    const double to = songSeconds(song, move.seekTick);
+    const double clear = clearAfter(notes, to, true);
+    std::set<int> compared;
+    for (const SongNote& note : notes)
+        if (note.start >= clear) compared.insert(note.channel);
+    int challenge = 0;
+    for (const SongItem& item : song.items) {
+        if (item.kind == SongItem::Kind::note || item.kind == SongItem::Kind::tempo || !compared.count(item.channel))
+            continue;
+        const double at = songSeconds(song, item.tick);
+        if (at > std::min(to, move.at) && at <= std::max(to, move.at)) ++challenge;
+    }
+    // A pedal down at the landing: its last change there is a press.
+    std::map<int, std::pair<long, bool>> pedals;
+    for (const SongItem& item : song.items)
+        if (item.kind == SongItem::Kind::controller && item.first == 64 && item.tick <= move.seekTick &&
+            item.tick >= pedals[item.channel].first)
+            pedals[item.channel] = {item.tick, item.second >= 64};
+    for (const auto& [channel, pedal] : pedals)
+        if (pedal.second && compared.count(channel)) challenge += kPedalChallenge;
+    return challenge;
+}
+
 // The move of the seed's song: the seeds take the moves in turn; its time, length, channel and the place a seek
 // goes are drawn from a source of its own (the standard's minimal generator gives the same numbers everywhere), again
-// until some note of the song is compared after it.
+// until some note of the song is compared after it, and for a seek, of kSeekDraws such draws the one that asks most
+// of the restore (seekChallenge).
 Interruption interruptionOf(const RandomSong& song) {
     std::minstd_rand dice(song.seed);
     const auto between = [&](long low, long high) { return low + static_cast<long>(dice() % (high - low + 1)); };
@@ -124,7 +158,9 @@ Interruption interruptionOf(const RandomSong& song) {
     const std::vector<SongNote> notes = songNotes(song);
     Interruption move;
     move.move = static_cast<Move>((song.seed + kMoves - 1) % kMoves);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    std::optional<Interruption> chosen;
+    int challenge = -1;
+    for (int attempt = 0; attempt < kSeekDraws && (!chosen || move.move == Move::seek); ++attempt) {
         move.at = 0.3 + static_cast<double>(between(0, 1000)) / 1000.0 * std::max(0.0, length - 1.3);
         move.away = 0.1 + static_cast<double>(between(0, 1400)) / 1000.0;
         move.seekTick = between(0, last);
@@ -132,9 +168,14 @@ Interruption interruptionOf(const RandomSong& song) {
         move.channel = channels.empty() ? 0 : *std::next(channels.begin(), pick);
         if (silentMeanwhile(move.move)) move.away = kSilentAfterSeconds + 0.25;
         if (move.move == Move::hostStop) move.away = 0.0;
-        if (!noteWindows(notes, Beside::ours, comparedFrom(song, move), true).empty()) break;
+        if (noteWindows(notes, Beside::ours, comparedFrom(song, move), true).empty()) continue;
+        const int asked = move.move == Move::seek ? seekChallenge(song, move, notes) : 0;
+        if (asked > challenge) {
+            chosen = move;
+            challenge = asked;
+        }
     }
-    return move;
+    return chosen.value_or(move);
 }
 
 // Whether the last sound of the straight play after `from` is a note begun before it, which the move cut (pause,
