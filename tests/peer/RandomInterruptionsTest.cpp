@@ -58,6 +58,9 @@ constexpr int kMovesInCi = 2;
 constexpr int kSeekDraws = 100;
 // What a landing with a compared channel's pedal down counts for in seekChallenge, beside one changed setting.
 constexpr int kPedalChallenge = 5;
+// The window's player keeps what its channels hold every this many events, and what one it lands past counts for.
+constexpr std::size_t kSnapshotEvents = 1024;
+constexpr int kSnapshotChallenge = 10;
 
 const char* moveName(Move move) {
     switch (move) {
@@ -116,7 +119,8 @@ double comparedFrom(const RandomSong& song, const Interruption& move) {
 
 // How much a seek asks of the player's restore: the settings the song changes between where the seek leaves and
 // where it lands (each differs there from what the channel holds), on the channels of the notes compared after it,
-// and a landing where such a channel's pedal is down (what follows must ring on as the song has it).
+// a landing where such a channel's pedal is down (what follows must ring on as the song has it), and the player's
+// snapshots (one every kSnapshotEvents events) it lands past, from which the restore starts.
 int seekChallenge(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes) {
     const double to = songSeconds(song, move.seekTick);
     const double clear = clearAfter(notes, to, true);
@@ -138,7 +142,9 @@ int seekChallenge(const RandomSong& song, const Interruption& move, const std::v
             pedals[item.channel] = {item.tick, item.second >= 64};
     for (const auto& [channel, pedal] : pedals)
         if (pedal.second && compared.count(channel)) challenge += kPedalChallenge;
-    return challenge;
+    RandomSong before = song;
+    std::erase_if(before.items, [&](const SongItem& item) { return item.tick >= move.seekTick; });
+    return challenge + kSnapshotChallenge * static_cast<int>(songEvents(before) / kSnapshotEvents);
 }
 
 // The move of the seed's song: the seeds take the moves in turn; its time, length, channel and the place a seek

@@ -436,7 +436,7 @@ RandomSong randomSong(std::uint32_t seed) {
     std::vector<std::size_t> melodicChannels;
     for (std::size_t i = 0; i < channels.size(); ++i)
         if (channels[i] != kDrumChannel) melodicChannels.push_back(i);
-    if (seed % 4 == 1)
+    if (longSong(seed))
         for (std::size_t events = songEvents(b.song); events < kLongSongEvents; events += kRampSteps) {
             const std::size_t i =
                 melodicChannels[static_cast<std::size_t>(dice.between(0, static_cast<int>(melodicChannels.size()) - 1))];
@@ -468,6 +468,8 @@ std::string songCsv(const RandomSong& song) {
     }
     return csv + "0, 0, End_of_file\n";
 }
+
+bool longSong(std::uint32_t seed) { return seed % 4 == 1 || seed % 7 == 5; }
 
 std::size_t songEvents(const RandomSong& song) {
     std::size_t events = 0;

@@ -7,9 +7,9 @@
 // follows yet), controllers 1, 7, 10, 11, 64, 91, 93, 120, 121 and 123, bends, bend range, fine and coarse tuning by
 // RPN with data increments and decrements after some (the null RPN after most), NRPNs with data entry (the
 // synthesizer's generator offsets, the drum keys' pitch, level, pan and sends, and selections it passes over),
-// channel and key pressure, ramps of bends and controllers as songs draw them, and tempo changes. Every fourth seed
-// (1, 5, 9, ...) is long: its ramps bring it to kLongSongEvents events and more, so that a move into it lands past
-// several of the player's snapshots; every third seed starts at 120 beats a minute. The same seed gives the same
+// channel and key pressure, ramps of bends and controllers as songs draw them, and tempo changes. Some seeds are long
+// (longSong: 1, 5, 9, 12, ...): their ramps bring them to kLongSongEvents events and more, so that a move into one
+// lands past several of the player's snapshots; every third seed starts at 120 beats a minute. The same seed gives the same
 // song on every machine.
 //
 // A song is a list of items, each a group of events that belong together (a note's on and off, an RPN's four or six
@@ -83,6 +83,10 @@ RandomSong randomSong(std::uint32_t seed);
 
 // The song in csvmidi's text form.
 std::string songCsv(const RandomSong& song);
+
+// Whether the seed's song is long (kLongSongEvents events and more): every fourth seed from 1, and every seventh
+// from 5, which the random interruptions seek in.
+bool longSong(std::uint32_t seed);
 
 // How many channel and tempo events the song has.
 std::size_t songEvents(const RandomSong& song);

@@ -47,19 +47,19 @@ TEST(RandomSongs, TheSongsCiPlaysSendEveryMessageInEveryFormAndTheLongOnesCrossS
         "RPN down", "NRPN 1", "NRPN 120", "channel pressure", "key pressure", "bend", "bend ramp", "CC11 ramp",
         "note", "tempo"};
     std::set<std::string> sent;
-    bool longSong = false;
+    bool sawLongSong = false;
     // The seeds of the random songs' road tests and of the interruptions in CI.
     for (std::uint32_t seed = 1; seed <= 7; ++seed) {
         const RandomSong song = randomSong(seed);
         for (const SongItem& item : song.items) sent.insert(messageOf(item));
         const std::size_t events = songEvents(song);
-        if (seed % 4 == 1) {
+        if (longSong(seed)) {
             EXPECT_GE(events, kLongSongEvents) << "seed " << seed;
             EXPECT_GE(events / kSnapshotEvents, 2u) << "seed " << seed;
-            longSong = true;
+            sawLongSong = true;
         }
     }
-    EXPECT_TRUE(longSong);
+    EXPECT_TRUE(sawLongSong);
     for (const std::string& message : expected) EXPECT_TRUE(sent.count(message)) << message << " is never sent";
 
     // The road tests' seeds in CI (1 to 3) among them: their channels start in every bank select form.
