@@ -24,6 +24,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "tests/peer/PeerComparison.h"
 #include "tests/peer/RandomSongCheck.h"
@@ -127,13 +128,15 @@ int seekChallenge(const RandomSong& song, const Interruption& move, const std::v
     std::set<int> compared;
     for (const SongNote& note : notes)
         if (note.start >= clear) compared.insert(note.channel);
-    int challenge = 0;
+    // Each setting of a channel (its kind of message, and the controller's or parameter's number) counts once.
+    std::set<std::tuple<int, SongItem::Kind, int>> changed;
     for (const SongItem& item : song.items) {
         if (item.kind == SongItem::Kind::note || item.kind == SongItem::Kind::tempo || !compared.count(item.channel))
             continue;
         const double at = songSeconds(song, item.tick);
-        if (at > std::min(to, move.at) && at <= std::max(to, move.at)) ++challenge;
+        if (at > std::min(to, move.at) && at <= std::max(to, move.at)) changed.insert({item.channel, item.kind, item.first});
     }
+    int challenge = static_cast<int>(changed.size());
     // A pedal down at the landing: its last change there is a press.
     std::map<int, std::pair<long, bool>> pedals;
     for (const SongItem& item : song.items)
@@ -309,6 +312,7 @@ TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedSt
         const RandomSong song = randomSong(seed);
         const Interruption move = interruptionOf(song);
         const ComparedNotes compared = compare(song, move);
+        std::cout << "seed " << seed << ": " << move.text(song) << "\n";
         tally.add(compared);
         if (!compared.differences.empty())
             ADD_FAILURE() << failingSongReport(
