@@ -198,6 +198,16 @@ bool endsOnANoteFromBefore(const std::vector<SongNote>& notes, double from) {
     return before > after;
 }
 
+// The tick of the song's last event: a note's or a ramp's end, or any other item's own tick.
+long lastEventTick(const RandomSong& song) {
+    long last = 0;
+    for (const SongItem& item : song.items) {
+        const bool lasts = item.kind == SongItem::Kind::note || item.kind == SongItem::Kind::ramp;
+        last = std::max(last, item.tick + (lasts ? item.length : 0));
+    }
+    return last;
+}
+
 // When the last note to start after `from` in the straight play starts, counted from `from`: a play that cut what
 // sounded before the move still sounds there.
 double lastNoteAfter(const std::vector<SongNote>& notes, double from) {
@@ -258,7 +268,11 @@ protected:
             break;
         }
         const double from = comparedFrom(song, move);
-        const std::size_t resumed = window.frames();
+        // A loop's next pass begins at the frame after the song's last event, inside the cycle that plays it.
+        const std::size_t resumed =
+            move.move == Move::loop
+                ? static_cast<std::size_t>(std::llround(songSeconds(song, lastEventTick(song)) * kRateHz))
+                : window.frames();
         if (silentMeanwhile(move.move)) {
             const double quiet = window.from(0).peakDecibels(pausedAt + kSilentAfterSeconds,
                                                             static_cast<double>(resumed) / kRateHz);
@@ -294,11 +308,9 @@ protected:
     }
 
     SongSignal straightPlay(const RandomSong& song, const std::filesystem::path& file) {
-        long last = 0;
-        for (const SongItem& item : song.items) last = std::max(last, item.tick + item.length);
         WindowPlayer window(folder_.path() / "Documents");
         window.play(file);
-        window.render(songSeconds(song, last) + 2 * kExtraSeconds);
+        window.render(songSeconds(song, lastEventTick(song)) + 2 * kExtraSeconds);
         return window.from(0);
     }
 
