@@ -10,7 +10,7 @@
 // seeds in a row make every move; each seed's move is placed where notes follow it, and a move after which no note
 // is compared fails. A failing song is shrunk, the same move kept, and printed.
 //
-// Fourteen seeds (two of each move) run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
+// Fourteen seeds (two of each move, from kFirstSeedInCi) run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
 
 #include <gtest/gtest.h>
 
@@ -53,8 +53,10 @@ constexpr double kSilentAfterSeconds = 1.25;
 
 enum class Move { pause, toggle, hostStop, stop, seek, loop, mute };
 constexpr int kMoves = 7;
-// Each move's songs in a CI run.
+// Each move's songs in a CI run, and the first of its seeds: 43 to 56 take every move twice, and their seeks (47
+// and 54) land in long songs past a snapshot, after the reverb send and other settings have changed.
 constexpr int kMovesInCi = 2;
+constexpr std::uint32_t kFirstSeedInCi = 43;
 // Draws of a move: until one compares some note after it, and for a seek all of them.
 constexpr int kSeekDraws = 100;
 // What a landing with a compared channel's pedal down counts for in seekChallenge, beside one changed setting.
@@ -320,7 +322,7 @@ protected:
 
 TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedStraightToThatPoint) {
     RandomRunTally tally;
-    for (const std::uint32_t seed : songSeeds(kMovesInCi * kMoves)) {
+    for (const std::uint32_t seed : songSeeds(kMovesInCi * kMoves, kFirstSeedInCi)) {
         const RandomSong song = randomSong(seed);
         const Interruption move = interruptionOf(song);
         const ComparedNotes compared = compare(song, move);

@@ -57,9 +57,9 @@ double attackShare(Beside beside) {
 
 }  // namespace
 
-std::vector<std::uint32_t> songSeeds(std::size_t inCi) {
+std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi) {
     const auto count = static_cast<std::size_t>(environmentNumber("TUNEDECK_RANDOM_SONGS", static_cast<long>(inCi)));
-    const auto first = static_cast<std::uint32_t>(environmentNumber("TUNEDECK_RANDOM_SEED", 1));
+    const auto first = static_cast<std::uint32_t>(environmentNumber("TUNEDECK_RANDOM_SEED", firstInCi));
     std::vector<std::uint32_t> seeds;
     for (std::size_t i = 0; i < count; ++i) seeds.push_back(first + static_cast<std::uint32_t>(i));
     return seeds;

@@ -16,8 +16,9 @@ namespace peertest {
 // Songs a random-song test plays in CI.
 constexpr std::size_t kSongsInCi = 3;
 
-// The seeds a run plays: TUNEDECK_RANDOM_SONGS songs (inCi when unset) from TUNEDECK_RANDOM_SEED (1 when unset).
-std::vector<std::uint32_t> songSeeds(std::size_t inCi);
+// The seeds a run plays: TUNEDECK_RANDOM_SONGS songs (inCi when unset) from TUNEDECK_RANDOM_SEED (firstInCi when
+// unset).
+std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi = 1);
 
 // How often a failing song's road is played again while it is shrunk: TUNEDECK_RANDOM_SHRINK_TRIES (inCi when
 // unset; 0 reports the song as it failed).

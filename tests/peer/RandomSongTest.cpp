@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/peer/RandomSong.h"
 #include "tests/peer/RandomSongCheck.h"
@@ -49,7 +50,9 @@ TEST(RandomSongs, TheSongsCiPlaysSendEveryMessageInEveryFormAndTheLongOnesCrossS
     std::set<std::string> sent;
     bool sawLongSong = false;
     // The seeds of the random songs' road tests and of the interruptions in CI.
-    for (std::uint32_t seed = 1; seed <= 7; ++seed) {
+    std::vector<std::uint32_t> seeds{1, 2, 3};
+    for (std::uint32_t seed = 43; seed <= 56; ++seed) seeds.push_back(seed);
+    for (const std::uint32_t seed : seeds) {
         const RandomSong song = randomSong(seed);
         for (const SongItem& item : song.items) sent.insert(messageOf(item));
         const std::size_t events = songEvents(song);
