@@ -558,7 +558,7 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         bool steady = n.item->channel != kDrumChannel && end - n.start >= kPitchSpanSeconds &&
                       held - n.start >= kPitchSpanSeconds && before <= n.start;
         int program = 0;
-        bool tuned = false, pitchOursAlone = false;
+        bool tuned = false, pitchOursAlone = false, offsetByNrpn = false;
         for (const SongItem* other : items) {
             if (other->channel != n.item->channel || other->tick > n.item->tick) continue;
             if (other->kind == SongItem::Kind::program && other->first >= 0) program = other->first;
@@ -566,6 +566,7 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
             if (other->kind == SongItem::Kind::controller && other->first == 121) pitchOursAlone |= tuned;
             if ((other->kind == SongItem::Kind::rpn && other->third != 0) || other->kind == SongItem::Kind::nrpn)
                 pitchOursAlone = true;
+            offsetByNrpn |= other->kind == SongItem::Kind::nrpn && other->first != 1;
             steady &= !leavesVibrato(*other);
         }
         steady &= steadyProgram(program);
@@ -588,7 +589,7 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         chorused |= chorus > 0;
         const bool ofNoLength = n.item->length == 0 && n.item->channel != kDrumChannel &&
                                 n.soundEnd - kReleaseSeconds <= n.start + 1e-9;
-        result.push_back({n.start, end, n.item->channel, clear, onset, steady, chorused, ofNoLength, program, n.item->first,
+        result.push_back({n.start, end, n.item->channel, clear, onset, steady, offsetByNrpn, chorused, ofNoLength, program, n.item->first,
                           pitchOursAlone, n.soundEnd});
     }
     return result;

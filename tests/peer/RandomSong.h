@@ -113,6 +113,9 @@ struct SongNote {
     // Whether it holds a steady, unbent tone at a steady level (its key or the pedal down, not its release nor past an
     // all-notes-off) long enough for its pitch to be measured.
     bool pitch;
+    // Whether an NRPN offsets its sound (the synthesizer's generator offsets, a drum key's settings), which the peer
+    // takes otherwise or not at all.
+    bool offsetByNrpn;
     // Whether its channel sends to the chorus (CC93 above 0) while it sounds.
     bool chorused;
     // Whether it is a melodic note of length 0 that no pedal holds.

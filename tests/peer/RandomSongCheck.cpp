@@ -101,7 +101,9 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
         const bool level = ours && note.onset && (beside == Beside::ours || sharp);
         // Within the tails of the notes before it, the render's peak there is theirs with the reverb's.
         const bool heard = note.clear || !withoutTheReverb(beside);
-        windows.push_back({note.start - from, note.end - from, note.onset, note.pitch && (ours || !note.pitchOursAlone),
+        // Beside the peer, the onset of a note whose sound an NRPN offset (a filter closed, say) is ours alone.
+        const bool onset = note.onset && (ours || !note.offsetByNrpn);
+        windows.push_back({note.start - from, note.end - from, onset, note.pitch && (ours || !note.pitchOursAlone),
                            level, heard, sharp ? 0.0 : attackSeconds * attackShare(beside)});
     }
     return windows;

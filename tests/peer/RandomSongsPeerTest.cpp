@@ -96,8 +96,8 @@ const std::array kKeptDifferences{
                   }},
     KeptOnPurpose{"every note sounds at least 10 ms, where the peer leaves a melodic note of length 0 unheard: a note "
                   "is held to being heard only where the peer hears it. Each such note of a sharp attack that stands "
-                  "alone is heard on ours and not on the peer, and every other note that ours sounds clearly the peer "
-                  "hears",
+                  "alone sounds on ours (above kQuietDecibels) and is not heard on the peer, and every other note that "
+                  "ours sounds clearly the peer hears",
                   [](const PlayedSong& p) {
                       std::vector<std::string> found;
                       for (std::size_t i = 0; i < p.notes.size() && i < p.peaks.size(); ++i) {
@@ -106,9 +106,9 @@ const std::array kKeptDifferences{
                           if (!note.clear) continue;
                           // A slow attack has hardly begun when the 10 ms are over.
                           const bool sharp = bankAttackSeconds(false, note.program, note.key) <= kSharpAttackSeconds;
-                          if (note.melodicOfNoLength && sharp && (ours <= kHeardDecibels || peer > kHeardDecibels))
+                          if (note.melodicOfNoLength && sharp && (ours <= kQuietDecibels || peer > kHeardDecibels))
                               found.push_back("of no length, " + notePeaks(p, i) + ": not heard on ours alone");
-                          if (!note.melodicOfNoLength && peer <= kHeardDecibels &&
+                          if (!note.melodicOfNoLength && !note.offsetByNrpn && peer <= kHeardDecibels &&
                               ours > kHeardDecibels + kPeerLevelAllowanceDecibels)
                               found.push_back(notePeaks(p, i) + ": the peer leaves it unheard");
                       }
@@ -126,7 +126,8 @@ const std::array kKeptDifferences{
                   "as their 5/3 power), the pan law keeps the power (+3.0 dB at a side, the peer's +4.3 dB), the peer "
                   "starts a channel at volume 90 and is 2.6 dB louder at full scale, so a note's peak differs from the "
                   "peer's by up to about 10 dB: levels are held to the render's, and beside the peer a note that "
-                  "stands alone and both hear peaks within kPeerLevelAllowanceDecibels of the peer's; a note need be "
+                  "stands alone, both hear and no NRPN offsets peaks within kPeerLevelAllowanceDecibels of the "
+                  "peer's; a note need be "
                   "heard only where the peer plays it louder than kHeardDecibels + kPeerLevelAllowanceDecibels, and a "
                   "song whose last note ours plays quieter goes quiet sooner: it ends early only where it is quiet "
                   "even kPeerLevelAllowanceDecibels below kQuietDecibels",
@@ -134,7 +135,7 @@ const std::array kKeptDifferences{
                       std::vector<std::string> found;
                       for (std::size_t i = 0; i < p.notes.size() && i < p.peaks.size(); ++i) {
                           const auto [ours, peer] = p.peaks[i];
-                          if (p.notes[i].clear && ours > kHeardDecibels && peer > kHeardDecibels &&
+                          if (p.notes[i].clear && !p.notes[i].offsetByNrpn && ours > kHeardDecibels && peer > kHeardDecibels &&
                               std::abs(ours - peer) > kPeerLevelAllowanceDecibels)
                               found.push_back(notePeaks(p, i) + ": further apart than the levels' difference");
                       }
@@ -153,8 +154,8 @@ constexpr std::array kKeptByTheirTolerance{
     "a note's pitch is measured while its key or the pedal holds it, not in its release, where the host's reverb "
     "rings on at its own resonances",
     "a song's CC121 resets every controller of the channel, its bend range and fine and coarse tuning with them, "
-    "where the peer keeps the tunings, and the peer takes RPN steps and NRPN generator offsets as its own: pitches "
-    "after them are held to the render's only",
+    "where the peer keeps the tunings, and the peer takes RPN steps and NRPN offsets as its own: pitches after them, "
+    "and the onsets of notes an NRPN offsets, are held to the render's only",
     "where two synthesizers put a slow attack's onset hangs on the shape of their attack curves: onsets are held to "
     "the peer's within a share of the bank's attack of the note",
 };
