@@ -165,9 +165,9 @@ foundation::OSStatus MIDISynthUnit::preload(uint8_t status, uint8_t data1, uint8
         preloadBanks_.takeController(channel, data1, data2);
         return foundation::noErr;
     }
-    return instance_->presetForPreload(channel, preloadBanks_.msb(channel), preloadBanks_.lsb(channel), data1) != nullptr
-               ? foundation::noErr
-               : foundation::kAudio_ParamError;
+    const korvel_defpreset_t* preset =
+        instance_->presetForPreload(channel, preloadBanks_.msb(channel), preloadBanks_.lsb(channel), data1);
+    return preset != nullptr ? foundation::noErr : foundation::kAudio_ParamError;
 }
 
 AUInternalRenderBlock MIDISynthUnit::internalRenderBlock() {

@@ -6,8 +6,8 @@
 //
 // The synthesizer makes the product's sound (its profile: four-point interpolation, voice filter, effect sends and
 // tails, every event at its frame, bank selects as songs mean them) and a song starts every channel on the first
-// program of its bank at volume 100, as General MIDI has it; --as-specified keeps the library's own defaults. A song is played at its tempo from start to end and its
-// tail until quiet. Answers go to standard output, each ending a line, and nothing else does: what the synthesizer
+// program of its bank at volume 100, as General MIDI has it; --as-specified keeps the library's own defaults. A song
+// is played at its tempo from start to end and its tail until quiet. Answers go to standard output, each ending a line, and nothing else does: what the synthesizer
 // library prints goes to standard error, as do the program's own lines. A sample rate the synthesizer does not take
 // is brought into its range, with a warning naming the rate used. The WAV file is limited below full scale, so it
 // never clips. Only a run that succeeds writes it: any other leaves no file

@@ -38,7 +38,8 @@ struct korvel_profile_t {
     bool level_end_test = false;
     // Bank select MSB and LSB wait for the channel's next program change, which picks its bank by the rule of
     // korvel_bank_select.h (every form songs write it in, every layout of banks); a reset of all controllers keeps
-    // them. Without it the channel's bank number is the MSB, or 128 x MSB + LSB after an LSB, from the moment they come.
+    // them. Without it the channel's bank number is the MSB, or 128 x MSB + LSB after an LSB, as soon as they
+    // come.
     bool song_bank_select = false;
 };
 

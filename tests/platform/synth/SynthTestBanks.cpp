@@ -57,7 +57,7 @@ bool writeSineDLS(const std::filesystem::path& path, const std::vector<SinePrese
         dls::Instrument instrument;
         instrument.name = nameOf(preset);
         instrument.drums = preset.bank == kKitBank;
-        instrument.bank = instrument.drums ? 0 : preset.bank;
+        instrument.bank = instrument.drums ? 0u : ((preset.bank / 128u) << 8) | (preset.bank % 128u);
         instrument.program = preset.program;
         instrument.regions.push_back(region);
         bank.instruments.push_back(instrument);

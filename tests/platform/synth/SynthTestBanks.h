@@ -17,7 +17,7 @@ struct SinePreset {
 };
 
 bool writeSineSoundFont(const std::filesystem::path& path, const std::vector<SinePreset>& presets);
-// DLS instruments at bank 128 become drum kits; the others carry the bank as its LSB (banks below 128).
+// DLS instruments at bank 128 become drum kits; the others carry the bank as MSB bank / 128 and LSB bank % 128.
 bool writeSineDLS(const std::filesystem::path& path, const std::vector<SinePreset>& presets);
 
 // Program 0 rooted at key 69 (440 Hz), program 1 rooted at 57 (880 Hz), both in bank 0.

@@ -25,6 +25,8 @@ public:
     BankPlayer& operator=(const BankPlayer&) = delete;
 
     bool loaded() const { return loaded_; }
+    // The synthesizer, for tests that send it MIDI of their own.
+    korvel_synth_t* synth() const { return synth_; }
 
     // One note of the preset at bank and program (kits: bank 128, played on the rhythm channel), held for
     // holdSeconds and rendered for `seconds`; every voice is silenced afterwards.

@@ -248,6 +248,74 @@ TEST(KorvelShellProgram, ASongStartsEveryChannelOnTheFirstProgramOfItsBank)
     }
 }
 
+// A song's channels start at volume 100, where the product's other roads start them: a note without controller 7
+// renders as the same note after CC7 100. --as-specified keeps the library's 127, 4.2 dB louder.
+TEST(KorvelShellProgram, ASongStartsEveryChannelAtVolume100)
+{
+    constexpr long COMPARED_FRAMES = 24000;
+    const std::string bank = bankPath();
+    const auto render = [&](const std::string& options, bool volume100) {
+        const std::string csv = writeFile("volume.csv", std::string("0, 0, Header, 0, 1, 480\n"
+                                                                    "1, 0, Start_track\n") +
+                                                            (volume100 ? "1, 0, Control_c, 0, 7, 100\n" : "") +
+                                                            "1, 0, Note_on_c, 0, 69, 100\n"
+                                                            "1, 480, Note_off_c, 0, 69, 0\n"
+                                                            "1, 480, End_track\n"
+                                                            "0, 0, End_of_file\n");
+        const std::string song = sf2::scratch_path("volume.mid");
+        EXPECT_EQ(runCommand("csvmidi " + csv + " " + song).status, 0);
+        const std::string wav = sf2::scratch_path("volume.wav");
+        EXPECT_EQ(runCommand(program(options + "-o " + wav + " " + bank + " " + song)).status, 0);
+        SF_INFO info{};
+        return readWav(wav, info);
+    };
+    EXPECT_LE(largestDifference(render("", false), 0, render("", true), COMPARED_FRAMES), SIXTEEN_BIT_STEP);
+    EXPECT_GT(largestDifference(render("--as-specified ", false), 0, render("--as-specified ", true), COMPARED_FRAMES),
+              0.01f);
+}
+
+// A song's bank select in any form songs write it reaches the variation the bank holds at the bank of its MSB, as
+// common SoundFonts keep them (here program 0 at bank 8 plays the split instrument, bank 0 the sine): the GS form
+// with CC32 0 and without, the XG form and General MIDI 2's all play it, and none plays the bank 0 program or a kit.
+TEST(KorvelShellProgram, EveryFormOfBankSelectReachesTheVariationOfACommonLayout)
+{
+    constexpr long COMPARED_FRAMES = 24000;
+    sf2::Bank layout = sf2::general_bank();
+    sf2::Preset variation{"Split Variation", 0, 8, {}};
+    sf2::Zone zone;
+    zone.link = 1;
+    variation.zones.push_back(zone);
+    layout.presets.push_back(variation);
+    const std::string bank = sf2::scratch_path("variations.sf2");
+    ASSERT_TRUE(layout.write(bank));
+    const auto render = [&](const std::string& selects) {
+        const std::string csv = writeFile("bank.csv", "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n" + selects +
+                                                          "1, 0, Program_c, 0, 0\n"
+                                                          "1, 0, Note_on_c, 0, 69, 100\n"
+                                                          "1, 480, Note_off_c, 0, 69, 0\n"
+                                                          "1, 480, End_track\n0, 0, End_of_file\n");
+        const std::string song = sf2::scratch_path("bank.mid");
+        EXPECT_EQ(runCommand("csvmidi " + csv + " " + song).status, 0);
+        const std::string wav = sf2::scratch_path("bank.wav");
+        EXPECT_EQ(runCommand(program("-o " + wav + " " + bank + " " + song)).status, 0);
+        SF_INFO info{};
+        return readWav(wav, info);
+    };
+    const std::vector<float> bank0 = render("1, 0, Control_c, 0, 0, 0\n1, 0, Control_c, 0, 32, 0\n");
+    const std::vector<float> gs = render("1, 0, Control_c, 0, 0, 8\n1, 0, Control_c, 0, 32, 0\n");
+    EXPECT_GT(largestDifference(gs, 0, bank0, COMPARED_FRAMES), 0.01f) << "the variation is no bank 0 program";
+    const struct {
+        const char* form;
+        const char* selects;
+    } forms[] = {{"GS without CC32", "1, 0, Control_c, 0, 0, 8\n"},
+                 {"XG", "1, 0, Control_c, 0, 0, 0\n1, 0, Control_c, 0, 32, 8\n"},
+                 {"General MIDI 2", "1, 0, Control_c, 0, 0, 121\n1, 0, Control_c, 0, 32, 8\n"}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.form);
+        EXPECT_LE(largestDifference(render(form.selects), 0, gs, COMPARED_FRAMES), SIXTEEN_BIT_STEP);
+    }
+}
+
 TEST(KorvelShellProgram, SampleRateOptionAndFailedLines)
 {
     const std::string wav = sf2::scratch_path("out.wav");
