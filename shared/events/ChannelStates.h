@@ -11,8 +11,9 @@
 // program was chosen with and the program, the bank select sent since (which waits for the next program change), the
 // pitch bend, the registered parameters 0 (bend range), 1 (fine tuning) and 2 (coarse tuning) as data entry,
 // increment and decrement set them, the channel's generator offsets that non-registered parameter 120 set, and which
-// parameter data entry goes to. Key and channel pressure are not held: the synthesizer passes over them. A new object
-// holds what the synthesizer holds after "reset all controllers" (controller 121) and program 0 on bank 0.
+// parameter data entry goes to. Key and channel pressure are not held: the synthesizer passes over them; nor are
+// the per-note parameters (MSB 20 to 31), which act on the voices sounding at the time and leave nothing behind. A
+// new object holds what the synthesizer holds after "reset all controllers" (controller 121) and program 0 on bank 0.
 //
 // It is the one place that knows how to interrupt what a channel plays and how to give a channel back what it
 // held: every player and mixer that stops, pauses, moves, mutes or loops a song silences and restores through it.

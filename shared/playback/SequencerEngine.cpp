@@ -480,12 +480,12 @@ const AURenderEvent* SequencerEngine::process(AUEventSampleTime cycleStart, AUAu
                 if (!wrapped) break;
                 restoreAt(0, wrap);
                 // The next pass begins where this one ended, inside this cycle, while the cycle's list has room for
-                // what a pass adds (a jump's releases and restore, the song's events); a song whose every event is at
-                // its start waits for the next cycle.
-                if (song_->lastSampleTime() <= 0 || !hasRoomForCommand()) break;
+                // what a pass adds (a jump's releases and restore, the song's events); a song whose pass is shorter
+                // than a frame waits for the next cycle.
+                ratio = state_.tempoFactor * state_.rate;
+                if (static_cast<double>(song_->lastSampleTime()) < ratio || !hasRoomForCommand()) break;
                 wrapped = false;
                 seeking_ = false;
-                ratio = state_.tempoFactor * state_.rate;
                 from = 0.0;
                 fromFrame = wrapFrame;
                 windowEnd = ratio * (static_cast<double>(frames) - fromFrame);

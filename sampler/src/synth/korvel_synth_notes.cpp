@@ -54,12 +54,20 @@ void wait_for(korvel_synth_t* synth, unsigned int tick)
     synth->releases_pending = 1;
 }
 
+bool pedal_down(const korvel_voice_t* voice)
+{
+    return voice->channel != nullptr && voice->channel->cc[64] >= 64;
+}
+
 // A note-off for the voice: a voice that is on but has not sounded the shortest note yet is released once it has.
 void release(korvel_synth_t* synth, korvel_voice_t* voice)
 {
     const unsigned int due = voice->osc->start_time + shortest_note_frames(synth);
     if (is_on(voice) && before(synth->ticks, due)) {
-        voice->release_pending = 1;
+        // A second note-off (all notes off after the key's own) leaves a release that no pedal holds as it is.
+        if (voice->release_pending != KORVEL_RELEASE_DUE_UNHELD) {
+            voice->release_pending = KORVEL_RELEASE_DUE;
+        }
         voice->release_at = due;
         wait_for(synth, due);
         return;
@@ -203,6 +211,8 @@ void korvel_synth_release_due(korvel_synth_t* synth)
         }
         if (before(synth->ticks, voice->release_at)) {
             wait_for(synth, voice->release_at);
+        } else if (voice->release_pending == KORVEL_RELEASE_DUE_UNHELD) {
+            korvel_voice_release(voice);
         } else {
             korvel_voice_noteoff(voice);
         }
@@ -221,8 +231,14 @@ int korvel_synth_damp_voices(korvel_synth_t* synth, int chan)
 {
     for (int i = 0; i < synth->nvoice; i++) {
         korvel_voice_t* voice = synth->voice[i];
-        if (voice->chan == chan && voice->status == KORVEL_VOICE_SUSTAINED) {
+        if (voice->chan != chan) {
+            continue;
+        }
+        if (voice->status == KORVEL_VOICE_SUSTAINED) {
             release(synth, voice);
+        } else if (voice->release_pending != KORVEL_RELEASE_NONE) {
+            // The pedal was lifted after the note-off: putting it down again does not take the note back.
+            voice->release_pending = KORVEL_RELEASE_DUE_UNHELD;
         }
     }
     return 0;
@@ -234,6 +250,10 @@ int korvel_synth_all_notes_off(korvel_synth_t* synth, int chan)
         korvel_voice_t* voice = synth->voice[i];
         if (korvel_voice_is_playing(voice) && voice->chan == chan) {
             release(synth, voice);
+            // What ends the channel's notes with the pedal up ends them: a pedal put down again holds none of them.
+            if (voice->release_pending != KORVEL_RELEASE_NONE && !pedal_down(voice)) {
+                voice->release_pending = KORVEL_RELEASE_DUE_UNHELD;
+            }
         }
     }
     return 0;

@@ -168,11 +168,17 @@ int korvel_voice_start(korvel_voice_t* voice)
 
 int korvel_voice_noteoff(korvel_voice_t* voice)
 {
-    voice->release_pending = 0;
+    voice->release_pending = KORVEL_RELEASE_NONE;
     if (voice->channel != nullptr && voice->channel->cc[64] >= 64) {
         voice->status = KORVEL_VOICE_SUSTAINED;
         return 0;
     }
+    return korvel_voice_release(voice);
+}
+
+int korvel_voice_release(korvel_voice_t* voice)
+{
+    voice->release_pending = KORVEL_RELEASE_NONE;
     korvel_envelope1_t* volenv = voice->volenv;
     if (volenv->section == KORVEL_ENV_ATTACK && volenv->value > 0.0f) {
         // Start the release at the loudness the attack has reached: the attack is linear in amplitude, the

@@ -25,6 +25,9 @@ extern "C" {
 
 enum { KORVEL_VOICE_MAX_MODS = 64, KORVEL_NO_CHANNEL = 255 };
 
+// What release_pending holds.
+enum korvel_voice_release_pending { KORVEL_RELEASE_NONE, KORVEL_RELEASE_DUE, KORVEL_RELEASE_DUE_UNHELD };
+
 enum korvel_voice_status {
     KORVEL_VOICE_CLEAN,
     KORVEL_VOICE_ON,
@@ -69,8 +72,10 @@ struct _korvel_voice_t {
     unsigned int block_end;
     unsigned char block_ends;
     unsigned char replan; // a generator moved inside the block: the rest of it follows the new values
-    // A note-off came before the voice had sounded the shortest note: the owner releases it at its tick release_at.
-    // Releasing, cutting or ending the voice clears it.
+    // A note-off came before the voice had sounded the shortest note: the owner releases it at its tick release_at,
+    // as a note-off then would (KORVEL_RELEASE_DUE), or whatever the pedal then (KORVEL_RELEASE_DUE_UNHELD: the pedal
+    // was lifted or the controllers reset since the note-off, or all notes off came with the pedal up, so a pedal put
+    // down again does not hold it). Releasing, cutting or ending the voice clears it.
     unsigned char release_pending;
     unsigned int release_at;
     // What korvel_voice_render_part and korvel_voice_render_part_rest left for korvel_voice_filter_parts and
@@ -168,6 +173,8 @@ void korvel_voice_mix_part(const korvel_voice_t* voice, float* left, float* righ
 // Release (or sustain while the channel's pedal is down), exclusive-class cut and immediate end; each of them ends
 // a release the voice was waiting for. 0.
 int korvel_voice_noteoff(korvel_voice_t* voice);
+// The voice enters its release whatever the pedal.
+int korvel_voice_release(korvel_voice_t* voice);
 int korvel_voice_kill_excl(korvel_voice_t* voice);
 int korvel_voice_off(korvel_voice_t* voice);
 

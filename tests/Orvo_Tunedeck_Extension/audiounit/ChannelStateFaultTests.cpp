@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -117,6 +118,53 @@ void pauseUnderThePedal(ChannelStateFaults& t, const std::function<void(OrvoTune
     pause(*t.unit);
     t.render(3.0);
     t.expectHeardThenSilent(heard, t.peak(t.seconds() - 0.5, t.seconds()));
+}
+
+// Organ on channel 0 with the pedal down from the start and a note struck 12 frames before the end of the 101st
+// cycle of the song, released half a beat later; the pedal is lifted only at beat 40.
+constexpr int kStruckCycle = 100;
+std::vector<SongEvent> noteJustBeforeACycleEnds() {
+    const double struck = (kStruckCycle * 512.0 + 500.0) / (kRateHz / 2.0);
+    return withTail({{0.0, b({0xC0, kOrgan})}, {0.0, b({0xB0, 64, 127})}, {struck, b({0x90, 60, 100})},
+                     {struck + 0.5, b({0x80, 60, 0})}, {40.0, b({0xB0, 64, 0})}},
+                    40.5);
+}
+
+// The song above moved (by move) in the cycle after its note was struck: the move silences the note, and the pedal
+// the song holds at the new place does not keep it.
+void noteStruckJustBeforeAMove(ChannelStateFaults& t, const std::function<void(OrvoTunedeck_AudioUnit&)>& move,
+                               bool looping = false) {
+    t.song(noteJustBeforeACycleEnds(), looping);
+    t.start();
+    t.render((kStruckCycle + 1) * 512.0 / kRateHz);
+    move(*t.unit);
+    const double moved = t.seconds();
+    t.render(3.0);
+    const double after = t.peak(moved + 2.5, moved + 3.0);
+    t.figure("3 s after the move dBFS", after);
+    EXPECT_LT(after, kSilentDecibels);
+}
+
+// The host's pedal down, then a reset of the controllers (sent by reset), a mute and an unmute of channel 0: a later
+// organ note ends at its release.
+void resetThenMuteAndUnmute(ChannelStateFaults& t, const std::function<void(ChannelStateFaults&)>& reset) {
+    EventListBuilder down;
+    down.midi(t.now(), {0xB0, 64, 127});
+    t.render(0.1, &down);
+    reset(t);
+    t.render(0.1);
+    t.unit->setParameter(kMute, 1.0f);
+    t.render(0.1);
+    t.unit->setParameter(kMute, 0.0f);
+    t.render(0.1);
+    EventListBuilder note;
+    note.midi(t.now(), {0xC0, kOrgan}).midi(t.now(), {0x90, 60, 100});
+    const double struck = t.seconds();
+    t.render(0.5, &note);
+    EventListBuilder off;
+    off.midi(t.now(), {0x80, 60, 0});
+    t.render(3.5, &off);
+    t.expectHeardThenSilent(t.peak(struck + 0.2, struck + 0.5), t.peak(t.seconds() - 0.5, t.seconds()));
 }
 
 const FaultCase kCases[] = {
@@ -311,6 +359,47 @@ const FaultCase kCases[] = {
          EXPECT_NEAR(*seekPitch / *straightPitch, 1.0, 0.01);
          EXPECT_GT(straightHeld, kHeardDecibels);
          EXPECT_NEAR(seekHeld, straightHeld, 2.0);
+     }},
+    {"NoteStruckJustBeforeASeek", [](ChannelStateFaults& t) {
+         noteStruckJustBeforeAMove(t, [](OrvoTunedeck_AudioUnit& unit) { unit.seekSequencer(0.75); });
+     }},
+    {"NoteStruckJustBeforeAMute", [](ChannelStateFaults& t) {
+         noteStruckJustBeforeAMove(t, [](OrvoTunedeck_AudioUnit& unit) { unit.setParameter(kMute, 1.0f); });
+     }},
+    {"HostResetThenMuteAndUnmute", [](ChannelStateFaults& t) {
+         resetThenMuteAndUnmute(t, [](ChannelStateFaults& f) {
+             EventListBuilder reset;
+             reset.midi(f.now(), {0xB0, 121, 0});
+             f.render(0.1, &reset);
+         });
+     }},
+    {"PanicThenMuteAndUnmute", [](ChannelStateFaults& t) {
+         resetThenMuteAndUnmute(t, [](ChannelStateFaults& f) { f.unit->setParameter(1183, 1.0f); });
+     }},
+    // A reverb send from the start (0, then 127), a note at 0.5 to 1 s, the send changed at 2 s: sought back from
+    // 2.8 s to 0.25 s, the note rings out as wet (or as dry) as it does played straight.
+    {"SeekBackBeforeAReverbSendChange", [](ChannelStateFaults& t) {
+         for (const std::uint8_t send : {std::uint8_t{0}, std::uint8_t{127}}) {
+             SCOPED_TRACE(static_cast<int>(send));
+             t.song({{0.0, b({0xC0, kSquareLead})}, {0.0, b({0xB0, 91, send})}, {1.0, b({0x90, 69, 100})},
+                     {2.0, b({0x80, 69, 0})}, {4.0, b({0xB0, 91, static_cast<std::uint8_t>(127 - send)})},
+                     {8.0, b({0xB0, 1, 0})}});
+             t.start();
+             t.render(2.0);
+             const double start = t.songStart();
+             const double straightTail = std::max(t.peak(start + 1.3, start + 1.8), kSilentDecibels);
+             t.render(0.8);
+             t.unit->seekSequencer(0.5 / 8.0);
+             const double seek = t.seconds();
+             t.render(2.0);
+             // The note comes 0.25 s after the seek and is released 0.5 s later.
+             const double seekTail = std::max(t.peak(seek + 1.05, seek + 1.55), kSilentDecibels);
+             t.figure(send == 0 ? "dry tail played straight dBFS" : "wet tail played straight dBFS", straightTail);
+             t.figure(send == 0 ? "dry tail after the seek dBFS" : "wet tail after the seek dBFS", seekTail);
+             EXPECT_NEAR(seekTail, straightTail, 1.5);
+             t.unit->stopSequencer();
+             t.render(3.0);
+         }
      }},
     // A host note on a channel nothing set plays at the level the tree says (100), as after a window's start.
     {"OneSongOneLevel", [](ChannelStateFaults& t) {

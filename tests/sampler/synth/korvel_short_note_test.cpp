@@ -1,7 +1,8 @@
 // The shortest note: a note-off that comes before its voices have sounded KORVEL_SHORTEST_NOTE_SECONDS releases them
 // when they have, exactly as a note-off sent at that moment would, whatever the pulls' sizes and the rate; what
 // comes between (the pedal, all-notes-off, all-sound-off, a reset, a new strike, an exclusive cut, a stolen voice)
-// acts on the waiting voice as on any voice that is on.
+// acts on the waiting voice as on any voice that is on, except that a pedal lifted after the note-off (or all notes
+// off with the pedal up) leaves nothing for a pedal put down again to hold.
 #include "sampler/src/sys/korvel_settings.h"
 #include "sampler/src/synth/korvel_synth.h"
 #include "sampler/src/synth/korvel_synth_midi.h"
@@ -89,6 +90,21 @@ std::vector<Case> cases(int shortest, int late)
         {"the pedal up before the release", {cc(0, 64, 127), on(0, 60), off(0, 60), cc(100, 64, 0)},
          {cc(0, 64, 127), on(0, 60), cc(100, 64, 0), off(shortest, 60)}, shortest},
         {"all notes off", {on(0, 60), cc(0, 123, 0)}, {on(0, 60), off(shortest, 60)}, shortest},
+        // A move silences the channel (the pedal lifted first) and puts the pedal back at once: the young note ends
+        // at its shortest length all the same.
+        {"all notes off with the pedal up, then the pedal put back",
+         {cc(0, 64, 127), on(0, 60), cc(50, 64, 0), cc(50, 123, 0), cc(60, 64, 127), cc(late, 64, 0)},
+         {cc(0, 64, 127), on(0, 60), cc(50, 64, 0), off(shortest, 60), cc(shortest, 64, 127), cc(late, 64, 0)},
+         shortest},
+        {"all notes off with the pedal up and again with it down",
+         {cc(0, 64, 127), on(0, 60), cc(50, 64, 0), cc(50, 123, 0), cc(50, 64, 127), cc(60, 123, 0), cc(late, 64, 0)},
+         {cc(0, 64, 127), on(0, 60), cc(50, 64, 0), off(shortest, 60), cc(shortest, 64, 127), cc(late, 64, 0)},
+         shortest},
+        {"a note-off, a reset of the controllers, then the pedal put back",
+         {cc(0, 64, 127), on(0, 60), cc(50, 64, 0), off(50, 60), cc(50, 121, 0), cc(60, 64, 127), cc(late, 64, 0)},
+         {cc(0, 64, 127), on(0, 60), cc(50, 64, 0), cc(50, 121, 0), off(shortest, 60), cc(shortest, 64, 127),
+          cc(late, 64, 0)},
+         shortest},
         {"the same key struck again", {on(0, 60), off(0, 60), on(100, 60), off(late, 60)},
          {on(0, 60), on(100, 60), off(late, 60)}, late},
         {"the same key struck again in the frame", {on(0, 60), off(0, 60), on(0, 60), off(late, 60)},
