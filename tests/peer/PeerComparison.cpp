@@ -72,6 +72,7 @@ ComparedNotes compareWithPeer(const PeerCase& song, Road road, const SongSignal&
 void ComparedNotes::add(const ComparedNotes& more) {
     differences.insert(differences.end(), more.differences.begin(), more.differences.end());
     measured.insert(measured.end(), more.measured.begin(), more.measured.end());
+    peaks.insert(peaks.end(), more.peaks.begin(), more.peaks.end());
     worstOnsetSeconds = std::max(worstOnsetSeconds, more.worstOnsetSeconds);
     worstLevelDecibels = std::max(worstLevelDecibels, more.worstLevelDecibels);
 }
@@ -87,6 +88,7 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
         const std::string which = label + format("note %.0f at %.3f s: ", static_cast<double>(i + 1), start);
         const double peerPeak = reference.peakDecibels(start - kLeadSeconds, end);
         const double ourPeak = ours.peakDecibels(start - kLeadSeconds, end);
+        result.peaks.emplace_back(ourPeak, peerPeak);
         // Onset and pitch are compared where both sound the note.
         const bool peerHears = peerPeak > kHeardDecibels;
         const bool bothHear = peerHears && ourPeak > kHeardDecibels;
@@ -107,9 +109,11 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
                 result.worstOnsetSeconds = std::max(result.worstOnsetSeconds, std::abs(*ourOnset - *peerOnset));
             if (peerOnset && !ourOnset)
                 result.differences.push_back(which + "no onset of its own (sound already there, or none)");
-            else if (peerOnset && std::abs(*ourOnset - *peerOnset) > tolerances.onsetSeconds)
-                result.differences.push_back(which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) +
-                                             theirs + format("'s (allowed ±%.2f ms)", tolerances.onsetSeconds * 1e3));
+            else if (peerOnset &&
+                     std::abs(*ourOnset - *peerOnset) > tolerances.onsetSeconds + note.onsetAllowanceSeconds)
+                result.differences.push_back(
+                    which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) + theirs +
+                    format("'s (allowed ±%.2f ms)", (tolerances.onsetSeconds + note.onsetAllowanceSeconds) * 1e3));
         }
         if (note.level && bothHear) {
             const auto peakOf = [&](const SongSignal& signal) {
@@ -123,10 +127,11 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
             const double ourLevel = peakOf(ours);
             const double peerLevel = peakOf(reference);
             result.worstLevelDecibels = std::max(result.worstLevelDecibels, std::abs(ourLevel - peerLevel));
-            if (std::abs(ourLevel - peerLevel) > tolerances.levelDecibels)
+            const double allowed = tolerances.levelDecibels + note.levelAllowanceDecibels;
+            if (std::abs(ourLevel - peerLevel) > allowed)
                 result.differences.push_back(which + format("peak %.1f dBFS, ", ourLevel) + theirs +
                                              format(": %.1f dBFS (%+.1f dB, allowed ±%.1f dB)", peerLevel,
-                                                    ourLevel - peerLevel, tolerances.levelDecibels));
+                                                    ourLevel - peerLevel, allowed));
         }
         if (note.pitch && bothHear) {
             const double from = (peerOnset ? *peerOnset : start) + kSettleSeconds;
@@ -151,30 +156,37 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
 
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
-                      ComparedNotes& compared) {
+                      ComparedNotes& compared, const Spans& wider, double widerDecibels, double widerFloorDecibels) {
     const double until = std::max(ours.seconds(), reference.seconds());
-    double worst = 0.0, worstAt = 0.0, worstOurs = 0.0, worstTheirs = 0.0;
+    // The worst difference by how far it lies past its block's tolerance.
+    double worst = 0.0, worstAt = 0.0, worstOurs = 0.0, worstTheirs = 0.0, worstAllowed = toleranceDecibels;
     for (double t = from; t + kEnvelopeBlockSeconds <= until; t += kEnvelopeBlockSeconds) {
+        const bool widened = std::any_of(wider.begin(), wider.end(), [&](const std::pair<double, double>& span) {
+            return span.first < t + kEnvelopeBlockSeconds + shiftSeconds && span.second > t - shiftSeconds;
+        });
+        const double allowed = toleranceDecibels + (widened ? widerDecibels : 0.0);
+        const double silence = widened ? widerFloorDecibels : kHeardDecibels;
         // Below what is heard, every level is as good as silence.
-        const double ourPeak = std::max(kHeardDecibels, ours.peakDecibels(t, t + kEnvelopeBlockSeconds));
+        const double ourPeak = std::max(silence, ours.peakDecibels(t, t + kEnvelopeBlockSeconds));
         // What the reference gives over the block, early or late by up to the shift: its least and its most.
-        const double low = std::max(kHeardDecibels, reference.peakDecibels(t + shiftSeconds,
+        const double low = std::max(silence, reference.peakDecibels(t + shiftSeconds,
                                                                            t + kEnvelopeBlockSeconds - shiftSeconds));
-        const double high = std::max(kHeardDecibels, reference.peakDecibels(t - shiftSeconds,
+        const double high = std::max(silence, reference.peakDecibels(t - shiftSeconds,
                                                                             t + kEnvelopeBlockSeconds + shiftSeconds));
         const double off = ourPeak > high ? ourPeak - high : ourPeak < low ? ourPeak - low : 0.0;
-        if (std::abs(off) > std::abs(worst)) {
+        compared.worstLevelDecibels = std::max(compared.worstLevelDecibels, std::abs(off));
+        if (std::abs(off) - allowed > std::abs(worst) - worstAllowed) {
             worst = off;
             worstAt = t;
             worstOurs = ourPeak;
             worstTheirs = off > 0.0 ? high : low;
+            worstAllowed = allowed;
         }
     }
-    compared.worstLevelDecibels = std::max(compared.worstLevelDecibels, std::abs(worst));
     const std::string measured = format("level %.1f dBFS at %.2f s, ", worstOurs, worstAt) + referenceName +
                                  format(": %.1f dBFS (%+.1f dB", worstTheirs, worst) +
-                                 format(", allowed ±%.1f dB)", toleranceDecibels);
-    if (std::abs(worst) > toleranceDecibels) compared.differences.push_back(label + measured);
+                                 format(", allowed ±%.1f dB)", worstAllowed);
+    if (std::abs(worst) > worstAllowed) compared.differences.push_back(label + measured);
     compared.measured.push_back(label + "largest envelope difference: " + measured);
 }
 
@@ -188,9 +200,13 @@ void compareEnds(const std::string& label, const SongSignal& ours, const SongSig
     const std::string measured = format("quiet from %.2f s (%.0f dB lower from %.2f s), ", ourQuiet,
                                         tolerances.heardMarginDecibels, ourFaded) +
                                  referenceName + format(" from %.2f s", peerQuiet);
-    if (ourQuiet - peerQuiet > kQuietToleranceSeconds ||
-        (!tolerances.mayEndSooner && peerQuiet - ourFaded > kQuietToleranceSeconds))
-        compared.differences.push_back(label + measured);
+    const bool early = tolerances.soundsAtLeastUntil ? ourFaded < *tolerances.soundsAtLeastUntil
+                                                     : peerQuiet - ourFaded > kQuietToleranceSeconds;
+    if (ourQuiet - peerQuiet > kQuietToleranceSeconds || early)
+        compared.differences.push_back(label + measured +
+                                       (tolerances.soundsAtLeastUntil
+                                            ? format(" (may end sooner, not before %.2f s)", *tolerances.soundsAtLeastUntil)
+                                            : std::string()));
     compared.measured.push_back(label + measured);
 }
 

@@ -3,7 +3,9 @@
 // starts within a millisecond of the peer's onset and holds its pitch within 5 cents of the peer's, and the song goes
 // quiet (below -60 dBFS for good) within 1.5 s of the peer's.
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/peer/PeerCases.h"
@@ -40,6 +42,8 @@ struct ComparedNotes {
     // The largest onset and peak differences of the notes both sound (those whose onset or peak is compared).
     double worstOnsetSeconds = 0.0;
     double worstLevelDecibels = 0.0;
+    // Each note's peak over its window (dBFS), ours and the reference's, in the order of the notes compared.
+    std::vector<std::pair<double, double>> peaks;
 
     // Takes in what another comparison of the same play found.
     void add(const ComparedNotes& more);
@@ -59,6 +63,10 @@ struct NoteWindow {
     bool level = false;
     // Whether ours must be heard where the reference is.
     bool heard = true;
+    // How much further its onset may lie from the reference's than the tolerances' onsetSeconds (a slow attack's).
+    double onsetAllowanceSeconds = 0.0;
+    // How much further its peak may lie from the reference's than the tolerances' levelDecibels.
+    double levelAllowanceDecibels = 0.0;
 };
 
 // What a road's notes are held to beside a reference render (the peer's, or another road's).
@@ -76,24 +84,31 @@ struct NoteTolerances {
     double heardMarginDecibels = 0.0;
     // How the reference is named in the lines: "the peer", "the render".
     std::string reference = "the peer";
-    // Whether ours may go quiet any time before the reference, as where the reference's last sound is a note that
-    // ours cut on purpose.
-    bool mayEndSooner = false;
+    // Where the reference's last sound is a note that ours cut on purpose: ours may go quiet before the reference,
+    // but not before this (seconds).
+    std::optional<double> soundsAtLeastUntil;
 };
 
 // Compares each note of ours with the reference's: heard where it is heard, its onset, pitch and peak within the
 // tolerances. Lines start with label.
 ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::string& label, const SongSignal& ours,
                            const SongSignal& reference, const NoteTolerances& tolerances);
+// Spans of time (seconds, from and to) where a comparison allows more.
+using Spans = std::vector<std::pair<double, double>>;
+
 // Compares the level envelopes from `from` seconds on, block by block (kEnvelopeBlockSeconds): where either is above
 // kHeardDecibels, the peak of ours in a block lies within toleranceDecibels of the reference's peaks over the same
-// block shifted by up to shiftSeconds. Notes the largest difference met in worstLevelDecibels.
+// block shifted by up to shiftSeconds; in a block that meets one of the spans `wider`, within widerDecibels more, and
+// below widerFloorDecibels every level counts as silence there. Notes the largest difference met in
+// worstLevelDecibels.
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
-                      ComparedNotes& compared);
+                      ComparedNotes& compared, const Spans& wider = {}, double widerDecibels = 0.0,
+                      double widerFloorDecibels = kHeardDecibels);
 
 // Adds a difference when ours goes quiet for good more than kQuietToleranceSeconds from where the reference does
-// (early only where ours is quiet even tolerances.heardMarginDecibels below kQuietDecibels).
+// (early only where ours is quiet even tolerances.heardMarginDecibels below kQuietDecibels), or, where ours may end
+// sooner, before tolerances.soundsAtLeastUntil.
 void compareEnds(const std::string& label, const SongSignal& ours, const SongSignal& reference,
                  const NoteTolerances& tolerances, ComparedNotes& compared);
 

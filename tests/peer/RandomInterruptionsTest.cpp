@@ -1,14 +1,16 @@
-// The window's player interrupted at a random moment of a random song (paused and continued, sought, looped, a
-// channel muted and unmuted, stopped and played again), what follows compared with the same song played straight
-// from its start to that point and on, as every channel should then be as a player that had played from the start
-// would have it. The straight play is the window's own, which the random songs' road test holds to the program's
-// render and the peer (the render passes the host's reverb, which the window's player does not have). Each note
-// after the move that nothing from before it sounds over is heard, starts within a millisecond of the straight
-// play's (plus the window's kept tempo difference), holds its pitch within 5 cents and its peak within
-// kPeakToleranceDecibels, and so does the level envelope; a pause or a stop leaves nothing sounding. A failing song
-// is shrunk, the same move kept, and printed.
+// The window's player interrupted at a random moment of a random song (paused and continued, paused and continued by
+// the toggle, paused by the host stopping its transport and continued as it starts again, stopped and played again,
+// sought, looped, a channel muted and unmuted), what follows compared with the same song played straight from its
+// start to that point and on, as every channel should then be as a player that had played from the start would have
+// it. The straight play is the window's own, which the random songs' road test holds to the program's render and the
+// peer (the render passes the host's reverb, which the window's player does not have). Each note after the move that
+// nothing from before it sounds over is heard, starts within a millisecond of the straight play's (plus the window's
+// kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (where the
+// chorus sounds, kChorusSweepDecibels more), and so does the level envelope; a pause or a stop leaves nothing sounding. The seeds take the moves in turn, so that any seven
+// seeds in a row make every move; each seed's move is placed where notes follow it, and a move after which no note
+// is compared fails. A failing song is shrunk, the same move kept, and printed.
 //
-// A few seeds run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
+// Fourteen seeds (two of each move, from kFirstSeedInCi) run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
 
 #include <gtest/gtest.h>
 
@@ -17,9 +19,12 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "tests/peer/PeerComparison.h"
 #include "tests/peer/RandomSongCheck.h"
@@ -35,21 +40,46 @@ constexpr double kPeakToleranceDecibels = 1.0;
 constexpr int kShrinkTries = 30;
 // The first channel mute of the instrument's parameters.
 constexpr int64_t kMuteParameter = 1016;
+// The chorus's sweep runs on with the frames rendered, so that after a move it stands at another point of it than on
+// the straight play: where a channel sends to the chorus, a note's peak may lie kChorusSweepDecibels further off
+// (3.5 dB seen over seeds 1-40) and the level envelope kChorusEnvelopeDecibels (5.9 dB seen; the same songs with
+// their CC93 at 0 stay within 0.1 dB), and the envelope counts what is quieter than kChorusFloorDecibels as silence
+// (in a fading tail the sweep's copies come as loud as the note and move its level by 6.5 dB and more).
+constexpr double kChorusSweepDecibels = 4.0;
+constexpr double kChorusEnvelopeDecibels = 7.0;
+constexpr double kChorusFloorDecibels = kHeardDecibels + 10.0;
 // What a pause or a stop may leave sounding once this long has passed: nothing.
 constexpr double kSilentAfterSeconds = 1.25;
 
-enum class Move { pause, seek, loop, mute, stop };
+enum class Move { pause, toggle, hostStop, stop, seek, loop, mute };
+constexpr int kMoves = 7;
+// Each move's songs in a CI run, and the first of its seeds: 43 to 56 take every move twice, and their seeks (47
+// and 54) land in long songs past a snapshot, after the reverb send and other settings have changed.
+constexpr int kMovesInCi = 2;
+constexpr std::uint32_t kFirstSeedInCi = 43;
+// Draws of a move: until one compares some note after it, and for a seek all of them.
+constexpr int kSeekDraws = 100;
+// What a landing with a compared channel's pedal down counts for in seekChallenge, beside one changed setting.
+constexpr int kPedalChallenge = 5;
+// The window's player keeps what its channels hold every this many events, and what one it lands past counts for.
+constexpr std::size_t kSnapshotEvents = 1024;
+constexpr int kSnapshotChallenge = 10;
 
 const char* moveName(Move move) {
     switch (move) {
     case Move::pause: return "paused and continued";
+    case Move::toggle: return "paused and continued by the toggle";
+    case Move::hostStop: return "paused by the host's transport stop and continued as it starts";
+    case Move::stop: return "stopped and played again";
     case Move::seek: return "sought";
     case Move::loop: return "looped";
     case Move::mute: return "a channel muted and unmuted";
-    case Move::stop: return "stopped and played again";
     }
     return "?";
 }
+
+// Whether the move leaves the song silent while it lasts, with the host still pulling sound.
+bool silentMeanwhile(Move move) { return move == Move::pause || move == Move::toggle || move == Move::stop; }
 
 struct Interruption {
     Move move;
@@ -61,7 +91,7 @@ struct Interruption {
     int channel;
 
     std::string text(const RandomSong& song) const {
-        char line[160];
+        char line[200];
         if (move == Move::seek)
             std::snprintf(line, sizeof line, "sought at %.3f s to %.3f s", at, songSeconds(song, seekTick));
         else if (move == Move::mute)
@@ -74,8 +104,58 @@ struct Interruption {
     }
 };
 
-// The move of the seed's song, drawn from a source of its own (the standard's minimal generator gives the same
-// numbers everywhere).
+// The frames the window's player has rendered once `seconds` have been asked for: whole cycles.
+double renderedSeconds(double seconds) {
+    return std::ceil(seconds * kRateHz / kWindowCycleFrames - 1e-9) * kWindowCycleFrames / kRateHz;
+}
+
+// Where in the straight play the comparison after the move starts.
+double comparedFrom(const RandomSong& song, const Interruption& move) {
+    switch (move.move) {
+    case Move::seek: return songSeconds(song, move.seekTick);
+    case Move::mute: return renderedSeconds(move.at) + renderedSeconds(move.away);
+    case Move::stop:
+    case Move::loop: return 0.0;
+    default: return renderedSeconds(move.at);
+    }
+}
+
+// How much a seek asks of the player's restore: the settings the song changes between where the seek leaves and
+// where it lands (each differs there from what the channel holds), on the channels of the notes compared after it,
+// a landing where such a channel's pedal is down (what follows must ring on as the song has it), and the player's
+// snapshots (one every kSnapshotEvents events) it lands past, from which the restore starts.
+int seekChallenge(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes) {
+    const double to = songSeconds(song, move.seekTick);
+    const double clear = clearAfter(notes, to, true);
+    std::set<int> compared;
+    for (const SongNote& note : notes)
+        if (note.start >= clear) compared.insert(note.channel);
+    // Each setting of a channel (its kind of message, and the controller's or parameter's number) counts once.
+    std::set<std::tuple<int, SongItem::Kind, int>> changed;
+    for (const SongItem& item : song.items) {
+        if (item.kind == SongItem::Kind::note || item.kind == SongItem::Kind::tempo || !compared.count(item.channel))
+            continue;
+        const double at = songSeconds(song, item.tick);
+        if (at > std::min(to, move.at) && at <= std::max(to, move.at)) changed.insert({item.channel, item.kind, item.first});
+    }
+    int challenge = static_cast<int>(changed.size());
+    // A pedal down at the landing: its last change there is a press.
+    std::map<int, std::pair<long, bool>> pedals;
+    for (const SongItem& item : song.items)
+        if (item.kind == SongItem::Kind::controller && item.first == 64 && item.tick <= move.seekTick &&
+            item.tick >= pedals[item.channel].first)
+            pedals[item.channel] = {item.tick, item.second >= 64};
+    for (const auto& [channel, pedal] : pedals)
+        if (pedal.second && compared.count(channel)) challenge += kPedalChallenge;
+    RandomSong before = song;
+    std::erase_if(before.items, [&](const SongItem& item) { return item.tick >= move.seekTick; });
+    return challenge + kSnapshotChallenge * static_cast<int>(songEvents(before) / kSnapshotEvents);
+}
+
+// The move of the seed's song: the seeds take the moves in turn; its time, length, channel and the place a seek
+// goes are drawn from a source of its own (the standard's minimal generator gives the same numbers everywhere), again
+// until some note of the song is compared after it, and for a seek, of kSeekDraws such draws the one that asks most
+// of the restore (seekChallenge).
 Interruption interruptionOf(const RandomSong& song) {
     std::minstd_rand dice(song.seed);
     const auto between = [&](long low, long high) { return low + static_cast<long>(dice() % (high - low + 1)); };
@@ -86,15 +166,27 @@ Interruption interruptionOf(const RandomSong& song) {
         if (item.kind != SongItem::Kind::tempo) channels.insert(item.channel);
     }
     const double length = songSeconds(song, last);
+    const std::vector<SongNote> notes = songNotes(song);
     Interruption move;
-    move.move = static_cast<Move>(between(0, 4));
-    move.at = 0.3 + static_cast<double>(between(0, 1000)) / 1000.0 * std::max(0.0, length - 1.3);
-    move.away = 0.1 + static_cast<double>(between(0, 1400)) / 1000.0;
-    move.seekTick = between(0, last);
-    const long pick = between(0, std::max<long>(0, static_cast<long>(channels.size()) - 1));
-    move.channel = channels.empty() ? 0 : *std::next(channels.begin(), pick);
-    if (move.move == Move::pause || move.move == Move::stop) move.away = kSilentAfterSeconds + 0.25;
-    return move;
+    move.move = static_cast<Move>((song.seed + kMoves - 1) % kMoves);
+    std::optional<Interruption> chosen;
+    int challenge = -1;
+    for (int attempt = 0; attempt < kSeekDraws && (!chosen || move.move == Move::seek); ++attempt) {
+        move.at = 0.3 + static_cast<double>(between(0, 1000)) / 1000.0 * std::max(0.0, length - 1.3);
+        move.away = 0.1 + static_cast<double>(between(0, 1400)) / 1000.0;
+        move.seekTick = between(0, last);
+        const long pick = between(0, std::max<long>(0, static_cast<long>(channels.size()) - 1));
+        move.channel = channels.empty() ? 0 : *std::next(channels.begin(), pick);
+        if (silentMeanwhile(move.move)) move.away = kSilentAfterSeconds + 0.25;
+        if (move.move == Move::hostStop) move.away = 0.0;
+        if (noteWindows(notes, Beside::ours, comparedFrom(song, move), true).empty()) continue;
+        const int asked = move.move == Move::seek ? seekChallenge(song, move, notes) : 0;
+        if (asked > challenge) {
+            chosen = move;
+            challenge = asked;
+        }
+    }
+    return chosen.value_or(move);
 }
 
 // Whether the last sound of the straight play after `from` is a note begun before it, which the move cut (pause,
@@ -106,6 +198,25 @@ bool endsOnANoteFromBefore(const std::vector<SongNote>& notes, double from) {
         last = std::max(last, note.soundUntil);
     }
     return before > after;
+}
+
+// The tick of the song's last event: a note's or a ramp's end, or any other item's own tick.
+long lastEventTick(const RandomSong& song) {
+    long last = 0;
+    for (const SongItem& item : song.items) {
+        const bool lasts = item.kind == SongItem::Kind::note || item.kind == SongItem::Kind::ramp;
+        last = std::max(last, item.tick + (lasts ? item.length : 0));
+    }
+    return last;
+}
+
+// When the last note to start after `from` in the straight play starts, counted from `from`: a play that cut what
+// sounded before the move still sounds there.
+double lastNoteAfter(const std::vector<SongNote>& notes, double from) {
+    double last = 0.0;
+    for (const SongNote& note : notes)
+        if (note.start >= from) last = std::max(last, note.start - from);
+    return last;
 }
 
 class RandomInterruptionsOfTheWindowsPlayer : public ::testing::Test {
@@ -121,18 +232,25 @@ protected:
         window.play(file);
         window.render(move.at);
         const double pausedAt = static_cast<double>(window.frames()) / kRateHz;
-        double from = 0.0;
         switch (move.move) {
         case Move::pause:
             window.unit().pauseSequencer();
             window.render(move.away);
             window.unit().continueSequencer();
-            from = pausedAt;
+            break;
+        case Move::toggle:
+            window.unit().toggleSequencer();
+            window.render(move.away);
+            window.unit().toggleSequencer();
+            break;
+        case Move::hostStop:
+            // The host pulls no sound while its transport stands.
+            window.unit().setOption(OrvoTunedeck_AudioUnit::kFilePlayerOption, 0.0f);
+            window.unit().setOption(OrvoTunedeck_AudioUnit::kFilePlayerOption, 1.0f);
             break;
         case Move::seek:
             window.player().seekToPosition(static_cast<double>(move.seekTick) / song.division * 24000.0 /
                                            static_cast<double>(window.player().getDurationInSamples()));
-            from = songSeconds(song, move.seekTick);
             break;
         case Move::loop:
             window.player().setLooping(true);
@@ -144,7 +262,6 @@ protected:
             window.unit().setParameter(kMuteParameter + move.channel, 1.0f);
             window.render(move.away);
             window.unit().setParameter(kMuteParameter + move.channel, 0.0f);
-            from = static_cast<double>(window.frames()) / kRateHz;
             break;
         case Move::stop:
             window.unit().stopSequencer();
@@ -152,13 +269,13 @@ protected:
             window.unit().continueSequencer();
             break;
         }
-        std::size_t resumed = window.frames();
-        // The next pass began at the wrap, inside the cycle that wrapped: as far back as the pass has played.
-        if (move.move == Move::loop)
-            resumed -= static_cast<std::size_t>(std::llround(
-                static_cast<double>(window.player().sequencerPositionV()) /
-                (window.player().getTempoFactor() * window.player().getRate())));
-        if (move.move == Move::pause || move.move == Move::stop) {
+        const double from = comparedFrom(song, move);
+        // A loop's next pass begins at the frame after the song's last event, inside the cycle that plays it.
+        const std::size_t resumed =
+            move.move == Move::loop
+                ? static_cast<std::size_t>(std::llround(songSeconds(song, lastEventTick(song)) * kRateHz))
+                : window.frames();
+        if (silentMeanwhile(move.move)) {
             const double quiet = window.from(0).peakDecibels(pausedAt + kSilentAfterSeconds,
                                                             static_cast<double>(resumed) / kRateHz);
             if (quiet > kQuietDecibels)
@@ -174,22 +291,28 @@ protected:
         const SongSignal theirs = straight.after(from);
         const std::string label = "[window player, " + move.text(song) + "] ";
         const std::vector<SongNote> notesOfSong = songNotes(song);
-        tolerances.mayEndSooner = endsOnANoteFromBefore(notesOfSong, from);
-        ComparedNotes notes =
-            compareNotes(noteWindows(notesOfSong, Beside::ours, from, true), label, ours, theirs, tolerances);
+        if (endsOnANoteFromBefore(notesOfSong, from)) tolerances.soundsAtLeastUntil = lastNoteAfter(notesOfSong, from);
+        std::vector<NoteWindow> windows = noteWindows(notesOfSong, Beside::ours, from, true);
+        Spans chorused;
+        for (const SongNote& note : notesOfSong)
+            if (note.chorused) chorused.emplace_back(note.start - from, note.soundUntil - from);
+        for (NoteWindow& window : windows)
+            for (const auto& [start, until] : chorused)
+                if (start < window.end && until > window.start) window.levelAllowanceDecibels = kChorusSweepDecibels;
+        ComparedNotes notes = compareNotes(windows, label, ours, theirs, tolerances);
+        if (windows.empty()) notes.differences.push_back(label + "no note compared after the move");
         compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,
-                         kPeakToleranceDecibels, tolerances.reference, notes);
+                         kPeakToleranceDecibels, tolerances.reference, notes, chorused, kChorusEnvelopeDecibels,
+                         kChorusFloorDecibels);
         compareEnds(label, ours, theirs, tolerances, notes);
         notes.differences.insert(notes.differences.begin(), compared.differences.begin(), compared.differences.end());
         return notes;
     }
 
     SongSignal straightPlay(const RandomSong& song, const std::filesystem::path& file) {
-        long last = 0;
-        for (const SongItem& item : song.items) last = std::max(last, item.tick + item.length);
         WindowPlayer window(folder_.path() / "Documents");
         window.play(file);
-        window.render(songSeconds(song, last) + 2 * kExtraSeconds);
+        window.render(songSeconds(song, lastEventTick(song)) + 2 * kExtraSeconds);
         return window.from(0);
     }
 
@@ -199,10 +322,11 @@ protected:
 
 TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedStraightToThatPoint) {
     RandomRunTally tally;
-    for (const std::uint32_t seed : songSeeds(kSongsInCi)) {
+    for (const std::uint32_t seed : songSeeds(kMovesInCi * kMoves, kFirstSeedInCi)) {
         const RandomSong song = randomSong(seed);
         const Interruption move = interruptionOf(song);
         const ComparedNotes compared = compare(song, move);
+        std::cout << "seed " << seed << ": " << move.text(song) << "\n";
         tally.add(compared);
         if (!compared.differences.empty())
             ADD_FAILURE() << failingSongReport(

@@ -1,9 +1,11 @@
 #include "tests/peer/RandomSongCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/peer/BankAttacks.h"
 #include "tests/peer/SongShrinker.h"
 #include "tests/platform/musicsequence/support/SequenceTestSupport.h"
 
@@ -34,13 +36,30 @@ std::string differenceKind(const std::string& line) {
 }
 
 // Whether the road compared as `beside` plays without the host's reverb that the render has.
-bool withoutTheReverb(Beside beside) { return beside == Beside::oursDry || beside == Beside::oursAlone; }
+bool withoutTheReverb(Beside beside) { return beside == Beside::oursDry; }
+
+// What share of a slow attack's length its onset may lie from the peer's, whose attack curves are its own: the
+// peer's choir pad (an attack of 0.6 s) reaches a fiftieth of its peak 85 ms (a seventh of the attack) before ours.
+constexpr double kPeerAttackShare = 0.2;
+
+// How much of a slow attack's length its onset may lie from the reference's, compared as `beside`. An onset is
+// where the note first rises by a fiftieth of its peak: on an attack of A seconds, a peak x times the reference's
+// moves it by A (x - 1) / 50. Beside the render, a road without the reverb peaks up to kReverbLiftDecibels lower
+// (x = 2: A / 50); the peer's attack curves are its own, its peaks up to kPeerLevelAllowance away.
+double attackShare(Beside beside) {
+    switch (beside) {
+    case Beside::peer: return kPeerAttackShare;
+    case Beside::ours: return 0.0;
+    case Beside::oursDry: return kOnsetShareOfPeak * (std::pow(10.0, kReverbLiftDecibels / 20.0) - 1.0);
+    }
+    return 0.0;
+}
 
 }  // namespace
 
-std::vector<std::uint32_t> songSeeds(std::size_t inCi) {
+std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi) {
     const auto count = static_cast<std::size_t>(environmentNumber("TUNEDECK_RANDOM_SONGS", static_cast<long>(inCi)));
-    const auto first = static_cast<std::uint32_t>(environmentNumber("TUNEDECK_RANDOM_SEED", 1));
+    const auto first = static_cast<std::uint32_t>(environmentNumber("TUNEDECK_RANDOM_SEED", firstInCi));
     std::vector<std::uint32_t> seeds;
     for (std::size_t i = 0; i < count; ++i) seeds.push_back(first + static_cast<std::uint32_t>(i));
     return seeds;
@@ -77,14 +96,28 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
     for (const SongNote& note : notes) {
         if (note.start < clear) continue;
         const bool ours = beside != Beside::peer;
-        const bool attack = note.onset && (beside == Beside::ours || note.sharpAttack);
-        const bool level = ours && attack && (beside != Beside::oursAlone || note.volumeFromSong);
+        const double attackSeconds = bankAttackSeconds(note.channel == kDrumChannel, note.program, note.key);
+        const bool sharp = attackSeconds <= kSharpAttackSeconds;
+        const bool level = ours && note.onset && (beside == Beside::ours || sharp);
         // Within the tails of the notes before it, the render's peak there is theirs with the reverb's.
         const bool heard = note.clear || !withoutTheReverb(beside);
-        windows.push_back({note.start - from, note.end - from, attack, note.pitch && (ours || !note.tuningReset),
-                           level, heard});
+        // Beside the peer, the onset of a note whose sound an NRPN offset (a filter closed, say) is ours alone.
+        const bool onset = note.onset && (ours || !note.offsetByNrpn);
+        windows.push_back({note.start - from, note.end - from, onset, note.pitch && (ours || !note.pitchOursAlone),
+                           level, heard, sharp ? 0.0 : attackSeconds * attackShare(beside)});
     }
     return windows;
+}
+
+void allowTempoLag(std::vector<NoteWindow>& windows, const RandomSong& song, double from) {
+    std::string tempos = "0, 0, Header, 1, 1, " + std::to_string(song.division) + "\n";
+    for (NoteWindow& window : windows) {
+        std::string before;
+        for (const SongItem& item : song.items)
+            if (item.kind == SongItem::Kind::tempo && songSeconds(song, item.tick) <= window.start + from + 1e-9)
+                before += "1, " + std::to_string(item.tick) + ", Tempo, " + std::to_string(item.first) + "\n";
+        window.onsetAllowanceSeconds += tempoMarkerDelaySeconds(tempos + before);
+    }
 }
 
 void RandomRunTally::add(const ComparedNotes& compared) {

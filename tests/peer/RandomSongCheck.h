@@ -16,8 +16,9 @@ namespace peertest {
 // Songs a random-song test plays in CI.
 constexpr std::size_t kSongsInCi = 3;
 
-// The seeds a run plays: TUNEDECK_RANDOM_SONGS songs (inCi when unset) from TUNEDECK_RANDOM_SEED (1 when unset).
-std::vector<std::uint32_t> songSeeds(std::size_t inCi);
+// The seeds a run plays: TUNEDECK_RANDOM_SONGS songs (inCi when unset) from TUNEDECK_RANDOM_SEED (firstInCi when
+// unset).
+std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi = 1);
 
 // How often a failing song's road is played again while it is shrunk: TUNEDECK_RANDOM_SHRINK_TRIES (inCi when
 // unset; 0 reports the song as it failed).
@@ -33,10 +34,12 @@ double clearAfter(const std::vector<SongNote>& notes, double from, bool moved);
 
 // What the notes are compared with: another synthesizer (the peer), whose attacks and levels are its own; ours on
 // the same footing (the render beside headless play, both through the host's effects; a straight play beside an
-// interrupted one); the render beside a road that plays without the host's reverb (oursDry: the window's player);
-// or the render beside the synthesizer alone (oursAlone: korvelshell), which has no reverb either and whose
-// channels start at the synthesizer's own volume (127) rather than the instrument's (100).
-enum class Beside { peer, ours, oursDry, oursAlone };
+// interrupted one); or the render beside a road that plays without the host's reverb (oursDry: the window's player,
+// korvelshell).
+enum class Beside { peer, ours, oursDry };
+
+// The longest attack whose onset does not hang on the level it rises to: a note's attack is sharp up to this long.
+constexpr double kSharpAttackSeconds = 0.005;
 
 // Our roads play one synthesizer: a note's peak and the level envelope of the song are held to the render's within
 // this.
@@ -49,21 +52,27 @@ constexpr double kBeforeReverbSeconds = 0.02;
 // render plays at most this much above kHeardDecibels need not be heard on a road without the reverb.
 constexpr double kReverbLiftDecibels = 6.0;
 
-// What a road compared as `beside` (ours, oursDry or oursAlone) is held to beside the render: peaks within
+// What a road compared as `beside` (ours or oursDry) is held to beside the render: peaks within
 // kRoadsPeakToleranceDecibels; without the reverb, over each note's first kBeforeReverbSeconds only, and a note
 // need be heard only where the render plays it more than kReverbLiftDecibels above kHeardDecibels.
 NoteTolerances besideTheRender(Beside beside);
 
 // The windows of the notes that start once clearAfter(notes, from, moved), with their times counted from `from`.
-// Beside the peer, pitches only where no CC121 undid the song's tuning, and no peaks. Beside ours, peaks where the
-// onset is (alone, only where the song set the volume). Onsets and peaks of every note beside ours on the same
-// footing; of sharp attacks only beside the peer and beside the render for a road without its reverb: an onset is
-// where the note first rises by a fiftieth of its peak, and on a slow attack a level a few tenths of a dB off moves
-// that by milliseconds (the reverb put a pad's onset 3.5 ms apart, korvelshell's 16-bit steps a quiet flute's
-// 1.1 ms), and a peak taken over the first kBeforeReverbSeconds after it with it, on a rising slope. A road
-// without the reverb need hear a note beside the render only where the tails of the notes before it have faded.
+// Beside the peer, pitches only where the song's tuning is not ours alone (SongNote::pitchOursAlone), and no peaks.
+// Beside ours, peaks where the onset is. Onsets of every note: a sharp attack's within the tolerance, a slow one's
+// (the bank's attack for the note over kSharpAttackSeconds) within a share of its length more, as an onset is where
+// the note first rises by a fiftieth of its peak, and on a slow attack a level off moves that (the reverb put a pad's
+// onset 3.5 ms apart): none beside ours on the same footing, a fiftieth of the attack for each doubling of the peak
+// beside the render for a road without its reverb, and the peer's own curves beside the peer. Peaks beside the
+// render for a road without its reverb only for sharp attacks, as a peak taken over the first kBeforeReverbSeconds
+// lies on a slow attack's rising slope. A road without the reverb need hear a note beside the render only where the
+// tails of the notes before it have faded.
 std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from = 0.0,
                                     bool moved = false);
+
+// Lets each note's onset lie later by what the window's player's kept tempo lag (tempoMarkerDelaySeconds) can add up
+// to by its start: the lag of the song's tempo events up to then, counted from `from`.
+void allowTempoLag(std::vector<NoteWindow>& windows, const RandomSong& song, double from = 0.0);
 
 // A run's figures: songs played and passed, the worst onset and peak differences met.
 struct RandomRunTally {

@@ -1,5 +1,6 @@
 // Random songs on every road of ours beside the peer: each seed's song played from its start, every note the peer
-// sounds heard, its onset within a millisecond of the peer's, its pitch within 5 cents and the song quiet within
+// sounds heard, its onset within a millisecond of the peer's (a slow attack's within a share of the attack's length
+// more), its pitch within 5 cents and the song quiet within
 // 1.5 s of the peer; on every road but the render itself, the same held to the render, with each note's peak (where
 // it stands alone; on the roads without the host's reverb, before its first echo) within kRoadsPeakToleranceDecibels,
 // and headless play's level envelope too. A failing song is shrunk to its shortest failing form and printed. This
@@ -11,9 +12,12 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "tests/peer/BankAttacks.h"
 #include "tests/peer/OurRoads.h"
 #include "tests/peer/PeerRoadTest.h"
 #include "tests/peer/RandomSongCheck.h"
@@ -30,39 +34,130 @@ constexpr double kPeerLevelAllowanceDecibels = 15.5;
 // Plays of a road while shrinking a failing song.
 constexpr int kShrinkTries = 40;
 
-// Where ours differs from the peer on purpose, and how the songs or the comparison leave it out.
-constexpr std::array kKeptDifferences{
-    "system-exclusive messages (GM and GS resets) are ignored: the songs send none",
-    "sostenuto (CC66) is ignored: the songs send none",
-    "one note-off ends every voice of its key and channel: the songs never sound a key twice on one channel",
-    "format 2 files play their patterns together: the songs are format 1",
-    "every note sounds at least 10 ms, where the peer leaves a melodic note of length 0 unheard: a note is held to "
-    "being heard only where the peer hears it",
-    "the window's player takes a tempo marker's factor one render cycle late: its onsets after a tempo change may be "
-    "off by one cycle's worth of each change",
-    "levels are the synthesizer's own: velocity, volume and expression act as their squares (the peer's as their 5/3 "
-    "power), the pan law keeps the power (+3.0 dB at a side, the peer's +4.3 dB), the peer starts a channel at volume "
-    "90 and is 2.6 dB louder at full scale, so a note's peak differs from the peer's by up to about 10 dB: levels are "
-    "held to the render's, not the peer's; a note need be heard only where the peer plays it louder than "
-    "kHeardDecibels + kPeerLevelAllowanceDecibels, and a song whose last note ours plays quieter goes quiet sooner: "
-    "it ends early only where it is quiet even kPeerLevelAllowanceDecibels below kQuietDecibels",
+// What one song's comparison with the peer holds for the checks of the kept differences.
+struct PlayedSong {
+    const RandomSong& song;
+    Road road;
+    const std::string& csv;
+    const std::vector<SongNote>& notes;
+    // Each note's peak on the road and the peer's (the peer's comparison covers every note of the song).
+    const std::vector<std::pair<double, double>>& peaks;
+};
+
+// Where ours differs from the peer on purpose, how the songs or the comparison leave it out, and the check that the
+// difference is there and that nothing past it is: each gives a line per breach.
+struct KeptOnPurpose {
+    const char* what;
+    std::vector<std::string> (*check)(const PlayedSong& played);
+};
+
+std::vector<std::string> breachIf(bool breached, const std::string& line) {
+    return breached ? std::vector<std::string>{line} : std::vector<std::string>{};
+}
+
+// A note that stands alone and that both hear or that one of them leaves unheard, with its peaks.
+std::string notePeaks(const PlayedSong& played, std::size_t i) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the note at %.3f s peaks at %.1f dBFS, the peer's at %.1f dBFS",
+                  played.notes[i].start, played.peaks[i].first, played.peaks[i].second);
+    return text;
+}
+
+const std::array kKeptDifferences{
+    KeptOnPurpose{"system-exclusive messages (GM and GS resets) are ignored: the songs send none",
+                  [](const PlayedSong& p) {
+                      return breachIf(p.csv.find("System_exclusive") != std::string::npos,
+                                      "the song sends a system-exclusive message");
+                  }},
+    KeptOnPurpose{"sostenuto (CC66) is ignored: the songs send none",
+                  [](const PlayedSong& p) {
+                      std::vector<std::string> found;
+                      for (const SongItem& item : p.song.items)
+                          if ((item.kind == SongItem::Kind::controller || item.kind == SongItem::Kind::ramp) &&
+                              item.first == 66)
+                              found.push_back("the song sends CC66 at tick " + std::to_string(item.tick));
+                      return found;
+                  }},
+    KeptOnPurpose{"one note-off ends every voice of its key and channel: the songs never sound a key twice on one channel",
+                  [](const PlayedSong& p) {
+                      std::vector<std::string> found;
+                      for (const SongItem& a : p.song.items)
+                          for (const SongItem& b : p.song.items)
+                              if (&a < &b && a.kind == SongItem::Kind::note && b.kind == SongItem::Kind::note &&
+                                  a.channel == b.channel && a.first == b.first && a.tick <= b.tick + b.length &&
+                                  b.tick <= a.tick + a.length)
+                                  found.push_back("key " + std::to_string(a.first) + " sounds twice at once at tick " +
+                                                  std::to_string(std::max(a.tick, b.tick)));
+                      return found;
+                  }},
+    KeptOnPurpose{"format 2 files play their patterns together: the songs are format 1",
+                  [](const PlayedSong& p) {
+                      return breachIf(p.csv.rfind("0, 0, Header, 1, ", 0) != 0, "the song is not of format 1");
+                  }},
+    KeptOnPurpose{"every note sounds at least 10 ms, where the peer leaves a melodic note of length 0 unheard: a note "
+                  "is held to being heard only where the peer hears it. Each such note of a sharp attack that stands "
+                  "alone sounds on ours (above kQuietDecibels) and is not heard on the peer, and every other note that "
+                  "ours sounds clearly the peer hears",
+                  [](const PlayedSong& p) {
+                      std::vector<std::string> found;
+                      for (std::size_t i = 0; i < p.notes.size() && i < p.peaks.size(); ++i) {
+                          const SongNote& note = p.notes[i];
+                          const auto [ours, peer] = p.peaks[i];
+                          if (!note.clear) continue;
+                          // A slow attack has hardly begun when the 10 ms are over.
+                          const bool sharp = bankAttackSeconds(false, note.program, note.key) <= kSharpAttackSeconds;
+                          if (note.melodicOfNoLength && sharp && (ours <= kQuietDecibels || peer > kHeardDecibels))
+                              found.push_back("of no length, " + notePeaks(p, i) + ": not heard on ours alone");
+                          if (!note.melodicOfNoLength && !note.offsetByNrpn && peer <= kHeardDecibels &&
+                              ours > kHeardDecibels + kPeerLevelAllowanceDecibels)
+                              found.push_back(notePeaks(p, i) + ": the peer leaves it unheard");
+                      }
+                      return found;
+                  }},
+    KeptOnPurpose{"the window's player takes a tempo marker's factor one render cycle late: its onsets after a tempo "
+                  "change may be off by one cycle's worth of each change, and only on that road",
+                  [](const PlayedSong& p) {
+                      const PeerCase peerCase = songCase(p.song);
+                      const KeptDifference* kept = keptDifference(peerCase, p.road);
+                      return breachIf(kept != nullptr && (p.road != Road::window || !kept->tempoMarkerDelay),
+                                      std::string("a tempo allowance on ") + roadName(p.road));
+                  }},
+    KeptOnPurpose{"levels are the synthesizer's own: velocity, volume and expression act as their squares (the peer's "
+                  "as their 5/3 power), the pan law keeps the power (+3.0 dB at a side, the peer's +4.3 dB), the peer "
+                  "starts a channel at volume 90 and is 2.6 dB louder at full scale, so a note's peak differs from the "
+                  "peer's by up to about 10 dB: levels are held to the render's, and beside the peer a note that "
+                  "stands alone, both hear and no NRPN offsets peaks within kPeerLevelAllowanceDecibels of the "
+                  "peer's; a note need be "
+                  "heard only where the peer plays it louder than kHeardDecibels + kPeerLevelAllowanceDecibels, and a "
+                  "song whose last note ours plays quieter goes quiet sooner: it ends early only where it is quiet "
+                  "even kPeerLevelAllowanceDecibels below kQuietDecibels",
+                  [](const PlayedSong& p) {
+                      std::vector<std::string> found;
+                      for (std::size_t i = 0; i < p.notes.size() && i < p.peaks.size(); ++i) {
+                          const auto [ours, peer] = p.peaks[i];
+                          if (p.notes[i].clear && !p.notes[i].offsetByNrpn && ours > kHeardDecibels && peer > kHeardDecibels &&
+                              std::abs(ours - peer) > kPeerLevelAllowanceDecibels)
+                              found.push_back(notePeaks(p, i) + ": further apart than the levels' difference");
+                      }
+                      return found;
+                  }},
+};
+
+// Further kept differences, each held by the tolerance of the comparison it names.
+constexpr std::array kKeptByTheirTolerance{
     "the program's render and headless play pass the instrument through the host's effects (a third of reverb, made "
     "up by the limiter's gain), korvelshell and the window's player do not, and korvelshell writes 16-bit samples: "
     "beside the render, their notes' peaks are held over each note's first kBeforeReverbSeconds, before the "
-    "reverb's first echo; their onsets and peaks for sharp attacks only, as a slow attack's onset (a fiftieth of "
-    "its peak) moves by milliseconds with a level a few tenths of a dB off, and its early peak with it; a note need "
-    "be heard only where the render plays it louder than kHeardDecibels + kReverbLiftDecibels; their level "
+    "reverb's first echo, for sharp attacks; their onsets within a share of the bank's attack of the note; a note "
+    "need be heard only where the render plays it louder than kHeardDecibels + kReverbLiftDecibels; their level "
     "envelopes (the reverb's build-up and tails) are not held to the render's",
     "a note's pitch is measured while its key or the pedal holds it, not in its release, where the host's reverb "
     "rings on at its own resonances",
-    "korvelshell plays the synthesizer alone, whose channels start at its own volume 127 where the instrument's tree "
-    "starts them at 100: its notes' peaks are held to the render's where the song has set the channel's volume",
     "a song's CC121 resets every controller of the channel, its bend range and fine and coarse tuning with them, "
-    "where the peer keeps the tunings: pitches after it on a channel the song tuned are held to the render's only",
+    "where the peer keeps the tunings, and the peer takes RPN steps and NRPN offsets as its own: pitches after them, "
+    "and the onsets of notes an NRPN offsets, are held to the render's only",
     "where two synthesizers put a slow attack's onset hangs on the shape of their attack curves: onsets are held to "
-    "the peer's for sharp attacks (drums, pianos, chromatic percussion, organs, guitars, basses, each but for the "
-    "programs the bank gives an attack over 5 ms), and to the "
-    "render's for every note on headless play, which has the host's reverb as the render has",
+    "the peer's within a share of the bank's attack of the note",
 };
 
 class RandomSongsBesideThePeer : public ::testing::TestWithParam<Road> {
@@ -78,24 +173,30 @@ protected:
         const SongSignal ours = roads_.play(road, file, peer.seconds() + kExtraSeconds);
         const std::string label = std::string("[") + roadName(road) + "] ";
         const KeptDifference* kept = keptDifference(peerCase, road);
-        const double tempoAllowance =
-            kept != nullptr && kept->tempoMarkerDelay ? tempoMarkerDelaySeconds(peerCase.csv) : 0.0;
+        const bool tempoLag = kept != nullptr && kept->tempoMarkerDelay;
         const std::vector<SongNote> notes = songNotes(song);
+        // The notes' windows on this road beside `beside`, with the road's tempo lag where it keeps one.
+        const auto windowsBeside = [&](Beside beside) {
+            std::vector<NoteWindow> windows = noteWindows(notes, beside);
+            if (tempoLag) allowTempoLag(windows, song);
+            return windows;
+        };
 
         NoteTolerances besideThePeer;
-        besideThePeer.onsetSeconds += tempoAllowance;
         besideThePeer.heardMarginDecibels = kPeerLevelAllowanceDecibels;
-        ComparedNotes compared = compareNotes(noteWindows(notes, Beside::peer), label, ours, peer, besideThePeer);
+        ComparedNotes compared = compareNotes(windowsBeside(Beside::peer), label, ours, peer, besideThePeer);
         if (!endsOnNoteOfNoLength(song)) compareEnds(label, ours, peer, besideThePeer, compared);
+        const PlayedSong played{song, road, peerCase.csv, notes, compared.peaks};
+        for (const KeptOnPurpose& kept : kKeptDifferences)
+            for (const std::string& breach : kept.check(played))
+                compared.differences.push_back(label + "kept difference breached: " + breach + " (kept: " +
+                                               kept.what + ")");
         if (road == Road::render) return compared;
 
         const SongSignal render = roads_.render(file);
-        const Beside beside = road == Road::korvelshell ? Beside::oursAlone
-                              : road == Road::headless  ? Beside::ours
-                                                        : Beside::oursDry;
-        NoteTolerances againstTheRender = besideTheRender(beside);
-        againstTheRender.onsetSeconds += tempoAllowance;
-        compared.add(compareNotes(noteWindows(notes, beside), label, ours, render, againstTheRender));
+        const Beside beside = road == Road::headless ? Beside::ours : Beside::oursDry;
+        const NoteTolerances againstTheRender = besideTheRender(beside);
+        compared.add(compareNotes(windowsBeside(beside), label, ours, render, againstTheRender));
         // Headless play passes the instrument through the host's effects as the render does; the others play the
         // synthesizer alone.
         if (road == Road::headless)
@@ -111,7 +212,8 @@ protected:
 };
 
 TEST_P(RandomSongsBesideThePeer, EveryNoteHeardOnTimeAndInTuneAndAsLoudAsOnTheRender) {
-    for (const char* kept : kKeptDifferences) std::cout << "kept on purpose: " << kept << "\n";
+    for (const KeptOnPurpose& kept : kKeptDifferences) std::cout << "kept on purpose (checked): " << kept.what << "\n";
+    for (const char* kept : kKeptByTheirTolerance) std::cout << "kept on purpose: " << kept << "\n";
     RandomRunTally tally;
     for (const std::uint32_t seed : songSeeds(kSongsInCi)) {
         const RandomSong song = randomSong(seed);

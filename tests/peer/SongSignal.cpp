@@ -14,9 +14,6 @@ constexpr double kLowestHz = 60.0;
 constexpr double kHighestHz = 2000.0;
 // The first lag whose correlation reaches this is the period; the first peak of a harmonic tone is its fundamental.
 constexpr double kPeriodCorrelation = 0.8;
-// A note's onset is where its level first reaches this share of its peak (-34 dB): low enough that the first
-// cycles of a waveform cross it whatever their shape, high enough to stand above what the notes before left.
-constexpr float kOnsetShareOfPeak = 0.02f;
 // The start of a span that an onset search begins with, where the note has not begun.
 constexpr double kLeadSeconds = 0.01;
 

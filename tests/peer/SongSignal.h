@@ -8,6 +8,10 @@
 
 namespace peertest {
 
+// A note's onset is where its level first reaches this share of its peak (-34 dB): low enough that the first
+// cycles of a waveform cross it whatever their shape, high enough to stand above what the notes before left.
+constexpr float kOnsetShareOfPeak = 0.02f;
+
 class SongSignal {
 public:
     // Interleaved stereo at rateHz; the frames before skipFrames are left out.
