@@ -44,6 +44,9 @@ struct Held {
     short generatorSelect = 0;
     std::array<float, GEN_LAST> generators{};
     unsigned bank = 0;
+    // The bank select a program change took, and the one waiting for the next.
+    std::array<unsigned, 2> playedBank{};
+    std::array<unsigned, 2> songBank{};
     unsigned program = 0;
 
     bool operator==(const Held&) const = default;
@@ -67,6 +70,10 @@ struct Held {
         field("registered", registered, other.registered);
         field("generator select", generatorSelect, other.generatorSelect);
         field("bank", bank, other.bank);
+        field("played bank MSB", playedBank[0], other.playedBank[0]);
+        field("played bank LSB", playedBank[1], other.playedBank[1]);
+        field("waiting bank MSB", songBank[0], other.songBank[0]);
+        field("waiting bank LSB", songBank[1], other.songBank[1]);
         field("program", program, other.program);
         return out.str();
     }
@@ -79,6 +86,7 @@ public:
         synth::routeLibraryLog();
         settings_ = new_korvel_settings();
         synth_ = new_korvel_synth(settings_);
+        korvel_synth_set_profile(synth_, &korvel_product_profile);
         for (std::uint8_t channel = 0; channel < 16; ++channel) send({static_cast<std::uint8_t>(0xC0 | channel), 0, 0});
     }
     ~Synth() {
@@ -99,7 +107,12 @@ public:
     Held held() const {
         const korvel_channel_t* chan = synth_->channel[kChannel];
         Held state;
-        for (std::size_t c = 0; c < 128; ++c) state.controllers[c] = chan->cc[c];
+        // The bank select controllers are compared as the bank select they make (below): a reset of the controllers
+        // clears their stored values but keeps the bank select waiting, which a restore can only send as CC0/CC32
+        // again, and no modulator may read them.
+        for (std::size_t c = 0; c < 128; ++c) {
+            if (c != 0 && c != 32) state.controllers[c] = chan->cc[c];
+        }
         state.bend = chan->pitch_bend;
         state.bendSemitones = chan->pitch_wheel_sensitivity;
         state.bendCents = chan->bend_range_cents;
@@ -110,6 +123,8 @@ public:
         state.generatorSelect = chan->cc[99] == 120 ? chan->nrpn_select : 0;
         for (std::size_t g = 0; g < GEN_LAST; ++g) state.generators[g] = chan->gen[g];
         state.bank = chan->banknum;
+        state.playedBank = {chan->played_bank_msb, chan->played_bank_lsb};
+        state.songBank = {chan->song_bank_msb, chan->song_bank_lsb};
         state.program = chan->prognum;
         return state;
     }
