@@ -1,4 +1,5 @@
 #include "shared/events/ChannelStates.h"
+#include "shared/events/ChannelControllerNumbers.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,23 +9,7 @@ namespace {
 using Channel = ChannelStates::Channel;
 using Field = Channel::Field;
 
-enum Controller : std::uint8_t {
-    kBankSelectMSB = 0,
-    kDataEntryMSB = 6,
-    kBankSelectLSB = 32,
-    kDataEntryLSB = 38,
-    kSustain = 64,
-    kDataIncrement = 96,
-    kDataDecrement = 97,
-    kNonRegisteredLSB = 98,
-    kNonRegisteredMSB = 99,
-    kRegisteredLSB = 100,
-    kRegisteredMSB = 101,
-    kResetAllControllers = 121,
-};
-
-// Non-registered parameter MSB whose data entry sets a generator offset of the whole channel.
-constexpr std::uint8_t kGeneratorParameter = 120;
+using namespace channelcontrollers;
 
 // Everything "reset all controllers" sets back but the controllers.
 constexpr std::uint16_t kResetFields = Field::kBend | Field::kSelection | Field::kBendRange | Field::kFineTune |

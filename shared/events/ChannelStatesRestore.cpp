@@ -2,27 +2,14 @@
 // them in without one undoing another.
 
 #include "shared/events/ChannelStates.h"
+#include "shared/events/ChannelControllerNumbers.h"
 
 #include <algorithm>
 
 namespace {
 
-enum Controller : std::uint8_t {
-    kBankSelectMSB = 0,
-    kDataEntryMSB = 6,
-    kBankSelectLSB = 32,
-    kDataEntryLSB = 38,
-    kSustain = 64,
-    kDataIncrement = 96,
-    kDataDecrement = 97,
-    kNonRegisteredLSB = 98,
-    kNonRegisteredMSB = 99,
-    kRegisteredLSB = 100,
-    kRegisteredMSB = 101,
-    kResetAllControllers = 121,
-};
+using namespace channelcontrollers;
 
-constexpr std::uint8_t kGeneratorParameter = 120;
 // A registered parameter number that data entry changes nothing of.
 constexpr std::uint8_t kNullParameter = 127;
 
