@@ -23,6 +23,7 @@
 #include "platform/ui_gtk/GtkDocumentChooser.h"
 #include "platform/ui_gtk/GtkMemoryWarnings.h"
 #include "platform/ui_gtk/GtkWindowHost.h"
+#include "shared/globals/FileWork.h"
 #ifdef TUNEDECK_WITH_WEBKIT
 #include "platform/ui_gtk/GtkWebEngine.h"
 #endif
@@ -230,6 +231,9 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
         showNoSoundOutput(*screen, device);
         const std::shared_ptr<dispatch::Timer> outputWatch = watchSoundOutput(screen);
         host.runUntilClosed();
+        // Closed, or ended by a signal: a song still being read is heard by nobody, and the program waits for the file
+        // worker as it ends.
+        filework::callOff();
         outputWatch->invalidate();
     }
     hub->onFileProblem = nullptr;
