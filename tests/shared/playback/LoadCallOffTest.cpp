@@ -123,9 +123,10 @@ private:
     std::size_t heard_ = 0;
 };
 
-// A stop asked for in the middle of a track is heeded within the next few thousand events, not at the track's end.
+// A stop asked for in the middle of a track (of 6,250 notes) is heeded within the next few thousand events, not at
+// the track's end.
 TEST_F(LoadCallOffTest, TheSongTreeStopsWithinAFewThousandEventsOfTheStop) {
-    constexpr std::size_t kAfter = 3000;
+    constexpr std::size_t kAfter = 100;
     const auto sequence = sequenceWithTree();
     const std::size_t whole = treeEvents(*sequence);
     const auto delegate = std::make_shared<StopAfterNotes>(kAfter);
