@@ -247,6 +247,9 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
         showNoSoundOutput(*screen, device);
         const std::shared_ptr<dispatch::Timer> outputWatch = watchSoundOutput(screen);
         host.runUntilClosed();
+        // Closed, or ended by a signal: a song still being read is heard by nobody, and the program waits for the file
+        // worker as it ends.
+        filework::callOff();
         outputWatch->invalidate();
     }
     hub->onFileProblem = nullptr;

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,8 @@ public:
     // Loads file into the unit's player and starts it, and shows its name. A file that cannot be played is not
     // loaded: the song before stays, and an alert names the file and why. A file that is not quick to read is read
     // by the file worker (FileWork.h): meanwhile the song before plays on and the panel names the file as loading.
-    // The file chosen last wins; one chosen before it and not yet loaded is dropped.
+    // The file chosen last wins; one chosen before it and not yet loaded is dropped. A read the program calls off as
+    // it ends (filework::callOff) gives up and loads nothing.
     void loadFile(const std::string& file);
     // Whether a file loadFile was given is still being read.
     bool isLoadingFile() const;
@@ -242,8 +244,9 @@ private:
     void confirmFileName(const std::string& forFile, const std::string& name);
     void onParameterChanged();
     struct FileRead;
-    // Any thread: checks file and reads its song for shape.
-    static std::shared_ptr<FileRead> readFile(const std::string& file, const AUMIDISequencer::SongShape& shape);
+    // Any thread: checks file and reads its song for shape; null once stop was asked for (FileWork.h's callOff).
+    static std::shared_ptr<FileRead> readFile(const std::string& file, const AUMIDISequencer::SongShape& shape,
+                                              const std::stop_token& stop);
     // Loads what readFile read for the loadFile numbered load, unless a later loadFile came since.
     void fileRead(std::uint64_t load, std::shared_ptr<FileRead> read);
     void collectParameters(const AUParameterGroup* group, int depth);

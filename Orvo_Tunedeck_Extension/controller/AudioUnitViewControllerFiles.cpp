@@ -89,18 +89,20 @@ void AudioUnitViewController::showFileRefused(const std::string& name, const std
 }
 
 std::shared_ptr<AudioUnitViewController::FileRead> AudioUnitViewController::readFile(
-    const std::string& file, const AUMIDISequencer::SongShape& shape) {
+    const std::string& file, const AUMIDISequencer::SongShape& shape, const std::stop_token& stop) {
     auto read = std::make_shared<FileRead>();
     read->name = std::filesystem::path(file).filename().string();
     // One read and one load: the song that plays is the one its check loaded, whatever happens to the file after.
-    musicsequence::SongRead song = musicsequence::readSong(file, kMusicSequenceLoadSMF_ChannelsToTracks);
+    musicsequence::SongRead song = musicsequence::readSong(file, kMusicSequenceLoadSMF_ChannelsToTracks, stop);
+    // A load called off has nobody left to tell.
+    if (stop.stop_requested()) return nullptr;
     if (song.fault && song.fault->refused) {
         read->refusal = std::move(song.fault);
         return read;
     }
     const std::string lost = song.fault ? song.fault->text : "";
-    read->song = AUMIDISequencer::readMIDIFile(file, std::move(song.sequence), lost, shape);
-    return read;
+    read->song = AUMIDISequencer::readMIDIFile(file, std::move(song.sequence), lost, shape, stop);
+    return read->song.calledOff ? nullptr : read;
 }
 
 void AudioUnitViewController::loadFile(const std::string& file) {
@@ -116,9 +118,9 @@ void AudioUnitViewController::loadFile(const std::string& file) {
     }
     filework::run(
         quick,
-        [latest = latestLoad_, load, file, shape] {
+        [latest = latestLoad_, load, file, shape, stop = filework::stopToken()] {
             // A file chosen over before its turn is not read at all.
-            return latest->load() == load ? readFile(file, shape) : nullptr;
+            return latest->load() == load ? readFile(file, shape, stop) : nullptr;
         },
         [weak = std::weak_ptr<AudioUnitViewController>(self()), load](std::shared_ptr<FileRead> read) {
             const auto controller = weak.lock();

@@ -7,16 +7,16 @@ namespace {
 
 // Loads bytes into sequence with flags; what the load says is wrong with them.
 std::optional<MidiFileFault> load(const MusicSequence& sequence, std::span<const std::uint8_t> bytes,
-                                  MusicSequenceLoadFlags flags) {
+                                  MusicSequenceLoadFlags flags, const std::stop_token& stop = {}) {
   std::string text;
-  const OSStatus status = loadMidiData(sequence, bytes, flags, text);
+  const OSStatus status = loadMidiData(sequence, bytes, flags, text, stop);
   if (text.empty()) return std::nullopt;
   return MidiFileFault{text, status != noErr};
 }
 
 }  // namespace
 
-SongRead readSong(const std::filesystem::path& file, MusicSequenceLoadFlags flags) {
+SongRead readSong(const std::filesystem::path& file, MusicSequenceLoadFlags flags, const std::stop_token& stop) {
   SongRead song;
   OSStatus status = noErr;
   std::string text;
@@ -27,7 +27,7 @@ SongRead readSong(const std::filesystem::path& file, MusicSequenceLoadFlags flag
   }
   song.bytes = std::move(*bytes);
   NewMusicSequence(&song.sequence);
-  song.fault = load(song.sequence, song.bytes, flags);
+  song.fault = load(song.sequence, song.bytes, flags, stop);
   if (song.fault && song.fault->refused) song.sequence.reset();
   return song;
 }

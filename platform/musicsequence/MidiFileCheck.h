@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ struct SongRead {
   std::optional<MidiFileFault> fault;
 };
 
-// Reads file once and loads its bytes with flags.
-SongRead readSong(const std::filesystem::path& file, MusicSequenceLoadFlags flags);
+// Reads file once and loads its bytes with flags. A read stopped through stop is refused as called off
+// (kCalledOff) and holds no song.
+SongRead readSong(const std::filesystem::path& file, MusicSequenceLoadFlags flags, const std::stop_token& stop = {});
 // What a load of the bytes of a file already read says (nullopt for a whole standard MIDI file).
 std::optional<MidiFileFault> midiDataFault(std::span<const std::uint8_t> bytes);
 

@@ -11,6 +11,7 @@
 
 #include "midifile/damage_list.h"
 #include "midifile/track_scan.h"
+#include "platform/foundation/StopChecks.h"
 #include "platform/musicsequence/LargePages.h"
 
 namespace musicsequence {
@@ -124,13 +125,15 @@ class TrackParser {
   // damage, as track `track` of `tracks`, whose events start at chunkStart in the file. A chunk the file's end cuts
   // short (cut) keeps its events up to the last whole one; in a whole chunk, an event running past its end loses the
   // chunk's rest.
-  void parse(std::span<const std::uint8_t> chunk, bool cut, std::size_t chunkStart, std::size_t track,
-             std::size_t tracks, midifile::damage_list& damage) {
+  // False when stop was asked for: the chunk is then read only in part.
+  bool parse(std::span<const std::uint8_t> chunk, bool cut, std::size_t chunkStart, std::size_t track,
+             std::size_t tracks, midifile::damage_list& damage, const std::stop_token& stop) {
     midifile::track_scan scan(chunk);
     midifile::track_event event;
     midifile::lost_bytes lost;
     bool endOfTrack = false;
-    while (!endOfTrack) {
+    for (std::size_t steps = 0; !endOfTrack; ++steps) {
+      if (foundation::stopsAt(stop, steps)) return false;
       const midifile::track_scan::step step = scan.next(event, lost);
       if (step == midifile::track_scan::step::end) break;
       if (step == midifile::track_scan::step::lost) {
@@ -150,6 +153,7 @@ class TrackParser {
     for (auto& [key, open] : openNotes_) {
       for (const OpenNote& note : open) setDuration(key >> 7, note, tick_);
     }
+    return true;
   }
 
  private:
@@ -382,7 +386,7 @@ OSStatus refuse(std::string& fault, std::string text) {
 }  // namespace
 
 OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequenceLoadFlags flags, ParsedSong& song,
-                              std::string& fault) {
+                              std::string& fault, const std::stop_token& stop) {
   fault.clear();
   if (bytes.size() > kMaxPayloadBytes) {
     return refuse(fault, "is larger than " + std::to_string(kMaxPayloadBytes) + " bytes");
@@ -444,7 +448,9 @@ OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequence
       const Destinations to = tracks.nextChunk(parsed);
       makeRoom(to, counts);
       TrackParser parser(to, *timebase);
-      parser.parse(*chunk, cut, chunkStart, index + 1, *declaredTracks, damaged);
+      if (!parser.parse(*chunk, cut, chunkStart, index + 1, *declaredTracks, damaged, stop)) {
+        return refuse(fault, kCalledOff);
+      }
       if (cut) {
         cutShort.push_back(trackName(index) + ": its length says " + std::to_string(chunkLength) + " bytes, " +
                            std::to_string(chunk->size()) + " are there");

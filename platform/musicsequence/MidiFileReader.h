@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ constexpr std::size_t kSongMemoryBytes = std::size_t{1} << 30;
 constexpr std::size_t kMostBytesPerSongEvent = sizeof(StoredEvent) + 2 * 24 + 16;
 constexpr std::size_t kMaxSongEvents = (kSongMemoryBytes - kMaxPayloadBytes) / kMostBytesPerSongEvent;
 
+// What a read called off through its stop token says, as the rest of a sentence that starts with the file's name.
+inline constexpr const char* kCalledOff = "was called off before it was read";
+
 struct ParsedSong {
   std::int16_t timeResolution = 480;
   std::vector<StoredEvent> tempoEvents;
@@ -48,8 +52,9 @@ struct ParsedSong {
 // nothing of it can be played ("is not a standard MIDI file", "is damaged (its header gives format 3)", ...), for an
 // empty file, one that is no standard MIDI file, one whose header is cut or damaged, one without any of its tracks,
 // one larger than kMaxPayloadBytes, and one whose tracks hold more than kMaxSongEvents events ("holds more than
-// 10485760 events, the most a song may hold").
+// 10485760 events, the most a song may hold"). A read stopped through stop gives up, freeing what it read, and is
+// refused as kCalledOff.
 OSStatus readStandardMidiFile(std::span<const std::uint8_t> bytes, MusicSequenceLoadFlags flags, ParsedSong& song,
-                              std::string& fault);
+                              std::string& fault, const std::stop_token& stop = {});
 
 }  // namespace musicsequence

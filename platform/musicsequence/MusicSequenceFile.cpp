@@ -37,11 +37,11 @@ bool knownType(MusicSequenceFileTypeID fileTypeHint) {
 namespace musicsequence {
 
 OSStatus loadMidiData(const MusicSequence& sequence, std::span<const std::uint8_t> data, MusicSequenceLoadFlags flags,
-                      std::string& fault) {
+                      std::string& fault, const std::stop_token& stop) {
   fault.clear();
   if (!sequence) return kAudio_ParamError;
   ParsedSong song;
-  if (OSStatus status = readStandardMidiFile(data, flags, song, fault); status != noErr) return status;
+  if (OSStatus status = readStandardMidiFile(data, flags, song, fault, stop); status != noErr) return status;
   install(*sequence, song);
   return noErr;
 }

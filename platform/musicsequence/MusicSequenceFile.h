@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,12 @@ namespace musicsequence {
 // The same loads, saying in fault what is wrong with the file, as the rest of a sentence that starts with its name
 // (readStandardMidiFile): with noErr, what of a file cut short or damaged is not played (empty for a whole file);
 // with an error, why nothing was loaded ("is missing", "is a folder, not a file", "cannot be read (...)", or what the
-// reader says). A caller that plays a file cut short or damaged says so with fault.
+// reader says). A caller that plays a file cut short or damaged says so with fault. A load stopped through stop
+// loads nothing.
 OSStatus loadMidiFile(const MusicSequence& sequence, const std::filesystem::path& file, MusicSequenceLoadFlags flags,
                       std::string& fault);
 OSStatus loadMidiData(const MusicSequence& sequence, std::span<const std::uint8_t> data, MusicSequenceLoadFlags flags,
-                      std::string& fault);
+                      std::string& fault, const std::stop_token& stop = {});
 // The bytes of file as loadMidiFile reads them, for a caller that keeps them besides loading them (loadMidiData);
 // nullopt, with loadMidiFile's status and fault, when they cannot be read.
 std::optional<std::vector<std::uint8_t>> readMidiFile(const std::filesystem::path& file, OSStatus& status,

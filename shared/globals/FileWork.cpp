@@ -1,5 +1,6 @@
 #include "shared/globals/FileWork.h"
 
+#include <mutex>
 #include <system_error>
 
 namespace filework {
@@ -14,6 +15,34 @@ dispatch::GlobalQueue& worker() {
     // One thread: files in a row are never read at the same time, so a second one costs no second song in memory.
     static dispatch::GlobalQueue queue(1);
     return queue;
+}
+
+namespace {
+
+// The source of the tokens handed out now; replaced by callOff() after it was asked to stop.
+struct Stops {
+    std::mutex lock;
+    std::stop_source source;
+};
+
+Stops& stops() {
+    static Stops shared;
+    return shared;
+}
+
+}  // namespace
+
+std::stop_token stopToken() {
+    Stops& all = stops();
+    const std::scoped_lock hold(all.lock);
+    return all.source.get_token();
+}
+
+void callOff() {
+    Stops& all = stops();
+    const std::scoped_lock hold(all.lock);
+    all.source.request_stop();
+    all.source = std::stop_source();
 }
 
 }  // namespace filework

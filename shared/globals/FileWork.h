@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <utility>
 
 #include "platform/dispatch/GlobalQueue.h"
@@ -25,6 +26,13 @@ bool isQuick(const std::filesystem::path& file);
 // The worker for files that are not quick: one thread, tasks in the order queued. Made on first use; at the end of
 // the program it finishes the task it runs and those queued.
 dispatch::GlobalQueue& worker();
+
+// The token a long piece of work for the worker (reading a song) looks at: asked to stop by callOff(). Take it when
+// the work is asked for, so that work asked for after a callOff() runs.
+std::stop_token stopToken();
+// Asks every piece of work that took stopToken() before to stop: for a program that is ending, so that the worker
+// is not kept busy with a song nobody will hear. Any thread.
+void callOff();
 
 // Main queue: done(work()) at once when quick; otherwise work() on the worker and done with its result in a task of
 // the main queue. done runs on the main queue either way.

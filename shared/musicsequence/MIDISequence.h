@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,10 @@ class MIDISequence : public std::enable_shared_from_this<MIDISequence> {
   // Takes loaded, a song loaded already from url with loadFlag, as the platform sequence, with loadFromFile's
   // warning when fault (what that load says is lost of it) is not empty.
   void adoptLoaded(const std::filesystem::path& url, MusicSequence loaded, const std::string& fault);
+  // From now on the long work on this sequence gives up soon after stop is asked for: musicSequenceToSequenceNode
+  // leaves the tree with part of the song, nodesToAUMIDIEvent(samplerate, cable) makes no records. Never asked for
+  // (the default), it changes nothing.
+  void stopOn(std::stop_token stop) { stop_ = std::move(stop); }
 
   // Also true for a null track.
   bool isTrackEmpty(const MusicTrack& track);
@@ -335,4 +340,5 @@ class MIDISequence : public std::enable_shared_from_this<MIDISequence> {
   void emptyTrack(const MusicTrack& track);
   // True while sequenceNodeToMusicSequence writes its track nodes.
   bool writingWholeTree_ = false;
+  std::stop_token stop_;
 };

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/foundation/NumberText.h"
+#include "platform/foundation/StopChecks.h"
 #include "platform/musicsequence/SequenceData.h"
 #include "platform/musicsequence/SongSchedule.h"
 #include "shared/globals/Print.h"
@@ -310,8 +311,12 @@ std::vector<std::shared_ptr<AUMIDIEventEx>> MIDISequence::nodesToAUMIDIEvent(dou
 
   SongPlaces places(ticksPerBeatOf(musicSequence));
   RowBuilder rows(places, samplesPerBeatAt(samplerate), cable);
+  std::size_t done = 0;
   for (const auto& track : sequenceNode->tracks) {
-    for (const auto& node : track->events) rows.add(node);
+    for (const auto& node : track->events) {
+      if (foundation::stopsAt(stop_, done++)) return sorted;
+      rows.add(node);
+    }
   }
   const std::vector<KeyedRow> ordered = rows.finish();
 

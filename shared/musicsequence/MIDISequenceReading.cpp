@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "platform/foundation/StopChecks.h"
 #include "platform/musicsequence/MusicEventIterator.h"
 #include "shared/globals/Print.h"
 #include "shared/musicsequence/MIDISequence.h"
@@ -303,7 +304,7 @@ void MIDISequence::musicSequenceToSequenceNode() {
     return;
   }
   bool warned = false;
-  for (std::uint32_t i = 0; i < count; ++i) {
+  for (std::uint32_t i = 0; i < count && !stop_.stop_requested(); ++i) {
     MusicTrack track;
     if (OSStatus status = MusicSequenceGetIndTrack(musicSequence, i, &track); status != noErr) {
       logStatus("MIDISequence::Fehler: ", status, ". \nFür den Index konnte keine Spur ermittelt werden.");
@@ -353,7 +354,7 @@ void MIDISequence::iterateEvents(const MusicTrack& track, int index) {
   }
   TrackReader reader(*sequenceNode, delegate.get(), patches, *assignment, index);
   bool hasNext = hasEvent;
-  while (hasNext) {
+  for (std::size_t done = 0; hasNext && !foundation::stopsAt(stop_, done); ++done) {
     EventRecord event;
     const void* record = nullptr;
     OSStatus status = MusicEventIteratorGetEventInfo(iterator, &event.time, &event.type, &record, &event.size);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ public:
         std::shared_ptr<MIDISequence16> sequence;
         std::shared_ptr<SequencerSong> song;
         SongShape shape;
+        // Whether the read was called off before it was done: then it holds no sequence and no song.
+        bool calledOff = false;
     };
     // The shape of the songs this player makes now.
     SongShape songShape() const noexcept { return {samplerate_, isMultiChannel_, currentChannel_}; }
@@ -99,9 +102,10 @@ public:
     // main queue. Reads path into a new sequence and makes its song for shape.
     static ReadFile readMIDIFile(const std::filesystem::path& path, SongShape shape);
     // The same for a song loaded already from path (musicsequence::readSong), with what that load says is lost of it
-    // (empty for a whole file), so that a file is read once.
+    // (empty for a whole file), so that a file is read once. Once stop is asked for, the read gives up within a few
+    // thousand events, frees what it made and says it was called off.
     static ReadFile readMIDIFile(const std::filesystem::path& path, MusicSequence loaded, const std::string& fault,
-                                 SongShape shape);
+                                 SongShape shape, const std::stop_token& stop = {});
     // Loads what readMIDIFile read, as loadMIDIFile(path, force) does. A song made for a shape the player no longer
     // has is made again.
     void loadMIDIFile(ReadFile file, bool force);

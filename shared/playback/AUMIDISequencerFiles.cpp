@@ -30,11 +30,18 @@ AUMIDISequencer::ReadFile AUMIDISequencer::readMIDIFile(const std::filesystem::p
 }
 
 AUMIDISequencer::ReadFile AUMIDISequencer::readMIDIFile(const std::filesystem::path& path, MusicSequence loaded,
-                                                        const std::string& fault, SongShape shape) {
+                                                        const std::string& fault, SongShape shape,
+                                                        const std::stop_token& stop) {
+    const ReadFile calledOff{path, nullptr, nullptr, shape, true};
+    if (stop.stop_requested()) return calledOff;
     ReadFile file{path, MIDISequence16::create(), nullptr, shape};
+    file.sequence->stopOn(stop);
     file.sequence->adoptLoaded(path, std::move(loaded), fault);
     file.sequence->musicSequenceToSequenceNode();
     file.song = makeSong(sequenceConversion(file.sequence), shape);
+    if (stop.stop_requested()) return calledOff;
+    // The song is made: what is done with its sequence later is not part of this read.
+    file.sequence->stopOn({});
     return file;
 }
 
