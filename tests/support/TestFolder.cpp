@@ -22,10 +22,21 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-TestFolder::TestFolder() {
-    path_ = scratchRoot() / (runningTestName() + "." + std::to_string(::getpid()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+TestFolder::TestFolder(Reach reach) {
+    namespace fs = std::filesystem;
+    fs::path root = scratchRoot();
+    if (reach == Reach::everyUser) {
+        root = fs::temp_directory_path() / "tunedeck-tests-every-user";
+        fs::create_directories(root);
+        fs::permissions(root, fs::perms::all | fs::perms::sticky_bit);
+    }
+    path_ = root / (runningTestName() + "." + std::to_string(::getpid()));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    if (reach == Reach::everyUser) {
+        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    }
 }
 
 TestFolder::~TestFolder() {

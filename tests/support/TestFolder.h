@@ -6,10 +6,12 @@
 namespace testsupport {
 
 // A fresh, empty folder under the scratch root (ScratchRoot.h), named after the running test and this process;
-// removed again when the object goes.
+// removed again when the object goes. A folder every user must reach (a test that writes as another user) lies in
+// the system's temporary folder instead, as the scratch root may lie below a folder only its owner may enter.
 class TestFolder {
 public:
-    TestFolder();
+    enum class Reach { thisUser, everyUser };
+    explicit TestFolder(Reach reach = Reach::thisUser);
     ~TestFolder();
     TestFolder(const TestFolder&) = delete;
     TestFolder& operator=(const TestFolder&) = delete;

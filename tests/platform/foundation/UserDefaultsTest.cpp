@@ -141,7 +141,7 @@ bool becomeUserWhoOwnsNothing() { return ::setgid(kOwnsNothing) == 0 && ::setuid
 // sudo), which the writers may read but not write.
 TEST(UserDefaults, TwoProcessesWritingOneDomainAtOnceKeepEveryKey) {
     namespace fs = std::filesystem;
-    testsupport::TestFolder folder;
+    testsupport::TestFolder folder(testsupport::TestFolder::Reach::everyUser);
     // Root writes as the user who owns nothing, as the lock file's mode would not stop root.
     const bool root = ::geteuid() == 0;
     fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -242,7 +242,7 @@ std::string errorUnderAReadOnlyParent(const std::filesystem::path& folder) {
 // written unlocked.
 TEST(UserDefaults, AFolderOrLockFileThatCannotServeRefusesTheWriteAndSaysWhy) {
     namespace fs = std::filesystem;
-    testsupport::TestFolder folder;
+    testsupport::TestFolder folder(testsupport::TestFolder::Reach::everyUser);
     fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                        fs::perms::others_read | fs::perms::others_exec);
     const fs::path outside = folder.path() / "outside";
@@ -292,7 +292,7 @@ TEST(UserDefaults, AFolderOrLockFileThatCannotServeRefusesTheWriteAndSaysWhy) {
 // by root with no permissions) at once. Nothing is written without the lock.
 TEST(UserDefaults, ALockThatCannotBeTakenRefusesTheWriteAndNamesTheLockFile) {
     namespace fs = std::filesystem;
-    testsupport::TestFolder folder;
+    testsupport::TestFolder folder(testsupport::TestFolder::Reach::everyUser);
     testsupport::ScopedEnvironment environment;
     environment.set("TUNEDECK_TEST_LOCK_WAIT_SECONDS", "0.05");
     fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
