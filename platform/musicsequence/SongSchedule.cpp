@@ -163,7 +163,11 @@ class SongBuilder {
     while (!waiting.empty()) {
       const std::uint32_t t = waiting.front().track;
       KeyedMessage message = tracks_[t].take();
-      if (message.bytes[0] < 0xF0) trackChannels_[t] |= static_cast<std::uint16_t>(1u << (message.bytes[0] & 0x0F));
+      // Every channel a status byte of the message names, also inside bytes a file sends as they stand (an F7
+      // escape may carry a note-on), so that the song's end releases it.
+      for (const std::uint8_t byte : message.bytes) {
+        if (byte >= 0x80 && byte < 0xF0) trackChannels_[t] |= static_cast<std::uint16_t>(1u << (byte & 0x0F));
+      }
       endTick_ = message.key.moment;
       messages_.push_back({message.key.moment / ticksPerBeat_, t, std::move(message.bytes)});
       if (tracks_[t].empty()) {

@@ -96,3 +96,33 @@ TEST(SongSchedule, DenseSongsOfSeveralTracksGoOutInTheOrderOfTheirKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// The song's end releases every channel the song's bytes name: also one that only bytes sent as they stand (an F7
+// escape) address, and no channel for a data byte such an escape begins with.
+TEST(SongSchedule, TheEndReleasesEveryChannelTheSongsBytesName) {
+  const std::vector<std::uint8_t> file = {
+      'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,  // format 0, one track, 480 ticks a beat
+      'M', 'T', 'r', 'k', 0, 0, 0, 20,
+      0x00, 0x90, 0x3C, 0x64,                                   // channel 1's note on
+      0x00, 0xF7, 0x04, 0x4D, 0x91, 0x40, 0x64,                 // an escape: a data byte, channel 2's note on
+      0x83, 0x60, 0x80, 0x3C, 0x00,                             // channel 1's note off
+      0x00, 0xFF, 0x2F, 0x00};
+  MusicSequence sequence;
+  NewMusicSequence(&sequence);
+  std::string fault;
+  ASSERT_EQ(musicsequence::loadMidiData(sequence, std::span(file.data(), file.size()),
+                                        kMusicSequenceLoadSMF_PreserveTracks, fault),
+            noErr)
+      << fault;
+  const musicsequence::SongSchedule song = musicsequence::scheduleSong(sequence);
+  std::uint16_t notesOff = 0;
+  for (const musicsequence::SongMessage& message : song.messages) {
+    if (message.bytes.size() == 3 && (message.bytes[0] & 0xF0) == 0xB0 && message.bytes[1] == 123)
+      notesOff |= static_cast<std::uint16_t>(1u << (message.bytes[0] & 0x0F));
+  }
+  EXPECT_EQ(notesOff, 0b11) << "channels 1 and 2, and no other";
+}
+
+}  // namespace
