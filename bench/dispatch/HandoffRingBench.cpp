@@ -28,35 +28,34 @@ void pushAndRunEvent(benchmark::State& state) {
 }
 BENCHMARK(pushAndRunEvent);
 
-// One render cycle's hand-off as the offline render meets it: an entry pushed, then the main queue drained by the
-// same thread, which never sleeps on the queue, so the wake stays up and the push makes no system call.
-void handOffAndDrain(benchmark::State& state) {
+// Pushes one entry a step into a ring attached to a main queue, then lets the queue take it as takeIt does.
+template <typename TakeIt>
+void handOffEach(benchmark::State& state, TakeIt&& takeIt) {
     dispatch::MainQueue queue;
     dispatch::HandoffRing ring(1024);
     queue.attach(ring);
     MidiCopy copy{1024, {0x90, 0x3C, 0x64}};
     for (auto _ : state) {
         ring.pushNoAlloc(&ignore, nullptr, copy);
-        benchmark::DoNotOptimize(queue.drain());
+        takeIt(queue);
         ++copy.sampleTime;
     }
     queue.detach(ring);
+}
+
+// One render cycle's hand-off as the offline render meets it: an entry pushed, then the main queue drained by the
+// same thread, which never sleeps on the queue, so the wake stays up and the push makes no system call.
+void handOffAndDrain(benchmark::State& state) {
+    handOffEach(state, [](dispatch::MainQueue& queue) { benchmark::DoNotOptimize(queue.drain()); });
 }
 BENCHMARK(handOffAndDrain);
 
 // The same hand-off to a loop that sleeps between hand-offs (the window's, headless play's): each push finds the
 // wake lowered and signals the descriptor, which the loop clears as it lowers the wake before sleeping again.
 void handOffToASleepingLoop(benchmark::State& state) {
-    dispatch::MainQueue queue;
-    dispatch::HandoffRing ring(1024);
-    queue.attach(ring);
-    MidiCopy copy{1024, {0x90, 0x3C, 0x64}};
-    for (auto _ : state) {
-        ring.pushNoAlloc(&ignore, nullptr, copy);
+    handOffEach(state, [](dispatch::MainQueue& queue) {
         while (queue.idleTime() == std::chrono::nanoseconds::zero()) queue.drain();
-        ++copy.sampleTime;
-    }
-    queue.detach(ring);
+    });
 }
 BENCHMARK(handOffToASleepingLoop);
 
