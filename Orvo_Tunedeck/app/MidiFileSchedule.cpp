@@ -1,6 +1,7 @@
 #include "Orvo_Tunedeck/app/MidiFileSchedule.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/app/UserFiles.h"
@@ -26,10 +27,10 @@ bool loadMidiFileSong(const std::filesystem::path& file, std::span<const uint8_t
     return true;
 }
 
-MidiFileSchedule scheduleMidiFileSong(const MidiFileSong& song, double sampleRateHz) {
+MidiFileSchedule scheduleMidiFileSong(MidiFileSong song, double sampleRateHz) {
     MidiFileSchedule result;
     result.cutShort = song.cutShort;
-    result.song = musicsequence::scheduleSong(song.sequence);
+    result.song = musicsequence::scheduleSong(std::move(song.sequence));
     result.sampleRateHz = sampleRateHz;
     result.endFrame = static_cast<int64_t>(std::llround(result.song.endSeconds * sampleRateHz));
     return result;
@@ -43,7 +44,7 @@ bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz
                           std::string& error) {
     MidiFileSong song;
     if (!loadMidiFileSong(file, song, error)) return false;
-    schedule = scheduleMidiFileSong(song, sampleRateHz);
+    schedule = scheduleMidiFileSong(std::move(song), sampleRateHz);
     return true;
 }
 

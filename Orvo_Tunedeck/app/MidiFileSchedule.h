@@ -41,8 +41,8 @@ bool loadMidiFileSong(const std::filesystem::path& file, std::span<const uint8_t
                       MidiFileSong& song, std::string& error);
 
 // The schedule of a song read, at sampleRateHz; the song's end (musicsequence::songEndSeconds) at that rate must be a
-// frame an int64_t counts.
-MidiFileSchedule scheduleMidiFileSong(const MidiFileSong& song, double sampleRateHz);
+// frame an int64_t counts. A song moved in is dropped while its schedule is made (musicsequence::scheduleSong).
+MidiFileSchedule scheduleMidiFileSong(MidiFileSong song, double sampleRateHz);
 
 // Both of the above; false as loadMidiFileSong.
 bool loadMidiFileSchedule(const std::filesystem::path& file, double sampleRateHz, MidiFileSchedule& schedule,

@@ -103,7 +103,7 @@ int renderInto(const OfflineRenderRequest& request, MidiFileSong song, int descr
         player.instrument->audioUnit0->tailTime(), error);
     if (!fileFrames) return reportError(error);
     if (!wav.expectFrames(*fileFrames)) return reportError(wav.error());
-    const MidiFileSchedule schedule = scheduleMidiFileSong(song, request.sampleRateHz);
+    const MidiFileSchedule schedule = scheduleMidiFileSong(std::move(song), request.sampleRateHz);
     song = {};
     // The file starts where the instrument's first frame comes out of the chain, not where it goes in.
     const int64_t latencyFrames = chainLatencyFrames(player, request.sampleRateHz);

@@ -37,7 +37,10 @@ class InlineByteArray {
     }
     return *this;
   }
-  ~InlineByteArray() { release(); }
+  // Reads the array and writes nothing: the memory of an array reset to empty may have been given back, and stays so.
+  ~InlineByteArray() {
+    if (onHeap()) delete[] heap();
+  }
 
   // size bytes, all zero.
   static InlineByteArray zeros(std::size_t size) {
@@ -94,7 +97,9 @@ class InlineByteArray {
 
   // The bytes in place, or the address of those on the heap, copied in and out: the array asks no more alignment than
   // its size does, so that a message of a few bytes and what it sits beside pack without padding.
-  std::uint8_t storage_[std::max(InlineBytes, sizeof(std::uint8_t*))];
+  // An empty array is all zero bytes, so that the memory of one reset to empty may be given back to the system
+  // (givePagesBack).
+  std::uint8_t storage_[std::max(InlineBytes, sizeof(std::uint8_t*))] = {};
   std::uint32_t size_ = 0;
 };
 

@@ -2,11 +2,13 @@
 // Large lists backed by large pages as they are first written. A song's lists run to hundreds of megabytes, and
 // touched page by page for the first time they cost more than the work done in them; with large pages, a
 // five-hundredth of the faults. Nothing changes for a list below a few large pages, or where the kernel takes no
-// such advice.
+// such advice. And the pages of a list's items given back once the items are used up, while the list's other items
+// are still needed.
 //
 // Threads: any thread.
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -38,6 +40,19 @@ void moveToRoom(std::vector<T>& list, std::size_t capacity) {
   adviseLargePages(moved);
   std::move(list.begin(), list.end(), std::back_inserter(moved));
   list.swap(moved);
+}
+
+// Gives back to the system the pages of list's room that lie wholly within its items from `from` up to `to` (of its
+// capacity), each of those items either reset to a value whose bytes are all zero or past the list's end: the pages
+// then read as zeros again and the process no longer holds them until they are touched again (on a system without a
+// shared page of zeros, a read touches them too).
+template <typename T>
+void givePagesBack(const std::vector<T>& list, std::size_t from, std::size_t to) {
+  static const auto pageBytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
+  const std::uintptr_t first = (begin + from * sizeof(T) + pageBytes - 1) & ~(pageBytes - 1);
+  const std::uintptr_t last = (begin + std::min(to, list.capacity()) * sizeof(T)) & ~(pageBytes - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 }  // namespace musicsequence

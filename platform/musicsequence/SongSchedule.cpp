@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "platform/audiounit/MIDIMessageLength.h"
 #include "platform/musicsequence/LargePages.h"
@@ -90,11 +91,14 @@ std::optional<double> lastMoment(const MusicSequence& sequence) {
   return last;
 }
 
-// The messages of one track in the song's order, made as they are asked for.
+// The messages of one track in the song's order, made as they are asked for. With drop, it resets each event of
+// the track whose messages are made and gives the memory of those back as it goes. A song may have 65,535 tracks:
+// the object stays small.
 class TrackMessages {
  public:
-  TrackMessages(std::span<const StoredEvent> events, std::size_t notes, double ticksPerBeat, std::uint32_t firstOrder)
-      : events_(events), ticksPerBeat_(ticksPerBeat), order_(firstOrder) {
+  TrackMessages(std::vector<StoredEvent>& events, bool drop, std::size_t notes, double ticksPerBeat,
+                std::uint32_t firstOrder)
+      : events_(&events), ticksPerBeat_(ticksPerBeat), order_(firstOrder), drop_(drop) {
     messages_.reserveEnds(notes);
     fill();
   }
@@ -109,17 +113,42 @@ class TrackMessages {
 
  private:
   void fill() {
-    while (next_ < events_.size() && !messages_.ready(false)) {
-      forEventMessages(events_[next_++], ticksPerBeat_, order_, [&](const SongOrderKey& key, auto bytes) {
+    while (next_ < events_->size() && !messages_.ready(false)) {
+      forEventMessages((*events_)[next_++], ticksPerBeat_, order_, [&](const SongOrderKey& key, auto bytes) {
         messages_.add({key, MessageBytes(bytes)});
       });
     }
+    if (drop_ && (next_ - droppedUntil_ >= kDropStep || next_ == events_->size())) dropUsed();
   }
 
-  std::span<const StoredEvent> events_;
+  // The events used, reset to empty (which frees what they kept on the heap and leaves their bytes zero), and the
+  // pages they lay in given back. Once all are used, the events are ended from the last back, a step at a time, and
+  // the pages of each step given back, since ending an event reads it: ended at once, the track would be held whole
+  // again.
+  void dropUsed() {
+    std::vector<StoredEvent>& events = *events_;
+    for (std::size_t i = droppedUntil_; i < next_; ++i) events[i] = StoredEvent{};
+    givePagesBack(events, droppedUntil_, next_);
+    droppedUntil_ = static_cast<std::uint32_t>(next_);
+    if (next_ < events.size()) return;
+    while (!events.empty()) {
+      const std::size_t end = events.size();
+      events.erase(events.end() - static_cast<std::ptrdiff_t>(std::min(end, kDropStep)), events.end());
+      givePagesBack(events, events.size(), end);
+    }
+    next_ = 0;
+    drop_ = false;
+  }
+
+  // Events used between two drops: a megabyte of them, so that a drop is seldom and what waits for it small.
+  static constexpr std::size_t kDropStep = (1u << 20) / sizeof(StoredEvent);
+
+  std::vector<StoredEvent>* events_;
   std::size_t next_ = 0;
   double ticksPerBeat_;
   std::uint32_t order_;
+  std::uint32_t droppedUntil_ = 0;  // no track that fits in memory holds as many events as this counts
+  bool drop_;
   TrackMessageOrder messages_;
 };
 
@@ -127,7 +156,8 @@ class TrackMessages {
 // song's end.
 class SongBuilder {
  public:
-  SongBuilder(const std::vector<std::unique_ptr<TrackData>>& tracks, double ticksPerBeat)
+  // With dropEvents, each track's events are dropped as their messages are made (TrackMessages).
+  SongBuilder(const std::vector<std::unique_ptr<TrackData>>& tracks, double ticksPerBeat, bool dropEvents)
       : ticksPerBeat_(ticksPerBeat) {
     // An event gives at most two messages and takes at most two places in track order, so each track's places
     // start past all those of the tracks before it, and room for every message at once is known: grown step by
@@ -138,7 +168,7 @@ class SongBuilder {
       const std::span<const StoredEvent> events = track->events;
       std::size_t notes = 0;
       for (const StoredEvent& event : events) notes += event.type == kMusicEventType_MIDINoteMessage ? 1 : 0;
-      tracks_.emplace_back(events, notes, ticksPerBeat_, order_);
+      tracks_.emplace_back(track->events, dropEvents, notes, ticksPerBeat_, order_);
       order_ += 2 * static_cast<std::uint32_t>(events.size());
       count += events.size() + notes;
     }
@@ -287,17 +317,28 @@ double songEndSeconds(const MusicSequence& sequence) {
   return last ? SongTempoMap(sequence).secondsAt(*last / sequence->timeResolution) : 0.0;
 }
 
-SongSchedule scheduleSong(const MusicSequence& sequence) {
+namespace {
+
+SongSchedule makeSchedule(const MusicSequence& sequence, bool dropEvents) {
   SongSchedule schedule;
   if (!sequence) return schedule;
   schedule.tempo = SongTempoMap(sequence);
   // The sequence's own tracks, in its order, without a handle made for each.
-  SongBuilder builder(sequence->tracks, sequence->timeResolution);
+  SongBuilder builder(sequence->tracks, sequence->timeResolution, dropEvents);
   builder.addTracks();
   builder.addEnd();
   schedule.messages = builder.messages();
   if (!schedule.messages.empty()) schedule.endSeconds = schedule.secondsOf(schedule.messages.back());
   return schedule;
+}
+
+}  // namespace
+
+SongSchedule scheduleSong(const MusicSequence& sequence) { return makeSchedule(sequence, false); }
+
+SongSchedule scheduleSong(MusicSequence&& sequence) {
+  const MusicSequence song = std::move(sequence);
+  return makeSchedule(song, song.use_count() == 1);
 }
 
 std::vector<std::array<std::uint8_t, 3>> releaseMessages(std::uint16_t channelMask, bool cutSound) {

@@ -114,6 +114,10 @@ struct SongSchedule {
 // The schedule of every note, channel message and system-exclusive message of the sequence's tracks, on the ticks of
 // the sequence's time resolution.
 SongSchedule scheduleSong(const MusicSequence& sequence);
+// The same for a song handed over to be dropped (sequence is left empty): where nothing else holds the song, the
+// memory of its events is given back as their messages are made, so that the song and its schedule are never held
+// whole at once.
+SongSchedule scheduleSong(MusicSequence&& sequence);
 
 // The song's end (SongSchedule::endSeconds) without the schedule: a render's length is known before the song's
 // messages are ordered.
