@@ -144,6 +144,9 @@ struct Row {
     // allocator's count does not see: what it was measured at (bytes a byte, between the two sizes), which it may not
     // pass until the reader is mended; 0 for every other row.
     double residentFound = 0;
+    // For a row of a limit whose reader gives back to the system memory the allocator still counts (the song read
+    // and scheduled drops its events as their messages are made): its resident memory is held to kMostBytesPerByte.
+    bool residentWithinBudget = false;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.reader << ", " << row.shape; }
@@ -206,7 +209,10 @@ TEST_P(ReaderGrowth, HoldsAtMostTwentyBytesAByteOrWhatItsLimitAllowsAndWorksInSt
     const bool heap = testsupport::HeapPeak::available();
     if (heap) EXPECT_LE(large.blocks, kWorkSlack * growth * small.blocks + 1000);
     const double bound = row.limit.stated() ? row.limit.bytesPerByte : kMostBytesPerByte;
-    const double residentBound = row.residentFound > 0 ? row.residentFound : growth::residentBytesPerByteAllowed(bound);
+    const double residentBound =
+        row.residentFound > 0
+            ? row.residentFound
+            : growth::residentBytesPerByteAllowed(row.residentWithinBudget ? kMostBytesPerByte : bound);
     if (row.residentFound > 0) std::printf("  resident memory found above its bound: at most %.0f B/B\n", row.residentFound);
     EXPECT_LE(large.residentBytes, residentBound * large.inputBytes + kConstantBytes) << "resident";
     EXPECT_LE(residentSlope, residentBound) << "resident";
@@ -244,8 +250,10 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
         Row{"song read and scheduled", "many tiny events", growth::midiTinyEvents, readSong},
         Row{"song read and scheduled", "many two-byte events", growth::midiTwoByteEvents, readSong,
-            // A 32-byte event and its 24-byte message in the schedule for two bytes of the file.
-            {28.5, musicsequence::kMaxSongEvents, 2}},
+            // A 32-byte event and its 24-byte message in the schedule for two bytes of the file, as the allocator
+            // counts them; the events are given back as the messages are made, so that at most one of the two is
+            // held whole.
+            {28.5, musicsequence::kMaxSongEvents, 2}, 0, true},
         Row{"song read and scheduled", "notes all held at once", growth::midiHeldNotes, readSong},
         Row{"song read and scheduled", "notes never ended", growth::midiNotesNeverEnded, readSong,
             // A 32-byte event, its two 24-byte messages and its 16-byte end waiting for three bytes of the file; and
