@@ -8,7 +8,6 @@
 // Threads: any thread.
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -20,9 +19,10 @@ namespace musicsequence {
 
 // Asks for large pages for the room of list; call it once the room is reserved and before it is written (advice
 // after the first touch changes little).
+constexpr std::uintptr_t kLargePageBytes = 2u << 20;
+
 template <typename T>
 void adviseLargePages(const std::vector<T>& list) {
-  constexpr std::uintptr_t kLargePageBytes = 2u << 20;
   const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
   const std::uintptr_t end = begin + list.capacity() * sizeof(T);
   const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
@@ -42,16 +42,22 @@ void moveToRoom(std::vector<T>& list, std::size_t capacity) {
   list.swap(moved);
 }
 
-// Gives back to the system the pages of list's room that lie wholly within its items from `from` up to `to` (of its
-// capacity), each of those items either reset to a value whose bytes are all zero or past the list's end: the pages
-// then read as zeros again and the process no longer holds them until they are touched again (on a system without a
-// shared page of zeros, a read touches them too).
+// Gives back to the system the large pages that lie wholly within list's room before its item `end` (every item
+// before it having been reset to a value whose bytes are all zero), or wholly past its last item. Given back, a page
+// reads as zeros again and the process no longer holds it until it is touched again; on a system without a shared
+// page of zeros a read touches it too, and costs a page fault, a large page one for each large page.
 template <typename T>
-void givePagesBack(const std::vector<T>& list, std::size_t from, std::size_t to) {
-  static const auto pageBytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+void givePagesBackBefore(const std::vector<T>& list, std::size_t end) {
   const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
-  const std::uintptr_t first = (begin + from * sizeof(T) + pageBytes - 1) & ~(pageBytes - 1);
-  const std::uintptr_t last = (begin + std::min(to, list.capacity()) * sizeof(T)) & ~(pageBytes - 1);
+  const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+  const std::uintptr_t last = (begin + std::min(end, list.size()) * sizeof(T)) & ~(kLargePageBytes - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+template <typename T>
+void givePagesBackPastEnd(const std::vector<T>& list) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
+  const std::uintptr_t first = (begin + list.size() * sizeof(T) + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+  const std::uintptr_t last = (begin + list.capacity() * sizeof(T)) & ~(kLargePageBytes - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 

@@ -122,26 +122,25 @@ class TrackMessages {
   }
 
   // The events used, reset to empty (which frees what they kept on the heap and leaves their bytes zero), and the
-  // pages they lay in given back. Once all are used, the events are ended from the last back, a step at a time, and
-  // the pages of each step given back, since ending an event reads it: ended at once, the track would be held whole
-  // again.
+  // large pages they lay in given back. Once all are used, the events are ended from the last back, a step at a
+  // time, and the pages of each step given back, since ending an event reads it: ended at once, the track would be
+  // held whole again.
   void dropUsed() {
     std::vector<StoredEvent>& events = *events_;
     for (std::size_t i = droppedUntil_; i < next_; ++i) events[i] = StoredEvent{};
-    givePagesBack(events, droppedUntil_, next_);
+    givePagesBackBefore(events, next_);
     droppedUntil_ = static_cast<std::uint32_t>(next_);
     if (next_ < events.size()) return;
     while (!events.empty()) {
-      const std::size_t end = events.size();
-      events.erase(events.end() - static_cast<std::ptrdiff_t>(std::min(end, kDropStep)), events.end());
-      givePagesBack(events, events.size(), end);
+      events.erase(events.end() - static_cast<std::ptrdiff_t>(std::min(events.size(), kDropStep)), events.end());
+      givePagesBackPastEnd(events);
     }
     next_ = 0;
     drop_ = false;
   }
 
-  // Events used between two drops: a megabyte of them, so that a drop is seldom and what waits for it small.
-  static constexpr std::size_t kDropStep = (1u << 20) / sizeof(StoredEvent);
+  // Events used between two drops: those of a large page.
+  static constexpr std::size_t kDropStep = kLargePageBytes / sizeof(StoredEvent);
 
   std::vector<StoredEvent>* events_;
   std::size_t next_ = 0;

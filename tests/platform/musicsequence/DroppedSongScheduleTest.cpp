@@ -25,7 +25,7 @@ struct SongShape {
 };
 
 constexpr SongShape kShapes[] = {
-    {"one track of programs", 1, 100'000, false},
+    {"one track of programs", 1, 200'000, false},
     {"three tracks of notes, programs and long records", 3, 40'000, true},
     {"a few events", 2, 5, true},
 };
