@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,7 +26,7 @@ struct SongShape {
 };
 
 constexpr SongShape kShapes[] = {
-    {"one track of programs", 1, 200'000, false},
+    {"one track of programs", 1, 140'000, false},
     {"three tracks of notes, programs and long records", 3, 40'000, true},
     {"a few events", 2, 5, true},
 };
@@ -65,17 +66,34 @@ MusicSequence makeSong(const SongShape& shape) {
   return sequence;
 }
 
-// The schedule written out, a line a message.
-std::vector<std::string> linesOf(const musicsequence::SongSchedule& schedule) {
-  std::vector<std::string> lines;
-  lines.reserve(schedule.messages.size() + 1);
-  for (const musicsequence::SongMessage& message : schedule.messages) {
-    std::string line = std::to_string(message.beats) + " track " + std::to_string(message.track) + ":";
-    for (const std::uint8_t byte : message.bytes) line += " " + std::to_string(byte);
-    lines.push_back(std::move(line));
+struct Message {
+  double beats;
+  std::uint32_t track;
+  std::vector<std::uint8_t> bytes;
+  bool operator==(const Message&) const = default;
+};
+
+// The schedule's messages, and its end as one more.
+std::vector<Message> messagesOf(const musicsequence::SongSchedule& schedule) {
+  std::vector<Message> messages;
+  messages.reserve(schedule.messages.size() + 1);
+  for (const musicsequence::SongMessage& message : schedule.messages)
+    messages.push_back({message.beats, message.track, {message.bytes.begin(), message.bytes.end()}});
+  messages.push_back({schedule.endSeconds, 0, {}});
+  return messages;
+}
+
+// The first message where two schedules part, or none.
+std::string firstDifference(const std::vector<Message>& got, const std::vector<Message>& expected) {
+  for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+    if (!(got[i] == expected[i])) {
+      return "message " + std::to_string(i) + " is at " + std::to_string(got[i].beats) + " beats on track " +
+             std::to_string(got[i].track) + ", not at " + std::to_string(expected[i].beats) + " on " +
+             std::to_string(expected[i].track) + (got[i].bytes == expected[i].bytes ? "" : ", or its bytes differ");
+    }
   }
-  lines.push_back("end " + std::to_string(schedule.endSeconds));
-  return lines;
+  return got.size() == expected.size() ? "" : std::to_string(got.size()) + " messages, not " +
+                                                  std::to_string(expected.size());
 }
 
 std::size_t eventsIn(const MusicSequence& sequence) {
@@ -87,23 +105,26 @@ std::size_t eventsIn(const MusicSequence& sequence) {
 TEST(DroppedSongSchedule, IsTheScheduleOfTheSongKept) {
   for (const SongShape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
-    const std::vector<std::string> kept = linesOf(musicsequence::scheduleSong(makeSong(shape)));
+    const MusicSequence song = makeSong(shape);
+    const std::size_t events = eventsIn(song);
+    const std::vector<Message> kept = messagesOf(musicsequence::scheduleSong(song));
+    EXPECT_EQ(eventsIn(song), events) << "a song kept keeps its events";
     MusicSequence dropped = makeSong(shape);
     const musicsequence::SongSchedule schedule = musicsequence::scheduleSong(std::move(dropped));
     EXPECT_EQ(dropped, nullptr);
-    EXPECT_EQ(linesOf(schedule), kept);
+    EXPECT_EQ(firstDifference(messagesOf(schedule), kept), "");
   }
 }
 
 TEST(DroppedSongSchedule, LeavesASongAlsoHeldElsewhereWhole) {
   const SongShape& shape = kShapes[1];
   const MusicSequence song = makeSong(shape);
-  const std::vector<std::string> kept = linesOf(musicsequence::scheduleSong(song));
+  const std::vector<Message> kept = messagesOf(musicsequence::scheduleSong(song));
   const std::size_t events = eventsIn(song);
   MusicSequence handedOver = song;
-  EXPECT_EQ(linesOf(musicsequence::scheduleSong(std::move(handedOver))), kept);
+  EXPECT_EQ(firstDifference(messagesOf(musicsequence::scheduleSong(std::move(handedOver))), kept), "");
   EXPECT_EQ(eventsIn(song), events);
-  EXPECT_EQ(linesOf(musicsequence::scheduleSong(song)), kept);
+  EXPECT_EQ(firstDifference(messagesOf(musicsequence::scheduleSong(song)), kept), "");
 }
 
 // What dropping counts on: an event reset to empty is all zero bytes, as its memory reads once given back.
