@@ -98,7 +98,7 @@ class InlineByteArray {
   // The bytes in place, or the address of those on the heap, copied in and out: the array asks no more alignment than
   // its size does, so that a message of a few bytes and what it sits beside pack without padding.
   // An empty array is all zero bytes, so that the memory of one reset to empty may be given back to the system
-  // (givePagesBack).
+  // (givePagesBackBefore in LargePages.h).
   std::uint8_t storage_[std::max(InlineBytes, sizeof(std::uint8_t*))] = {};
   std::uint32_t size_ = 0;
 };

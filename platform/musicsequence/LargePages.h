@@ -17,10 +17,10 @@
 
 namespace musicsequence {
 
-// Asks for large pages for the room of list; call it once the room is reserved and before it is written (advice
-// after the first touch changes little).
 constexpr std::uintptr_t kLargePageBytes = 2u << 20;
 
+// Asks for large pages for the room of list; call it once the room is reserved and before it is written (advice
+// after the first touch changes little).
 template <typename T>
 void adviseLargePages(const std::vector<T>& list) {
   const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
@@ -53,6 +53,7 @@ void givePagesBackBefore(const std::vector<T>& list, std::size_t end) {
   const std::uintptr_t last = (begin + std::min(end, list.size()) * sizeof(T)) & ~(kLargePageBytes - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
+
 template <typename T>
 void givePagesBackPastEnd(const std::vector<T>& list) {
   const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
