@@ -6,7 +6,8 @@
 // peer (the render passes the host's reverb, which the window's player does not have). Each note after the move that
 // nothing from before it sounds over is heard, starts within a millisecond of the straight play's (plus the window's
 // kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (where the
-// chorus sounds, kChorusSweepDecibels more), and so does the level envelope; a pause or a stop leaves nothing sounding. The seeds take the moves in turn, so that any seven
+// chorus sounds, what the chorus can move it by more, while the difference of the sides, which holds no chorus, stays
+// within kPeakToleranceDecibels), and so does the level envelope; a pause or a stop leaves nothing sounding. The seeds take the moves in turn, so that any seven
 // seeds in a row make every move; each seed's move is placed where notes follow it, and a move after which no note
 // is compared fails. A failing song is shrunk, the same move kept, and printed.
 //
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -26,6 +28,7 @@
 #include <string>
 #include <tuple>
 
+#include "tests/peer/BankAttacks.h"
 #include "tests/peer/PeerComparison.h"
 #include "tests/peer/RandomSongCheck.h"
 #include "tests/peer/WindowPlayer.h"
@@ -40,14 +43,32 @@ constexpr double kPeakToleranceDecibels = 1.0;
 constexpr int kShrinkTries = 30;
 // The first channel mute of the instrument's parameters.
 constexpr int64_t kMuteParameter = 1016;
-// The chorus's sweep runs on with the frames rendered, so that after a move it stands at another point of it than on
-// the straight play: where a channel sends to the chorus, a note's peak may lie kChorusSweepDecibels further off
-// (3.5 dB seen over seeds 1-40) and the level envelope kChorusEnvelopeDecibels (5.9 dB seen; the same songs with
-// their CC93 at 0 stay within 0.1 dB), and the envelope counts what is quieter than kChorusFloorDecibels as silence
-// (in a fading tail the sweep's copies come as loud as the note and move its level by 6.5 dB and more).
-constexpr double kChorusSweepDecibels = 4.0;
-constexpr double kChorusEnvelopeDecibels = 7.0;
+// The chorus's sweep runs on with the frames the effects render, so that after a move it stands at another point of
+// it than on the straight play, and its delayed copies then add to a note or take from it otherwise (with the sweep
+// held still, both plays of a chorused song come out the same to the sample). The chorus writes one signal to both
+// sides, so the difference of the sides (sideOf) holds none of it: that is held to kPeakToleranceDecibels like an
+// unchorused song. The sound itself may lie as far off as the chorus can move it: its copies (kChorusVoices at
+// kChorusLevel each, fed at the note's send (chorusSendOf), read through an interpolator whose taps add up to at
+// most kChorusReadGain) sum to at most a share r of the voice, against the share p of it its dry sound has on
+// the louder side (at least kCentredPanGain); a peak of each play then lies between p - r and p + r of the voice's,
+// and where r reaches p the copies can cancel the note entirely, so that only the sides' difference is compared.
+// The envelope counts what is quieter than kChorusFloorDecibels as silence where the chorus sounds.
+constexpr int kChorusVoices = 3;
+constexpr double kChorusLevel = 2.0;
+constexpr double kChorusSendAtFullController = 200.0;
+constexpr double kChorusReadGain = 1.3;
+constexpr double kCentredPanGain = 0.7065;
 constexpr double kChorusFloorDecibels = kHeardDecibels + 10.0;
+// Where the sides' difference of a note is compared: from this long before its start, and only where what sounds
+// there before it lies this far below its peak.
+constexpr double kSideLeadSeconds = 0.025;
+constexpr double kSideClearDecibels = 40.0;
+// The chorus send as NRPNs reach it: the synthesizer's generator offsets (MSB 120, LSB the generator), a drum key's
+// chorus level (MSB 30, LSB the key); data entry counts from its centre.
+constexpr int kGeneratorNrpn = 120;
+constexpr int kChorusSendGenerator = 15;
+constexpr int kDrumKeyChorusNrpn = 30;
+constexpr long kNrpnCentre = 8192;
 // What a pause or a stop may leave sounding once this long has passed: nothing.
 constexpr double kSilentAfterSeconds = 1.25;
 
@@ -219,6 +240,80 @@ double lastNoteAfter(const std::vector<SongNote>& notes, double from) {
     return last;
 }
 
+// The largest chorus send, in thousandths of the voice's signal, that the note may have while it sounds: CC93
+// (ramps included) through the default modulator, kChorusSendAtFullController at 127, plus the largest offset an
+// NRPN gives the chorus send generator before its end (of the channel, or on the drum channel of the note's key).
+double chorusSendOf(const RandomSong& song, const SongNote& note) {
+    long setAt = -1;
+    int atStart = 0, largest = 0, offset = 0;
+    for (const SongItem& item : song.items) {
+        if (item.channel != note.channel) continue;
+        const double at = songSeconds(song, item.tick);
+        if (at >= note.soundUntil) continue;
+        if (item.kind == SongItem::Kind::nrpn &&
+            ((item.first == kGeneratorNrpn && item.second == kChorusSendGenerator) ||
+             (item.first == kDrumKeyChorusNrpn && item.second == note.key))) {
+            const long data = item.third * 128L + (item.first == kGeneratorNrpn ? item.length : 0);
+            offset = std::max(offset, static_cast<int>(data - kNrpnCentre));
+            continue;
+        }
+        const bool ramp = item.kind == SongItem::Kind::ramp;
+        if ((item.kind != SongItem::Kind::controller && !ramp) || item.first != 93) continue;
+        const int value = ramp ? std::max(item.second, item.third) : item.second;
+        if (at <= note.start && item.tick >= setAt) {
+            setAt = item.tick;
+            atStart = ramp ? item.third : value;
+        }
+        if (ramp || at > note.start) largest = std::max(largest, value);
+    }
+    const double send = kChorusSendAtFullController * std::max(atStart, largest) / 127.0 + offset;
+    return std::clamp(send, 0.0, 1000.0);
+}
+
+// Every note of the song as far as the chorus takes it, those that songNotes leaves out (struck with another)
+// included: its channel, key, start, and until when it may sound (its end, or the lifting of a pedal down then, or
+// without one the song's end; then its tail).
+std::vector<SongNote> everyNote(const RandomSong& song) {
+    std::vector<SongNote> notes;
+    for (const SongItem& item : song.items) {
+        if (item.kind != SongItem::Kind::note) continue;
+        const long end = item.tick + item.length;
+        long pressedAt = -1, lifted = -1;
+        bool down = false;
+        for (const SongItem& pedal : song.items) {
+            if (pedal.kind != SongItem::Kind::controller || pedal.first != 64 || pedal.channel != item.channel) continue;
+            if (pedal.tick <= end && pedal.tick >= pressedAt) {
+                pressedAt = pedal.tick;
+                down = pedal.second >= 64;
+            } else if (pedal.tick > end && pedal.second < 64 && (lifted < 0 || pedal.tick < lifted)) {
+                lifted = pedal.tick;
+            }
+        }
+        const long until = !down ? end : lifted >= 0 ? lifted : std::max(end, lastEventTick(song));
+        SongNote note{};
+        note.start = songSeconds(song, item.tick);
+        note.channel = item.channel;
+        note.key = item.first;
+        note.soundUntil = songSeconds(song, until) + kTailSeconds;
+        notes.push_back(note);
+    }
+    return notes;
+}
+
+// How far the chorus at a send of `send` thousandths can move a peak: infinite where its copies can cancel the note.
+double chorusAllowanceDecibels(double send) {
+    const double copies = kChorusVoices * kChorusLevel * kChorusReadGain * send / 1000.0;
+    if (copies >= kCentredPanGain) return std::numeric_limits<double>::infinity();
+    return 20.0 * std::log10((kCentredPanGain + copies) / (kCentredPanGain - copies));
+}
+
+// Half the difference of the sides of interleaved stereo, on both channels, from frame `from` on.
+SongSignal sideOf(const std::vector<float>& stereo, std::size_t from) {
+    std::vector<float> side(stereo.size());
+    for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) side[i] = side[i + 1] = (stereo[i] - stereo[i + 1]) / 2.0f;
+    return SongSignal(side, kRateHz, from);
+}
+
 class RandomInterruptionsOfTheWindowsPlayer : public ::testing::Test {
 protected:
     // What differs between the window's player after the move and its straight play of the song from the point the
@@ -293,17 +388,60 @@ protected:
         const std::vector<SongNote> notesOfSong = songNotes(song);
         if (endsOnANoteFromBefore(notesOfSong, from)) tolerances.soundsAtLeastUntil = lastNoteAfter(notesOfSong, from);
         std::vector<NoteWindow> windows = noteWindows(notesOfSong, Beside::ours, from, true);
-        Spans chorused;
+        // The sides' difference, without the chorus, is held to the tolerances alone. A move cuts the reverb's tail,
+        // which outlasts what clearAfter waits for: in the difference of a note panned to the centre that tail may
+        // come as loud as the note's own reverb, so a note is compared there only where what the straight play
+        // holds before it lies kSideClearDecibels below its peak, and what is quieter than kChorusFloorDecibels
+        // counts as silence.
+        const SongSignal ourSides = sideOf(window.stereo(), resumed);
+        const SongSignal theirSides = sideOf(straight_, 0).after(from);
+        std::vector<NoteWindow> sideWindows = windows;
+        for (NoteWindow& side : sideWindows) {
+            const double peak = theirSides.peakDecibels(side.start - kSideLeadSeconds, side.end);
+            const double before = theirSides.peakDecibels(side.start - kSideLeadSeconds, side.start);
+            const bool clear = peak > kChorusFloorDecibels && peak - before >= kSideClearDecibels;
+            side.onset = side.onset && clear;
+            side.pitch = side.pitch && clear;
+            side.level = side.level && clear;
+            side.heard = false;
+        }
+        const std::string sidesLabel = label + "the sides' difference, ";
+        ComparedNotes sides = compareNotes(sideWindows, sidesLabel, ourSides, theirSides, tolerances);
+        compareEnvelopes(sidesLabel, ourSides, theirSides, clearAfter(notesOfSong, from, true) - from,
+                         tolerances.onsetSeconds, kPeakToleranceDecibels, tolerances.reference, sides,
+                         {{-kExtraSeconds, theirSides.seconds() + kExtraSeconds}}, 0.0, kChorusFloorDecibels);
+        // The notes of the windows, in their order.
+        std::vector<SongNote> windowNotes;
         for (const SongNote& note : notesOfSong)
-            if (note.chorused) chorused.emplace_back(note.start - from, note.soundUntil - from);
-        for (NoteWindow& window : windows)
-            for (const auto& [start, until] : chorused)
-                if (start < window.end && until > window.start) window.levelAllowanceDecibels = kChorusSweepDecibels;
+            if (note.start >= clearAfter(notesOfSong, from, true)) windowNotes.push_back(note);
+        Spans chorused;
+        double chorusAllowance = 0.0;
+        for (const SongNote& note : everyNote(song)) {
+            const double send = chorusSendOf(song, note);
+            if (send <= 0.0 || note.soundUntil <= from) continue;
+            const double allowance = chorusAllowanceDecibels(send);
+            chorused.emplace_back(note.start - from, note.soundUntil - from);
+            chorusAllowance = std::max(chorusAllowance, allowance);
+            for (std::size_t i = 0; i < windows.size(); ++i) {
+                NoteWindow& noteWindow = windows[i];
+                if (note.start - from >= noteWindow.end || note.soundUntil - from <= noteWindow.start) continue;
+                noteWindow.levelAllowanceDecibels = std::max(noteWindow.levelAllowanceDecibels, allowance);
+                // An onset lies where the attack first reaches a share of the peak: a peak k times another moves it
+                // by that share of the attack for each unit of k - 1.
+                const SongNote& own = windowNotes[i];
+                const double attack = bankAttackSeconds(own.channel == kDrumChannel, own.program, own.key);
+                const double moved = std::isinf(allowance)
+                                         ? allowance
+                                         : attack * kOnsetShareOfPeak * (std::pow(10.0, allowance / 20.0) - 1.0);
+                noteWindow.onsetAllowanceSeconds = std::max(noteWindow.onsetAllowanceSeconds, moved);
+            }
+        }
         ComparedNotes notes = compareNotes(windows, label, ours, theirs, tolerances);
         if (windows.empty()) notes.differences.push_back(label + "no note compared after the move");
         compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,
-                         kPeakToleranceDecibels, tolerances.reference, notes, chorused, kChorusEnvelopeDecibels,
+                         kPeakToleranceDecibels, tolerances.reference, notes, chorused, chorusAllowance,
                          kChorusFloorDecibels);
+        notes.add(sides);
         compareEnds(label, ours, theirs, tolerances, notes);
         notes.differences.insert(notes.differences.begin(), compared.differences.begin(), compared.differences.end());
         return notes;
@@ -313,11 +451,14 @@ protected:
         WindowPlayer window(folder_.path() / "Documents");
         window.play(file);
         window.render(songSeconds(song, lastEventTick(song)) + 2 * kExtraSeconds);
+        straight_ = window.stereo();
         return window.from(0);
     }
 
     testsupport::TestFolder folder_;
     int plays_ = 0;
+    // What the last straight play rendered, interleaved.
+    std::vector<float> straight_;
 };
 
 TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedStraightToThatPoint) {

@@ -33,6 +33,8 @@ public:
     std::size_t frames() const { return stereo_.size() / 2; }
     // What was rendered from frame `from` (to `to`, when given).
     SongSignal from(std::size_t from, std::size_t to = SIZE_MAX) const;
+    // Everything rendered so far, interleaved left and right.
+    const std::vector<float>& stereo() const { return stereo_; }
 
 private:
     testsupport::ScopedEnvironment environment_;
