@@ -27,11 +27,14 @@ std::string lines(const std::vector<std::string>& all) {
     return text;
 }
 
-// What a difference line says is wrong, without its road, note and figures: "onset", "pitch", "not heard", ...
+// What a difference line says is wrong and beside which reference, without its road, note and figures: "onset",
+// "pitch beside the render", ... A song shrunk on a road's difference from the render keeps that one, not a
+// difference from the peer that the render shares.
 std::string differenceKind(const std::string& line) {
+    const std::string beside = line.find("the render") != std::string::npos ? " beside the render" : "";
     for (const char* kind : {"not heard", "something sounds before", "no onset", "onset", "no steady pitch", "pitch",
                              "peak", "level", "quiet from", "did not loop", "still"})
-        if (line.find(kind) != std::string::npos) return kind;
+        if (line.find(kind) != std::string::npos) return kind + beside;
     return line;
 }
 
