@@ -1,7 +1,8 @@
 // The random songs themselves: the songs CI plays carry every channel message the generator knows, in every form
 // (each bank select form, the controllers the synthesizer reads, RPN steps, NRPNs, both pressures, ramps), and the
 // long seeds reach past several of the window's player's snapshots (one every 1024 events); a note counts as standing
-// clear of the tails before it only once the synthesizer's own reverb has rung out.
+// clear of the tails before it only once the synthesizer's own reverb has rung out, and is held to being heard beside
+// the peer only where it sounds as the peer would play it and its window lasts past its attack.
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,38 @@ TEST(RandomSongs, ANoteStandsClearOnlyOnceTheReverbOfTheNotesBeforeItHasRungOut)
         ASSERT_EQ(notes.size(), 2u) << c.what;
         EXPECT_EQ(notes[1].clear, c.clear) << c.what;
         EXPECT_EQ(notes[1].onset, c.clear) << c.what;
+    }
+}
+
+// One note's window beside the peer and beside the render: whether it must be heard where the reference is.
+struct HeardCase {
+    const char* what;
+    int program;
+    int key;
+    double windowSeconds;
+    bool offsetByNrpn;
+    bool besideThePeer;
+    bool besideTheRender;
+};
+
+constexpr std::array kHeardCases{
+    HeardCase{"a marimba note with its window to itself", 12, 93, 0.3, false, true, true},
+    HeardCase{"a marimba note whose window ends 3 ms on, as the next note starts", 12, 93, 0.003, false, false, true},
+    HeardCase{"a synth brass note (a 20 ms attack) whose window ends 7 ms on", 62, 88, 0.007, false, false, true},
+    HeardCase{"a synth brass note whose window outlasts its attack", 62, 88, 0.03, false, true, true},
+    HeardCase{"a note an NRPN lowered", 26, 82, 0.3, true, false, true},
+};
+
+TEST(RandomSongs, ANoteIsHeldToBeingHeardBesideThePeerOnlyWhereItSoundsAsThePeerWouldPlayItAndHasRisen) {
+    for (const HeardCase& c : kHeardCases) {
+        const SongNote note{1.0,   1.0 + c.windowSeconds, 0,       true,  true,  false, c.offsetByNrpn,
+                            false, false,                 c.program, c.key, false, 2.0};
+        const std::vector<NoteWindow> peer = noteWindows({note}, Beside::peer);
+        const std::vector<NoteWindow> render = noteWindows({note}, Beside::ours);
+        ASSERT_EQ(peer.size(), 1u) << c.what;
+        ASSERT_EQ(render.size(), 1u) << c.what;
+        EXPECT_EQ(peer[0].heard, c.besideThePeer) << c.what;
+        EXPECT_EQ(render[0].heard, c.besideTheRender) << c.what;
     }
 }
 
