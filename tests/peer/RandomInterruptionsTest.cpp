@@ -209,10 +209,11 @@ bool givesThePedalBack(Move move) { return move != Move::stop && move != Move::l
 bool pedalSeed(std::uint32_t seed) { return (seed - 1) / kMoves % 2 == 0; }
 
 // The song with a channel's pedal pressed just before the move and lifted a beat after the note-off of a note
-// compared after it: the shortest such note of a melodic channel whose pedal is up there, that sounds nothing from the
-// press to where the comparison starts, and whose pedal the song neither touches (its own presses and lifts there
-// are dropped) nor resets until the lift. Released under the pedal, that note rings on after the move only where the
-// move gave the pedal back. Nothing when no note allows it; else the song and the channel.
+// compared after it (for a mute, on the muted channel, whose pedal the mixer lifts and puts back): the shortest such
+// note of a melodic channel whose pedal is up there, that sounds nothing from the press to where the comparison
+// starts, and whose pedal the song neither touches (its own presses and lifts there are dropped) nor resets until
+// the lift. Released under the pedal, that note rings on after the move only where the move gave the pedal back.
+// Nothing when no note allows it; else the song and the channel.
 std::optional<std::pair<RandomSong, int>> withPedalAcross(const RandomSong& song, const Interruption& move) {
     const long d = song.division;
     const double from = comparedFrom(song, move);
@@ -223,7 +224,7 @@ std::optional<std::pair<RandomSong, int>> withPedalAcross(const RandomSong& song
     std::vector<const SongItem*> candidates;
     for (const SongItem& item : song.items)
         if (item.kind == SongItem::Kind::note && item.channel != kDrumChannel && item.length > 0 &&
-            songSeconds(song, item.tick) >= clear)
+            (move.move != Move::mute || item.channel == move.channel) && songSeconds(song, item.tick) >= clear)
             candidates.push_back(&item);
     // The shortest notes first: the sound of a long one may have died away by its note-off.
     const auto heldFor = [&](const SongItem* note) {
