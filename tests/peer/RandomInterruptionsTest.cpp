@@ -8,8 +8,11 @@
 // kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (where the
 // chorus sounds, what the chorus can move it by more, while the difference of the sides, which holds no chorus, stays
 // within kPeakToleranceDecibels), and so does the level envelope; a pause or a stop leaves nothing sounding. The seeds take the moves in turn, so that any seven
-// seeds in a row make every move; each seed's move is placed where notes follow it, and a move after which no note
-// is compared fails. A failing song is shrunk, the same move kept, and printed.
+// seeds in a row make every move; each seed's move is placed where notes follow it (in a song where no place of it
+// has any, the next move in turn is made), and a move after which no note is compared fails. Every other round of
+// seven seeds makes its move while a pedal is held down and lifted only after a note compared after the move was
+// released under it, so that a move that does not give the pedal back cuts that note short. A failing song is
+// shrunk, the same move kept, and printed.
 //
 // Fourteen seeds (two of each move, from kFirstSeedInCi) run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
 
@@ -101,6 +104,8 @@ const char* moveName(Move move) {
 
 // Whether the move leaves the song silent while it lasts, with the host still pulling sound.
 bool silentMeanwhile(Move move) { return move == Move::pause || move == Move::toggle || move == Move::stop; }
+// Whether the song stands where the move found it until the move ends, to go on from there.
+bool pausedMeanwhile(Move move) { return move == Move::pause || move == Move::toggle || move == Move::hostStop; }
 
 struct Interruption {
     Move move;
@@ -110,9 +115,15 @@ struct Interruption {
     // Where a seek goes.
     long seekTick;
     int channel;
+    // The channel whose pedal is held across the move (withPedalAcross), or -1.
+    int pedalChannel = -1;
+    // Whether the comparison waits for tails only where the move cut a sound (waitsForTails).
+    bool onlyCutTails = false;
 
     std::string text(const RandomSong& song) const {
         char line[200];
+        const std::string pedal =
+            pedalChannel < 0 ? "" : ", under channel " + std::to_string(pedalChannel + 1) + "'s pedal";
         if (move == Move::seek)
             std::snprintf(line, sizeof line, "sought at %.3f s to %.3f s", at, songSeconds(song, seekTick));
         else if (move == Move::mute)
@@ -121,7 +132,7 @@ struct Interruption {
             std::snprintf(line, sizeof line, "looped from %.3f s", at);
         else
             std::snprintf(line, sizeof line, "%s at %.3f s after %.3f s", moveName(move), at, away);
-        return line;
+        return line + pedal;
     }
 };
 
@@ -141,13 +152,39 @@ double comparedFrom(const RandomSong& song, const Interruption& move) {
     }
 }
 
+// The tick of the song's last event: a note's or a ramp's end, or any other item's own tick.
+long lastEventTick(const RandomSong& song) {
+    long last = 0;
+    for (const SongItem& item : song.items) {
+        const bool lasts = item.kind == SongItem::Kind::note || item.kind == SongItem::Kind::ramp;
+        last = std::max(last, item.tick + (lasts ? item.length : 0));
+    }
+    return last;
+}
+
+// Whether a note of the song may still sound where the move takes the play away from it (the song's end for a loop),
+// counting the reverb's tail kTailSeconds past the note's: that tail then runs on into what the move leads to, which
+// clearAfter waits for where it is told the play `moved`.
+bool cutsASound(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes) {
+    const double left = move.move == Move::loop ? songSeconds(song, lastEventTick(song)) : renderedSeconds(move.at);
+    return std::any_of(notes.begin(), notes.end(), [&](const SongNote& note) {
+        return note.start < left && note.soundUntil + kTailSeconds > left;
+    });
+}
+
+// Whether the comparison after the move waits kTailSeconds for the tails of what the move cut (clearAfter's
+// `moved`): always, but for a move drawn where no other compares a note, only where it cut a sound.
+bool waitsForTails(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes) {
+    return !move.onlyCutTails || cutsASound(song, move, notes);
+}
+
 // How much a seek asks of the player's restore: the settings the song changes between where the seek leaves and
 // where it lands (each differs there from what the channel holds), on the channels of the notes compared after it,
 // a landing where such a channel's pedal is down (what follows must ring on as the song has it), and the player's
 // snapshots (one every kSnapshotEvents events) it lands past, from which the restore starts.
 int seekChallenge(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes) {
     const double to = songSeconds(song, move.seekTick);
-    const double clear = clearAfter(notes, to, true);
+    const double clear = clearAfter(notes, to, waitsForTails(song, move, notes));
     std::set<int> compared;
     for (const SongNote& note : notes)
         if (note.start >= clear) compared.insert(note.channel);
@@ -173,11 +210,94 @@ int seekChallenge(const RandomSong& song, const Interruption& move, const std::v
     return challenge + kSnapshotChallenge * static_cast<int>(songEvents(before) / kSnapshotEvents);
 }
 
-// The move of the seed's song: the seeds take the moves in turn; its time, length, channel and the place a seek
-// goes are drawn from a source of its own (the standard's minimal generator gives the same numbers everywhere), again
-// until some note of the song is compared after it, and for a seek, of kSeekDraws such draws the one that asks most
-// of the restore (seekChallenge).
-Interruption interruptionOf(const RandomSong& song) {
+// The first tick at or after `seconds` into the song.
+long tickAt(const RandomSong& song, double seconds) {
+    long low = 0, high = lastEventTick(song) + 1;
+    while (low < high) {
+        const long middle = low + (high - low) / 2;
+        if (songSeconds(song, middle) < seconds) low = middle + 1;
+        else high = middle;
+    }
+    return low;
+}
+
+// Whether the move's end gives back a pedal held down at its start: the player's restore after a pause or a seek,
+// the mixer's memory of the pedal after a mute.
+bool givesThePedalBack(Move move) { return move != Move::stop && move != Move::loop; }
+
+// The seeds whose move, where it gives a pedal back, is made while a pedal is held: every other round of seeds
+// (43 to 49 of CI's).
+bool pedalSeed(std::uint32_t seed) { return (seed - 1) / kMoves % 2 == 0; }
+
+// The song with a channel's pedal pressed just before the move and lifted a beat after the note-off of a note
+// compared after it (for a mute, on the muted channel, whose pedal the mixer lifts and puts back): the shortest such
+// note of a melodic channel whose pedal is up there, that sounds nothing from the press to where the comparison
+// starts, and whose pedal the song neither touches (its own presses and lifts there are dropped) nor resets until
+// the lift. Released under the pedal, that note rings on after the move only where the move gave the pedal back.
+// Nothing when no note allows it; else the song and the channel.
+std::optional<std::pair<RandomSong, int>> withPedalAcross(const RandomSong& song, const Interruption& move) {
+    const long d = song.division;
+    const double from = comparedFrom(song, move);
+    const long fromTick = move.move == Move::seek ? move.seekTick : tickAt(song, from);
+    const long press = std::max(0L, (move.move == Move::seek ? move.seekTick : tickAt(song, move.at)) - d / 4);
+    const std::vector<SongNote> notes = songNotes(song);
+    const double clear = clearAfter(notes, from, waitsForTails(song, move, notes));
+    std::vector<const SongItem*> candidates;
+    for (const SongItem& item : song.items)
+        if (item.kind == SongItem::Kind::note && item.channel != kDrumChannel && item.length > 0 &&
+            (move.move != Move::mute || item.channel == move.channel) && songSeconds(song, item.tick) >= clear)
+            candidates.push_back(&item);
+    // The shortest notes first: the sound of a long one may have died away by its note-off.
+    const auto heldFor = [&](const SongItem* note) {
+        return songSeconds(song, note->tick + note->length) - songSeconds(song, note->tick);
+    };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const SongItem* a, const SongItem* b) { return heldFor(a) < heldFor(b); });
+    for (const SongItem* note : candidates) {
+        const int channel = note->channel;
+        const long lift = note->tick + note->length + d;
+        bool free = true;
+        long lastPedal = -1;
+        bool pedalDown = false;
+        for (const SongItem& item : song.items) {
+            if (item.channel != channel || item.kind == SongItem::Kind::tempo) continue;
+            const bool controller = item.kind == SongItem::Kind::controller;
+            if (item.kind == SongItem::Kind::note && item.tick < fromTick && item.tick + item.length >= press)
+                free = false;
+            if (controller && item.tick >= press && item.tick <= lift &&
+                (item.first == 120 || item.first == 121 || item.first == 123))
+                free = false;
+            if (controller && item.first == 64 && item.tick < press && item.tick >= lastPedal) {
+                lastPedal = item.tick;
+                pedalDown = item.second >= 64;
+            }
+        }
+        if (!free || pedalDown) continue;
+        RandomSong held = song;
+        std::erase_if(held.items, [&](const SongItem& item) {
+            return item.kind == SongItem::Kind::controller && item.channel == channel && item.first == 64 &&
+                   item.tick >= press && item.tick <= lift;
+        });
+        held.items.push_back({SongItem::Kind::controller, note->track, press, channel, 64, 127});
+        held.items.push_back({SongItem::Kind::controller, note->track, lift, channel, 64, 0});
+        const std::vector<SongNote> heldNotes = songNotes(held);
+        if (clearAfter(heldNotes, from, waitsForTails(held, move, heldNotes)) <= songSeconds(held, note->tick))
+            return std::pair{std::move(held), channel};
+    }
+    return std::nullopt;
+}
+
+// A song of the run and the move made in it.
+struct Interrupted {
+    RandomSong song;
+    Interruption move;
+};
+
+// A move of kind in the seed's song: its time, length, channel and the place a seek goes are drawn from a source of
+// its own (the standard's minimal generator gives the same numbers everywhere), again until some note of the song is
+// compared after it; on a pedal seed, until the move is made under a pedal withPedalAcross holds. For a seek, of
+// kSeekDraws such draws the one that asks most of the restore (seekChallenge). Nothing when no draw compares a note.
+std::optional<Interrupted> drawnMove(const RandomSong& song, Move kind, bool onlyCutTails) {
     std::minstd_rand dice(song.seed);
     const auto between = [&](long low, long high) { return low + static_cast<long>(dice() % (high - low + 1)); };
     long last = 0;
@@ -188,11 +308,14 @@ Interruption interruptionOf(const RandomSong& song) {
     }
     const double length = songSeconds(song, last);
     const std::vector<SongNote> notes = songNotes(song);
+    const bool pedal = pedalSeed(song.seed) && givesThePedalBack(kind);
     Interruption move;
-    move.move = static_cast<Move>((song.seed + kMoves - 1) % kMoves);
-    std::optional<Interruption> chosen;
-    int challenge = -1;
-    for (int attempt = 0; attempt < kSeekDraws && (!chosen || move.move == Move::seek); ++attempt) {
+    move.move = kind;
+    move.onlyCutTails = onlyCutTails;
+    std::optional<Interrupted> chosen;
+    std::pair<bool, int> best{false, -1};
+    for (int attempt = 0; attempt < kSeekDraws && (!chosen || kind == Move::seek || (pedal && !best.first));
+         ++attempt) {
         move.at = 0.3 + static_cast<double>(between(0, 1000)) / 1000.0 * std::max(0.0, length - 1.3);
         move.away = 0.1 + static_cast<double>(between(0, 1400)) / 1000.0;
         move.seekTick = between(0, last);
@@ -200,14 +323,34 @@ Interruption interruptionOf(const RandomSong& song) {
         move.channel = channels.empty() ? 0 : *std::next(channels.begin(), pick);
         if (silentMeanwhile(move.move)) move.away = kSilentAfterSeconds + 0.25;
         if (move.move == Move::hostStop) move.away = 0.0;
-        if (noteWindows(notes, Beside::ours, comparedFrom(song, move), true).empty()) continue;
-        const int asked = move.move == Move::seek ? seekChallenge(song, move, notes) : 0;
-        if (asked > challenge) {
-            chosen = move;
-            challenge = asked;
+        if (noteWindows(notes, Beside::ours, comparedFrom(song, move), waitsForTails(song, move, notes)).empty())
+            continue;
+        Interrupted candidate{song, move};
+        const auto held = pedal ? withPedalAcross(song, move) : std::nullopt;
+        if (held) std::tie(candidate.song, candidate.move.pedalChannel) = *held;
+        const std::pair<bool, int> rank{held.has_value(),
+                                        kind == Move::seek ? seekChallenge(candidate.song, move, notes) : 0};
+        if (rank > best) {
+            chosen = std::move(candidate);
+            best = rank;
         }
     }
-    return chosen.value_or(move);
+    return chosen;
+}
+
+// The seed's song and its move: the seeds take the moves in turn; where no place of the seed's move is followed by a
+// compared note (a mute in a song whose notes all come early), the next move in turn that has one, and where none
+// has, a move that waits for tails only where it cut a sound.
+Interrupted interruptedSong(std::uint32_t seed) {
+    const RandomSong song = randomSong(seed);
+    const auto kindOf = [&](std::uint32_t turn) { return static_cast<Move>((seed + turn + kMoves - 1) % kMoves); };
+    for (const bool onlyCutTails : {false, true})
+        for (std::uint32_t turn = 0; turn < kMoves; ++turn)
+            if (std::optional<Interrupted> drawn = drawnMove(song, kindOf(turn), onlyCutTails)) return *drawn;
+    // A song without a note to compare: its move fails for that.
+    Interruption move{};
+    move.move = kindOf(0);
+    return {song, move};
 }
 
 // Whether the last sound of the straight play after `from` is a note begun before it, which the move cut (pause,
@@ -219,16 +362,6 @@ bool endsOnANoteFromBefore(const std::vector<SongNote>& notes, double from) {
         last = std::max(last, note.soundUntil);
     }
     return before > after;
-}
-
-// The tick of the song's last event: a note's or a ramp's end, or any other item's own tick.
-long lastEventTick(const RandomSong& song) {
-    long last = 0;
-    for (const SongItem& item : song.items) {
-        const bool lasts = item.kind == SongItem::Kind::note || item.kind == SongItem::Kind::ramp;
-        last = std::max(last, item.tick + (lasts ? item.length : 0));
-    }
-    return last;
 }
 
 // When the last note to start after `from` in the straight play starts, counted from `from`: a play that cut what
@@ -364,12 +497,16 @@ protected:
             window.unit().continueSequencer();
             break;
         }
-        const double from = comparedFrom(song, move);
         // A loop's next pass begins at the frame after the song's last event, inside the cycle that plays it.
         const std::size_t resumed =
             move.move == Move::loop
                 ? static_cast<std::size_t>(std::llround(songSeconds(song, lastEventTick(song)) * kRateHz))
                 : window.frames();
+        // Where a pause held the song and a mute let it run on to are the frames the window rendered, which
+        // comparedFrom only foretells (a length of whole cycles may come out a cycle longer).
+        const double from = move.move == Move::mute  ? static_cast<double>(resumed) / kRateHz
+                             : pausedMeanwhile(move.move) ? pausedAt
+                                                          : comparedFrom(song, move);
         if (silentMeanwhile(move.move)) {
             const double quiet = window.from(0).peakDecibels(pausedAt + kSilentAfterSeconds,
                                                             static_cast<double>(resumed) / kRateHz);
@@ -387,7 +524,8 @@ protected:
         const std::string label = "[window player, " + move.text(song) + "] ";
         const std::vector<SongNote> notesOfSong = songNotes(song);
         if (endsOnANoteFromBefore(notesOfSong, from)) tolerances.soundsAtLeastUntil = lastNoteAfter(notesOfSong, from);
-        std::vector<NoteWindow> windows = noteWindows(notesOfSong, Beside::ours, from, true);
+        const bool cut = waitsForTails(song, move, notesOfSong);
+        std::vector<NoteWindow> windows = noteWindows(notesOfSong, Beside::ours, from, cut);
         // The sides' difference, without the chorus, is held to the tolerances alone. A move cuts the reverb's tail,
         // which outlasts what clearAfter waits for: in the difference of a note panned to the centre that tail may
         // come as loud as the note's own reverb, so a note is compared there only where what the straight play
@@ -407,13 +545,13 @@ protected:
         }
         const std::string sidesLabel = label + "the sides' difference, ";
         ComparedNotes sides = compareNotes(sideWindows, sidesLabel, ourSides, theirSides, tolerances);
-        compareEnvelopes(sidesLabel, ourSides, theirSides, clearAfter(notesOfSong, from, true) - from,
+        compareEnvelopes(sidesLabel, ourSides, theirSides, clearAfter(notesOfSong, from, cut) - from,
                          tolerances.onsetSeconds, kPeakToleranceDecibels, tolerances.reference, sides,
                          {{-kExtraSeconds, theirSides.seconds() + kExtraSeconds}}, 0.0, kChorusFloorDecibels);
         // The notes of the windows, in their order.
         std::vector<SongNote> windowNotes;
         for (const SongNote& note : notesOfSong)
-            if (note.start >= clearAfter(notesOfSong, from, true)) windowNotes.push_back(note);
+            if (note.start >= clearAfter(notesOfSong, from, cut)) windowNotes.push_back(note);
         Spans chorused;
         double chorusAllowance = 0.0;
         for (const SongNote& note : everyNote(song)) {
@@ -438,7 +576,7 @@ protected:
         }
         ComparedNotes notes = compareNotes(windows, label, ours, theirs, tolerances);
         if (windows.empty()) notes.differences.push_back(label + "no note compared after the move");
-        compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,
+        compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, cut) - from, tolerances.onsetSeconds,
                          kPeakToleranceDecibels, tolerances.reference, notes, chorused, chorusAllowance,
                          kChorusFloorDecibels);
         notes.add(sides);
@@ -464,8 +602,9 @@ protected:
 TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedStraightToThatPoint) {
     RandomRunTally tally;
     for (const std::uint32_t seed : songSeeds(kMovesInCi * kMoves, kFirstSeedInCi)) {
-        const RandomSong song = randomSong(seed);
-        const Interruption move = interruptionOf(song);
+        const Interrupted drawn = interruptedSong(seed);
+        const RandomSong& song = drawn.song;
+        const Interruption& move = drawn.move;
         const ComparedNotes compared = compare(song, move);
         std::cout << "seed " << seed << ": " << move.text(song) << "\n";
         tally.add(compared);

@@ -43,6 +43,16 @@ inline SongEvent tempoMarker(double beats, double bpm) {
     return {beats, makeTempoMarker(bpm, 0, kFirstTempoMarkerId)->array(), bpm};
 }
 
+// Loads song into player (looping or not) and starts it, as the window does: `cycle` runs the render cycle that
+// takes the load, and the song plays from the start of the next one.
+template <typename Cycle>
+void loadAndStart(AUMIDISequencer& player, std::vector<SongEvent> song, bool looping, Cycle&& cycle) {
+    player.setLooping(looping);
+    player.load(songConversion(std::move(song)), std::nullopt, true);
+    cycle();
+    player.start(0);
+}
+
 // What the window's render block does with the markers the player set aside in a cycle: the last one's tempo byte
 // over 120 becomes the player's tempo factor, and the list is emptied.
 inline void drainTempoMarkers(AUMIDISequencer& player) {

@@ -22,10 +22,7 @@ constexpr AUAudioFrameCount kFrames = 512;
 class Moves : public ::testing::Test {
 public:
     void load(std::vector<SongEvent> song, bool looping = false) {
-        player->setLooping(looping);
-        player->load(songConversion(std::move(song)), std::nullopt, true);
-        cycle();
-        player->start(0);
+        loadAndStart(*player, std::move(song), looping, [&] { cycle(); });
     }
     // One render cycle; what it sends also goes to the synthesizer model.
     std::vector<Out> cycle() {

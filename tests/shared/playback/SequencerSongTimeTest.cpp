@@ -22,10 +22,7 @@ constexpr double kRate = 48000.0;
 class SongTime : public ::testing::Test {
 public:
     void load(std::vector<SongEvent> song, bool looping = false) {
-        player->setLooping(looping);
-        player->load(songConversion(std::move(song)), std::nullopt, true);
-        cycle();
-        player->start(0);
+        loadAndStart(*player, std::move(song), looping, [&] { cycle(); });
     }
     // One render cycle of a size between 1 and 1024 frames, the markers drained as the render block does.
     std::vector<Out> cycle() {

@@ -19,10 +19,7 @@ constexpr AUAudioFrameCount kFrames = 512;
 class Timing : public ::testing::Test {
 protected:
     void load(std::vector<SongEvent> song, bool looping = false) {
-        player->setLooping(looping);
-        player->load(songConversion(std::move(song)), std::nullopt, true);
-        cycle();
-        player->start(0);
+        loadAndStart(*player, std::move(song), looping, [&] { cycle(); });
     }
     std::vector<Out> cycle(AUAudioFrameCount frames = kFrames) {
         auto out = collect(player->process(now, frames));
