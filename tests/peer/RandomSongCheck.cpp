@@ -84,6 +84,7 @@ NoteTolerances besideTheRender(Beside beside) {
     tolerances.levelDecibels = kRoadsPeakToleranceDecibels;
     tolerances.reference = "the render";
     if (withoutTheReverb(beside)) {
+        tolerances.tailsOfItsOwn = true;
         tolerances.levelSeconds = kBeforeReverbSeconds;
         tolerances.heardMarginDecibels = kReverbLiftDecibels;
     }
