@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -94,7 +96,6 @@ bool WavWriter::openSoundFile(bool rf64) {
         return false;
     }
     if (rf64 && length_ == Length::unknown) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return true;
 }
 
@@ -145,11 +146,36 @@ uint64_t WavWriter::fileBytesFor(uint64_t frames) const {
 
 bool WavWriter::write(const float* interleaved, uint64_t frames) {
     if (file_ == nullptr) return false;
+    if (format_ == SampleFormat::pcm16) return writeSteps(interleaved, frames);
     errno = 0;
-    const sf_count_t written = sf_writef_float(file_, interleaved, static_cast<sf_count_t>(frames));
-    if (written > 0) framesWritten_ += static_cast<uint64_t>(written);
-    if (written == static_cast<sf_count_t>(frames)) return true;
+    return took(sf_writef_float(file_, interleaved, static_cast<sf_count_t>(frames)), frames);
+}
+
+bool WavWriter::writeSteps(const float* interleaved, uint64_t frames) {
+    // The sound file library's own conversion with clipping takes every float down to the step below it: a tail
+    // far below the last step comes out as -1 on every negative sample.
+    constexpr uint64_t kFramesAtOnce = 1024;
+    constexpr float kStepsOfFullScale = 32768.0f;
+    steps_.resize(2 * kFramesAtOnce);
+    for (uint64_t done = 0; done < frames;) {
+        const uint64_t now = std::min(kFramesAtOnce, frames - done);
+        for (uint64_t i = 0; i < 2 * now; ++i) {
+            const float step = std::nearbyint(interleaved[2 * done + i] * kStepsOfFullScale);
+            steps_[i] = std::isnan(step) ? int16_t{0}
+                                         : static_cast<int16_t>(std::clamp(step, -kStepsOfFullScale,
+                                                                           kStepsOfFullScale - 1.0f));
+        }
+        errno = 0;
+        if (!took(sf_writef_short(file_, steps_.data(), static_cast<sf_count_t>(now)), now)) return false;
+        done += now;
+    }
+    return true;
+}
+
+bool WavWriter::took(int64_t written, uint64_t frames) {
     const int failed = errno;
+    if (written > 0) framesWritten_ += static_cast<uint64_t>(written);
+    if (written == static_cast<int64_t>(frames)) return true;
     error_ = soundFileFailure(failed, sf_strerror(file_));
     failed_ = true;
     return false;

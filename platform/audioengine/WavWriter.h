@@ -8,14 +8,16 @@
 // 4 GiB. A file whose length is not known while it is written (Length::unknown) keeps room for RF64's sizes in its
 // header, takes them once it passes 4 GiB, and is a plain WAV file at the close when it stayed below. A plain WAV file
 // of 16-bit stereo has the plain PCM format chunk (format tag 1, 16 bytes), as common readers expect; the extensible
-// one stays where convention needs it (32-bit float, RF64). Samples beyond full scale are clipped, never wrapped
-// round.
+// one stays where convention needs it (32-bit float, RF64). A 16-bit sample is the step nearest the float (so that a
+// faint tail or a float of either sign below half a step is 0, with no bias to one side), and samples beyond full
+// scale are clipped, never wrapped round.
 //
 // Threads: one thread at a time, never the render thread (it writes files).
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/FileTarget.h"
 
@@ -69,6 +71,11 @@ public:
 
 private:
     bool openSoundFile(bool rf64);
+    // Writes frames stereo frames as 16-bit samples, through steps_.
+    bool writeSteps(const float* interleaved, uint64_t frames);
+    // Counts the frames a write of frames frames wrote (errno as it left it); false, with the reason in error_,
+    // when it wrote fewer.
+    bool took(int64_t written, uint64_t frames);
 
     double sampleRateHz_;
     SampleFormat format_;
@@ -78,6 +85,7 @@ private:
     sf_private_tag* file_ = nullptr;
     uint64_t framesWritten_ = 0;
     bool failed_ = false;  // a write failed: the file is not complete
+    std::vector<int16_t> steps_;  // 16-bit samples on their way to the file
     std::string error_;
     std::string warning_;
 };

@@ -96,15 +96,20 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
             result.differences.push_back(which + format("not heard (peak %.1f dBFS; ", ourPeak) + theirs +
                                          format(": %.1f dBFS)", peerPeak));
         std::optional<double> peerOnset, ourOnset, peerPitch, ourPitch;
+        const double peerBefore = reference.peakDecibels(start - kLeadSeconds, start - kLeadSeconds / 2);
+        // Where the reference's own tails reach the onset's share of the note's peak, neither the onset nor the peak
+        // found there is the note's alone.
+        const bool overTails = tolerances.tailsOfItsOwn && peerBefore >= peerPeak + decibels(kOnsetShareOfPeak);
         if (note.onset && bothHear) {
             // A note left sounding (by a pedal never released, say) is there before the next one starts.
             const double ourBefore = ours.peakDecibels(start - kLeadSeconds, start - kLeadSeconds / 2);
-            const double peerBefore = reference.peakDecibels(start - kLeadSeconds, start - kLeadSeconds / 2);
             if (ourBefore > kStillSoundingDecibels && ourBefore > peerBefore + 10.0)
                 result.differences.push_back(which + format("something sounds before it (%.1f dBFS; ", ourBefore) +
                                              theirs + format(": %.1f dBFS)", peerBefore));
-            peerOnset = reference.onsetSeconds(start - kLeadSeconds, end);
-            ourOnset = ours.onsetSeconds(start - kLeadSeconds, end);
+            if (!overTails) {
+                peerOnset = reference.onsetSeconds(start - kLeadSeconds, end);
+                ourOnset = ours.onsetSeconds(start - kLeadSeconds, end);
+            }
             if (peerOnset && ourOnset)
                 result.worstOnsetSeconds = std::max(result.worstOnsetSeconds, std::abs(*ourOnset - *peerOnset));
             if (peerOnset && !ourOnset)
@@ -115,7 +120,7 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
                     which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) + theirs +
                     format("'s (allowed ±%.2f ms)", (tolerances.onsetSeconds + note.onsetAllowanceSeconds) * 1e3));
         }
-        if (note.level && bothHear) {
+        if (note.level && bothHear && !overTails) {
             const auto peakOf = [&](const SongSignal& signal) {
                 if (end - start <= tolerances.levelSeconds) return signal.peakDecibels(start - kLeadSeconds, end);
                 // The attack is found within the span itself, so that what the reference adds later (an effect

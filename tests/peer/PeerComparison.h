@@ -82,6 +82,11 @@ struct NoteTolerances {
     // must be for ours to have to be heard too, and how far below kQuietDecibels ours must still sound where the
     // reference is not yet quiet.
     double heardMarginDecibels = 0.0;
+    // Whether the reference carries tails that ours lacks by design (the host's reverb beside a road without it): a
+    // note's onset and peak are then compared only where what the reference sounds just before it stays below the
+    // onset's share of the note's peak, as an onset found over a tail is where the note rises above that tail, and
+    // the peak there is the tail's and the note's together.
+    bool tailsOfItsOwn = false;
     // How the reference is named in the lines: "the peer", "the render".
     std::string reference = "the peer";
     // Where the reference's last sound is a note that ours cut on purpose: ours may go quiet before the reference,

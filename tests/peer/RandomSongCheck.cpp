@@ -87,6 +87,7 @@ NoteTolerances besideTheRender(Beside beside) {
     tolerances.levelDecibels = kRoadsPeakToleranceDecibels;
     tolerances.reference = "the render";
     if (withoutTheReverb(beside)) {
+        tolerances.tailsOfItsOwn = true;
         tolerances.levelSeconds = kBeforeReverbSeconds;
         tolerances.heardMarginDecibels = kReverbLiftDecibels;
     }

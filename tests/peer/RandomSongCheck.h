@@ -53,8 +53,10 @@ constexpr double kBeforeReverbSeconds = 0.02;
 constexpr double kReverbLiftDecibels = 6.0;
 
 // What a road compared as `beside` (ours or oursDry) is held to beside the render: peaks within
-// kRoadsPeakToleranceDecibels; without the reverb, over each note's first kBeforeReverbSeconds only, and a note
-// need be heard only where the render plays it more than kReverbLiftDecibels above kHeardDecibels.
+// kRoadsPeakToleranceDecibels; without the reverb, over each note's first kBeforeReverbSeconds only, a note's onset
+// and peak only where the render's tails before it stay below the onset's share of its peak (NoteTolerances::
+// tailsOfItsOwn), and a note need be heard only where the render plays it more than kReverbLiftDecibels above
+// kHeardDecibels.
 NoteTolerances besideTheRender(Beside beside);
 
 // The windows of the notes that start once clearAfter(notes, from, moved), with their times counted from `from`.

@@ -21,22 +21,6 @@ namespace {
 constexpr long TAIL_CHUNK_FRAMES = 4096;
 constexpr float QUIET_PEAK = 1.0f / 32768.0f; // below the last bit of the 16-bit file
 
-// Pressure has no call of its own in the synthesizer: the channel keeps the value and the voices follow it.
-void pressure(korvel_synth_t* synth, uint8_t kind, int channel, int value)
-{
-    if (channel >= synth->midi_channels) {
-        return;
-    }
-    korvel_channel_t* chan = synth->channel[channel];
-    if (kind == 0xD0) {
-        chan->channel_pressure = static_cast<short>(value);
-        korvel_synth_modulate_voices(synth, channel, 0, KORVEL_MOD_CHANNELPRESSURE);
-    } else {
-        chan->key_pressure = static_cast<short>(value);
-        korvel_synth_modulate_voices(synth, channel, 0, KORVEL_MOD_KEYPRESSURE);
-    }
-}
-
 void send(korvel_synth_t* synth, const musicsequence::MessageBytes& bytes)
 {
     const uint8_t status = bytes[0];
@@ -53,10 +37,6 @@ void send(korvel_synth_t* synth, const musicsequence::MessageBytes& bytes)
     const int channel = status & 0x0F;
     const int first = bytes.size() > 1 ? bytes[1] : 0;
     const int second = bytes.size() > 2 ? bytes[2] : 0;
-    if (kind == 0xA0 || kind == 0xD0) {
-        pressure(synth, kind, channel, kind == 0xD0 ? first : second);
-        return;
-    }
     korvel_midi_message_t message{};
     message.type = kind;
     message.channel = static_cast<unsigned char>(channel);

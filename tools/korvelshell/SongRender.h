@@ -11,10 +11,10 @@
 
 namespace korvelshell {
 
-// Plays the file at path through the synthesizer into render: note, controller, program, pitch bend, pressure and
-// system-exclusive messages at their frames and in the order the host application sends them, up to the song's
-// end, which releases every note and pedal (musicsequence::scheduleSong); then the tail until the output has stayed
-// quiet (at most MAX_TAIL_SECONDS). A file the host application would refuse is refused here too. False, with the
+// Plays the file at path through the synthesizer into render: its channel and system-exclusive messages at their
+// frames and in the order the host application sends them, each taken as the instrument's synthesizer takes it
+// (which passes pressure over), up to the song's end, which releases every note and pedal
+// (musicsequence::scheduleSong); then the tail until the output has stayed quiet (at most MAX_TAIL_SECONDS). A file the host application would refuse is refused here too. False, with the
 // reason in error, when the file cannot be read or the audio cannot be written.
 // beforeFirstFrame is called once the song is read, before its messages are ordered, with the time of the song's
 // end in seconds (the tail after it lasts at most MAX_TAIL_SECONDS); returning false, with error set, ends the render

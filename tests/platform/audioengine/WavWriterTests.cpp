@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,4 +111,43 @@ TEST(WavWriter, ALengthToldAfterTheFirstFrameIsRefused) {
     EXPECT_EQ(writer.error(), "its format can be chosen only before its first frame");
     writer.discard();
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// A 16-bit file holds the step nearest each float: a float below half a step, of either sign, is 0 (a faint tail
+// leaves no trace of -1 on its negative samples), a little more is one step, and beyond full scale is full scale.
+TEST(WavWriter, SixteenBitSamplesAreTheNearestStepsAndFullScaleAtMost) {
+    constexpr float kStep = 1.0f / 32768.0f;
+    struct Case {
+        float sample;
+        int16_t step;
+    };
+    const Case cases[] = {{1e-7f, 0},      {-1e-7f, 0},      {0.4f * kStep, 0},   {-0.4f * kStep, 0},
+                          {0.6f * kStep, 1}, {-0.6f * kStep, -1}, {-1.4f * kStep, -1}, {0.5f, 16384},
+                          {-0.25f, -8192},   {1.0f, 32767},     {2.0f, 32767},       {-1.0f, -32768},
+                          {-2.0f, -32768}};
+    testsupport::TestFolder folder;
+    const std::string file = (folder.path() / "steps.wav").string();
+    const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(descriptor, 0);
+    WavWriter writer(48000.0, WavWriter::SampleFormat::pcm16, WavWriter::Length::toldAhead);
+    ASSERT_TRUE(writer.open(descriptor)) << writer.error();
+    std::vector<float> frames;
+    for (const Case& c : cases) frames.insert(frames.end(), {c.sample, c.sample});
+    ASSERT_TRUE(writer.write(frames.data(), std::size(cases))) << writer.error();
+    ASSERT_TRUE(writer.close()) << writer.error();
+    std::string bytes(2048, '\0');
+    bytes.resize(static_cast<size_t>(std::max<ssize_t>(0, ::pread(descriptor, bytes.data(), bytes.size(), 0))));
+    ::close(descriptor);
+    const size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    ASSERT_GE(bytes.size(), data + 8 + 4 * std::size(cases));
+    const auto stepAt = [&](size_t index) {
+        const size_t at = data + 8 + 2 * index;
+        return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].sample);
+        EXPECT_EQ(stepAt(2 * i), cases[i].step);
+        EXPECT_EQ(stepAt(2 * i + 1), cases[i].step);
+    }
 }

@@ -248,30 +248,51 @@ TEST(KorvelShellProgram, ASongStartsEveryChannelOnTheFirstProgramOfItsBank)
     }
 }
 
+// The frames korvelshell renders with options and bank from a song of one track at 480 ticks a quarter whose events
+// (csvmidi lines of track 1) end by tick 480.
+std::vector<float> renderEvents(const std::string& bank, const std::string& options, const std::string& events)
+{
+    const std::string csv = writeFile("events.csv", "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n" + events +
+                                                        "1, 480, End_track\n0, 0, End_of_file\n");
+    const std::string song = sf2::scratch_path("events.mid");
+    EXPECT_EQ(runCommand("csvmidi " + csv + " " + song).status, 0);
+    const std::string wav = sf2::scratch_path("events.wav");
+    EXPECT_EQ(runCommand(program(options + "-o " + wav + " " + bank + " " + song)).status, 0);
+    SF_INFO info{};
+    return readWav(wav, info);
+}
+
 // A song's channels start at volume 100, where the product's other roads start them: a note without controller 7
 // renders as the same note after CC7 100. --as-specified keeps the library's 127, 4.2 dB louder.
 TEST(KorvelShellProgram, ASongStartsEveryChannelAtVolume100)
 {
     constexpr long COMPARED_FRAMES = 24000;
     const std::string bank = bankPath();
-    const auto render = [&](const std::string& options, bool volume100) {
-        const std::string csv = writeFile("volume.csv", std::string("0, 0, Header, 0, 1, 480\n"
-                                                                    "1, 0, Start_track\n") +
-                                                            (volume100 ? "1, 0, Control_c, 0, 7, 100\n" : "") +
-                                                            "1, 0, Note_on_c, 0, 69, 100\n"
-                                                            "1, 480, Note_off_c, 0, 69, 0\n"
-                                                            "1, 480, End_track\n"
-                                                            "0, 0, End_of_file\n");
-        const std::string song = sf2::scratch_path("volume.mid");
-        EXPECT_EQ(runCommand("csvmidi " + csv + " " + song).status, 0);
-        const std::string wav = sf2::scratch_path("volume.wav");
-        EXPECT_EQ(runCommand(program(options + "-o " + wav + " " + bank + " " + song)).status, 0);
-        SF_INFO info{};
-        return readWav(wav, info);
-    };
-    EXPECT_LE(largestDifference(render("", false), 0, render("", true), COMPARED_FRAMES), SIXTEEN_BIT_STEP);
-    EXPECT_GT(largestDifference(render("--as-specified ", false), 0, render("--as-specified ", true), COMPARED_FRAMES),
+    const std::string note = "1, 0, Note_on_c, 0, 69, 100\n1, 480, Note_off_c, 0, 69, 0\n";
+    const std::string volume100 = "1, 0, Control_c, 0, 7, 100\n";
+    EXPECT_LE(largestDifference(renderEvents(bank, "", note), 0, renderEvents(bank, "", volume100 + note),
+                                COMPARED_FRAMES),
+              SIXTEEN_BIT_STEP);
+    EXPECT_GT(largestDifference(renderEvents(bank, "--as-specified ", note), 0,
+                                renderEvents(bank, "--as-specified ", volume100 + note), COMPARED_FRAMES),
               0.01f);
+}
+
+// Channel pressure changes nothing, as in the product's instrument (whose synthesizer passes pressure over) and in
+// the peer: a held note renders the same with the pressure a song sends under it. Acted on, it would bring in the
+// vibrato of the default modulator, half a semitone deep at full pressure.
+TEST(KorvelShellProgram, ASongsPressureChangesNothing)
+{
+    constexpr long COMPARED_FRAMES = 24000;
+    const std::string bank = bankPath();
+    const std::string on = "1, 0, Note_on_c, 0, 69, 100\n";
+    const std::string off = "1, 480, Note_off_c, 0, 69, 0\n";
+    const std::vector<float> alone = renderEvents(bank, "", on + off);
+    for (const char* pressure : {"1, 0, Channel_aftertouch_c, 0, 127\n", "1, 120, Channel_aftertouch_c, 0, 64\n"}) {
+        SCOPED_TRACE(pressure);
+        EXPECT_LE(largestDifference(renderEvents(bank, "", on + pressure + off), 0, alone, COMPARED_FRAMES),
+                  SIXTEEN_BIT_STEP);
+    }
 }
 
 // A song's bank select in any form songs write it reaches the variation the bank holds at the bank of its MSB, as
