@@ -91,7 +91,7 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
         result.peaks.emplace_back(ourPeak, peerPeak);
         // Onset and pitch are compared where both sound the note.
         const bool peerHears = peerPeak > kHeardDecibels;
-        const bool bothHear = peerHears && ourPeak > kHeardDecibels;
+        const bool bothHear = peerHears && ourPeak > kHeardDecibels - note.oursQuieterDecibels;
         if (note.heard && peerPeak > kHeardDecibels + tolerances.heardMarginDecibels && !bothHear)
             result.differences.push_back(which + format("not heard (peak %.1f dBFS; ", ourPeak) + theirs +
                                          format(": %.1f dBFS)", peerPeak));
@@ -202,7 +202,7 @@ void compareEnds(const std::string& label, const SongSignal& ours, const SongSig
                                  referenceName + format(" from %.2f s", peerQuiet);
     const bool early = tolerances.soundsAtLeastUntil ? ourFaded < *tolerances.soundsAtLeastUntil
                                                      : peerQuiet - ourFaded > kQuietToleranceSeconds;
-    if (ourQuiet - peerQuiet > kQuietToleranceSeconds || early)
+    if (ourQuiet - std::max(peerQuiet, tolerances.heldLongerUntil) > kQuietToleranceSeconds || early)
         compared.differences.push_back(label + measured +
                                        (tolerances.soundsAtLeastUntil
                                             ? format(" (may end sooner, not before %.2f s)", *tolerances.soundsAtLeastUntil)

@@ -67,6 +67,8 @@ struct NoteWindow {
     double onsetAllowanceSeconds = 0.0;
     // How much further its peak may lie from the reference's than the tolerances' levelDecibels.
     double levelAllowanceDecibels = 0.0;
+    // How much below kHeardDecibels ours still hears it: as much quieter as the song makes ours alone.
+    double oursQuieterDecibels = 0.0;
 };
 
 // What a road's notes are held to beside a reference render (the peer's, or another road's).
@@ -87,6 +89,9 @@ struct NoteTolerances {
     // Where the reference's last sound is a note that ours cut on purpose: ours may go quiet before the reference,
     // but not before this (seconds).
     std::optional<double> soundsAtLeastUntil;
+    // Where ours holds the last note longer than the reference on purpose: ours may go quiet as late after this
+    // (seconds) as after the reference's quiet.
+    double heldLongerUntil = 0.0;
 };
 
 // Compares each note of ours with the reference's: heard where it is heard, its onset, pitch and peak within the
