@@ -107,13 +107,19 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
             ourOnset = ours.onsetSeconds(start - kLeadSeconds, end);
             if (peerOnset && ourOnset)
                 result.worstOnsetSeconds = std::max(result.worstOnsetSeconds, std::abs(*ourOnset - *peerOnset));
+            // A level off by the ratio moves the onset as far as the reference's rise takes past its threshold:
+            // along a slope of the attack, or a stretch where the level stays near the threshold.
+            double allowance = note.onsetAllowanceSeconds;
+            if (peerOnset && tolerances.onsetLevelRatio > 1.0)
+                if (const auto raised = reference.onsetSeconds(start - kLeadSeconds, end,
+                                                               kOnsetShareOfPeak * tolerances.onsetLevelRatio))
+                    allowance = std::max(allowance, *raised - *peerOnset);
             if (peerOnset && !ourOnset)
                 result.differences.push_back(which + "no onset of its own (sound already there, or none)");
-            else if (peerOnset &&
-                     std::abs(*ourOnset - *peerOnset) > tolerances.onsetSeconds + note.onsetAllowanceSeconds)
-                result.differences.push_back(
-                    which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) + theirs +
-                    format("'s (allowed ±%.2f ms)", (tolerances.onsetSeconds + note.onsetAllowanceSeconds) * 1e3));
+            else if (peerOnset && std::abs(*ourOnset - *peerOnset) > tolerances.onsetSeconds + allowance)
+                result.differences.push_back(which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) +
+                                             theirs +
+                                             format("'s (allowed ±%.2f ms)", (tolerances.onsetSeconds + allowance) * 1e3));
         }
         if (note.level && bothHear) {
             const auto peakOf = [&](const SongSignal& signal) {

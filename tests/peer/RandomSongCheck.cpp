@@ -96,6 +96,7 @@ NoteTolerances besideTheRender(Beside beside) {
     tolerances.levelDecibels = kRoadsPeakToleranceDecibels;
     tolerances.reference = "the render";
     if (withoutTheReverb(beside)) {
+        tolerances.onsetLevelRatio = std::pow(10.0, kReverbLiftDecibels / 20.0);
         tolerances.levelSeconds = kBeforeReverbSeconds;
         tolerances.heardMarginDecibels = kReverbLiftDecibels;
     }
