@@ -91,7 +91,7 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
         result.peaks.emplace_back(ourPeak, peerPeak);
         // Onset and pitch are compared where both sound the note.
         const bool peerHears = peerPeak > kHeardDecibels;
-        const bool bothHear = peerHears && ourPeak > kHeardDecibels;
+        const bool bothHear = peerHears && ourPeak > kHeardDecibels - note.oursQuieterDecibels;
         if (note.heard && peerPeak > kHeardDecibels + tolerances.heardMarginDecibels && !bothHear)
             result.differences.push_back(which + format("not heard (peak %.1f dBFS; ", ourPeak) + theirs +
                                          format(": %.1f dBFS)", peerPeak));
@@ -112,13 +112,19 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
             }
             if (peerOnset && ourOnset)
                 result.worstOnsetSeconds = std::max(result.worstOnsetSeconds, std::abs(*ourOnset - *peerOnset));
+            // A level off by the ratio moves the onset as far as the reference's rise takes past its threshold:
+            // along a slope of the attack, or a stretch where the level stays near the threshold.
+            double allowance = note.onsetAllowanceSeconds;
+            if (peerOnset && tolerances.onsetLevelRatio > 1.0)
+                if (const auto raised = reference.onsetSeconds(start - kLeadSeconds, end,
+                                                               kOnsetShareOfPeak * tolerances.onsetLevelRatio))
+                    allowance = std::max(allowance, *raised - *peerOnset);
             if (peerOnset && !ourOnset)
                 result.differences.push_back(which + "no onset of its own (sound already there, or none)");
-            else if (peerOnset &&
-                     std::abs(*ourOnset - *peerOnset) > tolerances.onsetSeconds + note.onsetAllowanceSeconds)
-                result.differences.push_back(
-                    which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) + theirs +
-                    format("'s (allowed ±%.2f ms)", (tolerances.onsetSeconds + note.onsetAllowanceSeconds) * 1e3));
+            else if (peerOnset && std::abs(*ourOnset - *peerOnset) > tolerances.onsetSeconds + allowance)
+                result.differences.push_back(which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) +
+                                             theirs +
+                                             format("'s (allowed ±%.2f ms)", (tolerances.onsetSeconds + allowance) * 1e3));
         }
         if (note.level && bothHear && !overTails) {
             const auto peakOf = [&](const SongSignal& signal) {
@@ -207,7 +213,7 @@ void compareEnds(const std::string& label, const SongSignal& ours, const SongSig
                                  referenceName + format(" from %.2f s", peerQuiet);
     const bool early = tolerances.soundsAtLeastUntil ? ourFaded < *tolerances.soundsAtLeastUntil
                                                      : peerQuiet - ourFaded > kQuietToleranceSeconds;
-    if (ourQuiet - peerQuiet > kQuietToleranceSeconds || early)
+    if (ourQuiet - std::max(peerQuiet, tolerances.heldLongerUntil) > kQuietToleranceSeconds || early)
         compared.differences.push_back(label + measured +
                                        (tolerances.soundsAtLeastUntil
                                             ? format(" (may end sooner, not before %.2f s)", *tolerances.soundsAtLeastUntil)

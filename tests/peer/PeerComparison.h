@@ -67,6 +67,8 @@ struct NoteWindow {
     double onsetAllowanceSeconds = 0.0;
     // How much further its peak may lie from the reference's than the tolerances' levelDecibels.
     double levelAllowanceDecibels = 0.0;
+    // How much below kHeardDecibels ours still hears it: as much quieter as the song makes ours alone.
+    double oursQuieterDecibels = 0.0;
 };
 
 // What a road's notes are held to beside a reference render (the peer's, or another road's).
@@ -78,6 +80,10 @@ struct NoteTolerances {
     // How long after its attack (each side's own) a note's peak is taken for that comparison; infinite: its whole
     // window.
     double levelSeconds = 1e9;
+    // How many times louder or quieter than the reference's ours may be where its onset is taken: its onset may lie
+    // from the reference's as far as the reference's own rise takes from its onset to that many times its threshold
+    // (1: no further).
+    double onsetLevelRatio = 1.0;
     // How much quieter than the reference ours may play by design: how far above kHeardDecibels the reference's peak
     // must be for ours to have to be heard too, and how far below kQuietDecibels ours must still sound where the
     // reference is not yet quiet.
@@ -92,6 +98,9 @@ struct NoteTolerances {
     // Where the reference's last sound is a note that ours cut on purpose: ours may go quiet before the reference,
     // but not before this (seconds).
     std::optional<double> soundsAtLeastUntil;
+    // Where ours holds the last note longer than the reference on purpose: ours may go quiet as late after this
+    // (seconds) as after the reference's quiet.
+    double heldLongerUntil = 0.0;
 };
 
 // Compares each note of ours with the reference's: heard where it is heard, its onset, pitch and peak within the

@@ -579,6 +579,7 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
                       held - n.start >= kPitchSpanSeconds && before <= n.start;
         int program = 0;
         bool tuned = false, pitchOursAlone = false, offsetByNrpn = false;
+        double attenuation = 0.0;
         for (const SongItem* other : items) {
             if (other->channel != n.item->channel || other->tick > n.item->tick) continue;
             if (other->kind == SongItem::Kind::program && other->first >= 0) program = other->first;
@@ -587,6 +588,10 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
             if ((other->kind == SongItem::Kind::rpn && other->third != 0) || other->kind == SongItem::Kind::nrpn)
                 pitchOursAlone = true;
             offsetByNrpn |= other->kind == SongItem::Kind::nrpn && other->first != 1;
+            // The data entry's offset from its centre, in centibels.
+            if (other->kind == SongItem::Kind::nrpn && other->first == kGeneratorNrpn && other->second == 48)
+                attenuation =
+                    std::max(attenuation, ((other->third - 64) * 128 + static_cast<double>(other->length)) / 10.0);
             steady &= !leavesVibrato(*other);
         }
         steady &= steadyProgram(program);
@@ -607,21 +612,29 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
             else if (at < n.soundEnd) chorused |= other->second > 0;
         }
         chorused |= chorus > 0;
-        const bool ofNoLength = n.item->length == 0 && n.item->channel != kDrumChannel &&
-                                n.released <= n.start + 1e-9;
-        result.push_back({n.start, end, n.item->channel, clear, onset, steady, offsetByNrpn, chorused, ofNoLength, program, n.item->first,
-                          pitchOursAlone, n.soundEnd});
+        const bool shorterThanLeast =
+            n.item->channel != kDrumChannel && n.released < n.start + kLeastNoteSeconds;
+        const bool ofNoLength = shorterThanLeast && n.item->length == 0;
+        result.push_back({n.start, end, n.item->channel, clear, onset, steady, offsetByNrpn, chorused, ofNoLength,
+                          shorterThanLeast, program, n.item->first, pitchOursAlone, n.soundEnd, attenuation});
     }
     return result;
 }
 
-bool endsOnNoteOfNoLength(const RandomSong& song) {
+double heldToLeastLengthUntil(const RandomSong& song) {
+    const std::vector<SongNote> notes = songNotes(song);
     const SongItem* last = nullptr;
     for (const SongItem& item : song.items)
         if (item.kind == SongItem::Kind::note &&
             (last == nullptr || item.tick + item.length >= last->tick + last->length))
             last = &item;
-    return last != nullptr && last->length == 0 && last->channel != kDrumChannel;
+    if (last == nullptr || last->channel == kDrumChannel) return 0.0;
+    const double start = songSeconds(song, last->tick);
+    for (const SongNote& note : notes)
+        if (note.channel == last->channel && note.key == last->first && std::abs(note.start - start) < 1e-9)
+            return note.melodicShorterThanLeast ? start + kLeastNoteSeconds : 0.0;
+    // A note that starts with another has no window of its own: held as long, by its length alone.
+    return songSeconds(song, last->tick + last->length) < start + kLeastNoteSeconds ? start + kLeastNoteSeconds : 0.0;
 }
 
 PeerCase songCase(const RandomSong& song) {

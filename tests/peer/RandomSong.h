@@ -120,6 +120,8 @@ struct SongNote {
     bool chorused;
     // Whether it is a melodic note of length 0 that no pedal holds.
     bool melodicOfNoLength;
+    // Whether it is a melodic note shorter than kLeastNoteSeconds (of length 0 among them) that no pedal holds.
+    bool melodicShorterThanLeast;
     // The program it plays (after the song's program changes on its channel; drums: the kit's) and its key.
     int program;
     int key;
@@ -128,13 +130,21 @@ struct SongNote {
     bool pitchOursAlone;
     // Until when its sound may last: its release, or the lifting of the pedal that holds it, and then its tail.
     double soundUntil;
+    // How much quieter the synthesizer's NRPN offset of the initial attenuation makes it (dB), which the peer does
+    // not take.
+    double nrpnAttenuationDecibels = 0.0;
 };
 
 // The song's notes (those with a window of their own) in the order of their starts.
 std::vector<SongNote> songNotes(const RandomSong& song);
 
-// Whether the note that ends last is a melodic note of length 0 (which the peer leaves unheard).
-bool endsOnNoteOfNoLength(const RandomSong& song);
+// Every note sounds at least this long on ours; the peer ends a shorter one at its note-off (one of no length it
+// leaves unheard).
+constexpr double kLeastNoteSeconds = 0.010;
+
+// Where the note that ends last is a melodic note shorter than kLeastNoteSeconds that no pedal holds: the start of
+// that note plus kLeastNoteSeconds, until when ours holds it; 0 otherwise.
+double heldToLeastLengthUntil(const RandomSong& song);
 
 // The song as a case of the peer table, with its notes and the window road's tempo difference.
 PeerCase songCase(const RandomSong& song);

@@ -58,6 +58,18 @@ double attackShare(Beside beside) {
     return 0.0;
 }
 
+// How much quieter than the peer's a note may be beside it past the levels' difference (and so how far below
+// kHeardDecibels ours still counts as heard), by what the song asks of it: the synthesizer's NRPN offset of its
+// attenuation, which the peer passes over (an offset of 109 left a note 19.3 dB below the peer's); and a window that
+// ends (at the next note's start) while the bank's attack still rises, whose peak lies on that slope, where the
+// peer's curves rise sooner (a synth brass of a 20 ms attack, cut to 7 ms: 18.6 dB below the peer's): the attack
+// rises in proportion to time, so ours reaches the window's share of it.
+double quieterThanThePeerDecibels(const SongNote& note, double attackSeconds) {
+    const double window = note.end - note.start;
+    const double rising = window < attackSeconds ? 20.0 * std::log10(attackSeconds / std::max(window, 1e-3)) : 0.0;
+    return note.nrpnAttenuationDecibels + rising;
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi) {
@@ -88,6 +100,7 @@ NoteTolerances besideTheRender(Beside beside) {
     tolerances.reference = "the render";
     if (withoutTheReverb(beside)) {
         tolerances.tailsOfItsOwn = true;
+        tolerances.onsetLevelRatio = std::pow(10.0, kReverbLiftDecibels / 20.0);
         tolerances.levelSeconds = kBeforeReverbSeconds;
         tolerances.heardMarginDecibels = kReverbLiftDecibels;
     }
@@ -103,17 +116,14 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
         const double attackSeconds = bankAttackSeconds(note.channel == kDrumChannel, note.program, note.key);
         const bool sharp = attackSeconds <= kSharpAttackSeconds;
         const bool level = ours && note.onset && (beside == Beside::ours || sharp);
-        // Within the tails of the notes before it, the render's peak there is theirs with the reverb's. Beside the
-        // peer, a note an NRPN offsets (its level lowered, say) sounds as ours alone, and in a window that ends before
-        // the note's attack (and a sharp attack's length more) is over, each synthesizer's peak lies on its own rise:
-        // the next note 3 ms after a marimba's (an attack of 1 ms) or 7 ms after a synth brass's (20 ms) left ours 17
-        // and 19 dB below the peer's there.
-        const bool risen = note.end - note.start >= attackSeconds + kSharpAttackSeconds;
-        const bool heard = (note.clear || !withoutTheReverb(beside)) && (ours || (!note.offsetByNrpn && risen));
+        // Within the tails of the notes before it, the render's peak there is theirs with the reverb's.
+        const bool heard = note.clear || !withoutTheReverb(beside);
         // Beside the peer, the onset of a note whose sound an NRPN offset (a filter closed, say) is ours alone.
         const bool onset = note.onset && (ours || !note.offsetByNrpn);
-        windows.push_back({note.start - from, note.end - from, onset, note.pitch && (ours || !note.pitchOursAlone),
-                           level, heard, sharp ? 0.0 : attackSeconds * attackShare(beside)});
+        NoteWindow window{note.start - from, note.end - from, onset, note.pitch && (ours || !note.pitchOursAlone),
+                          level, heard, sharp ? 0.0 : attackSeconds * attackShare(beside)};
+        if (!ours) window.oursQuieterDecibels = quieterThanThePeerDecibels(note, attackSeconds);
+        windows.push_back(window);
     }
     return windows;
 }

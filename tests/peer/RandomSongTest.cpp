@@ -119,35 +119,38 @@ TEST(RandomSongs, ANoteStandsClearOnlyOnceTheReverbOfTheNotesBeforeItHasRungOut)
     }
 }
 
-// One note's window beside the peer and beside the render: whether it must be heard where the reference is.
-struct HeardCase {
+// One note's window beside the peer: how far below the usual heard level ours may lie where the song alone makes ours
+// quieter than the peer (an NRPN lowering the level, which the peer does not take; a window that ends inside the
+// bank's attack). Beside the render nothing is allowed, and a note must be heard on both.
+struct QuieterCase {
     const char* what;
     int program;
     int key;
     double windowSeconds;
-    bool offsetByNrpn;
-    bool besideThePeer;
-    bool besideTheRender;
+    double nrpnAttenuationDecibels;
+    double besideThePeer;
 };
 
-constexpr std::array kHeardCases{
-    HeardCase{"a marimba note with its window to itself", 12, 93, 0.3, false, true, true},
-    HeardCase{"a marimba note whose window ends 3 ms on, as the next note starts", 12, 93, 0.003, false, false, true},
-    HeardCase{"a synth brass note (a 20 ms attack) whose window ends 7 ms on", 62, 88, 0.007, false, false, true},
-    HeardCase{"a synth brass note whose window outlasts its attack", 62, 88, 0.03, false, true, true},
-    HeardCase{"a note an NRPN lowered", 26, 82, 0.3, true, false, true},
+constexpr std::array kQuieterCases{
+    QuieterCase{"a marimba note with its window to itself", 12, 93, 0.3, 0.0, 0.0},
+    QuieterCase{"a marimba note (a 1 ms attack) whose window ends 3 ms on", 12, 93, 0.003, 0.0, 0.0},
+    QuieterCase{"a synth brass note (a 20 ms attack) whose window ends 7 ms on", 62, 88, 0.007, 0.0, 9.12},
+    QuieterCase{"a synth brass note whose window outlasts its attack", 62, 88, 0.03, 0.0, 0.0},
+    QuieterCase{"a note an NRPN lowered by 10.9 dB", 26, 82, 0.3, 10.9, 10.9},
 };
 
-TEST(RandomSongs, ANoteIsHeldToBeingHeardBesideThePeerOnlyWhereItSoundsAsThePeerWouldPlayItAndHasRisen) {
-    for (const HeardCase& c : kHeardCases) {
-        const SongNote note{1.0,   1.0 + c.windowSeconds, 0,       true,  true,  false, c.offsetByNrpn,
-                            false, false,                 c.program, c.key, false, 2.0};
+TEST(RandomSongs, ANoteMayBeQuieterBesideThePeerOnlyAsFarAsTheSongMakesOursQuieterAlone) {
+    for (const QuieterCase& c : kQuieterCases) {
+        SongNote note{1.0,   1.0 + c.windowSeconds, 0,       true,  true,  false, c.nrpnAttenuationDecibels > 0.0,
+                      false, false, false,          c.program, c.key, false, 2.0};
+        note.nrpnAttenuationDecibels = c.nrpnAttenuationDecibels;
         const std::vector<NoteWindow> peer = noteWindows({note}, Beside::peer);
         const std::vector<NoteWindow> render = noteWindows({note}, Beside::ours);
         ASSERT_EQ(peer.size(), 1u) << c.what;
         ASSERT_EQ(render.size(), 1u) << c.what;
-        EXPECT_EQ(peer[0].heard, c.besideThePeer) << c.what;
-        EXPECT_EQ(render[0].heard, c.besideTheRender) << c.what;
+        EXPECT_TRUE(peer[0].heard && render[0].heard) << c.what;
+        EXPECT_NEAR(peer[0].oursQuieterDecibels, c.besideThePeer, 0.01) << c.what;
+        EXPECT_EQ(render[0].oursQuieterDecibels, 0.0) << c.what;
     }
 }
 

@@ -94,10 +94,14 @@ const std::array kKeptDifferences{
                   [](const PlayedSong& p) {
                       return breachIf(p.csv.rfind("0, 0, Header, 1, ", 0) != 0, "the song is not of format 1");
                   }},
-    KeptOnPurpose{"every note sounds at least 10 ms, where the peer leaves a melodic note of length 0 unheard: a note "
-                  "is held to being heard only where the peer hears it. Each such note of a sharp attack that stands "
-                  "alone sounds on ours (above kQuietDecibels) and is not heard on the peer, and every other note that "
-                  "ours sounds clearly the peer hears",
+    KeptOnPurpose{"every note sounds at least kLeastNoteSeconds, where the peer leaves a melodic note of length 0 "
+                  "unheard and ends a longer one at its note-off: a note is held to being heard only where the peer "
+                  "hears it, a melodic note shorter than that may peak above the peer's by more than the levels' "
+                  "difference, and a song that ends on one may ring on from its start plus kLeastNoteSeconds as long "
+                  "as from the peer's end. Each note of no length of a sharp attack that stands alone sounds on ours "
+                  "(above kQuietDecibels) and is not heard on the peer, every other note that ours sounds clearly the "
+                  "peer hears unless it is shorter than kLeastNoteSeconds, and none of the shorter ones is quieter "
+                  "than the peer's by more than the levels' difference",
                   [](const PlayedSong& p) {
                       std::vector<std::string> found;
                       for (std::size_t i = 0; i < p.notes.size() && i < p.peaks.size(); ++i) {
@@ -108,9 +112,14 @@ const std::array kKeptDifferences{
                           const bool sharp = bankAttackSeconds(false, note.program, note.key) <= kSharpAttackSeconds;
                           if (note.melodicOfNoLength && sharp && (ours <= kQuietDecibels || peer > kHeardDecibels))
                               found.push_back("of no length, " + notePeaks(p, i) + ": not heard on ours alone");
-                          if (!note.melodicOfNoLength && !note.offsetByNrpn && peer <= kHeardDecibels &&
+                          if (!note.melodicShorterThanLeast && !note.offsetByNrpn && peer <= kHeardDecibels &&
                               ours > kHeardDecibels + kPeerLevelAllowanceDecibels)
                               found.push_back(notePeaks(p, i) + ": the peer leaves it unheard");
+                          // Held longer than the peer holds it, a short note is no quieter than the peer's.
+                          if (note.melodicShorterThanLeast && !note.offsetByNrpn && ours > kHeardDecibels &&
+                              peer > kHeardDecibels && peer - ours > kPeerLevelAllowanceDecibels)
+                              found.push_back("shorter than the least length, " + notePeaks(p, i) +
+                                              ": quieter than the levels' difference");
                       }
                       return found;
                   }},
@@ -135,7 +144,8 @@ const std::array kKeptDifferences{
                       std::vector<std::string> found;
                       for (std::size_t i = 0; i < p.notes.size() && i < p.peaks.size(); ++i) {
                           const auto [ours, peer] = p.peaks[i];
-                          if (p.notes[i].clear && !p.notes[i].offsetByNrpn && ours > kHeardDecibels && peer > kHeardDecibels &&
+                          if (p.notes[i].clear && !p.notes[i].offsetByNrpn && !p.notes[i].melodicShorterThanLeast &&
+                              ours > kHeardDecibels && peer > kHeardDecibels &&
                               std::abs(ours - peer) > kPeerLevelAllowanceDecibels)
                               found.push_back(notePeaks(p, i) + ": further apart than the levels' difference");
                       }
@@ -148,7 +158,8 @@ constexpr std::array kKeptByTheirTolerance{
     "the program's render and headless play pass the instrument through the host's effects (a third of reverb, made "
     "up by the limiter's gain), korvelshell and the window's player do not, and korvelshell writes 16-bit samples: "
     "beside the render, their notes' peaks are held over each note's first kBeforeReverbSeconds, before the "
-    "reverb's first echo, for sharp attacks; their onsets within a share of the bank's attack of the note; a note "
+    "reverb's first echo, for sharp attacks; their onsets within a share of the bank's attack of the note, or as far "
+    "as the render's own rise takes from its onset to twice its threshold (where it stays near it a while); a note "
     "need be heard only where the render plays it louder than kHeardDecibels + kReverbLiftDecibels; their level "
     "envelopes (the reverb's build-up and tails) are not held to the render's",
     "a note's pitch is measured while its key or the pedal holds it, not in its release, where the host's reverb "
@@ -185,7 +196,9 @@ protected:
         NoteTolerances besideThePeer;
         besideThePeer.heardMarginDecibels = kPeerLevelAllowanceDecibels;
         ComparedNotes compared = compareNotes(windowsBeside(Beside::peer), label, ours, peer, besideThePeer);
-        if (!endsOnNoteOfNoLength(song)) compareEnds(label, ours, peer, besideThePeer, compared);
+        NoteTolerances endBesideThePeer = besideThePeer;
+        endBesideThePeer.heldLongerUntil = heldToLeastLengthUntil(song);
+        compareEnds(label, ours, peer, endBesideThePeer, compared);
         const PlayedSong played{song, road, peerCase.csv, notes, compared.peaks};
         for (const KeptOnPurpose& kept : kKeptDifferences)
             for (const std::string& breach : kept.check(played))

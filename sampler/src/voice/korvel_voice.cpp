@@ -127,6 +127,8 @@ int korvel_voice_init(korvel_voice_t* voice, korvel_sample_t* sample, korvel_cha
     voice->amp = 0.0f;
     voice->amp_incr = 0.0f;
     voice->ramp_from = 0;
+    voice->ramp_end = KORVEL_BUFSIZE;
+    voice->held_amp = 0.0f;
     voice->release_pending = 0;
 
     korvel_oscillator_t* osc = voice->osc;

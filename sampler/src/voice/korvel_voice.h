@@ -91,6 +91,8 @@ struct _korvel_voice_t {
     float amp;                // the block's gain ramp: amp at frame ramp_from, amp_incr more each frame after
     float amp_incr;
     unsigned short ramp_from;
+    unsigned short ramp_end;  // the frame of the block where an attack's ramp stops at held_amp (else the block's end)
+    float held_amp;
     float prev_amp;
     float noise_floor;        // amplitudes
     float noise_floor_looped;

@@ -45,10 +45,14 @@ void set_section(korvel_envelope_t* env, int section, unsigned int count, float 
     s.max = max;
 }
 
+// The attack rises by its own rate each block, so that it reaches full level where its time ends: in the block it
+// ends in, the value stops at 1 and the voice's gain ramp stops at that frame (korvel_voice_render.cpp).
 void set_attack(korvel_voice_t* voice, korvel_envelope_t* env, float g)
 {
-    unsigned int n = blocks(voice, korvel_tc2sec_attack(g));
-    set_section(env, KORVEL_ENV_ATTACK, n + 1, 1.0f, 1.0f / static_cast<float>(n + 1), -1.0f, 1.0f);
+    const float seconds = korvel_tc2sec_attack(g);
+    unsigned int n = blocks(voice, seconds);
+    const float frames = std::max(1.0f, voice->output_rate * seconds);
+    set_section(env, KORVEL_ENV_ATTACK, n + 1, 1.0f, BLOCK_FRAMES / frames, -1.0f, 1.0f);
 }
 
 void set_release(korvel_voice_t* voice, korvel_envelope_t* env, float g, float lowest, float max)

@@ -37,18 +37,26 @@ int64_t frames_until(const korvel_oscillator_t* osc, int64_t target)
     return (distance + s - 1) / s;
 }
 
-void render_span(korvel_voice_t* voice, int from, int to)
-{
-    if (to > from) {
-        oscillator_process(voice->osc, voice->dsp_buf + from, to - from, voice->amp, voice->amp_incr,
-                           from - voice->ramp_from);
-    }
-}
-
-// The gain of the voice's ramp at frame `frame` of its block.
+// The gain of the voice's ramp at frame `frame` of its block: from an attack's end in the block on, the level it
+// reached.
 float gain_at(const korvel_voice_t* voice, int frame)
 {
+    if (voice->ramp_end < KORVEL_BUFSIZE && frame >= voice->ramp_end) {
+        return voice->held_amp;
+    }
     return voice->amp + static_cast<float>(frame - voice->ramp_from) * voice->amp_incr;
+}
+
+void render_span(korvel_voice_t* voice, int from, int to)
+{
+    const int held = std::clamp(static_cast<int>(voice->ramp_end), from, std::max(from, to));
+    if (held > from) {
+        oscillator_process(voice->osc, voice->dsp_buf + from, held - from, voice->amp, voice->amp_incr,
+                           from - voice->ramp_from);
+    }
+    if (to > held) {
+        oscillator_process(voice->osc, voice->dsp_buf + held, to - held, gain_at(voice, held), 0.0f, 0);
+    }
 }
 
 void mix(const korvel_voice_t* voice, const float* buf, float* left, float* right, int n)
@@ -187,6 +195,18 @@ bool below_noise_floor(const korvel_voice_t* voice)
     return loudest < (osc->has_looped ? voice->noise_floor_looped : voice->noise_floor);
 }
 
+// The frame of this block where an attack that was at `before` at the block's start reaches full level: the block's
+// end unless the attack ends inside it.
+unsigned short attack_end(const korvel_envelope1_t* volenv, float before)
+{
+    if (volenv->section == KORVEL_ENV_ATTACK || volenv->value < 1.0f) {
+        return KORVEL_BUFSIZE;
+    }
+    const float per_frame = volenv->data[KORVEL_ENV_ATTACK].incr / BLOCK_FRAMES;
+    const float frames = std::ceil((1.0f - before) / per_frame);
+    return static_cast<unsigned short>(std::clamp(frames, 1.0f, BLOCK_FRAMES));
+}
+
 // Sets block_end and block_ends from frame `from` of the block on: a sample that does not loop sounds while its
 // phase lies on it (the last frame at or before its end).
 void set_block_end(korvel_voice_t* voice, int from)
@@ -224,7 +244,11 @@ void plan_block(korvel_voice_t* voice)
     }
 
     korvel_envelope1_t* volenv = voice->volenv;
+    // A delay that ends on this step goes straight into the attack.
+    const bool attacking = volenv->section == KORVEL_ENV_DELAY || volenv->section == KORVEL_ENV_ATTACK;
+    const float before = volenv->section == KORVEL_ENV_ATTACK ? volenv->value : 0.0f;
     envelope1_preprocess(volenv);
+    voice->ramp_end = attacking ? attack_end(volenv, before) : static_cast<unsigned short>(KORVEL_BUFSIZE);
     if (volenv->section == KORVEL_ENV_FINISHED) {
         korvel_voice_end(voice);
         return;
@@ -242,7 +266,8 @@ void plan_block(korvel_voice_t* voice)
     const float target = ramp_target(voice);
     voice->amp = voice->prev_amp;
     voice->ramp_from = 0;
-    voice->amp_incr = (target - voice->prev_amp) / BLOCK_FRAMES;
+    voice->amp_incr = (target - voice->prev_amp) / static_cast<float>(voice->ramp_end);
+    voice->held_amp = target;
     if (voice->prev_amp == 0.0f && voice->amp_incr == 0.0f) {
         return;
     }
@@ -263,6 +288,7 @@ void replan_rest(korvel_voice_t* voice)
     const float target = ramp_target(voice);
     voice->amp = gain_at(voice, from);
     voice->ramp_from = static_cast<unsigned short>(from);
+    voice->ramp_end = KORVEL_BUFSIZE;
     voice->amp_incr = (target - voice->amp) / static_cast<float>(KORVEL_BUFSIZE - from);
     if (voice->amp == 0.0f && voice->amp_incr == 0.0f) {
         voice->block_end = 0;

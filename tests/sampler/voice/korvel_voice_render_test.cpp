@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -123,6 +124,45 @@ TEST_F(VoiceRender, ThePlainCaseIsTheSampleTimesGainAndPan)
         float point = 1.0f * (static_cast<float>(points[index]) * (1.0f / 32768.0f));
         ASSERT_EQ(left[static_cast<size_t>(f)], amp_left * point) << "frame " << f;
         ASSERT_EQ(right[static_cast<size_t>(f)], amp_right * point) << "frame " << f;
+    }
+}
+
+TEST_F(VoiceRender, AnAttackReachesFullLevelWhereItsTimeEndsNotAtTheEndOfItsBlock)
+{
+    load(sf2::general_bank());
+    korvel_sample_t* sine = sample(0);
+    const short* points = sine->data + sine->pstart;
+    // The voice's gain at frame f: its output over the sample's point there (played one point a frame, as in the
+    // plain case), where the point is large enough to divide by.
+    const auto gain = [&](const std::vector<float>& left, int f) -> std::optional<float> {
+        const int index = f < 512 ? f : 64 + (f - 512) % 448;
+        const float point = static_cast<float>(points[index]) / 32768.0f;
+        if (std::fabs(point) < 0.25f) {
+            return std::nullopt;
+        }
+        return left[static_cast<size_t>(f)] / point;
+    };
+    // Attacks that end inside the first block, at its end, and inside later blocks.
+    for (const double seconds : {0.001, 0.002, 0.004, static_cast<double>(BLOCK) / RATE, 0.008, 0.02}) {
+        const float timecents = static_cast<float>(1200.0 * std::log2(seconds));
+        play(sine, 60, 127, {{GEN_SAMPLEMODE, 1.0f}, {GEN_VOLENVATTACK, timecents}});
+        const std::vector<float> left = render(8);
+        const int attack = static_cast<int>(std::lround(seconds * RATE));
+        float full = 0.0f;
+        for (int f = 8 * BLOCK - 64; f < 8 * BLOCK && full == 0.0f; ++f) {
+            full = gain(left, f).value_or(0.0f);
+        }
+        ASSERT_GT(full, 0.0f);
+        for (int f = 0; f < 8 * BLOCK; ++f) {
+            const std::optional<float> g = gain(left, f);
+            if (!g) {
+                continue;
+            }
+            // Linear in amplitude up to the attack's end, full from there on.
+            const float expected = full * std::min(1.0f, static_cast<float>(f) / static_cast<float>(attack));
+            ASSERT_NEAR(*g, expected, 0.02f * full) << seconds * 1e3 << " ms attack, frame " << f;
+        }
+        korvel_voice_off(voice);
     }
 }
 
