@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -17,6 +18,12 @@ constexpr int kTempoTrack = 1;
 // How long the songs run: notes are written until this many seconds.
 constexpr double kSongSeconds = 6.0;
 constexpr double kReleaseSeconds = kTailSeconds;
+// How much longer a note may be heard where its channel sends to the synthesizer's own reverb (CC91 above 0), which
+// every road has, at the most send: a choir note at -17 dBFS sent at 125 is still at -45 dBFS 0.9 s after its
+// release and below -80 dBFS (where a quiet note's onset lies) only 2.0 s after it. The tail falls by about
+// kReverbFallDecibelsPerSecond, and starts as much lower as the send is below 127.
+constexpr double kReverbTailSeconds = 2.0 - kReleaseSeconds;
+constexpr double kReverbFallDecibelsPerSecond = 30.0;
 // A pitch is measured over the note's first this long.
 constexpr double kPitchSpanSeconds = 0.3;
 // The NRPN MSB of the synthesizer's generator offsets.
@@ -514,7 +521,8 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
     const double last = items.empty() ? 0.0 : songSeconds(song, items.back()->tick) + 1.0;
     struct Sounding {
         const SongItem* item;
-        double start, off, soundEnd;
+        // Its start, its note-off, the end of its sound (its release's, and the reverb's) and the release's start.
+        double start, off, soundEnd, released;
     };
     std::vector<Sounding> notes;
     for (const SongItem* item : items) {
@@ -537,8 +545,20 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
             }
         }
         const double off = songSeconds(song, offTick);
-        const double soundEnd = held ? (releasedAt >= 0 ? songSeconds(song, releasedAt) : last) : off;
-        notes.push_back({item, songSeconds(song, item->tick), off, soundEnd + kReleaseSeconds});
+        const double released = held ? (releasedAt >= 0 ? songSeconds(song, releasedAt) : last) : off;
+        // The most it is sent to the reverb, from its start until its release.
+        int send = 0;
+        for (const SongItem* other : items) {
+            if (other->channel != item->channel || other->kind != SongItem::Kind::controller || other->first != 91)
+                continue;
+            if (other->tick <= item->tick) send = other->second;
+            else if (songSeconds(song, other->tick) < released) send = std::max(send, other->second);
+        }
+        const double reverb = send > 0 ? kReverbTailSeconds + 20.0 * std::log10(send / 127.0) /
+                                                                  kReverbFallDecibelsPerSecond
+                                       : 0.0;
+        const double tail = kReleaseSeconds + std::max(0.0, reverb);
+        notes.push_back({item, songSeconds(song, item->tick), off, released + tail, released});
     }
     std::vector<SongNote> result;
     for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -554,7 +574,7 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         for (std::size_t j = 0; j < i; ++j) before = std::max(before, notes[j].soundEnd);
         const double end = std::min(next, std::max(n.off, n.start + kPitchSpanSeconds));
         // Its pitch is its held tone's: past the release, the host's reverb rings on at its own resonances.
-        const double held = n.soundEnd - kReleaseSeconds;
+        const double held = n.released;
         bool steady = n.item->channel != kDrumChannel && end - n.start >= kPitchSpanSeconds &&
                       held - n.start >= kPitchSpanSeconds && before <= n.start;
         int program = 0;
@@ -588,7 +608,7 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         }
         chorused |= chorus > 0;
         const bool ofNoLength = n.item->length == 0 && n.item->channel != kDrumChannel &&
-                                n.soundEnd - kReleaseSeconds <= n.start + 1e-9;
+                                n.released <= n.start + 1e-9;
         result.push_back({n.start, end, n.item->channel, clear, onset, steady, offsetByNrpn, chorused, ofNoLength, program, n.item->first,
                           pitchOursAlone, n.soundEnd});
     }

@@ -27,11 +27,14 @@ std::string lines(const std::vector<std::string>& all) {
     return text;
 }
 
-// What a difference line says is wrong, without its road, note and figures: "onset", "pitch", "not heard", ...
+// What a difference line says is wrong and beside which reference, without its road, note and figures: "onset",
+// "pitch beside the render", ... A song shrunk on a road's difference from the render keeps that one, not a
+// difference from the peer that the render shares.
 std::string differenceKind(const std::string& line) {
+    const std::string beside = line.find("the render") != std::string::npos ? " beside the render" : "";
     for (const char* kind : {"not heard", "something sounds before", "no onset", "onset", "no steady pitch", "pitch",
                              "peak", "level", "quiet from", "did not loop", "still"})
-        if (line.find(kind) != std::string::npos) return kind;
+        if (line.find(kind) != std::string::npos) return kind + beside;
     return line;
 }
 
@@ -99,8 +102,13 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
         const double attackSeconds = bankAttackSeconds(note.channel == kDrumChannel, note.program, note.key);
         const bool sharp = attackSeconds <= kSharpAttackSeconds;
         const bool level = ours && note.onset && (beside == Beside::ours || sharp);
-        // Within the tails of the notes before it, the render's peak there is theirs with the reverb's.
-        const bool heard = note.clear || !withoutTheReverb(beside);
+        // Within the tails of the notes before it, the render's peak there is theirs with the reverb's. Beside the
+        // peer, a note an NRPN offsets (its level lowered, say) sounds as ours alone, and in a window that ends before
+        // the note's attack (and a sharp attack's length more) is over, each synthesizer's peak lies on its own rise:
+        // the next note 3 ms after a marimba's (an attack of 1 ms) or 7 ms after a synth brass's (20 ms) left ours 17
+        // and 19 dB below the peer's there.
+        const bool risen = note.end - note.start >= attackSeconds + kSharpAttackSeconds;
+        const bool heard = (note.clear || !withoutTheReverb(beside)) && (ours || (!note.offsetByNrpn && risen));
         // Beside the peer, the onset of a note whose sound an NRPN offset (a filter closed, say) is ours alone.
         const bool onset = note.onset && (ours || !note.offsetByNrpn);
         windows.push_back({note.start - from, note.end - from, onset, note.pitch && (ours || !note.pitchOursAlone),

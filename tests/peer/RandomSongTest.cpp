@@ -1,9 +1,12 @@
 // The random songs themselves: the songs CI plays carry every channel message the generator knows, in every form
 // (each bank select form, the controllers the synthesizer reads, RPN steps, NRPNs, both pressures, ramps), and the
-// long seeds reach past several of the window's player's snapshots (one every 1024 events).
+// long seeds reach past several of the window's player's snapshots (one every 1024 events); a note counts as standing
+// clear of the tails before it only once the synthesizer's own reverb has rung out, and is held to being heard beside
+// the peer only where it sounds as the peer would play it and its window lasts past its attack.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -75,6 +78,76 @@ TEST(RandomSongs, TheSongsCiPlaysSendEveryMessageInEveryFormAndTheLongOnesCrossS
         if (message.rfind("bank ", 0) == 0) {
             EXPECT_TRUE(forms.count(message)) << message << " is never sent in 1-3";
         }
+    }
+}
+
+// A choir note (program 52) on channel 16 at tick 3096 for 1440 ticks, then a quiet piano note of no length on
+// channel 6 at tick 5301, 0.88 s after the choir's release: with the choir sent to the reverb at 125, the reverb's
+// tail is still at -45 dBFS there and moved the quiet note's onset 8 ms on the window's player beside the render.
+struct ReverbTailCase {
+    const char* what;
+    // The choir channel's CC91 at its start and, at sendTick, a second one (-1: none).
+    int sendAtStart;
+    long sendTick;
+    int laterSend;
+    bool clear;
+};
+
+constexpr std::array kReverbTailCases{
+    ReverbTailCase{"sent to the reverb from the start", 125, 0, -1, false},
+    ReverbTailCase{"sent to the reverb only while the note sounds", 0, 4000, 127, false},
+    ReverbTailCase{"not sent to the reverb", 0, 0, -1, true},
+    ReverbTailCase{"sent only after its release", 0, 4600, 127, true},
+    ReverbTailCase{"its send taken back before it starts", 125, 3000, 0, true},
+};
+
+TEST(RandomSongs, ANoteStandsClearOnlyOnceTheReverbOfTheNotesBeforeItHasRungOut) {
+    for (const ReverbTailCase& c : kReverbTailCases) {
+        RandomSong song;
+        song.tracks = 3;
+        song.items = {{SongItem::Kind::tempo, 1, 0, 0, 550458},
+                      {SongItem::Kind::program, 2, 0, 15, 52, 40, 0, static_cast<int>(BankForm::variationLsb0)},
+                      {SongItem::Kind::controller, 2, 0, 15, 91, c.sendAtStart},
+                      {SongItem::Kind::note, 2, 3096, 15, 47, 115, 1440},
+                      {SongItem::Kind::controller, 3, 631, 5, 11, 36},
+                      {SongItem::Kind::note, 3, 5301, 5, 72, 60, 0}};
+        if (c.laterSend >= 0) song.items.push_back({SongItem::Kind::controller, 2, c.sendTick, 15, 91, c.laterSend});
+        const std::vector<SongNote> notes = songNotes(song);
+        ASSERT_EQ(notes.size(), 2u) << c.what;
+        EXPECT_EQ(notes[1].clear, c.clear) << c.what;
+        EXPECT_EQ(notes[1].onset, c.clear) << c.what;
+    }
+}
+
+// One note's window beside the peer and beside the render: whether it must be heard where the reference is.
+struct HeardCase {
+    const char* what;
+    int program;
+    int key;
+    double windowSeconds;
+    bool offsetByNrpn;
+    bool besideThePeer;
+    bool besideTheRender;
+};
+
+constexpr std::array kHeardCases{
+    HeardCase{"a marimba note with its window to itself", 12, 93, 0.3, false, true, true},
+    HeardCase{"a marimba note whose window ends 3 ms on, as the next note starts", 12, 93, 0.003, false, false, true},
+    HeardCase{"a synth brass note (a 20 ms attack) whose window ends 7 ms on", 62, 88, 0.007, false, false, true},
+    HeardCase{"a synth brass note whose window outlasts its attack", 62, 88, 0.03, false, true, true},
+    HeardCase{"a note an NRPN lowered", 26, 82, 0.3, true, false, true},
+};
+
+TEST(RandomSongs, ANoteIsHeldToBeingHeardBesideThePeerOnlyWhereItSoundsAsThePeerWouldPlayItAndHasRisen) {
+    for (const HeardCase& c : kHeardCases) {
+        const SongNote note{1.0,   1.0 + c.windowSeconds, 0,       true,  true,  false, c.offsetByNrpn,
+                            false, false,                 c.program, c.key, false, 2.0};
+        const std::vector<NoteWindow> peer = noteWindows({note}, Beside::peer);
+        const std::vector<NoteWindow> render = noteWindows({note}, Beside::ours);
+        ASSERT_EQ(peer.size(), 1u) << c.what;
+        ASSERT_EQ(render.size(), 1u) << c.what;
+        EXPECT_EQ(peer[0].heard, c.besideThePeer) << c.what;
+        EXPECT_EQ(render[0].heard, c.besideTheRender) << c.what;
     }
 }
 
