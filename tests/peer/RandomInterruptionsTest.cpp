@@ -69,7 +69,7 @@ constexpr int kGeneratorNrpn = 120;
 constexpr int kChorusSendGenerator = 15;
 constexpr int kDrumKeyChorusNrpn = 30;
 constexpr long kNrpnCentre = 8192;
-// What a pause or a stop may leave sounding once this long has passed: nothing.
+// What a pause or a stop may leave sounding once this long has passed, and the reverb has rung out: nothing.
 constexpr double kSilentAfterSeconds = 1.25;
 
 enum class Move { pause, toggle, hostStop, stop, seek, loop, mute };
@@ -141,13 +141,97 @@ double comparedFrom(const RandomSong& song, const Interruption& move) {
     }
 }
 
+// The tick of the song's last event: a note's or a ramp's end, or any other item's own tick.
+long lastEventTick(const RandomSong& song) {
+    long last = 0;
+    for (const SongItem& item : song.items) {
+        const bool lasts = item.kind == SongItem::Kind::note || item.kind == SongItem::Kind::ramp;
+        last = std::max(last, item.tick + (lasts ? item.length : 0));
+    }
+    return last;
+}
+
+// Every note of the song as far as the chorus and a move's cut take it, those that songNotes leaves out (struck with
+// another) included: its channel, key, start, its release as `end` (its note-off, or the lifting of a pedal down then,
+// or without one the song's end), and until when it may sound (its release, then its tail).
+std::vector<SongNote> everyNote(const RandomSong& song) {
+    std::vector<SongNote> notes;
+    for (const SongItem& item : song.items) {
+        if (item.kind != SongItem::Kind::note) continue;
+        const long end = item.tick + item.length;
+        long pressedAt = -1, lifted = -1;
+        bool down = false;
+        for (const SongItem& pedal : song.items) {
+            if (pedal.kind != SongItem::Kind::controller || pedal.first != 64 || pedal.channel != item.channel) continue;
+            if (pedal.tick <= end && pedal.tick >= pressedAt) {
+                pressedAt = pedal.tick;
+                down = pedal.second >= 64;
+            } else if (pedal.tick > end && pedal.second < 64 && (lifted < 0 || pedal.tick < lifted)) {
+                lifted = pedal.tick;
+            }
+        }
+        const long until = !down ? end : lifted >= 0 ? lifted : std::max(end, lastEventTick(song));
+        SongNote note{};
+        note.start = songSeconds(song, item.tick);
+        note.channel = item.channel;
+        note.key = item.first;
+        note.end = songSeconds(song, until);
+        note.soundUntil = note.end + kTailSeconds;
+        notes.push_back(note);
+    }
+    return notes;
+}
+
+// When the move cuts what the song sounds, in the song's seconds on the moved play: the cycle it is made at, or for a
+// loop the song's last event, where the next pass begins.
+double cutAt(const RandomSong& song, const Interruption& move) {
+    return move.move == Move::loop ? songSeconds(song, lastEventTick(song)) : renderedSeconds(move.at);
+}
+
+// How long the moved play renders between the cut and where the song goes on.
+double awayAfterCut(const Interruption& move) {
+    switch (move.move) {
+    case Move::pause:
+    case Move::toggle:
+    case Move::stop:
+    case Move::mute: return renderedSeconds(move.away);
+    default: return 0.0;
+    }
+}
+
+// How long after `cut` what the song sounded before it may still be heard once a move has cut it there: a note still
+// sounding is released at the cut, then rings out for its tail and the reverb's as its channel sends to it
+// (releaseTailSeconds); one released before rings out as it does played straight.
+double ringsAfterCut(const RandomSong& song, const std::vector<SongNote>& everyNote, double cut) {
+    double rings = 0.0;
+    for (const SongNote& note : everyNote) {
+        if (note.start >= cut) continue;
+        const double released = std::min(note.end, cut);
+        rings = std::max(rings, released + releaseTailSeconds(song, note.channel, note.start, released) - cut);
+    }
+    return rings;
+}
+
+// How long past where the compared play starts what the moved play sounded before the move may still be heard: what
+// rings after the cut less what the move rendered meanwhile, and at least a note's tail.
+double movedTailSeconds(const RandomSong& song, const std::vector<SongNote>& everyNote, const Interruption& move) {
+    return std::max(kTailSeconds, ringsAfterCut(song, everyNote, cutAt(song, move)) - awayAfterCut(move));
+}
+
+// When a pause or a stop has left nothing sounding, counted from the cut: once what rang at the cut has rung out, and
+// not before kSilentAfterSeconds.
+double silentAfter(const RandomSong& song, const std::vector<SongNote>& everyNote, const Interruption& move) {
+    return std::max(kSilentAfterSeconds, ringsAfterCut(song, everyNote, cutAt(song, move)));
+}
+
 // How much a seek asks of the player's restore: the settings the song changes between where the seek leaves and
 // where it lands (each differs there from what the channel holds), on the channels of the notes compared after it,
 // a landing where such a channel's pedal is down (what follows must ring on as the song has it), and the player's
 // snapshots (one every kSnapshotEvents events) it lands past, from which the restore starts.
-int seekChallenge(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes) {
+int seekChallenge(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes,
+                  double movedTail) {
     const double to = songSeconds(song, move.seekTick);
-    const double clear = clearAfter(notes, to, true);
+    const double clear = clearAfter(notes, to, movedTail);
     std::set<int> compared;
     for (const SongNote& note : notes)
         if (note.start >= clear) compared.insert(note.channel);
@@ -188,6 +272,7 @@ Interruption interruptionOf(const RandomSong& song) {
     }
     const double length = songSeconds(song, last);
     const std::vector<SongNote> notes = songNotes(song);
+    const std::vector<SongNote> struck = everyNote(song);
     Interruption move;
     move.move = static_cast<Move>((song.seed + kMoves - 1) % kMoves);
     std::optional<Interruption> chosen;
@@ -198,10 +283,11 @@ Interruption interruptionOf(const RandomSong& song) {
         move.seekTick = between(0, last);
         const long pick = between(0, std::max<long>(0, static_cast<long>(channels.size()) - 1));
         move.channel = channels.empty() ? 0 : *std::next(channels.begin(), pick);
-        if (silentMeanwhile(move.move)) move.away = kSilentAfterSeconds + 0.25;
+        if (silentMeanwhile(move.move)) move.away = silentAfter(song, struck, move) + 0.25;
         if (move.move == Move::hostStop) move.away = 0.0;
-        if (noteWindows(notes, Beside::ours, comparedFrom(song, move), true).empty()) continue;
-        const int asked = move.move == Move::seek ? seekChallenge(song, move, notes) : 0;
+        const double movedTail = movedTailSeconds(song, struck, move);
+        if (noteWindows(notes, Beside::ours, comparedFrom(song, move), movedTail).empty()) continue;
+        const int asked = move.move == Move::seek ? seekChallenge(song, move, notes, movedTail) : 0;
         if (asked > challenge) {
             chosen = move;
             challenge = asked;
@@ -219,16 +305,6 @@ bool endsOnANoteFromBefore(const std::vector<SongNote>& notes, double from) {
         last = std::max(last, note.soundUntil);
     }
     return before > after;
-}
-
-// The tick of the song's last event: a note's or a ramp's end, or any other item's own tick.
-long lastEventTick(const RandomSong& song) {
-    long last = 0;
-    for (const SongItem& item : song.items) {
-        const bool lasts = item.kind == SongItem::Kind::note || item.kind == SongItem::Kind::ramp;
-        last = std::max(last, item.tick + (lasts ? item.length : 0));
-    }
-    return last;
 }
 
 // When the last note to start after `from` in the straight play starts, counted from `from`: a play that cut what
@@ -268,36 +344,6 @@ double chorusSendOf(const RandomSong& song, const SongNote& note) {
     }
     const double send = kChorusSendAtFullController * std::max(atStart, largest) / 127.0 + offset;
     return std::clamp(send, 0.0, 1000.0);
-}
-
-// Every note of the song as far as the chorus takes it, those that songNotes leaves out (struck with another)
-// included: its channel, key, start, and until when it may sound (its end, or the lifting of a pedal down then, or
-// without one the song's end; then its tail).
-std::vector<SongNote> everyNote(const RandomSong& song) {
-    std::vector<SongNote> notes;
-    for (const SongItem& item : song.items) {
-        if (item.kind != SongItem::Kind::note) continue;
-        const long end = item.tick + item.length;
-        long pressedAt = -1, lifted = -1;
-        bool down = false;
-        for (const SongItem& pedal : song.items) {
-            if (pedal.kind != SongItem::Kind::controller || pedal.first != 64 || pedal.channel != item.channel) continue;
-            if (pedal.tick <= end && pedal.tick >= pressedAt) {
-                pressedAt = pedal.tick;
-                down = pedal.second >= 64;
-            } else if (pedal.tick > end && pedal.second < 64 && (lifted < 0 || pedal.tick < lifted)) {
-                lifted = pedal.tick;
-            }
-        }
-        const long until = !down ? end : lifted >= 0 ? lifted : std::max(end, lastEventTick(song));
-        SongNote note{};
-        note.start = songSeconds(song, item.tick);
-        note.channel = item.channel;
-        note.key = item.first;
-        note.soundUntil = songSeconds(song, until) + kTailSeconds;
-        notes.push_back(note);
-    }
-    return notes;
 }
 
 // How far the chorus at a send of `send` thousandths can move a peak: infinite where its copies can cancel the note.
@@ -370,12 +416,14 @@ protected:
             move.move == Move::loop
                 ? static_cast<std::size_t>(std::llround(songSeconds(song, lastEventTick(song)) * kRateHz))
                 : window.frames();
+        const std::vector<SongNote> struck = everyNote(song);
         if (silentMeanwhile(move.move)) {
-            const double quiet = window.from(0).peakDecibels(pausedAt + kSilentAfterSeconds,
-                                                            static_cast<double>(resumed) / kRateHz);
+            const double silent = silentAfter(song, struck, move);
+            const double quiet =
+                window.from(0).peakDecibels(pausedAt + silent, static_cast<double>(resumed) / kRateHz);
             if (quiet > kQuietDecibels)
                 compared.differences.push_back(std::string(moveName(move.move)) + ": still " + std::to_string(quiet) +
-                                               " dBFS after " + std::to_string(kSilentAfterSeconds) + " s");
+                                               " dBFS after " + std::to_string(silent) + " s");
         }
         window.render(std::max(0.0, straight.seconds() - from) + kExtraSeconds);
         NoteTolerances tolerances;
@@ -387,7 +435,8 @@ protected:
         const std::string label = "[window player, " + move.text(song) + "] ";
         const std::vector<SongNote> notesOfSong = songNotes(song);
         if (endsOnANoteFromBefore(notesOfSong, from)) tolerances.soundsAtLeastUntil = lastNoteAfter(notesOfSong, from);
-        std::vector<NoteWindow> windows = noteWindows(notesOfSong, Beside::ours, from, true);
+        const double movedTail = movedTailSeconds(song, struck, move);
+        std::vector<NoteWindow> windows = noteWindows(notesOfSong, Beside::ours, from, movedTail);
         // The sides' difference, without the chorus, is held to the tolerances alone. A move cuts the reverb's tail,
         // which outlasts what clearAfter waits for: in the difference of a note panned to the centre that tail may
         // come as loud as the note's own reverb, so a note is compared there only where what the straight play
@@ -407,16 +456,16 @@ protected:
         }
         const std::string sidesLabel = label + "the sides' difference, ";
         ComparedNotes sides = compareNotes(sideWindows, sidesLabel, ourSides, theirSides, tolerances);
-        compareEnvelopes(sidesLabel, ourSides, theirSides, clearAfter(notesOfSong, from, true) - from,
+        compareEnvelopes(sidesLabel, ourSides, theirSides, clearAfter(notesOfSong, from, movedTail) - from,
                          tolerances.onsetSeconds, kPeakToleranceDecibels, tolerances.reference, sides,
                          {{-kExtraSeconds, theirSides.seconds() + kExtraSeconds}}, 0.0, kChorusFloorDecibels);
         // The notes of the windows, in their order.
         std::vector<SongNote> windowNotes;
         for (const SongNote& note : notesOfSong)
-            if (note.start >= clearAfter(notesOfSong, from, true)) windowNotes.push_back(note);
+            if (note.start >= clearAfter(notesOfSong, from, movedTail)) windowNotes.push_back(note);
         Spans chorused;
         double chorusAllowance = 0.0;
-        for (const SongNote& note : everyNote(song)) {
+        for (const SongNote& note : struck) {
             const double send = chorusSendOf(song, note);
             if (send <= 0.0 || note.soundUntil <= from) continue;
             const double allowance = chorusAllowanceDecibels(send);
@@ -438,7 +487,7 @@ protected:
         }
         ComparedNotes notes = compareNotes(windows, label, ours, theirs, tolerances);
         if (windows.empty()) notes.differences.push_back(label + "no note compared after the move");
-        compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, true) - from, tolerances.onsetSeconds,
+        compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, movedTail) - from, tolerances.onsetSeconds,
                          kPeakToleranceDecibels, tolerances.reference, notes, chorused, chorusAllowance,
                          kChorusFloorDecibels);
         notes.add(sides);
