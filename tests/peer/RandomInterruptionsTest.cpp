@@ -7,15 +7,18 @@
 // nothing from before it sounds over is heard, starts within a millisecond of the straight play's (plus the window's
 // kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (where the
 // chorus sounds, what the chorus can move it by more, while the difference of the sides, which holds no chorus, stays
-// within kPeakToleranceDecibels), and so does the level envelope; a pause or a stop leaves nothing sounding. The seeds take the moves in turn, so that any seven
-// seeds in a row make every move; each seed's move is placed where notes follow it, and a move after which no note
-// is compared fails. A failing song is shrunk, the same move kept, and printed.
+// within kPeakToleranceDecibels), and so does the level envelope; a pause or a stop leaves nothing sounding once what
+// it cut has rung out (its tail, and the reverb's as far as the channel sends to it, as for the notes played
+// straight). The seeds take the moves in turn, so that any seven seeds in a row make every move; each seed's move is
+// placed where notes follow it, and a move after which no note is compared fails. A failing song is shrunk, the same
+// move kept, and printed.
 //
 // Fourteen seeds (two of each move, from kFirstSeedInCi) run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -509,6 +512,43 @@ protected:
     // What the last straight play rendered, interleaved.
     std::vector<float> straight_;
 };
+
+// A move at 2 s of a song with one note on channel 1 (at 120 beats a minute, 960 ticks a second), sent to the
+// reverb at `send`: how long after the cut a pause must wait for silence, and how long past its landing a seek leaves
+// uncompared (the move's tail). A note sounding at the cut rings out from the cut; one released before it, from its
+// release; the reverb's share shrinks by 1/kReverbFallDecibelsPerSecond s for each decibel the send is below 127.
+struct CutCase {
+    const char* what;
+    int send;
+    long noteTicks;
+    double silentAfter;
+    double movedTail;
+};
+
+constexpr std::array kCutCases{
+    CutCase{"held across the cut, not sent to the reverb", 0, 3840, kSilentAfterSeconds, kTailSeconds},
+    CutCase{"held across the cut, sent at 127", 127, 3840, 2.0, 2.0},
+    CutCase{"held across the cut, sent at 64", 64, 3840, 1.80, 1.80},
+    CutCase{"released 0.5 s before the cut, sent at 127", 127, 1440, 1.5, 1.5},
+    CutCase{"released 1.5 s before the cut, sent at 127", 127, 480, kSilentAfterSeconds, kTailSeconds},
+};
+
+TEST(RandomInterruptionsOfTheWindowsPlayerTails, WhatAMoveCutsRingsOnAsItsChannelSendsToTheReverb) {
+    for (const CutCase& c : kCutCases) {
+        RandomSong song;
+        song.tracks = 2;
+        song.items = {{SongItem::Kind::tempo, 1, 0, 0, 500000},
+                      {SongItem::Kind::controller, 2, 0, 0, 91, c.send},
+                      {SongItem::Kind::note, 2, 0, 0, 60, 100, c.noteTicks},
+                      {SongItem::Kind::note, 2, 4800, 0, 64, 100, 480}};
+        const std::vector<SongNote> struck = everyNote(song);
+        // 2 s is a whole number of the window's player's cycles: the move cuts there.
+        const Interruption pause{Move::pause, 2.0, 0.0, 0, 0};
+        const Interruption seek{Move::seek, 2.0, 0.0, 4800, 0};
+        EXPECT_NEAR(silentAfter(song, struck, pause), c.silentAfter, 0.01) << c.what;
+        EXPECT_NEAR(movedTailSeconds(song, struck, seek), c.movedTail, 0.01) << c.what;
+    }
+}
 
 TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedStraightToThatPoint) {
     RandomRunTally tally;
