@@ -7,18 +7,20 @@
 // nothing from before it sounds over is heard, starts within a millisecond of the straight play's (plus the window's
 // kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (where the
 // chorus sounds, what the chorus can move it by more, while the difference of the sides, which holds no chorus, stays
-// within kPeakToleranceDecibels), and so does the level envelope; a pause or a stop leaves nothing sounding. The seeds take the moves in turn, so that any seven
-// seeds in a row make every move; each seed's move is placed where notes follow it (in a song where no place of it
-// has any, the next move in turn is made), and a move after which no note is compared fails. Every other round of
-// seven seeds makes its move while a pedal is held down and lifted only after a note compared after the move was
-// released under it, so that a move that does not give the pedal back cuts that note short. A failing song is
-// shrunk, the same move kept, and printed.
+// within kPeakToleranceDecibels), and so does the level envelope; a pause or a stop leaves nothing sounding once what
+// it cut has rung out (its tail, and the reverb's as far as the channel sends to it, as for the notes played
+// straight). The seeds take the moves in turn, so that any seven seeds in a row make every move; each seed's move is
+// placed where notes follow it (in a song where no place of it has any, the next move in turn is made), and a move
+// after which no note is compared fails. Every other round of seven seeds makes its move while a pedal is held down
+// and lifted only after a note compared after the move was released under it, so that a move that does not give the
+// pedal back cuts that note short. A failing song is shrunk, the same move kept, and printed.
 //
 // Fourteen seeds (two of each move, from kFirstSeedInCi) run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -72,7 +74,7 @@ constexpr int kGeneratorNrpn = 120;
 constexpr int kChorusSendGenerator = 15;
 constexpr int kDrumKeyChorusNrpn = 30;
 constexpr long kNrpnCentre = 8192;
-// What a pause or a stop may leave sounding once this long has passed: nothing.
+// What a pause or a stop may leave sounding once this long has passed, and the reverb has rung out: nothing.
 constexpr double kSilentAfterSeconds = 1.25;
 
 enum class Move { pause, toggle, hostStop, stop, seek, loop, mute };
@@ -117,7 +119,7 @@ struct Interruption {
     int channel;
     // The channel whose pedal is held across the move (withPedalAcross), or -1.
     int pedalChannel = -1;
-    // Whether the comparison waits for tails only where the move cut a sound (waitsForTails).
+    // Whether the comparison waits for tails only where the move cut a sound (waitedTailSeconds).
     bool onlyCutTails = false;
 
     std::string text(const RandomSong& song) const {
@@ -162,29 +164,103 @@ long lastEventTick(const RandomSong& song) {
     return last;
 }
 
-// Whether a note of the song may still sound where the move takes the play away from it (the song's end for a loop),
-// counting the reverb's tail kTailSeconds past the note's: that tail then runs on into what the move leads to, which
-// clearAfter waits for where it is told the play `moved`.
+// Every note of the song as far as the chorus and a move's cut take it, those that songNotes leaves out (struck with
+// another) included: its channel, key, start, its release as `end` (its note-off, or the lifting of a pedal down then,
+// or without one the song's end), and until when it may sound (its release, then its tail).
+std::vector<SongNote> everyNote(const RandomSong& song) {
+    std::vector<SongNote> notes;
+    for (const SongItem& item : song.items) {
+        if (item.kind != SongItem::Kind::note) continue;
+        const long end = item.tick + item.length;
+        long pressedAt = -1, lifted = -1;
+        bool down = false;
+        for (const SongItem& pedal : song.items) {
+            if (pedal.kind != SongItem::Kind::controller || pedal.first != 64 || pedal.channel != item.channel) continue;
+            if (pedal.tick <= end && pedal.tick >= pressedAt) {
+                pressedAt = pedal.tick;
+                down = pedal.second >= 64;
+            } else if (pedal.tick > end && pedal.second < 64 && (lifted < 0 || pedal.tick < lifted)) {
+                lifted = pedal.tick;
+            }
+        }
+        const long until = !down ? end : lifted >= 0 ? lifted : std::max(end, lastEventTick(song));
+        SongNote note{};
+        note.start = songSeconds(song, item.tick);
+        note.channel = item.channel;
+        note.key = item.first;
+        note.end = songSeconds(song, until);
+        note.soundUntil = note.end + kTailSeconds;
+        notes.push_back(note);
+    }
+    return notes;
+}
+
+// When the move cuts what the song sounds, in the song's seconds on the moved play: the cycle it is made at, or for a
+// loop the song's last event, where the next pass begins.
+double cutAt(const RandomSong& song, const Interruption& move) {
+    return move.move == Move::loop ? songSeconds(song, lastEventTick(song)) : renderedSeconds(move.at);
+}
+
+// How long the moved play renders between the cut and where the song goes on.
+double awayAfterCut(const Interruption& move) {
+    switch (move.move) {
+    case Move::pause:
+    case Move::toggle:
+    case Move::stop:
+    case Move::mute: return renderedSeconds(move.away);
+    default: return 0.0;
+    }
+}
+
+// How long after `cut` what the song sounded before it may still be heard once a move has cut it there: a note still
+// sounding is released at the cut, then rings out for its tail and the reverb's as its channel sends to it
+// (releaseTailSeconds); one released before rings out as it does played straight.
+double ringsAfterCut(const RandomSong& song, const std::vector<SongNote>& everyNote, double cut) {
+    double rings = 0.0;
+    for (const SongNote& note : everyNote) {
+        if (note.start >= cut) continue;
+        const double released = std::min(note.end, cut);
+        rings = std::max(rings, released + releaseTailSeconds(song, note.channel, note.start, released) - cut);
+    }
+    return rings;
+}
+
+// How long past where the compared play starts what the moved play sounded before the move may still be heard: what
+// rings after the cut less what the move rendered meanwhile, and at least a note's tail.
+double movedTailSeconds(const RandomSong& song, const std::vector<SongNote>& everyNote, const Interruption& move) {
+    return std::max(kTailSeconds, ringsAfterCut(song, everyNote, cutAt(song, move)) - awayAfterCut(move));
+}
+
+// When a pause or a stop has left nothing sounding, counted from the cut: once what rang at the cut has rung out, and
+// not before kSilentAfterSeconds.
+double silentAfter(const RandomSong& song, const std::vector<SongNote>& everyNote, const Interruption& move) {
+    return std::max(kSilentAfterSeconds, ringsAfterCut(song, everyNote, cutAt(song, move)));
+}
+
+// Whether a note of the song may still sound where the move cuts the play (cutAt), counting a tail kTailSeconds past
+// the note's.
 bool cutsASound(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes) {
-    const double left = move.move == Move::loop ? songSeconds(song, lastEventTick(song)) : renderedSeconds(move.at);
+    const double left = cutAt(song, move);
     return std::any_of(notes.begin(), notes.end(), [&](const SongNote& note) {
         return note.start < left && note.soundUntil + kTailSeconds > left;
     });
 }
 
-// Whether the comparison after the move waits kTailSeconds for the tails of what the move cut (clearAfter's
-// `moved`): always, but for a move drawn where no other compares a note, only where it cut a sound.
-bool waitsForTails(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes) {
-    return !move.onlyCutTails || cutsASound(song, move, notes);
+// How long the comparison after the move waits for what the move cut (clearAfter's `tail`): movedTailSeconds, but
+// for a move drawn where no other compares a note, nothing where it cut no sound.
+double waitedTailSeconds(const RandomSong& song, const std::vector<SongNote>& everyNote, const Interruption& move,
+                         const std::vector<SongNote>& notes) {
+    return move.onlyCutTails && !cutsASound(song, move, notes) ? 0.0 : movedTailSeconds(song, everyNote, move);
 }
 
 // How much a seek asks of the player's restore: the settings the song changes between where the seek leaves and
 // where it lands (each differs there from what the channel holds), on the channels of the notes compared after it,
 // a landing where such a channel's pedal is down (what follows must ring on as the song has it), and the player's
 // snapshots (one every kSnapshotEvents events) it lands past, from which the restore starts.
-int seekChallenge(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes) {
+int seekChallenge(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes,
+                  double movedTail) {
     const double to = songSeconds(song, move.seekTick);
-    const double clear = clearAfter(notes, to, waitsForTails(song, move, notes));
+    const double clear = clearAfter(notes, to, movedTail);
     std::set<int> compared;
     for (const SongNote& note : notes)
         if (note.start >= clear) compared.insert(note.channel);
@@ -241,7 +317,7 @@ std::optional<std::pair<RandomSong, int>> withPedalAcross(const RandomSong& song
     const long fromTick = move.move == Move::seek ? move.seekTick : tickAt(song, from);
     const long press = std::max(0L, (move.move == Move::seek ? move.seekTick : tickAt(song, move.at)) - d / 4);
     const std::vector<SongNote> notes = songNotes(song);
-    const double clear = clearAfter(notes, from, waitsForTails(song, move, notes));
+    const double clear = clearAfter(notes, from, waitedTailSeconds(song, everyNote(song), move, notes));
     std::vector<const SongItem*> candidates;
     for (const SongItem& item : song.items)
         if (item.kind == SongItem::Kind::note && item.channel != kDrumChannel && item.length > 0 &&
@@ -281,7 +357,7 @@ std::optional<std::pair<RandomSong, int>> withPedalAcross(const RandomSong& song
         held.items.push_back({SongItem::Kind::controller, note->track, press, channel, 64, 127});
         held.items.push_back({SongItem::Kind::controller, note->track, lift, channel, 64, 0});
         const std::vector<SongNote> heldNotes = songNotes(held);
-        if (clearAfter(heldNotes, from, waitsForTails(held, move, heldNotes)) <= songSeconds(held, note->tick))
+        if (clearAfter(heldNotes, from, waitedTailSeconds(held, everyNote(held), move, heldNotes)) <= songSeconds(held, note->tick))
             return std::pair{std::move(held), channel};
     }
     return std::nullopt;
@@ -309,6 +385,7 @@ std::optional<Interrupted> drawnMove(const RandomSong& song, Move kind, bool onl
     const double length = songSeconds(song, last);
     const std::vector<SongNote> notes = songNotes(song);
     const bool pedal = pedalSeed(song.seed) && givesThePedalBack(kind);
+    const std::vector<SongNote> struck = everyNote(song);
     Interruption move;
     move.move = kind;
     move.onlyCutTails = onlyCutTails;
@@ -321,15 +398,15 @@ std::optional<Interrupted> drawnMove(const RandomSong& song, Move kind, bool onl
         move.seekTick = between(0, last);
         const long pick = between(0, std::max<long>(0, static_cast<long>(channels.size()) - 1));
         move.channel = channels.empty() ? 0 : *std::next(channels.begin(), pick);
-        if (silentMeanwhile(move.move)) move.away = kSilentAfterSeconds + 0.25;
+        if (silentMeanwhile(move.move)) move.away = silentAfter(song, struck, move) + 0.25;
         if (move.move == Move::hostStop) move.away = 0.0;
-        if (noteWindows(notes, Beside::ours, comparedFrom(song, move), waitsForTails(song, move, notes)).empty())
-            continue;
+        const double tail = waitedTailSeconds(song, struck, move, notes);
+        if (noteWindows(notes, Beside::ours, comparedFrom(song, move), tail).empty()) continue;
         Interrupted candidate{song, move};
         const auto held = pedal ? withPedalAcross(song, move) : std::nullopt;
         if (held) std::tie(candidate.song, candidate.move.pedalChannel) = *held;
         const std::pair<bool, int> rank{held.has_value(),
-                                        kind == Move::seek ? seekChallenge(candidate.song, move, notes) : 0};
+                                        kind == Move::seek ? seekChallenge(candidate.song, move, notes, tail) : 0};
         if (rank > best) {
             chosen = std::move(candidate);
             best = rank;
@@ -401,36 +478,6 @@ double chorusSendOf(const RandomSong& song, const SongNote& note) {
     }
     const double send = kChorusSendAtFullController * std::max(atStart, largest) / 127.0 + offset;
     return std::clamp(send, 0.0, 1000.0);
-}
-
-// Every note of the song as far as the chorus takes it, those that songNotes leaves out (struck with another)
-// included: its channel, key, start, and until when it may sound (its end, or the lifting of a pedal down then, or
-// without one the song's end; then its tail).
-std::vector<SongNote> everyNote(const RandomSong& song) {
-    std::vector<SongNote> notes;
-    for (const SongItem& item : song.items) {
-        if (item.kind != SongItem::Kind::note) continue;
-        const long end = item.tick + item.length;
-        long pressedAt = -1, lifted = -1;
-        bool down = false;
-        for (const SongItem& pedal : song.items) {
-            if (pedal.kind != SongItem::Kind::controller || pedal.first != 64 || pedal.channel != item.channel) continue;
-            if (pedal.tick <= end && pedal.tick >= pressedAt) {
-                pressedAt = pedal.tick;
-                down = pedal.second >= 64;
-            } else if (pedal.tick > end && pedal.second < 64 && (lifted < 0 || pedal.tick < lifted)) {
-                lifted = pedal.tick;
-            }
-        }
-        const long until = !down ? end : lifted >= 0 ? lifted : std::max(end, lastEventTick(song));
-        SongNote note{};
-        note.start = songSeconds(song, item.tick);
-        note.channel = item.channel;
-        note.key = item.first;
-        note.soundUntil = songSeconds(song, until) + kTailSeconds;
-        notes.push_back(note);
-    }
-    return notes;
 }
 
 // How far the chorus at a send of `send` thousandths can move a peak: infinite where its copies can cancel the note.
@@ -507,12 +554,14 @@ protected:
         const double from = move.move == Move::mute  ? static_cast<double>(resumed) / kRateHz
                              : pausedMeanwhile(move.move) ? pausedAt
                                                           : comparedFrom(song, move);
+        const std::vector<SongNote> struck = everyNote(song);
         if (silentMeanwhile(move.move)) {
-            const double quiet = window.from(0).peakDecibels(pausedAt + kSilentAfterSeconds,
-                                                            static_cast<double>(resumed) / kRateHz);
+            const double silent = silentAfter(song, struck, move);
+            const double quiet =
+                window.from(0).peakDecibels(pausedAt + silent, static_cast<double>(resumed) / kRateHz);
             if (quiet > kQuietDecibels)
                 compared.differences.push_back(std::string(moveName(move.move)) + ": still " + std::to_string(quiet) +
-                                               " dBFS after " + std::to_string(kSilentAfterSeconds) + " s");
+                                               " dBFS after " + std::to_string(silent) + " s");
         }
         window.render(std::max(0.0, straight.seconds() - from) + kExtraSeconds);
         NoteTolerances tolerances;
@@ -524,8 +573,8 @@ protected:
         const std::string label = "[window player, " + move.text(song) + "] ";
         const std::vector<SongNote> notesOfSong = songNotes(song);
         if (endsOnANoteFromBefore(notesOfSong, from)) tolerances.soundsAtLeastUntil = lastNoteAfter(notesOfSong, from);
-        const bool cut = waitsForTails(song, move, notesOfSong);
-        std::vector<NoteWindow> windows = noteWindows(notesOfSong, Beside::ours, from, cut);
+        const double tail = waitedTailSeconds(song, struck, move, notesOfSong);
+        std::vector<NoteWindow> windows = noteWindows(notesOfSong, Beside::ours, from, tail);
         // The sides' difference, without the chorus, is held to the tolerances alone. A move cuts the reverb's tail,
         // which outlasts what clearAfter waits for: in the difference of a note panned to the centre that tail may
         // come as loud as the note's own reverb, so a note is compared there only where what the straight play
@@ -545,16 +594,16 @@ protected:
         }
         const std::string sidesLabel = label + "the sides' difference, ";
         ComparedNotes sides = compareNotes(sideWindows, sidesLabel, ourSides, theirSides, tolerances);
-        compareEnvelopes(sidesLabel, ourSides, theirSides, clearAfter(notesOfSong, from, cut) - from,
+        compareEnvelopes(sidesLabel, ourSides, theirSides, clearAfter(notesOfSong, from, tail) - from,
                          tolerances.onsetSeconds, kPeakToleranceDecibels, tolerances.reference, sides,
                          {{-kExtraSeconds, theirSides.seconds() + kExtraSeconds}}, 0.0, kChorusFloorDecibels);
         // The notes of the windows, in their order.
         std::vector<SongNote> windowNotes;
         for (const SongNote& note : notesOfSong)
-            if (note.start >= clearAfter(notesOfSong, from, cut)) windowNotes.push_back(note);
+            if (note.start >= clearAfter(notesOfSong, from, tail)) windowNotes.push_back(note);
         Spans chorused;
         double chorusAllowance = 0.0;
-        for (const SongNote& note : everyNote(song)) {
+        for (const SongNote& note : struck) {
             const double send = chorusSendOf(song, note);
             if (send <= 0.0 || note.soundUntil <= from) continue;
             const double allowance = chorusAllowanceDecibels(send);
@@ -576,7 +625,7 @@ protected:
         }
         ComparedNotes notes = compareNotes(windows, label, ours, theirs, tolerances);
         if (windows.empty()) notes.differences.push_back(label + "no note compared after the move");
-        compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, cut) - from, tolerances.onsetSeconds,
+        compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, tail) - from, tolerances.onsetSeconds,
                          kPeakToleranceDecibels, tolerances.reference, notes, chorused, chorusAllowance,
                          kChorusFloorDecibels);
         notes.add(sides);
@@ -598,6 +647,43 @@ protected:
     // What the last straight play rendered, interleaved.
     std::vector<float> straight_;
 };
+
+// A move at 2 s of a song with one note on channel 1 (at 120 beats a minute, 960 ticks a second), sent to the
+// reverb at `send`: how long after the cut a pause must wait for silence, and how long past its landing a seek leaves
+// uncompared (the move's tail). A note sounding at the cut rings out from the cut; one released before it, from its
+// release; the reverb's share shrinks by 1/kReverbFallDecibelsPerSecond s for each decibel the send is below 127.
+struct CutCase {
+    const char* what;
+    int send;
+    long noteTicks;
+    double silentAfter;
+    double movedTail;
+};
+
+constexpr std::array kCutCases{
+    CutCase{"held across the cut, not sent to the reverb", 0, 3840, kSilentAfterSeconds, kTailSeconds},
+    CutCase{"held across the cut, sent at 127", 127, 3840, 2.0, 2.0},
+    CutCase{"held across the cut, sent at 64", 64, 3840, 1.80, 1.80},
+    CutCase{"released 0.5 s before the cut, sent at 127", 127, 1440, 1.5, 1.5},
+    CutCase{"released 1.5 s before the cut, sent at 127", 127, 480, kSilentAfterSeconds, kTailSeconds},
+};
+
+TEST(RandomInterruptionsOfTheWindowsPlayerTails, WhatAMoveCutsRingsOnAsItsChannelSendsToTheReverb) {
+    for (const CutCase& c : kCutCases) {
+        RandomSong song;
+        song.tracks = 2;
+        song.items = {{SongItem::Kind::tempo, 1, 0, 0, 500000},
+                      {SongItem::Kind::controller, 2, 0, 0, 91, c.send},
+                      {SongItem::Kind::note, 2, 0, 0, 60, 100, c.noteTicks},
+                      {SongItem::Kind::note, 2, 4800, 0, 64, 100, 480}};
+        const std::vector<SongNote> struck = everyNote(song);
+        // 2 s is a whole number of the window's player's cycles: the move cuts there.
+        const Interruption pause{Move::pause, 2.0, 0.0, 0, 0};
+        const Interruption seek{Move::seek, 2.0, 0.0, 4800, 0};
+        EXPECT_NEAR(silentAfter(song, struck, pause), c.silentAfter, 0.01) << c.what;
+        EXPECT_NEAR(movedTailSeconds(song, struck, seek), c.movedTail, 0.01) << c.what;
+    }
+}
 
 TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedStraightToThatPoint) {
     RandomRunTally tally;

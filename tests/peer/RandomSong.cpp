@@ -516,6 +516,26 @@ double songSeconds(const RandomSong& song, long tick) {
     return seconds + static_cast<double>(tick - from) / song.division * microseconds * 1e-6;
 }
 
+double releaseTailSeconds(const RandomSong& song, int channel, double start, double released) {
+    // The send at the strike (the channel's last CC91 by then), and the most of those that follow before the release.
+    long setAt = -1;
+    int atStart = 0, later = 0;
+    for (const SongItem& item : song.items) {
+        if (item.channel != channel || item.kind != SongItem::Kind::controller || item.first != 91) continue;
+        const double at = songSeconds(song, item.tick);
+        if (at <= start && item.tick >= setAt) {
+            setAt = item.tick;
+            atStart = item.second;
+        } else if (at > start && at < released) {
+            later = std::max(later, item.second);
+        }
+    }
+    const int send = std::max(atStart, later);
+    const double reverb =
+        send > 0 ? kReverbTailSeconds + 20.0 * std::log10(send / 127.0) / kReverbFallDecibelsPerSecond : 0.0;
+    return kReleaseSeconds + std::max(0.0, reverb);
+}
+
 std::vector<SongNote> songNotes(const RandomSong& song) {
     const std::vector<const SongItem*> items = inTimeOrder(song);
     const double last = items.empty() ? 0.0 : songSeconds(song, items.back()->tick) + 1.0;
@@ -546,19 +566,9 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         }
         const double off = songSeconds(song, offTick);
         const double released = held ? (releasedAt >= 0 ? songSeconds(song, releasedAt) : last) : off;
-        // The most it is sent to the reverb, from its start until its release.
-        int send = 0;
-        for (const SongItem* other : items) {
-            if (other->channel != item->channel || other->kind != SongItem::Kind::controller || other->first != 91)
-                continue;
-            if (other->tick <= item->tick) send = other->second;
-            else if (songSeconds(song, other->tick) < released) send = std::max(send, other->second);
-        }
-        const double reverb = send > 0 ? kReverbTailSeconds + 20.0 * std::log10(send / 127.0) /
-                                                                  kReverbFallDecibelsPerSecond
-                                       : 0.0;
-        const double tail = kReleaseSeconds + std::max(0.0, reverb);
-        notes.push_back({item, songSeconds(song, item->tick), off, released + tail, released});
+        const double start = songSeconds(song, item->tick);
+        const double tail = releaseTailSeconds(song, item->channel, start, released);
+        notes.push_back({item, start, off, released + tail, released});
     }
     std::vector<SongNote> result;
     for (std::size_t i = 0; i < notes.size(); ++i) {

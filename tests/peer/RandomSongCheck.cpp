@@ -87,8 +87,8 @@ std::filesystem::path writeRandomSong(const RandomSong& song, const std::filesys
     return sequencetest::midiFromCsv(folder, name, songCsv(song));
 }
 
-double clearAfter(const std::vector<SongNote>& notes, double from, bool moved) {
-    double clear = moved ? from + kTailSeconds : from;
+double clearAfter(const std::vector<SongNote>& notes, double from, double movedTailSeconds) {
+    double clear = from + movedTailSeconds;
     for (const SongNote& note : notes)
         if (note.start < from) clear = std::max(clear, note.soundUntil);
     return clear;
@@ -107,8 +107,9 @@ NoteTolerances besideTheRender(Beside beside) {
     return tolerances;
 }
 
-std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from, bool moved) {
-    const double clear = clearAfter(notes, from, moved);
+std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from,
+                                    double movedTailSeconds) {
+    const double clear = clearAfter(notes, from, movedTailSeconds);
     std::vector<NoteWindow> windows;
     for (const SongNote& note : notes) {
         if (note.start < clear) continue;

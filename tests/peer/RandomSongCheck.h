@@ -28,9 +28,9 @@ int shrinkTries(int inCi);
 std::filesystem::path writeRandomSong(const RandomSong& song, const std::filesystem::path& folder,
                                       const std::string& name);
 
-// When nothing of what sounded before `from` in the song can still be heard, nor (for a player that `moved` there)
-// the tails of what it sounded before the move.
-double clearAfter(const std::vector<SongNote>& notes, double from, bool moved);
+// When nothing of what sounded before `from` in the song can still be heard, nor (for a player that moved there) the
+// tails of what it sounded before the move, which ring on `movedTailSeconds` past `from`.
+double clearAfter(const std::vector<SongNote>& notes, double from, double movedTailSeconds);
 
 // What the notes are compared with: another synthesizer (the peer), whose attacks and levels are its own; ours on
 // the same footing (the render beside headless play, both through the host's effects; a straight play beside an
@@ -59,7 +59,8 @@ constexpr double kReverbLiftDecibels = 6.0;
 // kHeardDecibels.
 NoteTolerances besideTheRender(Beside beside);
 
-// The windows of the notes that start once clearAfter(notes, from, moved), with their times counted from `from`.
+// The windows of the notes that start once clearAfter(notes, from, movedTailSeconds), with their times counted from
+// `from`.
 // Beside the peer, pitches only where the song's tuning is not ours alone (SongNote::pitchOursAlone), and no peaks.
 // Beside ours, peaks where the onset is. Onsets of every note: a sharp attack's within the tolerance, a slow one's
 // (the bank's attack for the note over kSharpAttackSeconds) within a share of its length more, as an onset is where
@@ -70,7 +71,7 @@ NoteTolerances besideTheRender(Beside beside);
 // lies on a slow attack's rising slope. A road without the reverb need hear a note beside the render only where the
 // tails of the notes before it have faded.
 std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from = 0.0,
-                                    bool moved = false);
+                                    double movedTailSeconds = 0.0);
 
 // Lets each note's onset lie later by what the window's player's kept tempo lag (tempoMarkerDelaySeconds) can add up
 // to by its start: the lag of the song's tempo events up to then, counted from `from`.
