@@ -127,7 +127,7 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     AppDelegate().applicationWillTerminate();
     mainQueue.drain();
     controller->onFileProblem = nullptr;
-    if (const int signal = foundation::terminationSignal(); signal != 0) return 128 + signal;
+    if (const int signal = foundation::terminationSignal(); signal != 0) return foundation::exitStatusOfSignal(signal);
     return fileProblem && status == foundation::kExitSucceeded ? foundation::kExitFailed : status;
 }
 

@@ -17,7 +17,9 @@
 #include "platform/audioengine/AudioSession.h"
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/ExitStatus.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/ProgramSignals.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui_gtk/GtkDocumentChooser.h"
@@ -247,13 +249,16 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
         showNoSoundOutput(*screen, device);
         const std::shared_ptr<dispatch::Timer> outputWatch = watchSoundOutput(screen);
         host.runUntilClosed();
-        // Closed, or ended by a signal: a song still being read is heard by nobody, and the program waits for the file
-        // worker as it ends.
+        // Closed, or ended by a signal: a song still being read is heard by nobody. The worker is waited for here,
+        // not only as the program ends, so that what its work said reaches the log in the drain below.
         filework::callOff();
+        filework::worker().sync([] {});
         outputWatch->invalidate();
     }
     hub->onFileProblem = nullptr;
     appDelegate.applicationWillTerminate();
     mainQueue.drain();
-    return 0;
+    // Closed by its user the window did what was asked; ended by a signal it says which, as headless play does.
+    if (const int signal = foundation::terminationSignal(); signal != 0) return foundation::exitStatusOfSignal(signal);
+    return foundation::kExitSucceeded;
 }

@@ -9,9 +9,11 @@
 #include "shared/globals/Print.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cctype>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -31,6 +33,12 @@ bool isSelectableFile(const std::filesystem::path& path) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return extension == ".MID";
+}
+
+// A load called off has nobody left to tell but the log.
+std::nullptr_t calledOff(const std::string& name) {
+    safeprint("AudioUnitViewController::loadFile() : The load of '" + name + "' was called off.");
+    return nullptr;
 }
 
 }  // namespace
@@ -92,17 +100,18 @@ std::shared_ptr<AudioUnitViewController::FileRead> AudioUnitViewController::read
     const std::string& file, const AUMIDISequencer::SongShape& shape, const std::stop_token& stop) {
     auto read = std::make_shared<FileRead>();
     read->name = std::filesystem::path(file).filename().string();
+    safeprint("AudioUnitViewController::loadFile() : Reading '" + read->name + "'.");
     // One read and one load: the song that plays is the one its check loaded, whatever happens to the file after.
     musicsequence::SongRead song = musicsequence::readSong(file, kMusicSequenceLoadSMF_ChannelsToTracks, stop);
-    // A load called off has nobody left to tell.
-    if (stop.stop_requested()) return nullptr;
+    if (stop.stop_requested()) return calledOff(read->name);
     if (song.fault && song.fault->refused) {
         read->refusal = std::move(song.fault);
         return read;
     }
     const std::string lost = song.fault ? song.fault->text : "";
     read->song = AUMIDISequencer::readMIDIFile(file, std::move(song.sequence), lost, shape, stop);
-    return read->song.calledOff ? nullptr : read;
+    if (read->song.calledOff) return calledOff(read->name);
+    return read;
 }
 
 void AudioUnitViewController::loadFile(const std::string& file) {

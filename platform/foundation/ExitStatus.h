@@ -9,5 +9,8 @@ inline constexpr int kExitSucceeded = 0;
 inline constexpr int kExitFailed = 1;
 // The command line is wrong; nothing was done.
 inline constexpr int kExitUsage = 2;
+// The run was stopped by a termination signal: 128 plus its number, the status a shell gives a process the signal
+// killed.
+inline constexpr int exitStatusOfSignal(int signal) { return 128 + signal; }
 
 }  // namespace foundation

@@ -1,5 +1,7 @@
 #include "platform/foundation/ProgramSignals.h"
 
+#include "platform/foundation/ExitStatus.h"
+
 #include <pthread.h>
 #include <signal.h>
 
@@ -37,7 +39,7 @@ bool ignored(int signal) {
     sigaddset(&one, signal);
     pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     raise(signal);
-    std::_Exit(128 + signal);
+    std::_Exit(exitStatusOfSignal(signal));
 }
 
 void takeSignals(sigset_t signals) {

@@ -84,11 +84,14 @@ struct LaunchRun {
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_GT(pid, 0);
         std::optional<int> status;
+        // A run ended by the SIGTERM says so in its status; one that ended by itself did what was asked.
+        int expected = 0;
         const auto limit = std::chrono::steady_clock::now() + kHangLimit;
         while (pid > 0 && !status && std::chrono::steady_clock::now() < limit) {
             status = testsupport::waitForChild(pid, std::chrono::milliseconds(20));
             if (!status && until(readFile(errFile))) {
                 ::kill(pid, SIGTERM);
+                expected = 128 + SIGTERM;
                 status = testsupport::waitForChildOrKill(pid, kHangLimit);
                 break;
             }
@@ -96,7 +99,7 @@ struct LaunchRun {
         if (!status && pid > 0) testsupport::waitForChildOrKill(pid, std::chrono::milliseconds(0));
         EXPECT_TRUE(status) << "the program hangs";
         if (!status) return {};
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == expected) << "status " << *status;
         error = readFile(errFile);
         std::vector<int> counts;
         for (const fs::path& file : files) counts.push_back(opens.of(file));

@@ -1,0 +1,63 @@
+#include "tests/Orvo_Tunedeck/app/X11WindowClose.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <functional>
+
+namespace {
+
+// Calls each(display, window) for every shown top-level window of pid; how many there were.
+int forEachShownWindowOf(pid_t pid, const std::function<void(Display*, Window)>& each) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 0;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    int found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* value = nullptr;
+            const bool ofPid = XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                                  &format, &items, &after, &value) == Success &&
+                               value != nullptr && format == 32 && items == 1 &&
+                               *reinterpret_cast<unsigned long*>(value) == static_cast<unsigned long>(pid);
+            if (value != nullptr) XFree(value);
+            if (!ofPid) continue;
+            ++found;
+            each(display, children[i]);
+        }
+        if (children != nullptr) XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+}  // namespace
+
+bool x11ShowsWindowOf(pid_t pid) {
+    return forEachShownWindowOf(pid, [](Display*, Window) {}) > 0;
+}
+
+bool x11CloseWindowsOf(pid_t pid) {
+    return forEachShownWindowOf(pid, [](Display* display, Window window) {
+               XEvent message{};
+               message.xclient.type = ClientMessage;
+               message.xclient.window = window;
+               message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+               message.xclient.format = 32;
+               message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+               message.xclient.data.l[1] = CurrentTime;
+               XSendEvent(display, window, False, NoEventMask, &message);
+               XFlush(display);
+           }) > 0;
+}
