@@ -246,6 +246,14 @@ bool cutsASound(const RandomSong& song, const Interruption& move, const std::vec
     });
 }
 
+// Whether a note of the song is held (struck, not yet released) where the move cuts the play.
+bool soundsAtCut(const RandomSong& song, const Interruption& move) {
+    const double cut = cutAt(song, move);
+    const std::vector<SongNote> notes = everyNote(song);
+    return std::any_of(notes.begin(), notes.end(),
+                       [&](const SongNote& note) { return note.start < cut && note.end > cut; });
+}
+
 // How long the comparison after the move waits for what the move cut (clearAfter's `tail`): movedTailSeconds, but
 // for a move drawn where no other compares a note, nothing where it cut no sound.
 double waitedTailSeconds(const RandomSong& song, const std::vector<SongNote>& everyNote, const Interruption& move,
@@ -390,9 +398,13 @@ std::optional<Interrupted> drawnMove(const RandomSong& song, Move kind, bool onl
     move.move = kind;
     move.onlyCutTails = onlyCutTails;
     std::optional<Interrupted> chosen;
-    std::pair<bool, int> best{false, -1};
-    for (int attempt = 0; attempt < kSeekDraws && (!chosen || kind == Move::seek || (pedal && !best.first));
-         ++attempt) {
+    // Ranked by: a pedal held across the move where the seed asks for one; for a move that silences the player, a note
+    // still held where it is made, so that the silence has something to end; what a seek asks of the restore.
+    std::tuple<bool, bool, int> best{false, false, -1};
+    const auto wanted = [&](const std::tuple<bool, bool, int>& rank) {
+        return (!pedal || std::get<0>(rank)) && (!silentMeanwhile(kind) || std::get<1>(rank)) && kind != Move::seek;
+    };
+    for (int attempt = 0; attempt < kSeekDraws && !(chosen && wanted(best)); ++attempt) {
         move.at = 0.3 + static_cast<double>(between(0, 1000)) / 1000.0 * std::max(0.0, length - 1.3);
         move.away = 0.1 + static_cast<double>(between(0, 1400)) / 1000.0;
         move.seekTick = between(0, last);
@@ -405,8 +417,9 @@ std::optional<Interrupted> drawnMove(const RandomSong& song, Move kind, bool onl
         Interrupted candidate{song, move};
         const auto held = pedal ? withPedalAcross(song, move) : std::nullopt;
         if (held) std::tie(candidate.song, candidate.move.pedalChannel) = *held;
-        const std::pair<bool, int> rank{held.has_value(),
-                                        kind == Move::seek ? seekChallenge(candidate.song, move, notes, tail) : 0};
+        const std::tuple<bool, bool, int> rank{
+            held.has_value(), silentMeanwhile(kind) && soundsAtCut(candidate.song, move),
+            kind == Move::seek ? seekChallenge(candidate.song, move, notes, tail) : 0};
         if (rank > best) {
             chosen = std::move(candidate);
             best = rank;
