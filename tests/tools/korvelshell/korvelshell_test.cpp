@@ -157,24 +157,31 @@ TEST(KorvelShellProgram, RendersASongWithEveryEventAtItsFrameAndTheFilesTempo)
     }
 }
 
+// The frames korvelshell renders with options and bank from a song of one track at 480 ticks a quarter whose events
+// (csvmidi lines of track 1) end by tick end.
+std::vector<float> renderEvents(const std::string& bank, const std::string& options, const std::string& events,
+                                long end = 480)
+{
+    const std::string csv = writeFile("events.csv", "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n" + events + "1, " +
+                                                        std::to_string(end) + ", End_track\n0, 0, End_of_file\n");
+    const std::string song = sf2::scratch_path("events.mid");
+    EXPECT_EQ(runCommand("csvmidi " + csv + " " + song).status, 0);
+    const std::string wav = sf2::scratch_path("events.wav");
+    EXPECT_EQ(runCommand(program(options + "-o " + wav + " " + bank + " " + song)).status, 0);
+    SF_INFO info{};
+    return readWav(wav, info);
+}
+
 // The frames of a song of one note (key 69, velocity 100, half a second) on channel at tick (480 a quarter, 120 bpm)
 // that korvelshell plays with options and bank.
 std::vector<float> renderOneNote(const std::string& bank, const std::string& options, int channel, long tick)
 {
     const std::string ch = std::to_string(channel);
     const std::string off = std::to_string(tick + 480);
-    const std::string csv = writeFile("note.csv", "0, 0, Header, 0, 1, 480\n"
-                                                  "1, 0, Start_track\n"
-                                                  "1, " + std::to_string(tick) + ", Note_on_c, " + ch + ", 69, 100\n"
-                                                  "1, " + off + ", Note_off_c, " + ch + ", 69, 0\n"
-                                                  "1, " + off + ", End_track\n"
-                                                  "0, 0, End_of_file\n");
-    const std::string song = sf2::scratch_path("note.mid");
-    EXPECT_EQ(runCommand("csvmidi " + csv + " " + song).status, 0);
-    const std::string wav = sf2::scratch_path("note.wav");
-    EXPECT_EQ(runCommand(program(options + "-o " + wav + " " + bank + " " + song)).status, 0);
-    SF_INFO info{};
-    return readWav(wav, info);
+    return renderEvents(bank, options,
+                        "1, " + std::to_string(tick) + ", Note_on_c, " + ch + ", 69, 100\n1, " + off + ", Note_off_c, " +
+                            ch + ", 69, 0\n",
+                        tick + 480);
 }
 
 // The largest difference of the first `frames` frames of a from frame `from` on and those of b; infinite when
@@ -246,20 +253,6 @@ TEST(KorvelShellProgram, ASongStartsEveryChannelOnTheFirstProgramOfItsBank)
             EXPECT_GT(difference, 0.01f);
         }
     }
-}
-
-// The frames korvelshell renders with options and bank from a song of one track at 480 ticks a quarter whose events
-// (csvmidi lines of track 1) end by tick 480.
-std::vector<float> renderEvents(const std::string& bank, const std::string& options, const std::string& events)
-{
-    const std::string csv = writeFile("events.csv", "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n" + events +
-                                                        "1, 480, End_track\n0, 0, End_of_file\n");
-    const std::string song = sf2::scratch_path("events.mid");
-    EXPECT_EQ(runCommand("csvmidi " + csv + " " + song).status, 0);
-    const std::string wav = sf2::scratch_path("events.wav");
-    EXPECT_EQ(runCommand(program(options + "-o " + wav + " " + bank + " " + song)).status, 0);
-    SF_INFO info{};
-    return readWav(wav, info);
 }
 
 // A song's channels start at volume 100, where the product's other roads start them: a note without controller 7
