@@ -113,18 +113,30 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
             if (peerOnset && ourOnset)
                 result.worstOnsetSeconds = std::max(result.worstOnsetSeconds, std::abs(*ourOnset - *peerOnset));
             // A level off by the ratio moves the onset as far as the reference's rise takes past its threshold:
-            // along a slope of the attack, or a stretch where the level stays near the threshold.
-            double allowance = note.onsetAllowanceSeconds;
-            if (peerOnset && tolerances.onsetLevelRatio > 1.0)
-                if (const auto raised = reference.onsetSeconds(start - kLeadSeconds, end,
-                                                               kOnsetShareOfPeak * tolerances.onsetLevelRatio))
-                    allowance = std::max(allowance, *raised - *peerOnset);
-            if (peerOnset && !ourOnset)
+            // along a slope of the attack, or a stretch where the level stays near the threshold. Ours quieter
+            // crosses later, where the reference reaches the ratio times its threshold; ours louder (beside a peak
+            // that an effect of the reference's lifts, so that ours' threshold lies lower) crosses earlier, where
+            // the reference reaches its threshold over the ratio.
+            double earlier = note.onsetAllowanceSeconds, later = note.onsetAllowanceSeconds;
+            if (peerOnset && tolerances.onsetLevelRatio > 1.0) {
+                const auto onsetAt = [&](double share) {
+                    return reference.onsetSeconds(start - kLeadSeconds, end, share);
+                };
+                if (const auto raised = onsetAt(kOnsetShareOfPeak * tolerances.onsetLevelRatio))
+                    later = std::max(later, *raised - *peerOnset);
+                if (const auto lowered = onsetAt(kOnsetShareOfPeak / tolerances.onsetLevelRatio))
+                    earlier = std::max(earlier, *peerOnset - *lowered);
+            }
+            if (peerOnset && !ourOnset) {
                 result.differences.push_back(which + "no onset of its own (sound already there, or none)");
-            else if (peerOnset && std::abs(*ourOnset - *peerOnset) > tolerances.onsetSeconds + allowance)
-                result.differences.push_back(which + format("onset %+.2f ms from ", (*ourOnset - *peerOnset) * 1e3) +
-                                             theirs +
-                                             format("'s (allowed ±%.2f ms)", (tolerances.onsetSeconds + allowance) * 1e3));
+            } else if (peerOnset) {
+                const double off = *ourOnset - *peerOnset;
+                const double allowed = tolerances.onsetSeconds + (off < 0.0 ? earlier : later);
+                if (std::abs(off) > allowed)
+                    result.differences.push_back(which + format("onset %+.2f ms from ", off * 1e3) + theirs +
+                                                 format("'s (allowed %.2f ms ", allowed * 1e3) +
+                                                 (off < 0.0 ? "earlier)" : "later)"));
+            }
         }
         if (note.level && bothHear && !overTails) {
             const auto peakOf = [&](const SongSignal& signal) {

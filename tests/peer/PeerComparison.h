@@ -81,8 +81,9 @@ struct NoteTolerances {
     // window.
     double levelSeconds = 1e9;
     // How many times louder or quieter than the reference's ours may be where its onset is taken: its onset may lie
-    // from the reference's as far as the reference's own rise takes from its onset to that many times its threshold
-    // (1: no further).
+    // after the reference's as far as the reference's own rise takes from its onset to that many times its
+    // threshold, and before it as far as that rise takes from its threshold over that many to its onset (1: no
+    // further).
     double onsetLevelRatio = 1.0;
     // How much quieter than the reference ours may play by design: how far above kHeardDecibels the reference's peak
     // must be for ours to have to be heard too, and how far below kQuietDecibels ours must still sound where the

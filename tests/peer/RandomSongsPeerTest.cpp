@@ -159,7 +159,8 @@ constexpr std::array kKeptByTheirTolerance{
     "up by the limiter's gain), korvelshell and the window's player do not, and korvelshell writes 16-bit samples: "
     "beside the render, their notes' peaks are held over each note's first kBeforeReverbSeconds, before the "
     "reverb's first echo, for sharp attacks; their onsets within a share of the bank's attack of the note, or as far "
-    "as the render's own rise takes from its onset to twice its threshold (where it stays near it a while); a note "
+    "as the render's own rise takes from half its threshold to it (before it) or from it to twice its threshold "
+    "(after it), where it stays near it a while; a note "
     "need be heard only where the render plays it louder than kHeardDecibels + kReverbLiftDecibels; their level "
     "envelopes (the reverb's build-up and tails) are not held to the render's",
     "a note's pitch is measured while its key or the pedal holds it, not in its release, where the host's reverb "
