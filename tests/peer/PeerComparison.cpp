@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <tuple>
 
 namespace peertest {
 
@@ -179,7 +180,8 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
 
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
-                      ComparedNotes& compared, const Spans& wider, double widerDecibels, double widerFloorDecibels) {
+                      ComparedNotes& compared, const Spans& wider, double widerDecibels, double widerFloorDecibels,
+                      bool orByPower) {
     const double until = std::max(ours.seconds(), reference.seconds());
     // The worst difference by how far it lies past its block's tolerance.
     double worst = 0.0, worstAt = 0.0, worstOurs = 0.0, worstTheirs = 0.0, worstAllowed = toleranceDecibels;
@@ -190,19 +192,33 @@ void compareEnvelopes(const std::string& label, const SongSignal& ours, const So
         const double allowed = toleranceDecibels + (widened ? widerDecibels : 0.0);
         const double silence = widened ? widerFloorDecibels : kHeardDecibels;
         // Below what is heard, every level is as good as silence.
-        const double ourPeak = std::max(silence, ours.peakDecibels(t, t + kEnvelopeBlockSeconds));
-        // What the reference gives over the block, early or late by up to the shift: its least and its most.
-        const double low = std::max(silence, reference.peakDecibels(t + shiftSeconds,
-                                                                           t + kEnvelopeBlockSeconds - shiftSeconds));
-        const double high = std::max(silence, reference.peakDecibels(t - shiftSeconds,
-                                                                            t + kEnvelopeBlockSeconds + shiftSeconds));
-        const double off = ourPeak > high ? ourPeak - high : ourPeak < low ? ourPeak - low : 0.0;
+        // How far ours lies outside what the reference gives over the block, early or late by up to the shift.
+        const auto outside = [&](auto level) {
+            const double ourLevel = std::max(silence, level(ours, t, t + kEnvelopeBlockSeconds));
+            const double inner =
+                std::max(silence, level(reference, t + shiftSeconds, t + kEnvelopeBlockSeconds - shiftSeconds));
+            const double outer =
+                std::max(silence, level(reference, t - shiftSeconds, t + kEnvelopeBlockSeconds + shiftSeconds));
+            const double low = std::min(inner, outer), high = std::max(inner, outer);
+            return std::pair{ourLevel > high ? ourLevel - high : ourLevel < low ? ourLevel - low : 0.0,
+                             std::pair{ourLevel, ourLevel > high ? high : low}};
+        };
+        auto [off, levels] = outside([](const SongSignal& signal, double from, double to) {
+            return signal.peakDecibels(from, to);
+        });
+        if (orByPower && std::abs(off) > allowed) {
+            const auto byPower = outside([](const SongSignal& signal, double from, double to) {
+                return signal.powerDecibels(from, to);
+            });
+            if (std::abs(byPower.first) < std::abs(off)) std::tie(off, levels) = byPower;
+        }
+        const auto [ourPeak, theirs] = levels;
         compared.worstLevelDecibels = std::max(compared.worstLevelDecibels, std::abs(off));
         if (std::abs(off) - allowed > std::abs(worst) - worstAllowed) {
             worst = off;
             worstAt = t;
             worstOurs = ourPeak;
-            worstTheirs = off > 0.0 ? high : low;
+            worstTheirs = theirs;
             worstAllowed = allowed;
         }
     }

@@ -115,11 +115,14 @@ using Spans = std::vector<std::pair<double, double>>;
 // kHeardDecibels, the peak of ours in a block lies within toleranceDecibels of the reference's peaks over the same
 // block shifted by up to shiftSeconds; in a block that meets one of the spans `wider`, within widerDecibels more, and
 // below widerFloorDecibels every level counts as silence there. Notes the largest difference met in
-// worstLevelDecibels.
+// worstLevelDecibels. With `orByPower`, a block whose peak lies outside passes where its power
+// (SongSignal::powerDecibels) lies within: the peak of voices of noise-like sound moves with a frame's shift of one
+// against another, which leaves their power; the power of a block moves with a shift of a note's onset across its edge,
+// which the peaks over the shifted block allow for. A level the song or the player gets wrong moves both.
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
                       ComparedNotes& compared, const Spans& wider = {}, double widerDecibels = 0.0,
-                      double widerFloorDecibels = kHeardDecibels);
+                      double widerFloorDecibels = kHeardDecibels, bool orByPower = false);
 
 // Adds a difference when ours goes quiet for good more than kQuietToleranceSeconds from where the reference does
 // (early only where ours is quiet even tolerances.heardMarginDecibels below kQuietDecibels), or, where ours may end

@@ -105,6 +105,12 @@ const char* moveName(Move move) {
 }
 
 // Whether the move leaves the song silent while it lasts, with the host still pulling sound.
+// The level envelopes after a move may match by a block's power where its peak does not: a move lands the song on
+// a whole frame where the straight play passes it part-way through one, so its events may fall a frame apart from
+// theirs there, and voices of noise-like sound (program 123, say) a frame apart sum to other peaks (1.7 dB in a
+// block, seed 299) but to the same power.
+constexpr bool kEnvelopeOrByPower = true;
+
 bool silentMeanwhile(Move move) { return move == Move::pause || move == Move::toggle || move == Move::stop; }
 // Whether the song stands where the move found it until the move ends, to go on from there.
 bool pausedMeanwhile(Move move) { return move == Move::pause || move == Move::toggle || move == Move::hostStop; }
@@ -609,7 +615,8 @@ protected:
         ComparedNotes sides = compareNotes(sideWindows, sidesLabel, ourSides, theirSides, tolerances);
         compareEnvelopes(sidesLabel, ourSides, theirSides, clearAfter(notesOfSong, from, tail) - from,
                          tolerances.onsetSeconds, kPeakToleranceDecibels, tolerances.reference, sides,
-                         {{-kExtraSeconds, theirSides.seconds() + kExtraSeconds}}, 0.0, kChorusFloorDecibels);
+                         {{-kExtraSeconds, theirSides.seconds() + kExtraSeconds}}, 0.0, kChorusFloorDecibels,
+                         kEnvelopeOrByPower);
         // The notes of the windows, in their order.
         std::vector<SongNote> windowNotes;
         for (const SongNote& note : notesOfSong)
@@ -640,7 +647,7 @@ protected:
         if (windows.empty()) notes.differences.push_back(label + "no note compared after the move");
         compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, tail) - from, tolerances.onsetSeconds,
                          kPeakToleranceDecibels, tolerances.reference, notes, chorused, chorusAllowance,
-                         kChorusFloorDecibels);
+                         kChorusFloorDecibels, kEnvelopeOrByPower);
         notes.add(sides);
         compareEnds(label, ours, theirs, tolerances, notes);
         notes.differences.insert(notes.differences.begin(), compared.differences.begin(), compared.differences.end());

@@ -85,6 +85,14 @@ double SongSignal::peakDecibels(double from, double to) const {
     return begin < end ? decibels(*std::max_element(begin, end)) : -200.0;
 }
 
+double SongSignal::powerDecibels(double from, double to) const {
+    const std::size_t first = frame(from), last = frame(to);
+    if (first >= last) return -200.0;
+    double sum = 0.0;
+    for (std::size_t i = first; i < last; ++i) sum += static_cast<double>(level_[i]) * level_[i];
+    return decibels(std::sqrt(sum / static_cast<double>(last - first)));
+}
+
 std::optional<double> SongSignal::onsetSeconds(double from, double to, double share) const {
     const std::size_t first = frame(from), last = frame(to);
     if (first >= last) return std::nullopt;
