@@ -637,8 +637,12 @@ TEST(HeadlessLive, ALockAnotherProgramHoldsIsToldAndThePlayGoesOnWithTheOtherSon
         }
         const std::optional<int> status = testsupport::waitForChildOrKill(program);
         holder.release();
-        ASSERT_TRUE(status && WIFEXITED(*status)) << "the program did not end: " << readFile(err);
-        EXPECT_EQ(WEXITSTATUS(*status), c.status) << readFile(err);
+        ASSERT_TRUE(status && (WIFEXITED(*status) || WIFSIGNALED(*status)))
+            << "the program did not end: " << readFile(err);
+        // A SIGTERM that meets a wait only the signal itself may end (the sound output's open, say) ends the program
+        // by that signal, which a shell reports as the same 128 + SIGTERM.
+        const int shellStatus = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+        EXPECT_EQ(shellStatus, c.status) << readFile(err);
         EXPECT_EQ(readFile(documents / "song.mid"), unplayable);
         if (c.terminated) continue;
         const std::vector<std::string> errors = programLines(readFile(err));
