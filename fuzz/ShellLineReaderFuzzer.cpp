@@ -1,6 +1,9 @@
-// The command shell's line reader over a stream: the first byte sets the line buffer's size, the rest is what the
-// stream holds. Every line read must be terminated inside the buffer and hold no line end, or the harness aborts.
+// The command shell's line readers over a stream: the first byte sets the line buffer's size of the single-line
+// reader, the rest is what the stream holds. Every line read must be terminated inside the buffer and hold no line
+// end; every line the shells' reader gives must be text without a line end, and all of them together no longer than
+// the stream; or the harness aborts.
 #include "fuzz/FuzzInput.h"
+#include "sampler/src/shell/korvel_cmd_lines.h"
 #include "sampler/src/shell/korvel_cmd_stream.h"
 
 #include <fcntl.h>
@@ -8,7 +11,31 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+namespace {
+
+// The shells' reader over the file: what it gives keeps to its promises.
+void readCommandLines(const char* path, std::size_t size) {
+    const int in = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return;
+    korvel_cmd::CommandLines lines(in);
+    std::string line;
+    std::size_t given = 0;
+    korvel_cmd::CommandLines::Read read;
+    while ((read = lines.next(line)) == korvel_cmd::CommandLines::Read::line) {
+        std::size_t at = 0;
+        if (line.find_first_of("\r\n") != std::string::npos || !korvel_cmd::isCommandText(line, at)) std::abort();
+        given += line.size();
+        if (given > size) std::abort();
+    }
+    if (read == korvel_cmd::CommandLines::Read::refused && lines.refusal("the input").empty()) std::abort();
+    if (lines.next(line) != korvel_cmd::CommandLines::Read::end) std::abort();
+    ::close(in);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzing::silenceStandardOutput();
@@ -35,5 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (result <= 0) break;
     }
     ::close(in);
+    readCommandLines(file.path().c_str(), size - 1);
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "tools/korvelshell/AnswerShell.h"
 
-#include "sampler/src/shell/korvel_cmd_stream.h"
+#include "sampler/src/shell/korvel_cmd_lines.h"
 #include "sampler/src/sys/korvel_strtok.h"
 
 #include <sys/mman.h>
@@ -53,8 +53,9 @@ void passAnswer(int answer, int out)
 
 } // namespace
 
-int runAnswerShell(korvel_cmd_handler_t* handler, int in, int out)
+int runAnswerShell(korvel_cmd_handler_t* handler, int in, int out, const std::string& input, std::string& refusal)
 {
+    refusal.clear();
     const int answer = ::memfd_create("korvelshell-answer", MFD_CLOEXEC);
     korvel_strtok_t* tokenizer = answer >= 0 ? new_korvel_strtok(nullptr, nullptr) : nullptr;
     if (tokenizer == nullptr) {
@@ -64,22 +65,23 @@ int runAnswerShell(korvel_cmd_handler_t* handler, int in, int out)
         return -1;
     }
     int errors = 0;
-    char line[KORVEL_SHELL_LINE_SIZE];
+    korvel_cmd::CommandLines lines(in);
+    std::string line;
     for (;;) {
-        const int read = korvel_istream_readline(in, "", line, sizeof line);
-        if (read < 0) {
+        const korvel_cmd::CommandLines::Read read = lines.next(line);
+        if (read == korvel_cmd::CommandLines::Read::refused) {
+            refusal = lines.refusal(input);
+        }
+        if (read != korvel_cmd::CommandLines::Read::line) {
             break;
         }
-        const int result = korvel_command2(tokenizer, handler, line, answer);
+        const int result = korvel_command2(tokenizer, handler, line.data(), answer);
         passAnswer(answer, out);
         if (result == KORVEL_CMD_QUIT) {
             break;
         }
         if (result == -1) {
             errors++;
-        }
-        if (read == 0) {
-            break;
         }
     }
     delete_korvel_strtok(tokenizer);

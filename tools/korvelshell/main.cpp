@@ -15,7 +15,8 @@
 // stream, and a song's whole file must fit in the free space where it goes; both are checked before any work. A run
 // that succeeds ends with a line on standard error saying how much sound it rendered and where it went. A second
 // argument that begins as a standard MIDI file does, or is named like one (.mid, .midi, .smf, .kar), is a song;
-// anything else is a command file, refused when its first block is no text (a bank given in its place). The exit
+// anything else is a command file. Its lines may be of any length up to 16 MiB; a line that is no text (a bank given
+// in its place), a longer one and a failed read end the commands with one line naming the file and the line. The exit
 // status follows the scheme of all the project's programs (foundation/ExitStatus.h): 0 when every command succeeded, 1
 // when the run failed (some command failed, or the synthesizer, the SoundFont, the command or song file or the WAV
 // file could not be set up), 2 when the command line is wrong. Each failure is one line of the program's on standard
@@ -30,7 +31,6 @@
 #include "sampler/src/synth/korvel_synth.h"
 #include "sampler/src/voice/korvel_profile.h"
 #include "tools/korvelshell/AnswerShell.h"
-#include "tools/korvelshell/CommandText.h"
 #include "tools/korvelshell/NoteOffCommand.h"
 #include "tools/korvelshell/OfflineRender.h"
 #include "tools/korvelshell/OutputChecks.h"
@@ -184,18 +184,21 @@ bool isSong(const std::string& path)
     return file.read(magic, sizeof magic) && std::memcmp(magic, "MThd", sizeof magic) == 0;
 }
 
-enum class ShellOutcome { succeeded, commandsFailed, notOpened };
+// What became of the commands. A failure said already in its own line (a command file that did not open, or a line
+// refused as no text, too long or unreadable) is not summed up again.
+enum class ShellOutcome { succeeded, commandsFailed, said };
 
-// Runs the commands read from in, answering into answers; commands that are no text (commandsNamed, as a line says
-// them) are said on standard error and not run.
+// Runs the commands read from in (commandsNamed, as a line says them), answering into answers; a line the reader
+// refuses ends them and is said on standard error.
 ShellOutcome runCommands(korvel_cmd_handler_t* handler, int in, const std::string& commandsNamed, int answers)
 {
-    if (std::string fault; !korvelshell::readsAsText(in, fault)) {
-        say(commandsNamed + " is not a text file (" + fault + "): commands are read as lines of text");
-        return ShellOutcome::notOpened;
+    std::string refusal;
+    const int failed = korvelshell::runAnswerShell(handler, in, answers, commandsNamed, refusal);
+    if (!refusal.empty()) {
+        say(refusal);
+        return ShellOutcome::said;
     }
-    return korvelshell::runAnswerShell(handler, in, answers) == 0 ? ShellOutcome::succeeded
-                                                                  : ShellOutcome::commandsFailed;
+    return failed == 0 ? ShellOutcome::succeeded : ShellOutcome::commandsFailed;
 }
 
 // Runs the commands, answering into answers. A command file that cannot be opened is said on standard error.
@@ -217,7 +220,7 @@ ShellOutcome runShell(const Options& options, Library& library, int answers)
         ::close(file);
         say("cannot read the command file '" + options.commands + "': it is " + filewriter::kind_of(info.st_mode) +
             "; commands are read from a regular file or a pipe");
-        return ShellOutcome::notOpened;
+        return ShellOutcome::said;
     } else if (file >= 0) {
         if (filewriter::file_identity identity; filewriter::identity_of(file, identity)) {
             filewriter::add_run_input(identity);
@@ -228,7 +231,7 @@ ShellOutcome runShell(const Options& options, Library& library, int answers)
         return outcome;
     }
     say("cannot open the command file '" + options.commands + "': " + std::strerror(errno));
-    return ShellOutcome::notOpened;
+    return ShellOutcome::said;
 }
 
 // Asks for rate and warns when the synthesizer takes another one (the settings keep a rate within their range).

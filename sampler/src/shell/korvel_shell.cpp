@@ -1,10 +1,12 @@
 #include "sampler/src/shell/korvel_shell.h"
 
 #include "filewriter/regular_file.h"
+#include "sampler/src/shell/korvel_cmd_lines.h"
 #include "sampler/src/sys/korvel_render_log.h"
 
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +18,29 @@ constexpr int kMaxSourceDepth = 16;
 thread_local int sourceDepth = 0;
 
 void runOnThread(void* shell) { korvel_shell_run(static_cast<korvel_shell_t*>(shell)); }
+
+// The loop of korvel_shell_run on input, which a refusal names so ("standard input", "the file 'a.txt'"): a line the
+// reader refuses is said in the log, counted as failed, and ends the loop.
+int runLines(korvel_shell_t* shell, const std::string& input) {
+  korvel_cmd::CommandLines lines(shell->in);
+  std::string line;
+  int errors = 0;
+  for (;;) {
+    const korvel_cmd::CommandLines::Read read = lines.next(line);
+    if (read == korvel_cmd::CommandLines::Read::end) break;
+    if (read == korvel_cmd::CommandLines::Read::refused) {
+      korvel_log(KORVEL_ERR, "%s", lines.refusal(input).c_str());
+      errors++;
+      break;
+    }
+    int result = korvel_command2(shell->tokenizer, shell->handler, line.data(), shell->out);
+    // What the command made the synthesizer say, or what a render running meanwhile said.
+    korvel_render_log_drain();
+    if (result == KORVEL_CMD_QUIT) break;
+    if (result == -1) errors++;
+  }
+  return errors;
+}
 
 }  // namespace
 
@@ -63,21 +88,9 @@ void delete_korvel_shell(korvel_shell_t* shell) {
 }
 
 int korvel_shell_run(korvel_shell_t* shell) {
-  const char* prompt = "";
-  if (shell->settings != nullptr) korvel_settings_getstr(shell->settings, "shell.prompt", &prompt);
-  char line[KORVEL_SHELL_LINE_SIZE];
-  int errors = 0;
-  for (;;) {
-    int n = korvel_istream_readline(shell->in, prompt, line, sizeof line);
-    if (n < 0) break;
-    int result = korvel_command2(shell->tokenizer, shell->handler, line, shell->out);
-    // What the command made the synthesizer say, or what a render running meanwhile said.
-    korvel_render_log_drain();
-    if (result == KORVEL_CMD_QUIT) break;
-    if (result == -1) errors++;
-    if (n == 0) break;
-  }
-  return errors;
+  return runLines(shell, shell->in == korvel_get_stdin() ? std::string("standard input")
+                                                         : "the shell's input (descriptor " + std::to_string(shell->in) +
+                                                               ")");
 }
 
 int korvel_usershell(korvel_settings_t* settings, korvel_cmd_handler_t* handler) {
@@ -94,7 +107,7 @@ int korvel_source(korvel_cmd_handler_t* handler, const char* filename) {
   korvel_shell_t shell;
   int errors = -1;
   if (korvel_shell_init(&shell, nullptr, handler, file, korvel_get_stdout()) == 0) {
-    errors = korvel_shell_run(&shell);
+    errors = runLines(&shell, std::string("the file '") + filename + "'");
   }
   delete_korvel_strtok(shell.tokenizer);
   close(file);

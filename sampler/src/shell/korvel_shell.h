@@ -33,8 +33,9 @@ korvel_shell_t* new_korvel_shell(korvel_settings_t* settings, korvel_cmd_handler
 // Sets up a caller-owned shell (it starts no thread) with its tokenizer. 0; -1 without memory.
 int korvel_shell_init(korvel_shell_t* shell, korvel_settings_t* settings, korvel_cmd_handler_t* handler,
                       korvel_istream_t in, korvel_ostream_t out);
-// The loop: reads lines of at most 1022 characters until a quit, the end of input or a read failure (an over-long
-// line is one). The number of lines whose command gave -1.
+// The loop: reads lines (korvel_cmd_lines.h: of any length up to its limit, each checked as text) until a quit or the
+// end of input. A line the reader refuses (no text, too long, a failed read) is said in the log at error level,
+// naming the input and the line, and ends the loop as a failed line. The number of failed lines.
 int korvel_shell_run(korvel_shell_t* shell);
 // Releases the shell. A shell with a thread is waited for first: end its input (or send "quit") before deleting it.
 void delete_korvel_shell(korvel_shell_t* shell);
@@ -42,8 +43,8 @@ void delete_korvel_shell(korvel_shell_t* shell);
 // The loop on standard input with answers on standard output: the number of failed lines.
 int korvel_usershell(korvel_settings_t* settings, korvel_cmd_handler_t* handler);
 
-// Executes filename line by line, replying on standard output, until its end or a quit. Returns how many lines
-// failed (-1 results), or -1 if the file does not open.
+// Executes filename line by line as korvel_shell_run does, replying on standard output, until its end or a quit.
+// Returns how many lines failed (-1 results and a refused line), or -1 if the file does not open.
 int korvel_source(korvel_cmd_handler_t* handler, const char* filename);
 // The "source" command; data is the handler table. An unopenable file is skipped (0); otherwise -1 if a line
 // failed. More than 16 nested files print "source: too deeply nested\n" and give -1.

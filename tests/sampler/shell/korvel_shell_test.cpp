@@ -9,24 +9,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 using korvel_test::captureStdout;
 using korvel_test::ShellFixture;
 
-// A descriptor from which the text can be read, ending after it.
+// A descriptor from which the text can be read, ending after it: a file, which holds any length.
 int inputOf(const std::string& text) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  EXPECT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fds[1]);
-  return fds[0];
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return -1;
+  EXPECT_EQ(write(fileno(file), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  const int fd = dup(fileno(file));
+  std::fclose(file);
+  lseek(fd, 0, SEEK_SET);
+  return fd;
 }
 
 std::string readAll(int fd) {
@@ -140,14 +145,51 @@ TEST(ShellLoop, LastLineWithoutLineEndRuns) {
   EXPECT_EQ(text, "a\nb\n");
 }
 
-TEST(ShellLoop, OverlongLineEndsTheLoop) {
-  ShellFixture shell;
-  auto [failed, text] = runShell(shell, "echo a\necho " + std::string(1100, 'y') + "\necho b\n");
-  EXPECT_EQ(failed, 0);
-  EXPECT_EQ(text, "a\n");
-  // 1022 characters still make a line.
-  auto [failed2, text2] = runShell(shell, "echo " + std::string(1017, 'z') + "\n");
-  EXPECT_EQ(text2, std::string(1017, 'z') + "\n");
+// The shell loop and a sourced file take lines of any length, and end at a line that is no text, which the log names
+// with the input and the line and which counts as a failed line.
+TEST(ShellLoop, LongLinesRunAndALineThatIsNoTextEndsTheLoopAsAFailure) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int failed;
+    std::string answers;
+    std::string error; // the one error the log holds, or "" for none
+  };
+  const std::string long1100 = "echo " + std::string(1100, 'y') + "\n";
+  const Case cases[] = {
+      {"a line of 1,100 bytes", "echo a\n" + long1100 + "echo b\n", 0, "a\n" + std::string(1100, 'y') + "\nb\n", ""},
+      {"a comment of a megabyte", "echo a\n#" + std::string(1 << 20, 'c') + "\necho b\n", 0, "a\nb\n", ""},
+      {"a zero in the third line", std::string("echo a\necho b\necho \0c\necho d\n", 29), 1, "a\nb\n",
+       "is not a text file (line 3, byte 19 is \\x00): commands are read as lines of text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool sourced : {false, true}) {
+      SCOPED_TRACE(sourced ? "sourced" : "the shell's loop");
+      ShellFixture shell;
+      korvel_test::LogCapture log;
+      int failed = 0;
+      std::string answers;
+      std::string input = "the shell's input (descriptor ";
+      if (sourced) {
+        const std::string path = writeFile("sourced.txt", c.input);
+        input = "the file '" + path + "'";
+        answers = captureStdout([&] { failed = korvel_source(shell.handler, path.c_str()); });
+      } else {
+        std::tie(failed, answers) = runShell(shell, c.input);
+      }
+      EXPECT_EQ(failed, c.failed);
+      EXPECT_EQ(answers, c.answers);
+      const std::vector<std::string> errors = log.texts(KORVEL_ERR);
+      if (c.error.empty()) {
+        EXPECT_TRUE(errors.empty());
+      } else {
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(input, 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+      }
+    }
+  }
 }
 
 TEST(ShellLoop, ThreadlessShellRunsBeforeItIsReturned) {

@@ -974,15 +974,15 @@ std::string afterAFullBlock(const std::string& lines)
 
 } // namespace
 
-// What is given as commands but is no text (a bank, a file with a zero, an escape or a byte that is no UTF-8 in its
-// first block) is refused in one line naming the file and the byte, before any of it is run or echoed; a foreign
-// byte met later is echoed as \xHH by the command that is not known.
+// What is given as commands but is no text (a bank, a file with a zero, an escape or a byte that is no UTF-8, in its
+// first block or later) is refused in one line naming the file, the line and the byte, before that line is run or
+// echoed.
 TEST(KorvelShellProgram, CommandsThatAreNoTextAreRefusedInOneLineAndNoneOfTheirBytesReachesTheTerminal)
 {
     const std::string bank = bankPath();
     const std::string prefix = "korvelshell: ";
-    const auto notText = [&](const char* name, const char* byte) {
-        return prefix + "the command file '" + sf2::scratch_path(name) + "' is not a text file (byte " + byte + ")";
+    const auto notText = [&](const char* name, const char* where) {
+        return prefix + "the command file '" + sf2::scratch_path(name) + "' is not a text file (line " + where + ")";
     };
     struct Case {
         const char* name;
@@ -992,20 +992,20 @@ TEST(KorvelShellProgram, CommandsThatAreNoTextAreRefusedInOneLineAndNoneOfTheirB
         std::string answer; // a line standard output holds, or "" for none at all
     };
     const Case cases[] = {
-        {"the bank itself", bank, 1, prefix + "the command file '" + bank + "' is not a text file (byte ", ""},
+        {"the bank itself", bank, 1, prefix + "the command file '" + bank + "' is not a text file (line 1, byte ", ""},
         {"a zero in the second line", writeFile("zero.txt", std::string("noteon 0 60 100\nren\0der 100\n", 28)), 1,
-         notText("zero.txt", "19 is \\x00"), ""},
+         notText("zero.txt", "2, byte 19 is \\x00"), ""},
         {"an escape sequence", writeFile("escape.txt", "\x1b[2Jnoteon 0 60 100\n"), 1,
-         notText("escape.txt", "0 is \\x1b"), ""},
+         notText("escape.txt", "1, byte 0 is \\x1b"), ""},
         {"a byte that is no UTF-8", writeFile("latin.txt", "# caf\xe9\nnoteon 0 60 100\n"), 1,
-         notText("latin.txt", "5 is \\xe9"), ""},
+         notText("latin.txt", "1, byte 5 is \\xe9"), ""},
         {"a C1 control in UTF-8", writeFile("c1.txt", "# \xc2\x9b" "2J\n"), 1,
-         notText("c1.txt", "2 is \\xc2"), ""},
+         notText("c1.txt", "1, byte 2 is \\xc2"), ""},
         {"the bank on standard input", "< " + bank, 1,
-         prefix + "standard input is not a text file (byte ", ""},
+         prefix + "standard input is not a text file (line 1, byte ", ""},
         {"UTF-8 text, a foreign command past the first block",
          writeFile("late.txt", afterAFullBlock("# Gr\xc3\xbc\xc3\x9f" "e\n\x1b[2Jbogus\x01\n")), 1,
-         prefix + "some commands failed", "unknown command: \\x1b[2Jbogus\\x01 (try help)"},
+         notText("late.txt", "76, byte 4154 is \\x1b"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,260 @@
+// korvelshell's commands on every road they arrive by (a command file, a pipe on standard input, a file run by
+// "source", a terminal), fed what users hand the program: lines of every length up to megabytes, a real sound bank,
+// random bytes, a zero past the first 4 KB, a line past the limit, an input that cannot be read. Lines of any length
+// run; anything else ends the commands with one line naming the input and the line, and status 1.
+#include "tests/sampler/support/sf2_fixture.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/TestFolder.h"
+#include "tests/tools/korvelshell/ProgramLines.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvelshell_test::programLines;
+
+struct ProgramRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+enum Road : unsigned { commandFile = 1, pipeOnStdin = 2, sourced = 4, terminal = 8 };
+constexpr unsigned kEveryRoad = commandFile | pipeOnStdin | sourced | terminal;
+
+const char* roadName(Road road)
+{
+    switch (road) {
+    case commandFile: return "a command file";
+    case pipeOnStdin: return "a pipe on standard input";
+    case sourced: return "a file run by source";
+    case terminal: return "a terminal";
+    }
+    return "";
+}
+
+std::string bankPath()
+{
+    const std::string path = sf2::scratch_path("roads.sf2");
+    EXPECT_TRUE(sf2::general_bank().write(path));
+    return path;
+}
+
+// korvelshell with bank, its standard input the terminal of a pty in its usual line mode (echo off), on which input
+// is typed and then the end-of-file character; its standard output and error go to files.
+ProgramRun runOnTerminal(const std::string& bank, const std::string& input)
+{
+    const std::string outFile = sf2::scratch_path("terminal.out");
+    const std::string errFile = sf2::scratch_path("terminal.err");
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        return {-1, "", "no pty"};
+    }
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        ::ioctl(slave, TIOCSCTTY, 0);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(slave, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::close(master);
+        ::execl(buildpaths::korvelshellProgram(), "korvelshell", bank.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(slave);
+    const std::string typed = input + "\x04";
+    for (std::size_t at = 0; at < typed.size();) {
+        const ssize_t n = ::write(master, typed.data() + at, typed.size() - at);
+        if (n <= 0) {
+            break;
+        }
+        at += static_cast<std::size_t>(n);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testsupport::readFile(outFile),
+            testsupport::readFile(errFile)};
+}
+
+// korvelshell with bank and the commands in the file commands, reaching it by road.
+ProgramRun runOn(Road road, const std::string& bank, const std::string& commands)
+{
+    if (road == terminal) {
+        return runOnTerminal(bank, testsupport::readFile(commands));
+    }
+    const std::string program = std::string(buildpaths::korvelshellProgram()) + " " + bank;
+    std::string command = program + " " + commands;
+    if (road == pipeOnStdin) {
+        command = "cat " + commands + " | " + program;
+    } else if (road == sourced) {
+        const std::string wrapper = sf2::scratch_path("wrapper.txt");
+        testsupport::writeFile(wrapper, "source " + commands + "\n");
+        command = program + " " + wrapper;
+    }
+    const std::string errFile = sf2::scratch_path("roads.err");
+    ProgramRun run{};
+    run.out = testsupport::runCommand(command + " 2>" + errFile, run.status);
+    run.err = testsupport::readFile(errFile);
+    return run;
+}
+
+// How each road names the commands in a line of the program's.
+std::string inputNamed(Road road, const std::string& commands)
+{
+    switch (road) {
+    case commandFile: return "the command file '" + commands + "'";
+    case sourced: return "the file '" + commands + "'";
+    default: return "standard input";
+    }
+}
+
+// Whether text holds a byte a terminal would take as a command or cannot show: a control character but a line
+// feed, DEL, or a byte past ASCII (the answers and the program's lines here are ASCII).
+bool holdsRawBytes(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\n') || byte >= 0x7f;
+    });
+}
+
+constexpr const char* kRendered = "korvelshell: rendered 0.10 s of sound and kept none of it: no -o out.wav was given\n";
+
+// A note, a comment line of length bytes (without its line end), and a render: the note is heard whatever the
+// length; an unknown command of that length instead fails as one line.
+TEST(KorvelShellCommandRoads, LinesOfEveryLengthRunOnEveryRoad)
+{
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    // A terminal in line mode takes lines of at most 4095 bytes.
+    constexpr std::size_t kTerminalLine = 4095;
+    struct Case {
+        std::size_t length;
+        bool unknownCommand;
+    };
+    const Case cases[] = {{1022, false},  {1023, false},  {1024, false},  {1025, false},     {4095, false},
+                          {4096, false},  {4097, false},  {65536, false}, {kMiB, false},     {4 * kMiB, false},
+                          {1100, true}};
+    const std::string bank = bankPath();
+    for (const Case& c : cases) {
+        const std::string commands = sf2::scratch_path("long.txt");
+        const std::string line = c.unknownCommand ? std::string(c.length, 'x') : "#" + std::string(c.length - 1, 'c');
+        testsupport::writeFile(commands, "noteon 0 60 100\n" + line + "\nrender 100\n");
+        for (const Road road : {commandFile, pipeOnStdin, sourced, terminal}) {
+            if (road == terminal && c.length > kTerminalLine) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(roadName(road)) + ", a line of " + std::to_string(c.length) + " bytes" +
+                         (c.unknownCommand ? ", an unknown command" : ""));
+            const ProgramRun run = runOn(road, bank, commands);
+            if (c.unknownCommand) {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(programLines(run.err), "korvelshell: some commands failed\n");
+                const std::string answer = "unknown command: " + line + " (try help)\n";
+                EXPECT_NE((road == sourced ? run.err : run.out).find(answer), std::string::npos);
+            } else {
+                EXPECT_EQ(run.status, 0);
+                EXPECT_EQ(programLines(run.err), kRendered);
+            }
+        }
+    }
+}
+
+// Bytes with no meaning as text: a seed's worth of them.
+std::string randomBytes(unsigned seed, std::size_t count)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(generator() & 0xFF);
+    }
+    return bytes;
+}
+
+// What is no text, too long or unreadable ends the commands on every road in one line that names the input and the
+// line, with status 1, and none of its bytes reaches the terminal. A file run by source is refused by the shell
+// library's own loop, whose line is its log's, and counts as a command that failed.
+TEST(KorvelShellCommandRoads, WhatIsNoTextIsRefusedOnEveryRoadInOneLineNamingTheInputAndTheLine)
+{
+    std::string block;
+    for (int i = 0; i < 65; i++) {
+        block += "# a comment line of sixty-four bytes, less its line end........\n";
+    }
+    const std::string notText = "{input} is not a text file (line ";
+    struct Case {
+        const char* name;
+        std::string content;
+        unsigned roads;
+        std::string said; // how the one line begins, {input} standing for the input's name
+    };
+    const Case cases[] = {
+        {"the product's bank", testsupport::readFile(buildpaths::productBank()), kEveryRoad & ~terminal,
+         notText + "1, byte "},
+        {"random bytes of seed 1", randomBytes(1, 64 * 1024), kEveryRoad & ~terminal, notText},
+        {"random bytes of seed 2", randomBytes(2, 64 * 1024), kEveryRoad & ~terminal, notText},
+        {"a zero past the first 4 KB", block + std::string("noteon 0 60 100\nren\0der 100\n", 28),
+         kEveryRoad & ~terminal, notText + "67, byte 4179 is \\x00): commands are read as lines of text\n"},
+        {"a byte that is no UTF-8", "noteon 0 60 100\n# caf\xe9\nrender 100\n", kEveryRoad,
+         notText + "2, byte 21 is \\xe9): commands are read as lines of text\n"},
+        {"an escape sequence", "noteon 0 60 100\n\x1b[2Jrender 100\n", kEveryRoad,
+         notText + "2, byte 16 is \\x1b): commands are read as lines of text\n"},
+        {"a line one byte past the limit", "noteon 0 60 100\n#" + std::string(std::size_t{16} << 20, 'c') + "\n",
+         kEveryRoad & ~terminal,
+         "line 2 of {input} is longer than 16 MiB: a command line holds at most 16 MiB\n"},
+    };
+    const std::string bank = bankPath();
+    const std::string commands = sf2::scratch_path("foreign.txt");
+    for (const Case& c : cases) {
+        testsupport::writeFile(commands, c.content);
+        for (const Road road : {commandFile, pipeOnStdin, sourced, terminal}) {
+            if ((c.roads & road) == 0) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(roadName(road)) + ", " + c.name);
+            const ProgramRun run = runOn(road, bank, commands);
+            EXPECT_EQ(run.status, 1);
+            std::string said = c.said;
+            said.replace(said.find("{input}"), 7, inputNamed(road, commands));
+            said = (road == sourced ? "korvelsynth: error: " : "korvelshell: ") + said;
+            const std::string lines = programLines(run.err);
+            EXPECT_EQ(lines.rfind(said, 0), 0u) << lines;
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), road == sourced ? 2 : 1) << lines;
+            if (road == sourced) {
+                EXPECT_TRUE(lines.ends_with("\nkorvelshell: some commands failed\n")) << lines;
+            }
+            EXPECT_EQ(run.out.find("unknown command"), std::string::npos) << run.out;
+            EXPECT_FALSE(holdsRawBytes(run.out)) << run.out;
+            EXPECT_FALSE(holdsRawBytes(lines)) << lines;
+        }
+    }
+}
+
+// An input that cannot be read is an error, not the end of the commands.
+TEST(KorvelShellCommandRoads, AnInputThatCannotBeReadIsAnError)
+{
+    const ProgramRun run = runOn(commandFile, bankPath(), "< " + sf2::scratch_path(""));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(programLines(run.err), "korvelshell: cannot read line 1 of standard input: Is a directory\n");
+}
+
+} // namespace
