@@ -107,6 +107,8 @@ bool WavWriter::open(const std::string& path) {
     if (!opened) return false;
     target_.emplace(std::move(*opened));
     if (openSoundFile(length_ == Length::unknown)) return true;
+    // The file writer's refusals name the file; the sound file library's reasons do not.
+    error_ = "cannot write '" + path + "': " + error_;
     target_.reset();
     return false;
 }

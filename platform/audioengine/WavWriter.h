@@ -36,8 +36,8 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Makes the file for path through the file writer; it takes the name at close(). False, with the file writer's
-    // line (naming the file) or the sound file library's reason in error(), when it cannot be made.
+    // Makes the file for path through the file writer; it takes the name at close(). False, with one line naming the
+    // file and the cause in error(), when it cannot be made or its header cannot be written (a full disk).
     bool open(const std::string& path);
     // Writes into descriptor, which stays the caller's (close() neither closes nor names it). False, with the reason
     // in error(), when the header cannot be written.
