@@ -685,6 +685,7 @@ bool sync_folder(const char* folder, const char* file, char* warning)
     }
     if (error != 0) {
         describe_unflushed_folder(file, error, warning);
+        errno = error;
     }
     return error == 0;
 }

@@ -110,7 +110,8 @@ int commit_new(file& f, const char* name);
 // Closes and removes the temporary file of a write that failed or was given up.
 void abandon(file& f);
 
-// Flushes folder's entries to the disk: true, else false with a warning for file in warning (message_size bytes).
+// Flushes folder's entries to the disk: true, else false with errno set and a warning for file in warning
+// (message_size bytes).
 bool sync_folder(const char* folder, const char* file, char* warning);
 // The warning for file whose folder could not be flushed for error, into warning (message_size bytes).
 void describe_unflushed_folder(const char* file, int error, char* warning);

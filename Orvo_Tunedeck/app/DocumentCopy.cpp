@@ -44,14 +44,16 @@ bool cannotBePlayed(const Bytes& bytes) {
     return fault && fault->refused;
 }
 
-// Gives bytes the name in folder where nothing has it yet: 0, EEXIST when the name was taken meanwhile, else an error
-// number with error.
+// Gives bytes the name in folder where nothing has it yet: 0 (a folder that could not be flushed afterwards is said in
+// the log, as every write of the documents says it), EEXIST when the name was taken meanwhile, else an error number
+// with error.
 int writeNew(const fs::path& folder, const fs::path& name, const Bytes& bytes, std::string& error) {
     const auto file = std::make_unique<filewriter::file>();
     int result = EIO;
     if (filewriter::begin_new(folder.c_str(), name.c_str(), *file) &&
         filewriter::write_all(*file, bytes.data(), bytes.size()))
         result = filewriter::commit_new(*file, name.c_str());
+    if (result == 0) foundation::sayWriteWarning(*file);
     if (result != 0 && result != EEXIST) error = file->error;
     filewriter::abandon(*file);
     return result;

@@ -41,7 +41,8 @@ InputProblem midiFileProblem(const std::filesystem::path& file, const musicseque
 
 // Copies song, read from source, into folder as described above (a song the check refuses is not copied; one cut
 // short is). copy gets the file in folder that holds the song afterwards (the new copy, or the one that was there);
-// on failure it is left empty and the problem names source and the cause. The wait for the folder's lock ends
+// on failure it is left empty and the problem names source and the cause. A copy in place whose folder could not be
+// flushed to the disk is a copy made; the log says that it could still be lost (foundation::sayWriteWarning). The wait for the folder's lock ends
 // sooner once stop is requested or a termination signal has arrived.
 std::optional<InputProblem> copyIntoDocuments(const std::filesystem::path& source, const SongFile& song,
                                               const std::filesystem::path& folder, std::filesystem::path& copy,

@@ -11,14 +11,10 @@ namespace {
 
 int systemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
+// Through the file writer's own flush, so that its test seam (filewriter::set_step_hook) reaches this one too.
 bool systemSyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    const int cause = errno;
-    ::close(fd);
-    errno = cause;
-    return synced;
+    char unused[filewriter::message_size];
+    return filewriter::sync_folder(folder.c_str(), folder.c_str(), unused);
 }
 
 // The target checked and its temporary file made; null with error when it is refused or nothing can be made.

@@ -10,6 +10,7 @@
 
 #include "filewriter/file_writer.h"
 #include "filewriter/regular_file.h"
+#include "platform/foundation/Log.h"
 
 namespace foundation {
 namespace {
@@ -69,11 +70,17 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& p
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& error) {
     const auto file = std::make_unique<filewriter::file>();
     if (filewriter::begin(path.c_str(), *file) && filewriter::write_all(*file, bytes.data(), bytes.size()) &&
-        filewriter::commit(*file))
+        filewriter::commit(*file)) {
+        sayWriteWarning(*file);
         return true;
+    }
     error = file->error;
     filewriter::abandon(*file);
     return false;
+}
+
+void sayWriteWarning(const filewriter::file& file) {
+    if (file.warning[0] != '\0') writeLogLine(std::string("warning: ") + file.warning);
 }
 
 }  // namespace foundation

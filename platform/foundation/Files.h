@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "filewriter/file_writer.h"
 #include "filewriter/regular_file.h"
 
 namespace foundation {
@@ -36,7 +37,12 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& p
 // holds either its old content or all of bytes, also after a crash or power loss. Links are written through, what is
 // not a regular file, a file this user may not write and a file the run reads are refused; a replaced file keeps
 // its mode and owner. The folder must exist. Once the new file has its name the write has succeeded, even when the
-// folder cannot be flushed afterwards.
+// folder cannot be flushed afterwards; that is said in the log (sayWriteWarning).
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& error);
+
+// After a write through the file writer that gave file its name: what failed after that (its folder not flushed to
+// the disk, so that a crash could still lose it), in one log line that names the file and carries the word
+// "warning:"; nothing when all went well.
+void sayWriteWarning(const filewriter::file& file);
 
 }  // namespace foundation
