@@ -29,7 +29,9 @@ namespace fs = std::filesystem;
 // While it lives, every flush of a folder fails as a disk that has gone away does.
 class UnflushableFolders {
 public:
-    UnflushableFolders() { filewriter::set_step_hook([](filewriter::step at) { return at == filewriter::step::folder_sync ? EIO : 0; }); }
+    UnflushableFolders() {
+        filewriter::set_step_hook([](filewriter::step at) { return at == filewriter::step::folder_sync ? EIO : 0; });
+    }
     ~UnflushableFolders() { filewriter::set_step_hook(nullptr); }
     UnflushableFolders(const UnflushableFolders&) = delete;
     UnflushableFolders& operator=(const UnflushableFolders&) = delete;
@@ -43,20 +45,29 @@ struct Written {
     std::vector<std::string> said;
 };
 
+// Runs write, which writes file, while folders cannot be flushed: whether it wrote, and the lines it logged.
+Written whileUnflushable(fs::path file, const std::function<bool()>& write) {
+    Written written;
+    written.file = std::move(file);
+    foundation::LogCapture log;
+    {
+        const UnflushableFolders failing;
+        written.done = write();
+    }
+    written.said = log.lines();
+    return written;
+}
+
+// A song of the user's brought into the documents folder, where a file of its name holds oldCopy (none when empty).
 Written copyIntoTheDocuments(const fs::path& folder, const std::string& oldCopy) {
     const fs::path source = folder / "mine" / "song.mid";
     testsupport::writeFile(source, testsupport::smallMidiFile("mine"));
     const fs::path documents = folder / "documents";
     fs::create_directories(documents);
     if (!oldCopy.empty()) testsupport::writeFile(documents / "song.mid", oldCopy);
-    Written written;
-    foundation::LogCapture log;
-    {
-        const UnflushableFolders failing;
-        written.done = !copyIntoDocuments(source, documents, written.file).has_value();
-    }
-    written.said = log.lines();
-    return written;
+    fs::path copy;
+    return whileUnflushable(documents / "song.mid",
+                            [&] { return !copyIntoDocuments(source, documents, copy).has_value() && !copy.empty(); });
 }
 
 TEST(FolderFlush, AFolderThatCannotBeFlushedIsSaidOnEveryRoadThatWrites) {
@@ -71,42 +82,27 @@ TEST(FolderFlush, AFolderThatCannotBeFlushedIsSaidOnEveryRoadThatWrites) {
         {"the settings",
          [](const fs::path& folder) {
              PersistentAppData store("org.orvo.test", folder);
-             Written written;
-             foundation::LogCapture log;
              std::string error;
-             {
-                 const UnflushableFolders failing;
-                 written.done = rememberSoundSet(store, 3, error);
-             }
-             written.said = log.lines();
-             written.file = folder / "org.orvo.test.plist";
-             return written;
+             return whileUnflushable(folder / "org.orvo.test.plist",
+                                     [&] { return rememberSoundSet(store, 3, error); });
          }},
         {"a property list",
          [](const fs::path& folder) {
-             Written written;
-             written.file = folder / "preset.plist";
-             foundation::LogCapture log;
+             const fs::path file = folder / "preset.plist";
              std::string error;
-             {
-                 const UnflushableFolders failing;
-                 written.done =
-                     foundation::writePlistFile(written.file, foundation::PlistDictionary{{"volume", 0.5}}, error);
-             }
-             written.said = log.lines();
-             return written;
+             return whileUnflushable(file, [&] {
+                 return foundation::writePlistFile(file, foundation::PlistDictionary{{"volume", 0.5}}, error);
+             });
          }},
         {"the file target of the render and korvelshell",
          [](const fs::path& folder) {
-             Written written;
-             written.file = folder / "song.wav";
+             const fs::path file = folder / "song.wav";
              std::string error;
-             std::optional<foundation::FileTarget> target = foundation::FileTarget::open(written.file, error);
+             std::optional<foundation::FileTarget> target = foundation::FileTarget::open(file, error);
              const std::vector<std::uint8_t> sound(4096, 7);
-             {
-                 const UnflushableFolders failing;
-                 written.done = target && target->write(sound, error) && target->commit(error);
-             }
+             Written written = whileUnflushable(
+                 file, [&] { return target && target->write(sound, error) && target->commit(error); });
+             // The programs print the target's warning as their own line.
              if (target && !target->warning().empty()) written.said.push_back("warning: " + target->warning());
              return written;
          }},
