@@ -141,10 +141,14 @@ bool holdsRawBytes(const std::string& text)
 
 constexpr const char* kRendered = "korvelshell: rendered 0.10 s of sound and kept none of it: no -o out.wav was given\n";
 
+// Each road a test of its own, so that each stays short.
+class KorvelShellCommandRoad : public ::testing::TestWithParam<Road> {};
+
 // A note, a comment line of length bytes (without its line end), and a render: the note is heard whatever the
 // length; an unknown command of that length instead fails as one line.
-TEST(KorvelShellCommandRoads, LinesOfEveryLengthRunOnEveryRoad)
+TEST_P(KorvelShellCommandRoad, LinesOfEveryLengthRun)
 {
+    const Road road = GetParam();
     constexpr std::size_t kMiB = std::size_t{1} << 20;
     // A terminal in line mode takes lines of at most 4095 bytes.
     constexpr std::size_t kTerminalLine = 4095;
@@ -160,22 +164,20 @@ TEST(KorvelShellCommandRoads, LinesOfEveryLengthRunOnEveryRoad)
         const std::string commands = sf2::scratch_path("long.txt");
         const std::string line = c.unknownCommand ? std::string(c.length, 'x') : "#" + std::string(c.length - 1, 'c');
         testsupport::writeFile(commands, "noteon 0 60 100\n" + line + "\nrender 100\n");
-        for (const Road road : {commandFile, pipeOnStdin, sourced, terminal}) {
-            if (road == terminal && c.length > kTerminalLine) {
-                continue;
-            }
-            SCOPED_TRACE(std::string(roadName(road)) + ", a line of " + std::to_string(c.length) + " bytes" +
-                         (c.unknownCommand ? ", an unknown command" : ""));
-            const ProgramRun run = runOn(road, bank, commands);
-            if (c.unknownCommand) {
-                EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(programLines(run.err), "korvelshell: some commands failed\n");
-                const std::string answer = "unknown command: " + line + " (try help)\n";
-                EXPECT_NE((road == sourced ? run.err : run.out).find(answer), std::string::npos);
-            } else {
-                EXPECT_EQ(run.status, 0);
-                EXPECT_EQ(programLines(run.err), kRendered);
-            }
+        if (road == terminal && c.length > kTerminalLine) {
+            continue;
+        }
+        SCOPED_TRACE(std::string(roadName(road)) + ", a line of " + std::to_string(c.length) + " bytes" +
+                     (c.unknownCommand ? ", an unknown command" : ""));
+        const ProgramRun run = runOn(road, bank, commands);
+        if (c.unknownCommand) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(programLines(run.err), "korvelshell: some commands failed\n");
+            const std::string answer = "unknown command: " + line + " (try help)\n";
+            EXPECT_NE((road == sourced ? run.err : run.out).find(answer), std::string::npos);
+        } else {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(programLines(run.err), kRendered);
         }
     }
 }
@@ -191,11 +193,12 @@ std::string randomBytes(unsigned seed, std::size_t count)
     return bytes;
 }
 
-// What is no text, too long or unreadable ends the commands on every road in one line that names the input and the
-// line, with status 1, and none of its bytes reaches the terminal. A file run by source is refused by the shell
-// library's own loop, whose line is its log's, and counts as a command that failed.
-TEST(KorvelShellCommandRoads, WhatIsNoTextIsRefusedOnEveryRoadInOneLineNamingTheInputAndTheLine)
+// What is no text or too long ends the commands on every road in one line that names the input and the line, with
+// status 1, and none of its bytes reaches the terminal. A file run by source is refused by the shell library's own
+// loop, whose line is its log's, and counts as a command that failed.
+TEST_P(KorvelShellCommandRoad, WhatIsNoTextIsRefusedInOneLineNamingTheInputAndTheLine)
 {
+    const Road road = GetParam();
     std::string block;
     for (int i = 0; i < 65; i++) {
         block += "# a comment line of sixty-four bytes, less its line end........\n";
@@ -225,32 +228,44 @@ TEST(KorvelShellCommandRoads, WhatIsNoTextIsRefusedOnEveryRoadInOneLineNamingThe
     const std::string bank = bankPath();
     const std::string commands = sf2::scratch_path("foreign.txt");
     for (const Case& c : cases) {
-        testsupport::writeFile(commands, c.content);
-        for (const Road road : {commandFile, pipeOnStdin, sourced, terminal}) {
-            if ((c.roads & road) == 0) {
-                continue;
-            }
-            SCOPED_TRACE(std::string(roadName(road)) + ", " + c.name);
-            const ProgramRun run = runOn(road, bank, commands);
-            EXPECT_EQ(run.status, 1);
-            std::string said = c.said;
-            said.replace(said.find("{input}"), 7, inputNamed(road, commands));
-            said = (road == sourced ? "korvelsynth: error: " : "korvelshell: ") + said;
-            const std::string lines = programLines(run.err);
-            EXPECT_EQ(lines.rfind(said, 0), 0u) << lines;
-            EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), road == sourced ? 2 : 1) << lines;
-            if (road == sourced) {
-                EXPECT_TRUE(lines.ends_with("\nkorvelshell: some commands failed\n")) << lines;
-            }
-            EXPECT_EQ(run.out.find("unknown command"), std::string::npos) << run.out;
-            EXPECT_FALSE(holdsRawBytes(run.out)) << run.out;
-            EXPECT_FALSE(holdsRawBytes(lines)) << lines;
+        if ((c.roads & road) == 0) {
+            continue;
         }
+        testsupport::writeFile(commands, c.content);
+        SCOPED_TRACE(std::string(roadName(road)) + ", " + c.name);
+        const ProgramRun run = runOn(road, bank, commands);
+        EXPECT_EQ(run.status, 1);
+        std::string said = c.said;
+        said.replace(said.find("{input}"), 7, inputNamed(road, commands));
+        said = (road == sourced ? "korvelsynth: error: " : "korvelshell: ") + said;
+        const std::string lines = programLines(run.err);
+        EXPECT_EQ(lines.rfind(said, 0), 0u) << lines;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), road == sourced ? 2 : 1) << lines;
+        if (road == sourced) {
+            EXPECT_TRUE(lines.ends_with("\nkorvelshell: some commands failed\n")) << lines;
+        }
+        EXPECT_EQ(run.out.find("unknown command"), std::string::npos) << run.out;
+        EXPECT_FALSE(holdsRawBytes(run.out)) << run.out;
+        EXPECT_FALSE(holdsRawBytes(lines)) << lines;
     }
 }
 
+std::string roadTestName(const ::testing::TestParamInfo<Road>& info)
+{
+    switch (info.param) {
+    case commandFile: return "CommandFile";
+    case pipeOnStdin: return "Pipe";
+    case sourced: return "Source";
+    case terminal: return "Terminal";
+    }
+    return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, KorvelShellCommandRoad,
+                         ::testing::Values(commandFile, pipeOnStdin, sourced, terminal), roadTestName);
+
 // An input that cannot be read is an error, not the end of the commands.
-TEST(KorvelShellCommandRoads, AnInputThatCannotBeReadIsAnError)
+TEST(KorvelShellCommandInput, AnInputThatCannotBeReadIsAnError)
 {
     const ProgramRun run = runOn(commandFile, bankPath(), "< " + sf2::scratch_path(""));
     EXPECT_EQ(run.status, 1);
