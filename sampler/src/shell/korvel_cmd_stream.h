@@ -12,7 +12,7 @@ typedef int korvel_istream_t;
 typedef int korvel_ostream_t;
 
 enum {
-  KORVEL_SHELL_LINE_SIZE = 1024,    // bytes of the shell's line buffer, terminator included
+  KORVEL_SHELL_LINE_SIZE = 1024,    // bytes of a line buffer for korvel_istream_gets and of a path a command takes
   KORVEL_OSTREAM_BUFFER_SIZE = 4096 // at most 4094 characters of one answer go out
 };
 
