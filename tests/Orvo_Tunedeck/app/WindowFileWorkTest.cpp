@@ -201,4 +201,36 @@ TEST_F(InstrumentWindow, ASoundSetChosenWhileAnotherProgramHoldsTheSettingsLockI
     queue().drain();
 }
 
+// The window closing while choices wait for the settings' lock, which another program holds: the close calls the
+// wait off (it ends as a stop request, not after the wait's limit), no earlier choice is written in its place, and
+// the last choice is said not to be remembered.
+TEST_F(InstrumentWindow, ACloseCallsOffTheWaitForTheSettingsLockAndSaysTheLastChoiceIsNotRemembered) {
+    const fs::path settings = folder.path() / "settings";
+    PersistentAppData store(kDomain, settings);
+    std::string error;
+    ASSERT_TRUE(rememberSoundSet(store, 1, error)) << error;
+    const auto hub = std::make_shared<ViewController>();
+    std::vector<InputProblem> problems;
+    hub->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
+    hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
+    queue().drain();
+    startWithSound(*hub, SoundChoice{.soundSet = 0, .soundfont = std::nullopt}, store);
+    queue().drain();
+    problems.clear();
+    testsupport::StoppedLockHolder holder(settings / (std::string(".") + kDomain + ".plist.lock"));
+    ASSERT_TRUE(holder.holds());
+
+    for (const int64_t row : {3, 4, 2}) hub->onSoundsetChosen(row);
+    filework::callOff();
+    ASSERT_TRUE(testsupport::finishFileWork());
+    holder.release();
+    EXPECT_EQ(rememberedSoundSet(store), 1);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].line.find("sound set 2 plays, but the next start will not know it"), std::string::npos)
+        << problems[0].line;
+    EXPECT_NE(problems[0].line.find("was ended by a stop request"), std::string::npos) << problems[0].line;
+    MIDIConnection::shared().setDelegate(nullptr);
+    queue().drain();
+}
+
 }  // namespace
