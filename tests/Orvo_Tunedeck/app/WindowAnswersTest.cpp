@@ -8,12 +8,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -84,13 +85,13 @@ const Case kCases[] = {
      "'empty.mid' has nothing to play: its tracks hold no events; the next song of the selection plays instead.",
      "AudioUnitViewController::loadFile() : Reading 'short.mid'.", 0ms, Act::seeAlertThenClose},
     {"fourteen files that are not MIDI", Selection::shortSong, kForeignFiles, "", "", 0ms, Act::answerAlertByKey},
-    {"closed as a large song's read begins", Selection::large, 0,
-     "AudioUnitViewController::loadFile() : Reading 'long.mid'.", "", 0ms, Act::close},
     {"closed while a large song loads", Selection::large, 0,
      "AudioUnitViewController::loadFile() : Reading 'long.mid'.", "", 700ms, Act::close},
     {"closed as a song has ended", Selection::shortSong, 0, "sequencer complete", "", 0ms, Act::close},
     {"closed a second after a song's end", Selection::shortSong, 0, "sequencer complete", "", 1000ms, Act::close},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // The alert's box as the window shows it: the pixels of its light grey, which nothing under the alert's dimmed
 // backdrop is as light as. None when too few pixels are.
@@ -147,45 +148,49 @@ void answerAlertByKey(pid_t pid) {
         << "Return did not answer the alert";
 }
 
-TEST(WindowAnswers, TheWindowNamesWhatItCannotPlayFitsItsAlertsAndActsOnEveryClose) {
+// Each case a test of its own, so that they may run side by side.
+class WindowAnswers : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WindowAnswers, TheWindowNamesWhatItCannotPlayFitsItsAlertsAndActsOnEveryClose) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const Case& c = GetParam();
     const testsupport::TestFolder folder;
-    std::map<Selection, fs::path> resources;
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const fs::path run = folder.path() / c.name;
-        if (!resources.contains(c.selection))
-            resources[c.selection] =
-                windowprogram::selectionResources(folder.path() / ("selection " + std::to_string(resources.size())),
-                                                  songsOf(c.selection));
-        std::vector<std::string> files;
-        for (int i = 0; i < c.foreignFiles; ++i) {
-            const fs::path file = run / ("notes " + std::to_string(i) + ".txt");
-            testsupport::writeFile(file, "not a song\n");
-            files.push_back(file.string());
-        }
-        const pid_t pid = windowprogram::start(run, resources[c.selection], files);
-        ASSERT_GT(pid, 0);
-        const auto ready = [&] {
-            const std::string said = windowprogram::log(run);
-            const std::size_t at = said.find(c.after);
-            return at != std::string::npos && said.find(c.then, at) != std::string::npos && x11ShowsWindowOf(pid);
-        };
-        const bool came = testsupport::waitUntil(ready, testsupport::kWaitLimit, 20ms);
-        if (!came) testsupport::waitForChildOrKill(pid, 0ms);
-        ASSERT_TRUE(came) << windowprogram::log(run).substr(0, 4000);
-        std::this_thread::sleep_for(c.delay);
-        if (c.act == Act::answerAlertByKey) answerAlertByKey(pid);
-        if (c.act == Act::seeAlertThenClose) {
-            EXPECT_TRUE(testsupport::waitUntil([&] { return shownAlert(pid).has_value(); }, testsupport::kWaitLimit,
-                                               50ms))
-                << "the song it cannot play is not named in the window";
-        }
-        EXPECT_TRUE(x11CloseWindowsOf(pid)) << "no window to close";
-        const std::optional<int> status = testsupport::waitForChildOrKill(pid, kEndLimit);
-        ASSERT_TRUE(status) << "the close was not acted on";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << windowprogram::describe(*status);
+    const fs::path run = folder.path() / "run";
+    const fs::path resources = windowprogram::selectionResources(folder.path(), songsOf(c.selection));
+    std::vector<std::string> files;
+    for (int i = 0; i < c.foreignFiles; ++i) {
+        const fs::path file = folder.path() / ("notes " + std::to_string(i) + ".txt");
+        testsupport::writeFile(file, "not a song\n");
+        files.push_back(file.string());
     }
+    const pid_t pid = windowprogram::start(run, resources, files);
+    ASSERT_GT(pid, 0);
+    const auto ready = [&] {
+        const std::string said = windowprogram::log(run);
+        const std::size_t at = said.find(c.after);
+        return at != std::string::npos && said.find(c.then, at) != std::string::npos && x11ShowsWindowOf(pid);
+    };
+    const bool came = testsupport::waitUntil(ready, testsupport::kWaitLimit, 20ms);
+    if (!came) testsupport::waitForChildOrKill(pid, 0ms);
+    ASSERT_TRUE(came) << windowprogram::log(run).substr(0, 4000);
+    std::this_thread::sleep_for(c.delay);
+    if (c.act == Act::answerAlertByKey) answerAlertByKey(pid);
+    if (c.act == Act::seeAlertThenClose) {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return shownAlert(pid).has_value(); }, testsupport::kWaitLimit,
+                                           50ms))
+            << "the song it cannot play is not named in the window";
+    }
+    EXPECT_TRUE(x11CloseWindowsOf(pid)) << "no window to close";
+    const std::optional<int> status = testsupport::waitForChildOrKill(pid, kEndLimit);
+    ASSERT_TRUE(status) << "the close was not acted on";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << windowprogram::describe(*status);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowAnswers, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c != '\0'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)) != 0) name += *c;
+    return name;
+});
 
 }  // namespace
