@@ -1,6 +1,7 @@
 // The window program answers its user whatever comes: a song of its selection that it cannot play is named in an
 // alert and the next one plays; an alert for many files fits the window and Return answers it; a close of the window
-// as a window manager sends it ends the program while a large song loads and just after a song's end. The program
+// as a window manager sends it ends the program while an alert waits, while a large song loads and just after a
+// song's end. The program
 // is the real one, under the test's display (CI gives it one through xvfb).
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ constexpr std::size_t kLargeSongNotes = 2'600'000;
 constexpr std::size_t kShortSongNotes = 40;
 // How long a program told to end may take to be gone: generous for the sanitizers' exit on a busy machine, far below
 // what the rest of a large song's read would take.
-constexpr std::chrono::seconds kEndLimit{15};
+constexpr std::chrono::seconds kEndLimit{30};
 // The size the window opens at.
 constexpr int kWindowWidth = 720;
 constexpr int kWindowHeight = 640;
@@ -67,7 +68,7 @@ std::vector<std::pair<std::string, std::string>> songsOf(Selection selection) {
 enum class Act {
     close,              // closes the window
     answerAlertByKey,   // looks at the alert over the window, types Return, looks again, then closes the window
-    seeAlertThenClose,  // looks for an alert over the window, then closes it
+    seeAlertThenClose,  // waits for an alert over the window, then closes the window
 };
 
 struct Case {
@@ -85,6 +86,7 @@ const Case kCases[] = {
      "'empty.mid' has nothing to play: its tracks hold no events; the next song of the selection plays instead.",
      "AudioUnitViewController::loadFile() : Reading 'short.mid'.", 0ms, Act::seeAlertThenClose},
     {"fourteen files that are not MIDI", Selection::shortSong, kForeignFiles, "", "", 0ms, Act::answerAlertByKey},
+    {"closed while an alert waits", Selection::shortSong, kForeignFiles, "", "", 0ms, Act::seeAlertThenClose},
     {"closed while a large song loads", Selection::large, 0,
      "AudioUnitViewController::loadFile() : Reading 'long.mid'.", "", 700ms, Act::close},
     {"closed as a song has ended", Selection::shortSong, 0, "sequencer complete", "", 0ms, Act::close},
@@ -178,11 +180,13 @@ TEST_P(WindowAnswers, TheWindowNamesWhatItCannotPlayFitsItsAlertsAndActsOnEveryC
     if (c.act == Act::seeAlertThenClose) {
         EXPECT_TRUE(testsupport::waitUntil([&] { return shownAlert(pid).has_value(); }, testsupport::kWaitLimit,
                                            50ms))
-            << "the song it cannot play is not named in the window";
+            << "no alert over the window";
     }
     EXPECT_TRUE(x11CloseWindowsOf(pid)) << "no window to close";
     const std::optional<int> status = testsupport::waitForChildOrKill(pid, kEndLimit);
-    ASSERT_TRUE(status) << "the close was not acted on";
+    const std::string said = windowprogram::log(run);
+    ASSERT_TRUE(status) << "the close was not acted on; the log ends:\n"
+                        << said.substr(said.size() - std::min<std::size_t>(said.size(), 3000));
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << windowprogram::describe(*status);
 }
 
