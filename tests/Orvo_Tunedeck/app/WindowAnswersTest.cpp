@@ -1,8 +1,7 @@
 // The window program answers its user whatever comes: a song of its selection that it cannot play is named in an
 // alert and the next one plays; an alert for many files fits the window and Return answers it; a close of the window
 // as a window manager sends it ends the program while an alert waits, while a large song loads and just after a
-// song's end. The program
-// is the real one, under the test's display (CI gives it one through xvfb).
+// song's end. The program is the real one, under the test's display (CI gives it one through xvfb).
 
 #include <gtest/gtest.h>
 
@@ -50,7 +49,7 @@ constexpr int kForeignFiles = 14;
 const std::string kOnlyTheEnd("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x04\0\xFF\x2F\0", 26);
 
 // The selections the cases play.
-enum class Selection { large, shortSong, unplayableFirst };
+enum class Selection { large, shortSong, withUnplayable };
 
 std::vector<std::pair<std::string, std::string>> songsOf(Selection selection) {
     switch (selection) {
@@ -58,7 +57,7 @@ std::vector<std::pair<std::string, std::string>> songsOf(Selection selection) {
             return {{"long.mid", testsupport::longMidiFile(kLargeSongNotes)}};
         case Selection::shortSong:
             return {{"short.mid", testsupport::longMidiFile(kShortSongNotes)}};
-        case Selection::unplayableFirst:
+        case Selection::withUnplayable:
             return {{"empty.mid", kOnlyTheEnd}, {"short.mid", testsupport::longMidiFile(kShortSongNotes)}};
     }
     return {};
@@ -82,7 +81,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"a song of the selection it cannot play", Selection::unplayableFirst, 0,
+    {"a song of the selection it cannot play", Selection::withUnplayable, 0,
      "'empty.mid' has nothing to play: its tracks hold no events; the next song of the selection plays instead.",
      "AudioUnitViewController::loadFile() : Reading 'short.mid'.", 0ms, Act::seeAlertThenClose},
     {"fourteen files that are not MIDI", Selection::shortSong, kForeignFiles, "", "", 0ms, Act::answerAlertByKey},
