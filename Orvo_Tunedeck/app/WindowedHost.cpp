@@ -1,6 +1,8 @@
 #include "Orvo_Tunedeck/app/WindowedHost.h"
 
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,8 +99,10 @@ void startWithSound(ViewController& hub, const SoundChoice& commandLine, Persist
         // Set 0 is what the instrument loads by itself.
         report(hub, refusalProblems(std::nullopt, hub.loadedSoundsetRefusal()));
     }
-    // A choice made while another waits for the file worker goes there too, so that the last one made is kept.
-    hub.onSoundsetChosen = [&store, &hub, waiting = std::make_shared<std::size_t>(0)](int64_t row) {
+    // A choice made while another waits for the file worker goes there too, so that the last one made is kept; the
+    // worker writes only the last one, and a close calls off its wait for the lock.
+    hub.onSoundsetChosen = [&store, &hub, waiting = std::make_shared<std::size_t>(0),
+                            latest = std::make_shared<std::atomic<std::uint64_t>>(0)](int64_t row) {
         const auto say = [row](ViewController& hub, const std::string& error) {
             const std::string text =
                 "sound set " + std::to_string(row) + " plays, but the next start will not know it: " + error;
@@ -111,12 +115,15 @@ void startWithSound(ViewController& hub, const SoundChoice& commandLine, Persist
             if (!lockBusy) return say(hub, error);
         }
         ++*waiting;
-        filework::worker().async([&store, row, waiting, weak = hub.weak_from_this(), say] {
+        const std::uint64_t choice = ++*latest;
+        filework::worker().async([&store, row, waiting, latest, choice, stop = filework::stopToken(),
+                                  weak = hub.weak_from_this(), say] {
             std::string error;
-            const bool remembered = rememberSoundSet(store, row, error);
-            dispatch::MainQueue::shared().async([remembered, error, waiting, weak, say] {
+            const bool remembered = latest->load() != choice || rememberSoundSet(store, row, error, stop);
+            // Only the last choice's fate is the user's concern: one overtaken is neither written nor said.
+            dispatch::MainQueue::shared().async([remembered, error, waiting, latest, choice, weak, say] {
                 --*waiting;
-                if (const auto hub = weak.lock(); hub && !remembered) say(*hub, error);
+                if (const auto hub = weak.lock(); hub && !remembered && latest->load() == choice) say(*hub, error);
             });
         });
     };

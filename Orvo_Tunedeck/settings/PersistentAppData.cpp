@@ -80,7 +80,7 @@ const foundation::UserDefaults& PersistentAppData::store(Storage storage) const 
 }
 
 bool PersistentAppData::write(const std::string& key, std::optional<foundation::PlistValue> value, Storage storage,
-                              std::string* error, bool* lockBusy) {
+                              std::string* error, bool* lockBusy, std::stop_token stop) {
     std::string why;
     bool written = false;
     if (!value) {
@@ -89,7 +89,7 @@ bool PersistentAppData::write(const std::string& key, std::optional<foundation::
         written = store(storage).setWithoutWaiting(key, std::move(*value), *lockBusy, &why);
         if (*lockBusy) return false;
     } else {
-        written = store(storage).set(key, std::move(*value), &why);
+        written = store(storage).set(key, std::move(*value), &why, std::move(stop));
     }
     if (!written) {
         safeprint("PersistentAppData : ERROR: The value for '" + key + "' could not be stored: " + why);
@@ -106,8 +106,9 @@ std::optional<std::string> PersistentAppData::getString(const std::string& key, 
     return store(storage).string(key);
 }
 
-bool PersistentAppData::setInt(const std::string& key, std::int64_t value, Storage storage, std::string* error) {
-    return write(key, foundation::PlistValue(value), storage, error);
+bool PersistentAppData::setInt(const std::string& key, std::int64_t value, Storage storage, std::string* error,
+                               std::stop_token stop) {
+    return write(key, foundation::PlistValue(value), storage, error, nullptr, std::move(stop));
 }
 
 bool PersistentAppData::setIntWithoutWaiting(const std::string& key, std::int64_t value, Storage storage,

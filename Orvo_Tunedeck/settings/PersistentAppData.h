@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "platform/foundation/PlistValue.h"
@@ -39,8 +40,10 @@ public:
 
     void setString(const std::string& key, const std::string& value, Storage storage);
     std::optional<std::string> getString(const std::string& key, Storage storage) const;
-    // False, with error naming the store's file and why (also on standard output), when it could not be written.
-    bool setInt(const std::string& key, std::int64_t value, Storage storage, std::string* error = nullptr);
+    // False, with error naming the store's file and why (also on standard output), when it could not be written;
+    // stop ends a wait for another program's lock on the store, and the write with it.
+    bool setInt(const std::string& key, std::int64_t value, Storage storage, std::string* error = nullptr,
+                std::stop_token stop = {});
     // As setInt, for a thread that must not wait (the main queue): while another program holds the store's lock
     // nothing is written and lockBusy is set (false is returned), for the caller to write again where it may wait.
     bool setIntWithoutWaiting(const std::string& key, std::int64_t value, Storage storage, bool& lockBusy,
@@ -71,9 +74,9 @@ public:
 private:
     foundation::UserDefaults& store(Storage storage);
     const foundation::UserDefaults& store(Storage storage) const;
-    // lockBusy: null to wait for the store's lock, else as setIntWithoutWaiting.
+    // lockBusy: null to wait for the store's lock (until stop), else as setIntWithoutWaiting.
     bool write(const std::string& key, std::optional<foundation::PlistValue> value, Storage storage,
-               std::string* error = nullptr, bool* lockBusy = nullptr);
+               std::string* error = nullptr, bool* lockBusy = nullptr, std::stop_token stop = {});
 
     std::filesystem::path folder_;
     foundation::UserDefaults defaults_;  // also the combined store

@@ -15,8 +15,8 @@ std::optional<int> rememberedSoundSet(const PersistentAppData& store) {
     return static_cast<int>(*row);
 }
 
-bool rememberSoundSet(PersistentAppData& store, int64_t row, std::string& error) {
-    return store.setInt(kSoundSetKey, row, PersistentAppData::Storage::defaults, &error);
+bool rememberSoundSet(PersistentAppData& store, int64_t row, std::string& error, std::stop_token stop) {
+    return store.setInt(kSoundSetKey, row, PersistentAppData::Storage::defaults, &error, std::move(stop));
 }
 
 bool rememberSoundSetWithoutWaiting(PersistentAppData& store, int64_t row, bool& lockBusy, std::string& error) {

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -136,16 +137,19 @@ public:
     void getDirectories();
     void makeFileList();
     void loadSelectedFile();
-    // Loads file into the unit's player and starts it, and shows its name. A file that cannot be played is not
-    // loaded: the song before stays, and an alert names the file and why. A file that is not quick to read is read
+    // Loads file into the unit's player and starts it, and shows its name. A file that cannot be played (one whose
+    // tracks hold no events among them) is not loaded: the song before stays, and an alert names the file and why;
+    // a song of the selection refused so is left out of it from then on, and the next one is loaded instead. A file that is not quick to read is read
     // by the file worker (FileWork.h): meanwhile the song before plays on and the panel names the file as loading.
     // The file chosen last wins; one chosen before it and not yet loaded is dropped. A read the program calls off as
     // it ends (filework::callOff) gives up and loads nothing.
     void loadFile(const std::string& file);
     // Whether a file loadFile was given is still being read.
     bool isLoadingFile() const;
-    // The alert for a file loadFile refused, presented once the screen the file was chosen in has closed.
+    // The alert for a file loadFile refused, presented once the screen the file was chosen in has closed: the file
+    // named with its fault, then what plays instead (a sentence begun in lower case).
     void showFileRefused(const std::string& name, const std::string& fault);
+    void showFileRefused(const std::string& name, const std::string& fault, const std::string& instead);
 
     // TunedeckViewDelegate.
     void onTunedeckViewParameter(int address, float value) override;
@@ -247,8 +251,13 @@ private:
     // Any thread: checks file and reads its song for shape; null once stop was asked for (FileWork.h's callOff).
     static std::shared_ptr<FileRead> readFile(const std::string& file, const AUMIDISequencer::SongShape& shape,
                                               const std::stop_token& stop);
-    // Loads what readFile read for the loadFile numbered load, unless a later loadFile came since.
-    void fileRead(std::uint64_t load, std::shared_ptr<FileRead> read);
+    // loadFile, for a file the user chose or for the one the selection drew (fromSelection).
+    void startLoad(const std::string& file, bool fromSelection);
+    // Loads what readFile read for the load numbered load, unless a later one came since; selected is the file when
+    // the selection drew it, else empty.
+    void fileRead(std::uint64_t load, std::shared_ptr<FileRead> read, const std::string& selected);
+    // The MIDI files of the selection, less those it found it cannot play.
+    std::vector<std::filesystem::path> playableSelection() const;
     void collectParameters(const AUParameterGroup* group, int depth);
 
     std::shared_ptr<OrvoTunedeck_AudioUnit> audioUnit_;
@@ -274,4 +283,6 @@ private:
     // the number of the last one loaded or refused.
     std::shared_ptr<std::atomic<std::uint64_t>> latestLoad_ = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::uint64_t finishedLoad_ = 0;
+    // Files of the selection that were refused when their turn came.
+    std::vector<std::filesystem::path> unplayable_;
 };

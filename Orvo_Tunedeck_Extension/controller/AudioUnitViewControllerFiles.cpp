@@ -63,30 +63,45 @@ void AudioUnitViewController::makeFileList() {
     filelist = std::move(entries);
 }
 
+std::vector<std::filesystem::path> AudioUnitViewController::playableSelection() const {
+    std::vector<std::filesystem::path> candidates;
+    for (const std::string& entry : filelist) {
+        std::filesystem::path url = resourcesPath + kSelectionFolder + entry;
+        if (isSelectableFile(url) && std::find(unplayable_.begin(), unplayable_.end(), url) == unplayable_.end())
+            candidates.push_back(std::move(url));
+    }
+    return candidates;
+}
+
 void AudioUnitViewController::loadSelectedFile() {
     // A file the user chose is on its way: it is the next song.
     if (filelist.empty() || isLoadingFile()) return;
     // Drawn uniformly among the MIDI files of the list: the same choice as drawing among all entries until one is a
     // MIDI file, without hanging on a selection that holds none.
-    std::vector<std::filesystem::path> candidates;
-    for (const std::string& entry : filelist) {
-        std::filesystem::path url = resourcesPath + kSelectionFolder + entry;
-        if (isSelectableFile(url)) candidates.push_back(std::move(url));
-    }
+    const std::vector<std::filesystem::path> candidates = playableSelection();
     if (candidates.empty()) {
-        safeprint("AudioUnitViewController::loadSelectedFile() : WARNING: The selection holds no MIDI file.");
+        safeprint(unplayable_.empty()
+                      ? "AudioUnitViewController::loadSelectedFile() : WARNING: The selection holds no MIDI file."
+                      : "AudioUnitViewController::loadSelectedFile() : WARNING: No MIDI file of the selection can be "
+                        "played.");
         return;
     }
     const std::filesystem::path& chosen = candidates[randomIndex(candidates.size()) % candidates.size()];
     safeprint(chosen.lexically_relative(resourcesPath + kSelectionFolder).string());
-    loadFile(chosen.string());
+    startLoad(chosen.string(), true);
 }
 
 void AudioUnitViewController::showFileRefused(const std::string& name, const std::string& fault) {
-    safeprint("AudioUnitViewController::loadFile() : '" + name + "' " + fault + "; the song before stays loaded.");
+    showFileRefused(name, fault, "the song before stays loaded");
+}
+
+void AudioUnitViewController::showFileRefused(const std::string& name, const std::string& fault,
+                                              const std::string& instead) {
+    safeprint("AudioUnitViewController::loadFile() : '" + name + "' " + fault + "; " + instead + ".");
+    std::string after = instead;
+    if (!after.empty()) after[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(after[0])));
     auto alert = std::make_shared<ui::AlertController>(
-        "MIDI file not loaded",
-        std::vector<std::string>{"The MIDI file '" + name + "' " + fault + ".", "The song loaded before stays."});
+        "MIDI file not loaded", std::vector<std::string>{"The MIDI file '" + name + "' " + fault + ".", after + "."});
     alert->addAction({"OK", ui::AlertActionStyle::cancel, nullptr});
     // The list the file was tapped in closes after its report: the alert follows it.
     dispatch::MainQueue::shared().async([weak = std::weak_ptr<AudioUnitViewController>(self()), alert] {
@@ -111,10 +126,15 @@ std::shared_ptr<AudioUnitViewController::FileRead> AudioUnitViewController::read
     const std::string lost = song.fault ? song.fault->text : "";
     read->song = AUMIDISequencer::readMIDIFile(file, std::move(song.sequence), lost, shape, stop);
     if (read->song.calledOff) return calledOff(read->name);
+    // The player starts no song without events: it would never end, and the selection would stop at it.
+    if (read->song.song && read->song.song->empty())
+        read->refusal = musicsequence::MidiFileFault{"has nothing to play: its tracks hold no events", true};
     return read;
 }
 
-void AudioUnitViewController::loadFile(const std::string& file) {
+void AudioUnitViewController::loadFile(const std::string& file) { startLoad(file, false); }
+
+void AudioUnitViewController::startLoad(const std::string& file, bool fromSelection) {
     if (!audioUnit_) {
         safeprint("WARNING: The Audio unit is not initialized.");
         return;
@@ -131,15 +151,17 @@ void AudioUnitViewController::loadFile(const std::string& file) {
             // A file chosen over before its turn is not read at all.
             return latest->load() == load ? readFile(file, shape, stop) : nullptr;
         },
-        [weak = std::weak_ptr<AudioUnitViewController>(self()), load](std::shared_ptr<FileRead> read) {
+        [weak = std::weak_ptr<AudioUnitViewController>(self()), load, file,
+         fromSelection](std::shared_ptr<FileRead> read) {
             const auto controller = weak.lock();
-            if (controller && read) controller->fileRead(load, std::move(read));
+            if (controller && read) controller->fileRead(load, std::move(read), fromSelection ? file : "");
         });
 }
 
 bool AudioUnitViewController::isLoadingFile() const { return finishedLoad_ != latestLoad_->load(); }
 
-void AudioUnitViewController::fileRead(std::uint64_t load, std::shared_ptr<FileRead> read) {
+void AudioUnitViewController::fileRead(std::uint64_t load, std::shared_ptr<FileRead> read,
+                                       const std::string& selected) {
     if (load != latestLoad_->load()) {
         // A song of millions of events takes a while to free as well.
         filework::worker().async([dropped = std::move(read)] {});
@@ -151,7 +173,16 @@ void AudioUnitViewController::fileRead(std::uint64_t load, std::shared_ptr<FileR
             const std::optional<std::string> current = audioUnit_->getCurrentFile();
             tunedeckView->setFileName(current ? std::filesystem::path(*current).filename().string() : std::string());
         }
-        showFileRefused(read->name, read->refusal->text);
+        if (selected.empty()) {
+            showFileRefused(read->name, read->refusal->text);
+            return;
+        }
+        // The selection goes on without it, from now on.
+        unplayable_.emplace_back(selected);
+        showFileRefused(read->name, read->refusal->text,
+                        playableSelection().empty() ? "no other song of the selection can be played"
+                                                    : "the next song of the selection plays instead");
+        loadSelectedFile();
         return;
     }
     audioUnit_->loadMIDIFile(std::move(read->song));

@@ -68,8 +68,8 @@ std::map<std::filesystem::path, CachedDomain>& domainCache() {
 // whatever reason, refuses the write: one without it could undo another program's.
 class DomainFileLock {
 public:
-    DomainFileLock(const std::filesystem::path& lockPath, std::chrono::milliseconds wait)
-        : lockPath_(lockPath), lock_(openLockFile(lockPath, wrongKind_), wait) {}
+    DomainFileLock(const std::filesystem::path& lockPath, std::chrono::milliseconds wait, std::stop_token stop)
+        : lockPath_(lockPath), lock_(openLockFile(lockPath, wrongKind_), wait, std::move(stop)) {}
 
     // Whether another program held the lock all the wait through.
     bool busy() const { return wrongKind_ == nullptr && lock_.state() == ExclusiveLock::State::busy; }
@@ -237,8 +237,8 @@ bool UserDefaults::boolean(const std::string& key) const {
     return false;
 }
 
-bool UserDefaults::set(const std::string& key, PlistValue value, std::string* error) {
-    return change(key, std::move(value), error, nullptr);
+bool UserDefaults::set(const std::string& key, PlistValue value, std::string* error, std::stop_token stop) {
+    return change(key, std::move(value), error, nullptr, std::move(stop));
 }
 
 bool UserDefaults::remove(const std::string& key, std::string* error) {
@@ -251,7 +251,7 @@ bool UserDefaults::setWithoutWaiting(const std::string& key, PlistValue value, b
 }
 
 bool UserDefaults::change(const std::string& key, std::optional<PlistValue> value, std::string* error,
-                          bool* lockBusy) {
+                          bool* lockBusy, std::stop_token stop) {
     const auto refuse = [&](const std::string& why) {
         if (error != nullptr) *error = why;
         return false;
@@ -267,7 +267,8 @@ bool UserDefaults::change(const std::string& key, std::optional<PlistValue> valu
     }
     const std::filesystem::path lockPath = folder_ / ("." + domain_ + ".plist.lock");
     // Taken before the cache's mutex, so that no read of this process waits while another program holds the lock.
-    const DomainFileLock otherWriters(lockPath, lockBusy != nullptr ? std::chrono::milliseconds(0) : lockWaitLimit());
+    const DomainFileLock otherWriters(lockPath, lockBusy != nullptr ? std::chrono::milliseconds(0) : lockWaitLimit(),
+                                      std::move(stop));
     if (lockBusy != nullptr && otherWriters.busy()) {
         *lockBusy = true;
         return false;

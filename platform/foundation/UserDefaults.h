@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,9 @@ public:
     PlistDictionary dictionaryRepresentation() const;
 
     // Stores value for key in the own domain. Fails, leaving the file as it was, when it cannot be written, holds no
-    // readable property-list dictionary or its lock cannot be taken; error then describes why.
-    bool set(const std::string& key, PlistValue value, std::string* error = nullptr);
+    // readable property-list dictionary or its lock cannot be taken (also when stop ends the wait for it); error then
+    // describes why.
+    bool set(const std::string& key, PlistValue value, std::string* error = nullptr, std::stop_token stop = {});
     // Removes key from the own domain; same failure rule.
     bool remove(const std::string& key, std::string* error = nullptr);
     // As set, for a thread that must not wait (the main queue): the lock is only tried. While another program holds
@@ -56,8 +58,9 @@ public:
     bool setWithoutWaiting(const std::string& key, PlistValue value, bool& lockBusy, std::string* error = nullptr);
 
 private:
-    // lockBusy: null to wait for the lock up to lockWaitLimit(), else the flag setWithoutWaiting sets.
-    bool change(const std::string& key, std::optional<PlistValue> value, std::string* error, bool* lockBusy);
+    // lockBusy: null to wait for the lock up to lockWaitLimit() (or until stop), else the flag setWithoutWaiting sets.
+    bool change(const std::string& key, std::optional<PlistValue> value, std::string* error, bool* lockBusy,
+                std::stop_token stop = {});
 
     std::string domain_;
     std::filesystem::path folder_;

@@ -4,6 +4,10 @@
 #include "platform/ui/Path.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace ui {
@@ -80,6 +84,31 @@ std::vector<std::string> wrappedLines(const std::vector<std::string>& given, dou
     return out;
 }
 
+// The message as shown in at most rows lines of width: whole lines of it first, in order; when not all fit, what is
+// left out is counted on a last line of its own ("… and 3 more"), and a first line taller than the room is cut.
+std::vector<std::string> shownLines(const std::vector<std::string>& given, double width, std::size_t rows) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const std::vector<std::string> pieces = wrappedLines({given[i]}, width);
+        const bool last = i + 1 == given.size();
+        // Room is kept for the count of the lines left out, unless this is the last line.
+        const std::size_t room = rows - std::min(rows, out.size() + (last ? 0 : 1));
+        if (pieces.size() <= room) {
+            out.insert(out.end(), pieces.begin(), pieces.end());
+            continue;
+        }
+        std::size_t left = given.size() - i;
+        if (out.empty() && rows > 1) {
+            // Not even the first line fits: as much of it as there is room for beside the count.
+            out.insert(out.end(), pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(rows - 1));
+            --left;
+        }
+        if (out.size() < rows) out.push_back(left == 0 ? "…" : "… and " + std::to_string(left) + " more");
+        break;
+    }
+    return out;
+}
+
 }  // namespace
 
 struct AlertController::Layout {
@@ -133,6 +162,8 @@ public:
         pressed_ = -1;
         if (released >= 0 && released == pressed) owner_.tapAction(static_cast<size_t>(released));
     }
+
+    AlertController& owner() const { return owner_; }
 
 private:
     int buttonAt(Point p) const {
@@ -189,6 +220,39 @@ bool AlertController::tapAction(std::string_view title) {
     return it != actions_.end() && tapAction(static_cast<size_t>(it - actions_.begin()));
 }
 
+namespace {
+
+// The alert drawn over every other one in view's tree (the one a view drawn later shows, or a subview), leaving out
+// hidden views; null when none is shown.
+AlertView* topmostAlert(View& view) {
+    if (view.isHidden()) return nullptr;
+    const std::vector<std::shared_ptr<View>>& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if (AlertView* found = topmostAlert(**it)) return found;
+    }
+    return dynamic_cast<AlertView*>(&view);
+}
+
+}  // namespace
+
+std::optional<std::size_t> AlertController::actionForKey(AlertKey key) const {
+    const auto matches = [key](const AlertAction& action) {
+        return (action.style == AlertActionStyle::cancel) == (key == AlertKey::dismiss);
+    };
+    const auto it = std::find_if(actions_.begin(), actions_.end(), matches);
+    if (it != actions_.end()) return static_cast<std::size_t>(it - actions_.begin());
+    // An alert of a single answer takes either key for it.
+    if (actions_.size() == 1) return 0;
+    return std::nullopt;
+}
+
+bool AlertController::answerKey(View& root, AlertKey key) {
+    AlertView* shown = topmostAlert(root);
+    if (shown == nullptr) return false;
+    const std::optional<std::size_t> action = shown->owner().actionForKey(key);
+    return action && shown->owner().tapAction(*action);
+}
+
 std::vector<Rect> AlertController::actionRects() {
     return layout(view().bounds()).buttons;
 }
@@ -196,12 +260,16 @@ std::vector<Rect> AlertController::actionRects() {
 AlertController::Layout AlertController::layout(Rect bounds) const {
     Layout l;
     const double width = std::min(kBoxWidth, bounds.width);
-    l.messageTexts = wrappedLines(messageLines_, width - 2 * kMargin);
-    const std::vector<std::string>& text = l.messageTexts;
     const bool sideBySide = actions_.size() == 2 && style_ == AlertStyle::alert;
     const size_t buttonRows = sideBySide ? 1 : actions_.size();
-    const double height = kMargin + kLineHeight + text.size() * kLineHeight +
-                          textFields_.size() * (kFieldHeight + 8) + kMargin + buttonRows * kButtonHeight;
+    // Everything but the message, which takes what room is left in the bounds (margins kept around the box).
+    const double fixed =
+        kMargin + kLineHeight + textFields_.size() * (kFieldHeight + 8) + kMargin + buttonRows * kButtonHeight;
+    const double room = bounds.height - 2 * kMargin - fixed;
+    const auto rows = static_cast<std::size_t>(std::max(1.0, std::floor(room / kLineHeight)));
+    l.messageTexts = shownLines(messageLines_, width - 2 * kMargin, rows);
+    const std::vector<std::string>& text = l.messageTexts;
+    const double height = fixed + text.size() * kLineHeight;
     l.box = {bounds.midX() - width / 2, bounds.midY() - height / 2, width, height};
     double y = l.box.y + kMargin;
     l.title = {l.box.x + kMargin, y, width - 2 * kMargin, kLineHeight};

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ namespace ui {
 
 enum class AlertStyle { alert, actionSheet };
 enum class AlertActionStyle { normal, cancel, destructive };
+// The keys that answer an alert: confirm (Return) picks its first action that is not a cancel, dismiss (Escape) its
+// first cancel; an alert of one action takes either for it.
+enum class AlertKey { confirm, dismiss };
 
 struct AlertAction {
     std::string title;
@@ -23,7 +27,8 @@ struct AlertAction {
 };
 
 // A question to the user with a title, a message of lines (each broken between words where it is wider than the
-// box), optional text fields and buttons, one per action. Shown by presenting it from a controller; present returns at
+// box; lines that do not fit in the view it is shown in are left out, counted on a last line "… and N more"),
+// optional text fields and buttons, one per action. Shown by presenting it from a controller; present returns at
 // once, and the answer comes later, when the user (or a test, through tapAction) picks an action: the alert is
 // dismissed, then the action's handler runs. The title, each line and each button show foreign bytes as every line of
 // the programs does (filewriter/printable.h): a newline or a control character in a file's name is drawn as \xHH, and
@@ -55,6 +60,12 @@ public:
     bool tapAction(std::size_t index);
     // The first action with that title.
     bool tapAction(std::string_view title);
+
+    // The action key picks (AlertKey); none when the alert has no such action.
+    std::optional<std::size_t> actionForKey(AlertKey key) const;
+    // Answers the alert shown topmost in root's tree (hidden views left out) as its action for key; false when no
+    // alert is shown or it has no action for key. For back ends, as their window's keys come.
+    static bool answerKey(View& root, AlertKey key);
 
     // The button rectangle of each action in the alert view's coordinates (loads the view).
     std::vector<Rect> actionRects();

@@ -1,6 +1,7 @@
 #include "platform/ui_gtk/GtkWindowHost.h"
 
 #include "platform/foundation/ProgramSignals.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui_gtk/GtkCanvas.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +103,16 @@ struct GtkWindowCallbacks {
                        : FALSE;
         }
         host(data)->wheelPinch(dy < 0 ? kWheelPinchStep : 1 / kWheelPinchStep);
+        return TRUE;
+    }
+    // Return and Escape answer the alert shown over the window, as a click on its button would.
+    static gboolean key(GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer data) {
+        std::optional<AlertKey> answer;
+        if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter)
+            answer = AlertKey::confirm;
+        if (keyval == GDK_KEY_Escape) answer = AlertKey::dismiss;
+        if (!answer || !AlertController::answerKey(*host(data)->root_, *answer)) return FALSE;
+        host(data)->refresh();
         return TRUE;
     }
     static gboolean quit(GtkWidget*, GVariant*, gpointer data) {
@@ -200,6 +212,9 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<View> root, const std::string& titl
     embedded_->overlay_ = overlay;
     gtk_window_set_child(GTK_WINDOW(window_), overlay);
     gtk_widget_add_controller(window_, shortcuts);
+    GtkEventController* keys = gtk_event_controller_key_new();
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(&GtkWindowCallbacks::key), this);
+    gtk_widget_add_controller(window_, keys);
     GtkDropTarget* files = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
     g_signal_connect(files, "drop", G_CALLBACK(&GtkWindowCallbacks::dropped), this);
     gtk_widget_add_controller(window_, GTK_EVENT_CONTROLLER(files));

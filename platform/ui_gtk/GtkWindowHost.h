@@ -46,7 +46,8 @@ private:
 // and only the tiles of it a repaint touched are handed to GTK anew), and without one nothing is drawn; presses, drags
 // and releases of the pointer become touches of the view under the press, and a broken grab cancels them; the wheel
 // (or a touchpad's two-finger glide) scrolls the list under the pointer; a touchpad pinch, or the wheel turned with
-// Ctrl held, becomes a pinch at the pointer. Ctrl+Q closes the window as its close button does. Files dropped on
+// Ctrl held, becomes a pinch at the pointer. Return and Escape answer the alert shown topmost
+// (AlertController::answerKey). Ctrl+Q closes the window as its close button does. Files dropped on
 // the window go to the handler its owner sets. While the window is open, GLib's main loop also drains the given
 // main queue: a task queued from any thread wakes it, and between tasks and timers it sleeps.
 //

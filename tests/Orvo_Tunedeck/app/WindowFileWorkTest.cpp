@@ -168,37 +168,68 @@ TEST_F(InstrumentWindow, TheWindowGoesOnWhileALargeBankLoads) {
     }
 }
 
+// A hub of its own that started on a settings store remembering set 1, its file problems gathered, then another
+// program holding the store's lock while stopped.
+class HeldSettingsLock : public InstrumentWindow {
+protected:
+    void SetUp() override {
+        InstrumentWindow::SetUp();
+        if (IsSkipped()) return;
+        std::string error;
+        ASSERT_TRUE(rememberSoundSet(store, 1, error)) << error;
+        chooser->onFileProblem = [this](const InputProblem& problem) { problems.push_back(problem); };
+        chooser->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
+        queue().drain();
+        startWithSound(*chooser, SoundChoice{.soundSet = 0, .soundfont = std::nullopt}, store);
+        queue().drain();
+        problems.clear();
+        holder.emplace(settings / (std::string(".") + kDomain + ".plist.lock"));
+        ASSERT_TRUE(holder->holds());
+    }
+    void TearDown() override {
+        MIDIConnection::shared().setDelegate(nullptr);
+        queue().drain();
+        chooser.reset();
+        holder.reset();
+        InstrumentWindow::TearDown();
+    }
+
+    const fs::path settings = folder.path() / "settings";
+    PersistentAppData store{kDomain, settings};
+    std::shared_ptr<ViewController> chooser = std::make_shared<ViewController>();
+    std::vector<InputProblem> problems;
+    std::optional<testsupport::StoppedLockHolder> holder;
+};
+
 // Another program holds the settings' lock while stopped: a sound set chosen in the window is not waited for on the
 // main queue but handed to the file worker, with every choice made while one waits there, in order; once the lock is
 // let go the last one chosen is remembered, and from then on a choice is remembered at once again.
-TEST_F(InstrumentWindow, ASoundSetChosenWhileAnotherProgramHoldsTheSettingsLockIsRememberedByTheFileWorker) {
-    const fs::path settings = folder.path() / "settings";
-    PersistentAppData store(kDomain, settings);
-    std::string error;
-    ASSERT_TRUE(rememberSoundSet(store, 1, error)) << error;
-    const auto hub = std::make_shared<ViewController>();
-    std::vector<InputProblem> problems;
-    hub->onFileProblem = [&problems](const InputProblem& problem) { problems.push_back(problem); };
-    hub->viewDidLoad(std::make_unique<audioengine::ManualRenderingOutput>(48000.0));
-    queue().drain();
-    startWithSound(*hub, SoundChoice{.soundSet = 0, .soundfont = std::nullopt}, store);
-    queue().drain();
-    problems.clear();
-    testsupport::StoppedLockHolder holder(settings / (std::string(".") + kDomain + ".plist.lock"));
-    ASSERT_TRUE(holder.holds());
-
-    hub->onSoundsetChosen(3);
-    hub->onSoundsetChosen(4);
+TEST_F(HeldSettingsLock, ASoundSetChosenWhileAnotherProgramHoldsTheSettingsLockIsRememberedByTheFileWorker) {
+    chooser->onSoundsetChosen(3);
+    chooser->onSoundsetChosen(4);
     EXPECT_TRUE(problems.empty()) << "the main queue waited for the lock: " << problems.front().line;
     EXPECT_EQ(rememberedSoundSet(store), 1) << "written past the lock";
-    holder.release();
+    holder->release();
     ASSERT_TRUE(testsupport::finishFileWork());
     EXPECT_EQ(rememberedSoundSet(store), 4);
-    hub->onSoundsetChosen(5);
+    chooser->onSoundsetChosen(5);
     EXPECT_EQ(rememberedSoundSet(store), 5);
     EXPECT_TRUE(problems.empty()) << problems.front().line;
-    MIDIConnection::shared().setDelegate(nullptr);
-    queue().drain();
+}
+
+// The window closing while choices wait for the settings' lock, which another program holds: the close calls the
+// wait off (it ends as a stop request, not after the wait's limit), no earlier choice is written in its place, and
+// the last choice is said not to be remembered.
+TEST_F(HeldSettingsLock, ACloseCallsOffTheWaitForTheSettingsLockAndSaysTheLastChoiceIsNotRemembered) {
+    for (const int64_t row : {3, 4, 2}) chooser->onSoundsetChosen(row);
+    filework::callOff();
+    ASSERT_TRUE(testsupport::finishFileWork());
+    holder->release();
+    EXPECT_EQ(rememberedSoundSet(store), 1);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].line.find("sound set 2 plays, but the next start will not know it"), std::string::npos)
+        << problems[0].line;
+    EXPECT_NE(problems[0].line.find("was ended by a stop request"), std::string::npos) << problems[0].line;
 }
 
 }  // namespace

@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,11 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "tests/Orvo_Tunedeck/app/HostProgramSpawn.h"
+#include "tests/Orvo_Tunedeck/app/WindowProgramRun.h"
 #include "tests/Orvo_Tunedeck/app/X11WindowClose.h"
-#include "tests/support/BuildPaths.h"
 #include "tests/support/ChildWait.h"
-#include "tests/support/FailingSoundOutput.h"
 #include "tests/support/LongMidiFile.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -40,24 +35,6 @@ constexpr std::chrono::seconds kEndLimit{15};
 const char kReading[] = "AudioUnitViewController::loadFile() : Reading 'long.mid'.";
 const char kCalledOff[] = "AudioUnitViewController::loadFile() : The load of 'long.mid' was called off.";
 
-// Makes in folder a resources folder whose song selection is the one large song, the rest (banks, pictures) the
-// build's own; its path.
-fs::path largeSongResources(const fs::path& folder) {
-    const fs::path resources = folder / "resources";
-    fs::create_directories(resources);
-    for (const fs::directory_entry& entry : fs::directory_iterator(buildpaths::resources())) {
-        if (entry.path().filename() != "MIDI") fs::create_symlink(entry.path(), resources / entry.path().filename());
-    }
-    testsupport::writeFile(resources / "MIDI" / "Selection" / "long.mid", testsupport::longMidiFile(kSongNotes));
-    return resources;
-}
-
-std::string describe(int status) {
-    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-    return "wait status " + std::to_string(status);
-}
-
 TEST(WindowLoadEnd, ASignalOrAClosedWindowEndsTheProgramWhileALargeSongLoads) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     struct Case {
@@ -71,22 +48,14 @@ TEST(WindowLoadEnd, ASignalOrAClosedWindowEndsTheProgramWhileALargeSongLoads) {
         {"the window closed", 0, 0},
     };
     const testsupport::TestFolder folder;
-    const fs::path resources = largeSongResources(folder.path());
+    const fs::path resources =
+        windowprogram::selectionResources(folder.path(), {{"long.mid", testsupport::longMidiFile(kSongNotes)}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Each run in a folder of its own, with its own documents.
         const fs::path run = folder.path() / c.name;
-        fs::create_directories(run);
         const fs::path log = run / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const pid_t pid =
-            spawnHostProgram(run, {"-v", "--device", testsupport::alsaFileDevice("/dev/null")},
-                             {"TUNEDECK_RESOURCES=" + resources.string()}, actions);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = windowprogram::start(run, resources);
         ASSERT_GT(pid, 0);
         // Told once its window is shown and the song's read has begun.
         const bool loading = testsupport::waitUntil(
@@ -104,7 +73,7 @@ TEST(WindowLoadEnd, ASignalOrAClosedWindowEndsTheProgramWhileALargeSongLoads) {
         const std::optional<int> status = testsupport::waitForChildOrKill(pid, kEndLimit);
         const std::string said = testsupport::readFile(log);
         ASSERT_TRUE(status) << "the program goes on after it was told to end";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << describe(*status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << windowprogram::describe(*status);
         // It was still reading when told, and the read gave up.
         EXPECT_NE(said.find(kCalledOff), std::string::npos) << said.substr(said.size() - std::min<std::size_t>(said.size(), 2000));
     }

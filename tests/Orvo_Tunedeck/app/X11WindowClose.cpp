@@ -2,7 +2,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -60,4 +62,33 @@ bool x11CloseWindowsOf(pid_t pid) {
                XSendEvent(display, window, False, NoEventMask, &message);
                XFlush(display);
            }) > 0;
+}
+
+std::optional<X11WindowPicture> x11PictureOfWindowOf(pid_t pid) {
+    std::optional<X11WindowPicture> picture;
+    forEachShownWindowOf(pid, [&picture](Display* display, Window window) {
+        XWindowAttributes attributes{};
+        if (picture || XGetWindowAttributes(display, window, &attributes) == 0) return;
+        XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (image == nullptr) return;
+        X11WindowPicture shot{attributes.width, attributes.height, {}};
+        shot.pixels.reserve(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x)
+                shot.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+        }
+        XDestroyImage(image);
+        picture = std::move(shot);
+    });
+    return picture;
+}
+
+bool x11TypeInWindowOf(pid_t pid, const std::string& key) {
+    Window shown = 0;
+    forEachShownWindowOf(pid, [&shown](Display*, Window window) { shown = window; });
+    if (shown == 0) return false;
+    const std::string command =
+        "xdotool windowfocus --sync " + std::to_string(shown) + " key " + key + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
 }

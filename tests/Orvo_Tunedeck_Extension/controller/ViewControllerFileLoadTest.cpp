@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 // Long enough (160 KB) to go to the reader, short enough to read quickly.
 constexpr std::size_t kLongNotes = 20000;
+// A whole MIDI file whose one track holds nothing but its end.
+const std::string kOnlyTheEnd("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x04\0\xFF\x2F\0", 26);
 
 class ViewControllerFileLoad : public ShownViewControllerFixture {
 protected:
@@ -39,6 +41,7 @@ protected:
                                 22);
         write("damaged.mid", std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0", 21) +
                                  static_cast<char>(track.size()) + track);
+        write("empty.mid", kOnlyTheEnd);
     }
 
     std::string path(const std::string& name) const { return (folder.path() / name).string(); }
@@ -126,7 +129,7 @@ TEST_F(ViewControllerFileLoad, EachTappedSongIsReadOnceAndWhatItsCheckLoadedPlay
         const char* name;
         bool plays;
     } cases[] = {{"short.mid", true}, {"long a.mid", true}, {"cut.mid", true}, {"damaged.mid", true},
-                 {"bad.mid", false}};
+                 {"bad.mid", false}, {"empty.mid", false}};
     for (const auto& one : cases) {
         SCOPED_TRACE(one.name);
         controller->loadFile(controller->resourcesPath + "/MIDI/Test/Drum Keys.mid");
@@ -140,6 +143,45 @@ TEST_F(ViewControllerFileLoad, EachTappedSongIsReadOnceAndWhatItsCheckLoadedPlay
         EXPECT_EQ(unit->getCurrentFile(), one.plays ? path(one.name) : before);
         EXPECT_EQ(alert() != nullptr, !one.plays);
         if (alert()) alert()->tapAction("OK");
+        queue().drain();
+    }
+}
+
+// The selection the window goes on with after each song: a song of it that cannot be played is named in an alert,
+// with the next song of the selection, which plays; it is not drawn again. With nothing playable left, the alert
+// says so and the song before stays.
+TEST_F(ViewControllerFileLoad, ASongOfTheSelectionThatCannotBePlayedIsNamedAndTheNextOnePlays) {
+    const fs::path selection = folder.path() / "MIDI/Selection";
+    fs::create_directories(selection);
+    for (const char* empty : {"a empty.mid", "c empty.mid"})
+        std::ofstream(selection / empty, std::ios::binary) << kOnlyTheEnd;
+    std::ofstream(selection / "b next.mid", std::ios::binary) << testsupport::smallMidiFile("next");
+    const std::string before = controller->resourcesPath + "/MIDI/Test/Drum Keys.mid";
+    controller->resourcesPath = folder.path().string();
+    const struct {
+        const char* name;
+        std::vector<std::string> files;  // the first is drawn first
+        std::optional<std::string> plays;  // none: the song before stays
+        const char* instead;
+    } cases[] = {
+        {"the next song", {"a empty.mid", "b next.mid"}, "b next.mid", "The next song of the selection plays instead."},
+        {"nothing left", {"c empty.mid", "a empty.mid"}, std::nullopt, "No other song of the selection can be played."},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        controller->loadFile(before);
+        testsupport::finishFileWork();
+        ASSERT_EQ(unit->getCurrentFile(), before);
+        controller->filelist = one.files;
+        pick = 0;
+        controller->loadSelectedFile();
+        testsupport::finishFileWork();
+        EXPECT_EQ(unit->getCurrentFile(), one.plays ? (selection / *one.plays).string() : before);
+        ASSERT_NE(alert(), nullptr);
+        const std::string drawn = "'" + one.files.front() + "' has nothing to play";
+        EXPECT_NE(alert()->message().find(drawn), std::string::npos) << alert()->message();
+        EXPECT_NE(alert()->message().find(one.instead), std::string::npos) << alert()->message();
+        alert()->tapAction("OK");
         queue().drain();
     }
 }

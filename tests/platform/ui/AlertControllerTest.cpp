@@ -229,4 +229,60 @@ TEST_F(Alerts, AMessageOfTheProgramsOwnBreaksAtItsNewlines) {
     EXPECT_TRUE(std::make_shared<ui::AlertController>("Title", "")->messageLines().empty());
 }
 
+// A message of more lines than the window has room for: what is drawn stays inside the window, whole lines first,
+// and the lines left out are counted on the last one.
+TEST_F(Alerts, AMessageTallerThanTheWindowIsCutAndWhatIsLeftOutCounted) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40; ++i) lines.push_back("Problem " + std::to_string(i) + ".");
+    auto alert = std::make_shared<ui::AlertController>("Many Files", lines);
+    alert->addAction({"OK", ui::AlertActionStyle::cancel, nullptr});
+    ASSERT_TRUE(screen->present(alert, true));
+    ui::HeadlessRenderer renderer;
+    renderer.startRecording();
+    renderer.render(window.rootView());
+    const std::vector<DrawnText> texts = drawnTexts(renderer.recordedCalls());
+    ASSERT_GE(texts.size(), 4u);
+    for (const DrawnText& drawn : texts) {
+        SCOPED_TRACE(drawn.text);
+        EXPECT_GE(drawn.rect.minY(), 0);
+        EXPECT_LE(drawn.rect.maxY(), window.rootView().bounds().height);
+    }
+    // The title, the lines shown, the count, the button.
+    const std::size_t shown = texts.size() - 3;
+    EXPECT_EQ(texts[1].text, "Problem 0.");
+    EXPECT_EQ(texts[shown].text, "Problem " + std::to_string(shown - 1) + ".");
+    EXPECT_EQ(texts[shown + 1].text, "… and " + std::to_string(40 - shown) + " more");
+    EXPECT_EQ(texts.back().text, "OK");
+}
+
+// Return picks the first action that is not a cancel, Escape the cancel; an alert of one action takes either key
+// for it.
+TEST_F(Alerts, ReturnAndEscapeAnswerTheAlertShownTopmost) {
+    const struct {
+        const char* name;
+        bool single;
+        ui::AlertKey key;
+        const char* answer;
+    } cases[] = {
+        {"Return", false, ui::AlertKey::confirm, "ok"},
+        {"Escape", false, ui::AlertKey::dismiss, "cancel"},
+        {"Return, one action", true, ui::AlertKey::confirm, "only"},
+        {"Escape, one action", true, ui::AlertKey::dismiss, "only"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        answers.clear();
+        EXPECT_FALSE(ui::AlertController::answerKey(window.rootView(), one.key)) << "no alert is shown";
+        auto alert = confirm();
+        if (one.single) {
+            alert = std::make_shared<ui::AlertController>("Note", "Read this.");
+            alert->addAction({"OK", ui::AlertActionStyle::normal, [this] { answers.push_back("only"); }});
+        }
+        ASSERT_TRUE(screen->present(alert, true));
+        EXPECT_TRUE(ui::AlertController::answerKey(window.rootView(), one.key));
+        EXPECT_EQ(answers, std::vector<std::string>{one.answer});
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
+    }
+}
+
 }  // namespace
