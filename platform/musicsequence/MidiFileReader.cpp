@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "midifile/damage_list.h"
+#include "midifile/meta_lengths.h"
 #include "midifile/track_scan.h"
 #include "platform/foundation/StopChecks.h"
 #include "platform/musicsequence/LargePages.h"
@@ -157,8 +158,8 @@ class TrackParser {
   }
 
  private:
-  // false for an event whose content no song can hold (a tempo event of another length than 3 bytes, an end-of-track
-  // event with data).
+  // false for an event whose content no song can hold (a meta event of fixed length with another, as midifile's
+  // meta_lengths.h names them: a tempo event of 2 bytes, a time signature of 3, an end-of-track event with data).
   bool take(const midifile::track_event& event, bool& endOfTrack) {
     if (event.status < 0xF0) {
       channelMessage(event.status, event.data);
@@ -211,10 +212,10 @@ class TrackParser {
     if (type == 0x2F) {
       // Its track ends whatever its length; data it should not carry makes the event one that is passed over.
       endOfTrack = true;
-      return payload.empty();
     }
+    if (midifile::meta_length_is_wrong(type, payload.size())) return false;
+    if (type == 0x2F) return true;
     if (type == 0x51) {
-      if (payload.size() != 3) return false;
       if (timebase_.smpte()) return true;
       const std::uint32_t microsecondsPerBeat = static_cast<std::uint32_t>(payload[0]) << 16 |
                                                 static_cast<std::uint32_t>(payload[1]) << 8 | payload[2];
@@ -286,9 +287,11 @@ ChunkCounts countEvents(std::span<const std::uint8_t> chunk, bool smpte) {
       ++counts.other;
     } else if (event.meta_type == 0x2F) {
       break;
+    } else if (midifile::meta_length_is_wrong(event.meta_type, event.payload.size())) {
+      continue;
     } else if (event.meta_type == 0x51) {
       const auto& p = event.payload;
-      if (p.size() == 3 && !smpte && (p[0] | p[1] | p[2]) != 0) ++counts.tempo;
+      if (!smpte && (p[0] | p[1] | p[2]) != 0) ++counts.tempo;
     } else {
       ++(isTempoMapMeta(event.meta_type) ? counts.tempo : counts.other);
     }

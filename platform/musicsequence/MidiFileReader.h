@@ -13,9 +13,10 @@
 //
 // A file that ends before its tracks do plays what it holds: a track cut short keeps its events up to the last whole
 // one, tracks after it are missing. Bytes of a track that are not a well-formed event (an undefined status, a message
-// broken off, a tempo of another length than 3 bytes) are passed over and the track goes on where a message can be
-// read again (midifile::track_scan); a track whose last event runs past its chunk's end loses that rest. An
-// end-of-track event ends its track whatever its length: one that carries data is named as damage all the same.
+// broken off, a meta event of fixed length with another: a tempo, time signature, key signature or SMPTE offset, see
+// midifile/meta_lengths.h) are passed over and the track goes on where a message can be read again
+// (midifile::track_scan); a track whose last event runs past its chunk's end loses that rest. An end-of-track event
+// ends its track whatever its length: one that carries data is named as damage all the same.
 
 #include <cstdint>
 #include <span>

@@ -1,30 +1,18 @@
 // An end-of-track event of the wrong length, read by both readers of songs (the library's file player and the
 // host's song reader): each ends the track there, plays nothing after it, and names the event's bytes as damage in
 // the same words.
-#include "platform/musicsequence/MidiFileReader.h"
-#include "sampler/src/midi/korvel_player.h"
-#include "tests/sampler/support/korvel_log_capture.h"
-#include "tests/support/TestFolder.h"
+#include "tests/midifile/two_readers.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <fstream>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes fromHex(const std::string& hex)
-{
-    Bytes bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
+using two_readers::Bytes;
+using two_readers::fromHex;
+using two_readers::oneTrack;
 
 struct Case {
     const char* name;
@@ -32,65 +20,6 @@ struct Case {
     int notes;          // the notes both readers keep
     std::string damage; // what both name as lost, empty for none
 };
-
-// The notes the library's player holds for the file, and its damage warning (without its lead words).
-std::pair<int, std::string> libraryReads(const std::string& path)
-{
-    korvel_test::LogCapture log;
-    korvel_player_t* player = new_korvel_player(nullptr);
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(korvel_player_load(player, path.c_str()), 0);
-    ::testing::internal::GetCapturedStdout();
-    int notes = 0;
-    for (const korvel_player_event_t* e = player->events; e != nullptr; e = e->next) {
-        notes += e->type == 0x90 && e->param2 > 0 ? 1 : 0; // note-ons; a velocity of 0 ends a note
-    }
-    delete_korvel_player(player);
-    const std::string lead = "Damaged MIDI file: ";
-    std::string damage;
-    for (const std::string& warning : log.texts(KORVEL_WARN)) {
-        if (warning.rfind(lead, 0) == 0) damage = warning.substr(lead.size());
-    }
-    return {notes, damage};
-}
-
-// The notes the song reader holds for the file (read both ways it reads songs), and the damage its fault names.
-std::pair<int, std::string> songReaderReads(const Bytes& file)
-{
-    std::pair<int, std::string> read{-1, ""};
-    for (const MusicSequenceLoadFlags flags :
-         {kMusicSequenceLoadSMF_PreserveTracks, kMusicSequenceLoadSMF_ChannelsToTracks}) {
-        musicsequence::ParsedSong song;
-        std::string fault;
-        EXPECT_EQ(musicsequence::readStandardMidiFile(file, flags, song, fault), noErr);
-        int notes = 0;
-        for (const auto& track : song.tracks) {
-            for (const auto& event : track) notes += event.type == kMusicEventType_MIDINoteMessage ? 1 : 0;
-        }
-        const std::string lead = "is damaged (";
-        const std::size_t end = fault.find(')');
-        std::string damage = fault.rfind(lead, 0) == 0 && end != std::string::npos
-                                 ? fault.substr(lead.size(), end - lead.size())
-                                 : "";
-        if (read.first >= 0) {
-            EXPECT_EQ(read, std::make_pair(notes, damage)) << "the two ways of reading a song differ";
-        }
-        read = {notes, damage};
-    }
-    return read;
-}
-
-const Bytes kHeader = fromHex("4d546864000000060000000100c0");
-
-Bytes oneTrack(const Bytes& events)
-{
-    Bytes file = kHeader;
-    const std::uint32_t length = static_cast<std::uint32_t>(events.size());
-    for (const std::uint8_t b : {'M', 'T', 'r', 'k'}) file.push_back(b);
-    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<std::uint8_t>(length >> shift));
-    file.insert(file.end(), events.begin(), events.end());
-    return file;
-}
 
 TEST(EndOfTrack, BothReadersEndTheTrackAtAnEndOfTrackEventOfAnyLengthAndNameOneWithDataAsDamage)
 {
@@ -104,18 +33,11 @@ TEST(EndOfTrack, BothReadersEndTheTrackAtAnEndOfTrackEventOfAnyLengthAndNameOneW
         {"a note before and after", oneTrack(fromHex("00903c40603c0000ff2f0100003e40")), 1,
          "track 1 of 1 loses 5 bytes at byte 29 that are not a well-formed event"},
     };
-    const testsupport::TestFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = (folder.path() / "song.mid").string();
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(c.file.data()), static_cast<std::streamsize>(c.file.size()));
-        const auto library = libraryReads(path);
-        const auto song = songReaderReads(c.file);
-        EXPECT_EQ(library.first, c.notes);
-        EXPECT_EQ(song.first, c.notes);
-        EXPECT_EQ(library.second, c.damage);
-        EXPECT_EQ(song.second, c.damage);
+        const two_readers::Reads read = two_readers::bothRead(c.file);
+        EXPECT_EQ(read.library, std::make_pair(c.notes, c.damage));
+        EXPECT_EQ(read.song, std::make_pair(c.notes, c.damage));
     }
 }
 

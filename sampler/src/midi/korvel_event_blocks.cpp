@@ -37,3 +37,22 @@ void* _korvel_event_blocks_t::take(std::size_t bytes)
     used_ += bytes;
     return room;
 }
+
+bool _korvel_event_blocks_t::keep(korvel_midi_event_t* evt)
+{
+    try {
+        kept_.push_back(evt);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+_korvel_event_blocks_t::~_korvel_event_blocks_t()
+{
+    for (korvel_midi_event_t* evt : kept_) {
+        // One at a time: the event's own link is the track's.
+        evt->next = nullptr;
+        delete_korvel_midi_event(evt);
+    }
+}

@@ -1,5 +1,6 @@
 #include "sampler/src/midi/korvel_midi_event.h"
 
+#include "sampler/src/sys/korvel_file_limits.h"
 #include "sampler/src/sys/korvel_sys.h"
 
 #include <new>
@@ -29,6 +30,11 @@ int delete_korvel_midi_event(korvel_midi_event_t* evt)
         evt = next;
     }
     return 0;
+}
+
+int korvel_midi_events_fit(long count)
+{
+    return count <= KORVEL_MIDI_EVENT_LIMIT ? 1 : 0;
 }
 
 int korvel_midi_event_get_type(const korvel_midi_event_t* evt)

@@ -59,6 +59,9 @@ korvel_midi_event_t* new_korvel_midi_event(void);
 korvel_midi_event_t* korvel_create_midi_event(void);
 // Frees the event and every event that follows it, each made by new_korvel_midi_event (a track frees its own). 0.
 int delete_korvel_midi_event(korvel_midi_event_t* evt);
+// 1 when the player holds that many events of a file, in all its tracks: at most KORVEL_MIDI_EVENT_LIMIT
+// (korvel_file_limits.h), 23068672; else 0.
+int korvel_midi_events_fit(long count);
 
 int korvel_midi_event_get_type(const korvel_midi_event_t* evt);
 int korvel_midi_event_set_type(korvel_midi_event_t* evt, int type);

@@ -2,6 +2,7 @@
 
 #include "filewriter/regular_file.h"
 #include "midifile/damage_list.h"
+#include "midifile/meta_lengths.h"
 #include "midifile/track_scan.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
@@ -65,13 +66,44 @@ korvel_midi_event_t* carrying(korvel_track_t* track, int type, const std::vector
     return evt;
 }
 
-bool length_is(size_t len, size_t expected, const char* message)
+// Whether a meta event of fixed length has its length (midifile/meta_lengths.h); false after the message is logged.
+bool length_is_right(int type, size_t len, const char* message)
 {
-    if (len != expected) {
+    if (midifile::meta_length_is_wrong(static_cast<uint8_t>(type), len)) {
         korvel_log(KORVEL_ERR, "%s", message);
         return false;
     }
     return true;
+}
+
+// The event type that a meta event of this type makes in its track, or 0 for one that keeps nothing there (its
+// content goes to the track's fields or is passed over).
+constexpr int kept_meta_type(int type)
+{
+    switch (type) {
+    case META_LYRIC:
+    case META_MARKER:
+        return type;
+    case META_TEMPO:
+        return KORVEL_MIDI_TEMPO;
+    case META_COPYRIGHT:
+    case META_TRACK_NAME:
+    case META_INSTRUMENT:
+    case META_CUE:
+    case META_END_OF_TRACK:
+    case META_SMPTE_OFFSET:
+    case META_TIME_SIGNATURE:
+    case META_KEY_SIGNATURE:
+        return 0;
+    default:
+        return type >= 8 && type <= META_KEY_SIGNATURE ? 0 : KORVEL_MIDI_OTHER_META;
+    }
+}
+
+// Whether a system-exclusive message (0xF0) or escape (0xF7) of len bytes makes an event: below 256 bytes.
+constexpr bool sysex_is_kept(size_t len)
+{
+    return len < KORVEL_MIDI_EVENT_DATA;
 }
 
 void unknown_meta()
@@ -93,16 +125,16 @@ bool take_meta(korvel_midi_file_t* mf, korvel_track_t* track, int type, const st
         return korvel_track_set_instrument(track, text.c_str()) == 0;
     case META_LYRIC:
     case META_MARKER:
-        *evt = carrying(track, type, data);
+        *evt = carrying(track, kept_meta_type(type), data);
         return *evt != nullptr;
     case META_CUE:
         return true;
     case META_END_OF_TRACK:
         // Its track ends whatever its length; data it should not carry makes the event one that is passed over.
         mf->eot = 1;
-        return length_is(data.size(), 0, "Invalid length for EndOfTrack event.");
+        return length_is_right(type, data.size(), "Invalid length for EndOfTrack event.");
     case META_TEMPO:
-        if (!length_is(data.size(), 3, "Invalid length for SetTempo meta event.")) {
+        if (!length_is_right(type, data.size(), "Invalid length for SetTempo meta event.")) {
             return false;
         }
         *evt = carrying(track, KORVEL_MIDI_TEMPO, {});
@@ -112,9 +144,9 @@ bool take_meta(korvel_midi_file_t* mf, korvel_track_t* track, int type, const st
         (*evt)->param1 = (static_cast<uint32_t>(data[0]) << 16) | (static_cast<uint32_t>(data[1]) << 8) | data[2];
         return true;
     case META_SMPTE_OFFSET:
-        return length_is(data.size(), 5, "Invalid length for SMPTE Offset meta event.");
+        return length_is_right(type, data.size(), "Invalid length for SMPTE Offset meta event.");
     case META_TIME_SIGNATURE:
-        if (!length_is(data.size(), 4, "Invalid length for TimeSignature meta event.")) {
+        if (!length_is_right(type, data.size(), "Invalid length for TimeSignature meta event.")) {
             return false;
         }
         track->numerator = data[0];
@@ -126,21 +158,21 @@ bool take_meta(korvel_midi_file_t* mf, korvel_track_t* track, int type, const st
                    static_cast<int>(track->denominator), track->metronome, track->notes32);
         return true;
     case META_KEY_SIGNATURE:
-        if (!length_is(data.size(), 2, "Invalid length for KeySignature meta event.")) {
+        if (!length_is_right(type, data.size(), "Invalid length for KeySignature meta event.")) {
             return false;
         }
         track->key_sharps = static_cast<signed char>(data[0]);
         track->key_minor = data[1];
         return true;
     default:
-        if (type >= 8 && type <= META_KEY_SIGNATURE) {
+        if (kept_meta_type(type) == 0) {
             unknown_meta();
             return true;
         }
         if (type != META_SEQUENCER) {
             unknown_meta();
         }
-        *evt = carrying(track, KORVEL_MIDI_OTHER_META, data);
+        *evt = carrying(track, kept_meta_type(type), data);
         return *evt != nullptr;
     }
 }
@@ -174,7 +206,7 @@ bool read_sysex(korvel_midi_file_t* mf, korvel_track_t* track, korvel_midi_event
         return false;
     }
     const uint32_t len = mf->varlen;
-    if (len >= KORVEL_MIDI_EVENT_DATA) {
+    if (!sysex_is_kept(len)) {
         if (static_cast<long>(len) > remaining(mf)) {
             mf->eof = 1;
             return false;
@@ -242,7 +274,7 @@ bool take(korvel_midi_file_t* mf, korvel_track_t* track, const midifile::track_e
         return take_meta(mf, track, event.meta_type, data, evt);
     }
     if (event.status == 0xF0 || event.status == 0xF7) {
-        return data.size() >= KORVEL_MIDI_EVENT_DATA || take_sysex(track, data, evt);
+        return !sysex_is_kept(data.size()) || take_sysex(track, data, evt);
     }
     const int bytes[2] = {event.data[0], event.data[1]};
     return take_channel_message(track, event.status, bytes, evt);
@@ -251,7 +283,7 @@ bool take(korvel_midi_file_t* mf, korvel_track_t* track, const midifile::track_e
 // false, with the refusal logged, when the file's tracks hold more events than the player holds.
 bool within_event_limit(long events)
 {
-    if (events <= KORVEL_MIDI_EVENT_LIMIT) {
+    if (korvel_midi_events_fit(events) != 0) {
         return true;
     }
     korvel_log(KORVEL_ERR, "The MIDI file holds more than %ld events, the most the player holds",
@@ -259,9 +291,21 @@ bool within_event_limit(long events)
     return false;
 }
 
-// The channel messages of a track chunk up to its end, each of which its track keeps: counted before any event is
-// made, so that a file of more than the player holds is refused before it takes memory for them.
-long channel_messages(const std::vector<unsigned char>& chunk)
+// Whether a whole event makes an event of its track: the choices take() makes, without making it.
+bool is_kept(const midifile::track_event& event)
+{
+    if (event.status < 0xF0) {
+        return true;
+    }
+    if (event.status != 0xFF) {
+        return sysex_is_kept(event.payload.size());
+    }
+    return kept_meta_type(event.meta_type) != 0 && !midifile::meta_length_is_wrong(event.meta_type, event.payload.size());
+}
+
+// The events of a track chunk up to its end that its track keeps, channel messages, metas and system-exclusive
+// messages alike.
+long kept_events(const std::vector<unsigned char>& chunk)
 {
     midifile::track_scan scan(chunk);
     midifile::track_event event;
@@ -269,24 +313,92 @@ long channel_messages(const std::vector<unsigned char>& chunk)
     long count = 0;
     for (;;) {
         const midifile::track_scan::step step = scan.next(event, lost);
-        if (step == midifile::track_scan::step::end || (event.status == 0xFF && event.meta_type == META_END_OF_TRACK &&
-                                                        step == midifile::track_scan::step::event)) {
+        if (step == midifile::track_scan::step::end) {
             return count;
         }
-        count += step == midifile::track_scan::step::event && event.status < 0xF0 ? 1 : 0;
+        if (step == midifile::track_scan::step::lost) {
+            continue;
+        }
+        if (event.status == 0xFF && event.meta_type == META_END_OF_TRACK) {
+            return count;
+        }
+        count += is_kept(event) ? 1 : 0;
     }
+}
+
+// Finds the next track chunk (other chunks are passed over) and reads its bytes into chunk, with their offset in the
+// file, and whether the file's end cuts it short (its bytes are then those the file holds). 0; 1 with eof set when the
+// file ends before the chunk; -1 with the reader's error.
+int next_track_chunk(korvel_midi_file_t* mf, std::vector<unsigned char>* chunk, long* offset, bool* cut)
+{
+    unsigned char id[4];
+    for (;;) {
+        if (remaining(mf) < 8) {
+            mf->eof = 1;
+            return 1;
+        }
+        korvel_midi_file_read(mf, id, 4);
+        korvel_midi_file_read_tracklen(mf);
+        if (!korvel_isasciistring(reinterpret_cast<const char*>(id), 4)) {
+            return korvel_log(KORVEL_ERR, "An non-ascii track header found, currupt file");
+        }
+        if (std::memcmp(id, "MTrk", 4) == 0) {
+            break;
+        }
+        if (mf->tracklen > static_cast<uint64_t>(remaining(mf))) {
+            mf->eof = 1;
+            return 1;
+        }
+        if (korvel_midi_file_skip(mf, static_cast<int>(mf->tracklen)) != 0) {
+            return -1;
+        }
+    }
+    const long there = remaining(mf);
+    *cut = mf->tracklen > static_cast<uint64_t>(there);
+    *offset = mf->pos - (mf->c >= 0 ? 1 : 0);
+    mf->trackpos = 0;
+    try {
+        chunk->assign(*cut ? static_cast<size_t>(there) : mf->tracklen, 0);
+    } catch (const std::bad_alloc&) {
+        return korvel_log(KORVEL_ERR, "Out of memory");
+    }
+    if (!chunk->empty() && korvel_midi_file_read(mf, chunk->data(), static_cast<int>(chunk->size())) != 0) {
+        return korvel_log(KORVEL_ERR, "Unexpected end of file");
+    }
+    return 0;
+}
+
+// The events the file's tracks keep, all counted before any is made (each track chunk is read once for the count
+// and once more for its events); the file is then back where its first track starts. -1 with the reader's error.
+long file_events(korvel_midi_file_t* mf)
+{
+    const long start = mf->pos - (mf->c >= 0 ? 1 : 0);
+    long events = 0;
+    std::vector<unsigned char> chunk;
+    for (int i = 0; i < mf->ntracks && !mf->eof; i++) {
+        long offset = 0;
+        bool cut = false;
+        const int found = next_track_chunk(mf, &chunk, &offset, &cut);
+        if (found < 0) {
+            return -1;
+        }
+        events += found == 0 ? kept_events(chunk) : 0;
+    }
+    if (std::fseek(mf->fp, start, SEEK_SET) != 0) {
+        return korvel_log(KORVEL_ERR, "Failed to seek position in file");
+    }
+    mf->pos = start;
+    mf->c = -1;
+    mf->eof = 0;
+    return events;
 }
 
 // The events of a track chunk's bytes (held of them are there, at offset in the file) into track: what is not a
 // well-formed event is passed over (midifile::track_scan) and named in one warning; in a chunk not cut short, an event
-// running past its end loses the chunk's rest. false, with the refusal logged, once the file's tracks hold more than
-// KORVEL_MIDI_EVENT_LIMIT events.
-bool read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vector<unsigned char>& chunk, long offset,
+// running past its end loses the chunk's rest.
+void read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vector<unsigned char>& chunk, long offset,
                  bool cut, int num)
 {
-    if (!within_event_limit(mf->events + channel_messages(chunk))) {
-        return false;
-    }
     midifile::track_scan scan(chunk);
     midifile::damage_list damage;
     const auto lose = [&](size_t at, size_t count) {
@@ -315,9 +427,6 @@ bool read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vecto
             // Delta times of events that keep nothing (signatures, texts of the track) move on to the next event.
             evt->dtime = mf->dtime;
             mf->dtime = 0;
-            if (!within_event_limit(++mf->events)) {
-                return false;
-            }
         }
     }
     if (scan.ran_out() && !cut) {
@@ -326,7 +435,6 @@ bool read_events(korvel_midi_file_t* mf, korvel_track_t* track, const std::vecto
     if (!damage.empty()) {
         korvel_log(KORVEL_WARN, "Damaged MIDI file: %s", damage.text().c_str());
     }
-    return true;
 }
 
 } // namespace
@@ -393,6 +501,10 @@ int korvel_midi_file_read_mthd(korvel_midi_file_t* mf)
 
 int korvel_midi_file_load_tracks(korvel_midi_file_t* mf, korvel_player_t* player)
 {
+    const long events = file_events(mf);
+    if (events < 0 || !within_event_limit(events)) {
+        return -1;
+    }
     for (int i = 0; i < mf->ntracks; i++) {
         const int result = korvel_midi_file_read_track(mf, player, i);
         if (result < 0) {
@@ -419,57 +531,30 @@ int korvel_midi_file_load_tracks(korvel_midi_file_t* mf, korvel_player_t* player
 
 int korvel_midi_file_read_track(korvel_midi_file_t* mf, korvel_player_t* player, int num)
 {
-    unsigned char id[4];
-    for (;;) {
-        if (remaining(mf) < 8) {
-            mf->eof = 1;
-            return 1;
-        }
-        korvel_midi_file_read(mf, id, 4);
-        korvel_midi_file_read_tracklen(mf);
-        if (!korvel_isasciistring(reinterpret_cast<const char*>(id), 4)) {
-            return korvel_log(KORVEL_ERR, "An non-ascii track header found, currupt file");
-        }
-        if (std::memcmp(id, "MTrk", 4) == 0) {
-            break;
-        }
-        if (mf->tracklen > static_cast<uint64_t>(remaining(mf))) {
-            mf->eof = 1;
-            return 1;
-        }
-        if (korvel_midi_file_skip(mf, static_cast<int>(mf->tracklen)) != 0) {
-            return -1;
-        }
+    std::vector<unsigned char> chunk;
+    long offset = 0;
+    bool cut = false;
+    const int found = next_track_chunk(mf, &chunk, &offset, &cut);
+    if (found != 0) {
+        return found;
     }
-    // A chunk longer than the rest of the file was cut short: its whole events play.
-    const long there = remaining(mf);
-    const bool cut = mf->tracklen > static_cast<uint64_t>(there);
     korvel_track_t* track = new_korvel_track(num);
     if (track == nullptr) {
         return -1;
     }
-    mf->trackpos = 0;
     mf->eot = 0;
     mf->running_status = -1;
     mf->dtime = 0;
-    const long offset = mf->pos - (mf->c >= 0 ? 1 : 0);
-    std::vector<unsigned char> chunk(cut ? static_cast<size_t>(there) : mf->tracklen);
-    if (!chunk.empty() && korvel_midi_file_read(mf, chunk.data(), static_cast<int>(chunk.size())) != 0) {
-        delete_korvel_track(track);
-        return korvel_log(KORVEL_ERR, "Unexpected end of file");
-    }
-    if (!read_events(mf, track, chunk, offset, cut, num)) {
-        delete_korvel_track(track);
-        return -1;
-    }
+    read_events(mf, track, chunk, offset, cut, num);
     if (cut) {
         mf->eof = 1;
         korvel_log(KORVEL_WARN,
-                   "Unexpected end of file: track %d of %d is cut short (its length says %u bytes, %ld are there)",
-                   num + 1, mf->ntracks, static_cast<unsigned int>(mf->tracklen), there);
+                   "Unexpected end of file: track %d of %d is cut short (its length says %u bytes, %zu are there)",
+                   num + 1, mf->ntracks, static_cast<unsigned int>(mf->tracklen), chunk.size());
     }
     if (korvel_player_add_track(player, track) != 0) {
         delete_korvel_track(track);
+        return -1;
     }
     return 0;
 }

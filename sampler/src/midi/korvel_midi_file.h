@@ -3,8 +3,9 @@
 // whose header or chunks are corrupt is refused with a log line; one that ends before its tracks do plays the tracks
 // it holds, each up to its last whole event; bytes of a track that are not a well-formed event are passed over
 // (midifile::track_scan, the scan every reader of songs uses) and the track plays on. Each names what is lost in a
-// warning. An end-of-track event ends its track whatever its length, as in the host's song reader; one that carries
-// data is named as damage all the same.
+// warning. A meta event of fixed length with another (midifile/meta_lengths.h: a tempo, time signature, key signature
+// or SMPTE offset) is such damage, as in the host's song reader. An end-of-track event ends its track whatever its
+// length; one that carries data is named as damage all the same.
 //
 // Thread contract: control thread (it reads a file and allocates).
 #pragma once
@@ -37,7 +38,6 @@ typedef struct _korvel_midi_file_t {
     int eof;               // the end of the file was hit
     uint32_t varlen;       // the last variable-length value
     uint32_t dtime;        // ticks gathered for the next event (of events that keep nothing)
-    long events;           // kept of the file's tracks so far
 } korvel_midi_file_t;
 
 // Opens the file and reads its header: none with "Couldn't open the MIDI file" or the header's refusal.
@@ -46,15 +46,17 @@ korvel_midi_file_t* new_korvel_midi_file(const char* path);
 void delete_korvel_midi_file(korvel_midi_file_t* mf);
 // Reads and checks the 14-byte MThd chunk: 0. -1, with an error logged, for a bad header or SMPTE timing.
 int korvel_midi_file_read_mthd(korvel_midi_file_t* mf);
-// Reads every track the header announces into the player. 0, also when the file ends after one of them or a track is
-// damaged (a warning names the tracks cut short or missing and the bytes passed over); -1 when a chunk is corrupt,
-// the file holds none of the tracks or more than KORVEL_MIDI_EVENT_LIMIT events.
+// Reads every track the header announces into the player, as many as there are. The events of all the tracks, of
+// every kind, are counted before any is made: a file of more than the player holds (korvel_midi_events_fit) is
+// refused with "The MIDI file holds more than 23068672 events, the most the player holds" having taken no memory for
+// them. 0, also when the file ends after one of the tracks or a track is damaged (a warning names the tracks cut
+// short or missing and the bytes passed over); -1 when a chunk is corrupt, the file holds none of the tracks or more
+// events than the player holds.
 int korvel_midi_file_load_tracks(korvel_midi_file_t* mf, korvel_player_t* player);
-// Reads the next track chunk (other chunks are passed over) as track num and adds it to the player, unless the
-// player is full. Its events are read from its bytes as midifile::track_scan finds them. 0 (also for a chunk that the
-// file's end cuts short: its whole events are kept, and eof is set), 1 with eof set when the file ends before the
-// track's chunk, or -1 with the reader's error (also "The MIDI file holds more than 23068672 events, the most the
-// player holds").
+// Reads the next track chunk (other chunks are passed over) as track num and adds it to the player. Its events are
+// read from its bytes as midifile::track_scan finds them. 0 (also for a chunk that the file's end cuts short: its
+// whole events are kept, and eof is set), 1 with eof set when the file ends before the track's chunk, or -1 with the
+// reader's error.
 int korvel_midi_file_read_track(korvel_midi_file_t* mf, korvel_player_t* player, int num);
 // Reads one event from the file (delta time, then the message) and appends it to the track when it carries
 // something. 0, or -1 for an event that is not well-formed (the track reader reads a chunk's bytes instead, passing

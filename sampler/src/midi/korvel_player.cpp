@@ -61,10 +61,10 @@ void release_channels(korvel_player_t* player)
 
 void free_tracks(korvel_player_t* player)
 {
-    for (int i = 0; i < player->ntracks; i++) {
-        delete_korvel_track(player->track[i]);
-        player->track[i] = nullptr;
+    for (korvel_track_t* track : player->track) {
+        delete_korvel_track(track);
     }
+    player->track.clear();
     player->ntracks = 0;
     player->channels_played = 0;
     player->events = nullptr;
@@ -230,10 +230,12 @@ int korvel_player_add(korvel_player_t* player, const char* path)
 
 int korvel_player_add_track(korvel_player_t* player, korvel_track_t* track)
 {
-    if (player->ntracks >= KORVEL_MAX_TRACKS) {
-        return -1;
+    try {
+        player->track.push_back(track);
+    } catch (const std::bad_alloc&) {
+        return korvel_log(KORVEL_ERR, "Out of memory");
     }
-    player->track[player->ntracks++] = track;
+    player->ntracks = static_cast<int>(player->track.size());
     return 0;
 }
 

@@ -17,19 +17,20 @@
 #include "sampler/src/midi/korvel_track.h"
 #include "sampler/src/sys/korvel_types.h"
 
+#include <vector>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-enum { KORVEL_MAX_TRACKS = 1024 };
 enum { KORVEL_PLAYER_READY = 0, KORVEL_PLAYER_PLAYING = 1, KORVEL_PLAYER_DONE = 2 };
 
 typedef struct _korvel_player_t korvel_player_t;
 struct _korvel_player_t {
     int status;
     int loop;
-    int ntracks;
-    korvel_track_t* track[KORVEL_MAX_TRACKS]; // owned
+    int ntracks;                       // track.size()
+    std::vector<korvel_track_t*> track; // owned
     korvel_synth_t* synth;                    // borrowed
     korvel_list_t* playlist;                  // owned copies of file names
     char* current_file;                       // owned; none while no file plays
@@ -60,7 +61,7 @@ korvel_player_t* new_korvel_player(korvel_synth_t* synth);
 int delete_korvel_player(korvel_player_t* player);
 // Appends a copy of the path to the play list. 0, or -1 with "Out of memory".
 int korvel_player_add(korvel_player_t* player, const char* path);
-// Takes the track; -1 (the caller keeps it) once KORVEL_MAX_TRACKS are held.
+// Takes the track. 0; -1 with "Out of memory" (the caller keeps it).
 int korvel_player_add_track(korvel_player_t* player, korvel_track_t* track);
 int korvel_player_count_tracks(const korvel_player_t* player);
 // The track i, or none.

@@ -1,6 +1,7 @@
 #include "sampler/src/midi/korvel_track.h"
 
 #include "sampler/src/midi/korvel_event_blocks.h"
+#include "sampler/src/sys/korvel_file_limits.h"
 #include "sampler/src/sys/korvel_sys.h"
 
 #include <algorithm>
@@ -22,6 +23,37 @@ int set_text(char** field, const char* text)
     std::free(*field);
     *field = copy;
     return 0;
+}
+
+// Whether the track may take one more event: within what the player holds, with its blocks made. false after the
+// refusal is logged.
+bool has_room(korvel_track_t* track)
+{
+    if (korvel_midi_events_fit(track->count + 1) == 0) {
+        korvel_log(KORVEL_ERR, "A track holds at most %ld events, the most the player holds", KORVEL_MIDI_EVENT_LIMIT);
+        return false;
+    }
+    if (track->blocks == nullptr) {
+        track->blocks = new (std::nothrow) korvel_event_blocks_t{};
+    }
+    if (track->blocks == nullptr) {
+        korvel_log(KORVEL_ERR, "Out of memory");
+        return false;
+    }
+    return true;
+}
+
+void append(korvel_track_t* track, korvel_midi_event_t* evt)
+{
+    evt->next = nullptr;
+    if (track->first == nullptr) {
+        track->first = evt;
+        track->cur = evt;
+    } else {
+        track->last->next = evt;
+    }
+    track->last = evt;
+    track->count++;
 }
 
 } // namespace
@@ -47,7 +79,7 @@ int delete_korvel_track(korvel_track_t* track)
     std::free(track->name);
     std::free(track->copyright);
     std::free(track->instrument);
-    // The events are plain records: freeing their blocks frees them.
+    // The events are plain records: freeing their blocks frees them, and the events the track was given.
     delete track->blocks;
     delete track;
     return 0;
@@ -104,39 +136,32 @@ int korvel_track_count_events(const korvel_track_t* track, int* on, int* off)
 korvel_midi_event_t* korvel_track_new_event(korvel_track_t* track, uint32_t data_len)
 {
     data_len = std::min<uint32_t>(data_len, KORVEL_MIDI_EVENT_DATA);
-    if (track->blocks == nullptr) {
-        track->blocks = new (std::nothrow) korvel_event_blocks_t{};
+    if (!has_room(track)) {
+        return nullptr;
     }
-    void* room = track->blocks != nullptr ? track->blocks->take(sizeof(korvel_midi_event_t) + data_len) : nullptr;
+    void* room = track->blocks->take(sizeof(korvel_midi_event_t) + data_len);
     if (room == nullptr) {
         korvel_log(KORVEL_ERR, "Out of memory");
         return nullptr;
     }
     auto* evt = new (room) korvel_midi_event_t{};
     evt->data_len = static_cast<uint16_t>(data_len);
-    if (track->first == nullptr) {
-        track->first = evt;
-        track->cur = evt;
-    } else {
-        track->last->next = evt;
-    }
-    track->last = evt;
+    append(track, evt);
     return evt;
 }
 
 int korvel_track_add_event(korvel_track_t* track, korvel_midi_event_t* evt)
 {
-    korvel_midi_event_t* copy = korvel_track_new_event(track, evt->data_len);
-    if (copy == nullptr) {
+    if (evt->data_len > KORVEL_MIDI_EVENT_DATA) {
+        return korvel_log(KORVEL_ERR, "An event's data is at most %d bytes", KORVEL_MIDI_EVENT_DATA);
+    }
+    if (!has_room(track)) {
         return -1;
     }
-    static_cast<korvel_player_event_t&>(*copy) = *evt;
-    copy->korvel_player_event_t::next = nullptr;
-    copy->dtime = evt->dtime;
-    copy->index = evt->index;
-    std::copy_n(evt->data, copy->data_len, copy->data);
-    evt->next = nullptr;
-    delete_korvel_midi_event(evt);
+    if (!track->blocks->keep(evt)) {
+        return korvel_log(KORVEL_ERR, "Out of memory");
+    }
+    append(track, evt);
     return 0;
 }
 

@@ -21,7 +21,8 @@ typedef struct _korvel_track_t {
     korvel_midi_event_t* first;
     korvel_midi_event_t* cur;
     korvel_midi_event_t* last;
-    korvel_event_blocks_t* blocks; // owned: where its events lie
+    korvel_event_blocks_t* blocks; // owned: its events, those it made and those it was given
+    long count;                    // of its events
     uint32_t ticks; // time of the last event sent
     int numerator;
     unsigned int denominator;
@@ -44,11 +45,16 @@ const char* korvel_track_get_name(const korvel_track_t* track);
 uint64_t korvel_track_get_duration(const korvel_track_t* track);
 // The number of events; note-ons (0x90) and note-offs (0x80) in *on and *off when given.
 int korvel_track_count_events(const korvel_track_t* track, int* on, int* off);
+// A track holds at most as many events as the player holds of a file (korvel_midi_events_fit); an event past that is
+// refused with "A track holds at most 23068672 events, the most the player holds".
+//
 // A new cleared event with room for data_len bytes of data (at most KORVEL_MIDI_EVENT_DATA, data_len set), appended
-// to the track, which keeps it with its other events; none with "Out of memory".
+// to the track, which keeps it with its other events; none with "Out of memory" or the refusal above.
 korvel_midi_event_t* korvel_track_new_event(korvel_track_t* track, uint32_t data_len);
-// Appends a copy of the event, made by new_korvel_midi_event, and frees the one given. 0; -1 with "Out of memory"
-// (the caller keeps the event then).
+// Appends the event, made by new_korvel_midi_event, which the track then owns: that very event is its last, and the
+// caller may go on filling it in; the track frees it with its other events. 0; -1 (the caller keeps the event) with
+// "Out of memory", the refusal above, or "An event's data is at most 256 bytes" for a data_len beyond the room
+// new_korvel_midi_event gives.
 int korvel_track_add_event(korvel_track_t* track, korvel_midi_event_t* evt);
 korvel_midi_event_t* korvel_track_first_event(korvel_track_t* track);
 korvel_midi_event_t* korvel_track_next_event(korvel_track_t* track);

@@ -1,5 +1,5 @@
-// A song may hold at most kMaxSongEvents events, counted over all its tracks and its tempo map: one more is refused
-// with the limit named, before its events are made.
+// A song may hold at most 10,485,760 events (kMaxSongEvents), counted over all its tracks and its tempo map: one more
+// is refused with the limit named, before its events are made.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -32,27 +32,30 @@ Bytes songOf(std::size_t programs) {
   return file;
 }
 
+// The limit by its number: a change of it is a change of what songs the programs play.
+constexpr std::size_t kLimit = 10485760;
+
 TEST(SongEventLimit, ASongAtTheLimitIsReadAndOneEventMoreIsRefusedNamingIt) {
-  using musicsequence::kMaxSongEvents;
-  static_assert(kMaxSongEvents * musicsequence::kMostBytesPerSongEvent + musicsequence::kMaxPayloadBytes <=
+  static_assert(musicsequence::kMaxSongEvents * musicsequence::kMostBytesPerSongEvent +
+                    musicsequence::kMaxPayloadBytes <=
                 std::size_t{1} << 30);
   std::string fault;
   {
     musicsequence::ParsedSong song;
-    ASSERT_EQ(readStandardMidiFile(songOf(kMaxSongEvents - 1), kMusicSequenceLoadSMF_PreserveTracks, song, fault),
+    ASSERT_EQ(readStandardMidiFile(songOf(kLimit - 1), kMusicSequenceLoadSMF_PreserveTracks, song, fault),
               noErr)
         << fault;
     EXPECT_EQ(fault, "");
     ASSERT_EQ(song.tracks.size(), 1u);
-    EXPECT_EQ(song.tempoEvents.size() + song.tracks[0].size(), kMaxSongEvents);
+    EXPECT_EQ(song.tempoEvents.size() + song.tracks[0].size(), kLimit);
     // Each list was given its room once: it holds nothing past its events.
     EXPECT_EQ(song.tracks[0].capacity(), song.tracks[0].size());
   }
-  const Bytes tooMany = songOf(kMaxSongEvents);
+  const Bytes tooMany = songOf(kLimit);
   for (const MusicSequenceLoadFlags flags : {kMusicSequenceLoadSMF_PreserveTracks, kMusicSequenceLoadSMF_ChannelsToTracks}) {
     musicsequence::ParsedSong song;
     EXPECT_EQ(readStandardMidiFile(tooMany, flags, song, fault), kAudioFileInvalidFileError);
-    EXPECT_EQ(fault, "holds more than " + std::to_string(kMaxSongEvents) + " events, the most a song may hold");
+    EXPECT_EQ(fault, "holds more than 10485760 events, the most a song may hold");
     EXPECT_TRUE(song.tracks.empty());
   }
 }

@@ -3,12 +3,12 @@
 // warning that names what is lost.
 #include "sampler/src/midi/korvel_midi_file.h"
 #include "sampler/src/midi/korvel_player.h"
-#include "sampler/src/sys/korvel_file_limits.h"
 #include "tests/sampler/support/korvel_log_capture.h"
 #include "tests/sampler/support/midi_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,7 +160,7 @@ TEST(MidiFileReader, RunningStatusCarriesOverMetaEventsButNotAcrossTracks)
     EXPECT_EQ(entries(damaged.get()), (std::vector<Entry>{{1, 0, 0x90, 0, 0x3C, 0x64}, {2, 96, 0x80, 0, 0x3C, 0}}));
 }
 
-TEST(MidiFileReader, PassesOverUnknownChunksAndKeepsTheFirst1024Tracks)
+TEST(MidiFileReader, PassesOverUnknownChunksAndKeepsEveryTrack)
 {
     const Bytes file = midi_fixture::cat({header(1, 2, 96), chunk("MTrk", note_track()), chunk("XYZW", {1, 2, 3}),
                                           chunk("MTrk", note_track())});
@@ -169,8 +169,9 @@ TEST(MidiFileReader, PassesOverUnknownChunksAndKeepsTheFirst1024Tracks)
     EXPECT_EQ(player->ntracks, 2);
     EXPECT_EQ(player->event_count, 4);
 
-    std::string csv = "0, 0, Header, 1, 1030, 96\n";
-    for (int t = 1; t <= 1030; t++) {
+    // 1,100 tracks of one note each: every one of them plays.
+    std::string csv = "0, 0, Header, 1, 1100, 96\n";
+    for (int t = 1; t <= 1100; t++) {
         csv += std::to_string(t) + ", 0, Start_track\n" + std::to_string(t) + ", 0, Note_on_c, 0, " +
                std::to_string(t % 128) + ", 1\n" + std::to_string(t) + ", 0, End_track\n";
     }
@@ -178,36 +179,14 @@ TEST(MidiFileReader, PassesOverUnknownChunksAndKeepsTheFirst1024Tracks)
     const std::string many = midi_fixture::from_csv("many", csv);
     ASSERT_FALSE(many.empty());
     Player full = make_player();
-    ASSERT_EQ(load(full.get(), many), 0);
-    EXPECT_EQ(korvel_player_count_tracks(full.get()), KORVEL_MAX_TRACKS);
-    EXPECT_EQ(korvel_player_get_track(full.get(), 1023)->first->param1, 1024u % 128);
-    EXPECT_EQ(korvel_player_get_track(full.get(), 1024), nullptr);
-}
-
-// A file of more events than the player holds (a stream of program changes in running status, two bytes an event) is
-// refused naming the limit, before the player takes memory for its events, and nothing of it is kept.
-TEST(MidiFileReader, AFileOfMoreEventsThanThePlayerHoldsIsRefusedNamingTheLimit)
-{
-    const size_t changes = static_cast<size_t>(KORVEL_MIDI_EVENT_LIMIT) + 1;
-    Bytes events(2 * changes + 5);
-    events[1] = 0xC0;
-    for (size_t i = 1; i < changes; i++) {
-        events[2 * i + 1] = 0x01;
-        events[2 * i + 2] = static_cast<uint8_t>(i & 0x7F);
-    }
-    const size_t end = 2 * changes + 1;
-    events[end + 1] = 0xFF;
-    events[end + 2] = 0x2F;
-    const std::string path = midi_fixture::write("dense.mid", midi_fixture::cat({header(0, 1, 96), chunk("MTrk", events)}));
-    events = {};
-    Player player = make_player();
     korvel_test::LogCapture log;
-    EXPECT_EQ(load(player.get(), path), -1);
-    EXPECT_EQ(log.texts(KORVEL_ERR), std::vector<std::string>{"The MIDI file holds more than " +
-                                                              std::to_string(KORVEL_MIDI_EVENT_LIMIT) +
-                                                              " events, the most the player holds"});
-    EXPECT_EQ(player->ntracks, 0);
-    EXPECT_EQ(player->events, nullptr);
+    ASSERT_EQ(load(full.get(), many), 0);
+    EXPECT_EQ(log.texts(KORVEL_ERR), std::vector<std::string>{});
+    EXPECT_EQ(log.texts(KORVEL_WARN), std::vector<std::string>{});
+    EXPECT_EQ(korvel_player_count_tracks(full.get()), 1100);
+    EXPECT_EQ(full->event_count, 1100);
+    EXPECT_EQ(korvel_player_get_track(full.get(), 1099)->first->param1, 1100u % 128);
+    EXPECT_EQ(korvel_player_get_track(full.get(), 1100), nullptr);
 }
 
 struct Corrupt {
