@@ -180,16 +180,19 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
 
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
-                      ComparedNotes& compared, const Spans& wider, double widerDecibels, double widerFloorDecibels,
-                      bool orByPower) {
+                      ComparedNotes& compared, const Spans& wider, double widerFloorDecibels, bool orByPower) {
     const double until = std::max(ours.seconds(), reference.seconds());
     // The worst difference by how far it lies past its block's tolerance.
     double worst = 0.0, worstAt = 0.0, worstOurs = 0.0, worstTheirs = 0.0, worstAllowed = toleranceDecibels;
     for (double t = from; t + kEnvelopeBlockSeconds <= until; t += kEnvelopeBlockSeconds) {
-        const bool widened = std::any_of(wider.begin(), wider.end(), [&](const std::pair<double, double>& span) {
-            return span.first < t + kEnvelopeBlockSeconds + shiftSeconds && span.second > t - shiftSeconds;
-        });
-        const double allowed = toleranceDecibels + (widened ? widerDecibels : 0.0);
+        bool widened = false;
+        double more = 0.0;
+        for (const WiderSpan& span : wider) {
+            if (span.from >= t + kEnvelopeBlockSeconds + shiftSeconds || span.to <= t - shiftSeconds) continue;
+            widened = true;
+            more = std::max(more, span.decibels);
+        }
+        const double allowed = toleranceDecibels + more;
         const double silence = widened ? widerFloorDecibels : kHeardDecibels;
         // Below what is heard, every level is as good as silence.
         // How far ours lies outside what the reference gives over the block, early or late by up to the shift.

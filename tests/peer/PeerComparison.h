@@ -108,12 +108,17 @@ struct NoteTolerances {
 // tolerances. Lines start with label.
 ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::string& label, const SongSignal& ours,
                            const SongSignal& reference, const NoteTolerances& tolerances);
-// Spans of time (seconds, from and to) where a comparison allows more.
-using Spans = std::vector<std::pair<double, double>>;
+// A span of time (seconds, from and to) where a comparison allows `decibels` more.
+struct WiderSpan {
+    double from;
+    double to;
+    double decibels;
+};
+using Spans = std::vector<WiderSpan>;
 
 // Compares the level envelopes from `from` seconds on, block by block (kEnvelopeBlockSeconds): where either is above
 // kHeardDecibels, the peak of ours in a block lies within toleranceDecibels of the reference's peaks over the same
-// block shifted by up to shiftSeconds; in a block that meets one of the spans `wider`, within widerDecibels more, and
+// block shifted by up to shiftSeconds; in a block that meets spans of `wider`, within the most of theirs more, and
 // below widerFloorDecibels every level counts as silence there. Notes the largest difference met in
 // worstLevelDecibels. With `orByPower`, a block whose peak lies outside passes where its power
 // (SongSignal::powerDecibels) lies within: the peak of voices of noise-like sound moves with a frame's shift of one
@@ -121,8 +126,8 @@ using Spans = std::vector<std::pair<double, double>>;
 // which the peaks over the shifted block allow for. A level the song or the player gets wrong moves both.
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
-                      ComparedNotes& compared, const Spans& wider = {}, double widerDecibels = 0.0,
-                      double widerFloorDecibels = kHeardDecibels, bool orByPower = false);
+                      ComparedNotes& compared, const Spans& wider = {}, double widerFloorDecibels = kHeardDecibels,
+                      bool orByPower = false);
 
 // Adds a difference when ours goes quiet for good more than kQuietToleranceSeconds from where the reference does
 // (early only where ours is quiet even tolerances.heardMarginDecibels below kQuietDecibels), or, where ours may end

@@ -72,11 +72,14 @@ double quieterThanThePeerDecibels(const SongNote& note, double attackSeconds) {
 
 }  // namespace
 
-std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi) {
+std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi,
+                                     const std::vector<std::uint32_t>& alsoInCi) {
     const auto count = static_cast<std::size_t>(environmentNumber("TUNEDECK_RANDOM_SONGS", static_cast<long>(inCi)));
     const auto first = static_cast<std::uint32_t>(environmentNumber("TUNEDECK_RANDOM_SEED", firstInCi));
     std::vector<std::uint32_t> seeds;
     for (std::size_t i = 0; i < count; ++i) seeds.push_back(first + static_cast<std::uint32_t>(i));
+    if (environmentNumber("TUNEDECK_RANDOM_SONGS", -1) < 0 && environmentNumber("TUNEDECK_RANDOM_SEED", -1) < 0)
+        seeds.insert(seeds.end(), alsoInCi.begin(), alsoInCi.end());
     return seeds;
 }
 

@@ -17,8 +17,9 @@ namespace peertest {
 constexpr std::size_t kSongsInCi = 3;
 
 // The seeds a run plays: TUNEDECK_RANDOM_SONGS songs (inCi when unset) from TUNEDECK_RANDOM_SEED (firstInCi when
-// unset).
-std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi = 1);
+// unset); where neither is set, alsoInCi after them.
+std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi = 1,
+                                     const std::vector<std::uint32_t>& alsoInCi = {});
 
 // How often a failing song's road is played again while it is shrunk: TUNEDECK_RANDOM_SHRINK_TRIES (inCi when
 // unset; 0 reports the song as it failed).

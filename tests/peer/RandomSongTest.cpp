@@ -55,6 +55,7 @@ TEST(RandomSongs, TheSongsCiPlaysSendEveryMessageInEveryFormAndTheLongOnesCrossS
     // The seeds of the random songs' road tests and of the interruptions in CI.
     std::vector<std::uint32_t> seeds{1, 2, 3};
     for (std::uint32_t seed = 43; seed <= 56; ++seed) seeds.push_back(seed);
+    seeds.push_back(33);
     for (const std::uint32_t seed : seeds) {
         const RandomSong song = randomSong(seed);
         for (const SongItem& item : song.items) sent.insert(messageOf(item));
