@@ -101,38 +101,26 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
         // Where the reference's own tails reach the onset's share of the note's peak, neither the onset nor the peak
         // found there is the note's alone.
         const bool overTails = tolerances.tailsOfItsOwn && peerBefore >= peerPeak + decibels(kOnsetShareOfPeak);
+        const double onsetEnd = std::min(end, start + tolerances.onsetSpanSeconds);
         if (note.onset && bothHear) {
             // A note left sounding (by a pedal never released, say) is there before the next one starts.
             const double ourBefore = ours.peakDecibels(start - kLeadSeconds, start - kLeadSeconds / 2);
             if (ourBefore > kStillSoundingDecibels && ourBefore > peerBefore + 10.0)
                 result.differences.push_back(which + format("something sounds before it (%.1f dBFS; ", ourBefore) +
                                              theirs + format(": %.1f dBFS)", peerBefore));
-            if (!overTails) {
-                peerOnset = reference.onsetSeconds(start - kLeadSeconds, end);
-                ourOnset = ours.onsetSeconds(start - kLeadSeconds, end);
+            // Where the threshold lies near the step of ours' samples, their rounding moves ours' crossing.
+            const double threshold = kOnsetShareOfPeak * std::pow(10.0, reference.peakDecibels(start - kLeadSeconds, onsetEnd) / 20.0);
+            if (!overTails && threshold >= kOnsetSteps * tolerances.sampleStep) {
+                peerOnset = reference.onsetSeconds(start - kLeadSeconds, onsetEnd);
+                ourOnset = ours.onsetSeconds(start - kLeadSeconds, onsetEnd);
             }
             if (peerOnset && ourOnset)
                 result.worstOnsetSeconds = std::max(result.worstOnsetSeconds, std::abs(*ourOnset - *peerOnset));
-            // A level off by the ratio moves the onset as far as the reference's rise takes past its threshold:
-            // along a slope of the attack, or a stretch where the level stays near the threshold. Ours quieter
-            // crosses later, where the reference reaches the ratio times its threshold; ours louder (beside a peak
-            // that an effect of the reference's lifts, so that ours' threshold lies lower) crosses earlier, where
-            // the reference reaches its threshold over the ratio.
-            double earlier = note.onsetAllowanceSeconds, later = note.onsetAllowanceSeconds;
-            if (peerOnset && tolerances.onsetLevelRatio > 1.0) {
-                const auto onsetAt = [&](double share) {
-                    return reference.onsetSeconds(start - kLeadSeconds, end, share);
-                };
-                if (const auto raised = onsetAt(kOnsetShareOfPeak * tolerances.onsetLevelRatio))
-                    later = std::max(later, *raised - *peerOnset);
-                if (const auto lowered = onsetAt(kOnsetShareOfPeak / tolerances.onsetLevelRatio))
-                    earlier = std::max(earlier, *peerOnset - *lowered);
-            }
             if (peerOnset && !ourOnset) {
                 result.differences.push_back(which + "no onset of its own (sound already there, or none)");
             } else if (peerOnset) {
                 const double off = *ourOnset - *peerOnset;
-                const double allowed = tolerances.onsetSeconds + (off < 0.0 ? earlier : later);
+                const double allowed = tolerances.onsetSeconds + note.onsetAllowanceSeconds;
                 if (std::abs(off) > allowed)
                     result.differences.push_back(which + format("onset %+.2f ms from ", off * 1e3) + theirs +
                                                  format("'s (allowed %.2f ms ", allowed * 1e3) +

@@ -14,6 +14,8 @@
 namespace peertest {
 
 constexpr double kOnsetToleranceSeconds = 0.001;
+// How many of the steps of a road's samples (NoteTolerances::sampleStep) an onset's threshold lies above at least.
+constexpr double kOnsetSteps = 8.0;
 constexpr double kPitchToleranceCents = 5.0;
 constexpr double kHeardDecibels = -50.0;
 constexpr double kQuietDecibels = -60.0;
@@ -80,11 +82,15 @@ struct NoteTolerances {
     // How long after its attack (each side's own) a note's peak is taken for that comparison; infinite: its whole
     // window.
     double levelSeconds = 1e9;
-    // How many times louder or quieter than the reference's ours may be where its onset is taken: its onset may lie
-    // after the reference's as far as the reference's own rise takes from its onset to that many times its
-    // threshold, and before it as far as that rise takes from its threshold over that many to its onset (1: no
-    // further).
-    double onsetLevelRatio = 1.0;
+    // How long after a note's start its onset is looked for on both sides (infinite: its whole window): the
+    // threshold of each side is its own share of its peak over that stretch, so that where the two differ there only
+    // by a gain (a road beside the render before the reverb's first echo, the same synthesizer on both), a slow
+    // attack crosses both at the same frame.
+    double onsetSpanSeconds = 1e9;
+    // The step between the levels ours can write (a 16-bit file's; 0: floats): a threshold within a few steps of it
+    // crosses where the rounding of the samples puts it, so a note's onset is compared only where the reference's
+    // threshold lies kOnsetSteps steps above it.
+    double sampleStep = 0.0;
     // How much quieter than the reference ours may play by design: how far above kHeardDecibels the reference's peak
     // must be for ours to have to be heard too, and how far below kQuietDecibels ours must still sound where the
     // reference is not yet quiet.

@@ -677,9 +677,11 @@ protected:
                                                " dBFS after " + std::to_string(silent) + " s");
         }
         window.render(std::max(0.0, straight.seconds() - from) + kExtraSeconds);
+        // One synthesizer on both sides, with the same effects: onsets as beside the render.
         NoteTolerances tolerances;
         tolerances.levelDecibels = kPeakToleranceDecibels;
-        tolerances.onsetSeconds += tempoMarkerDelaySeconds(songCsv(song));
+        tolerances.onsetSeconds = kRoadsOnsetToleranceSeconds + tempoMarkerDelaySeconds(songCsv(song));
+        tolerances.onsetSpanSeconds = kBeforeReverbSeconds;
         tolerances.reference = "the straight play";
         const SongSignal ours = window.from(resumed);
         const SongSignal theirs = straight.after(from);
@@ -877,7 +879,9 @@ TEST(RandomInterruptionsOfTheWindowsPlayerChorus, OnlyTheChorusedChannelsNotesMa
     EXPECT_EQ(chorused.size(), 2u);
     for (std::size_t i = 0; i < notes.size(); ++i) {
         EXPECT_EQ(windows[i].levelAllowanceDecibels > 0.0, notes[i].channel == 0) << i;
-        if (notes[i].channel == 0) EXPECT_EQ(windows[i].levelAllowanceDecibels, chorusSweepDecibels(chorusSendOf(song, struck[0])));
+        if (notes[i].channel == 0) {
+            EXPECT_EQ(windows[i].levelAllowanceDecibels, chorusSweepDecibels(chorusSendOf(song, struck[0]))) << i;
+        }
     }
 }
 

@@ -93,7 +93,7 @@ double SongSignal::powerDecibels(double from, double to) const {
     return decibels(std::sqrt(sum / static_cast<double>(last - first)));
 }
 
-std::optional<double> SongSignal::onsetSeconds(double from, double to, double share) const {
+std::optional<double> SongSignal::onsetSeconds(double from, double to) const {
     const std::size_t first = frame(from), last = frame(to);
     if (first >= last) return std::nullopt;
     const float peak = *std::max_element(level_.begin() + static_cast<std::ptrdiff_t>(first),
@@ -102,7 +102,7 @@ std::optional<double> SongSignal::onsetSeconds(double from, double to, double sh
     const auto lead = std::min(last, first + static_cast<std::size_t>(kLeadSeconds * rateHz_));
     const float floor = *std::max_element(level_.begin() + static_cast<std::ptrdiff_t>(first),
                                           level_.begin() + static_cast<std::ptrdiff_t>(lead));
-    const float threshold = floor + static_cast<float>(share) * peak;
+    const float threshold = floor + kOnsetShareOfPeak * peak;
     if (peak <= 0.0f) return std::nullopt;
     for (std::size_t i = first; i < last; ++i)
         if (level_[i] >= threshold) return static_cast<double>(i) / rateHz_;
