@@ -109,7 +109,8 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
                 result.differences.push_back(which + format("something sounds before it (%.1f dBFS; ", ourBefore) +
                                              theirs + format(": %.1f dBFS)", peerBefore));
             // Where the threshold lies near the step of ours' samples, their rounding moves ours' crossing.
-            const double threshold = kOnsetShareOfPeak * std::pow(10.0, reference.peakDecibels(start - kLeadSeconds, onsetEnd) / 20.0);
+            const double peak = reference.peakDecibels(start - kLeadSeconds, onsetEnd);
+            const double threshold = kOnsetShareOfPeak * std::pow(10.0, peak / 20.0);
             if (!overTails && threshold >= kOnsetSteps * tolerances.sampleStep) {
                 peerOnset = reference.onsetSeconds(start - kLeadSeconds, onsetEnd);
                 ourOnset = ours.onsetSeconds(start - kLeadSeconds, onsetEnd);

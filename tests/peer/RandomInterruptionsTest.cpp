@@ -4,10 +4,11 @@
 // start to that point and on, as every channel should then be as a player that had played from the start would have
 // it. The straight play is the window's own, which the random songs' road test holds to the program's render and the
 // peer (the render passes the host's reverb, which the window's player does not have). Each note after the move that
-// nothing from before it sounds over is heard, starts within a millisecond of the straight play's (plus the window's
-// kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (where the
-// chorus sounds, what the chorus can move it by more, while the difference of the sides, which holds no chorus, stays
-// within kPeakToleranceDecibels), and so does the level envelope; a pause or a stop leaves nothing sounding once what
+// nothing from before it sounds over is heard, starts within a quarter of a millisecond of the straight play's (plus
+// the window's kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (on
+// a chorused channel, what the chorus's sweep can move it by more, while the difference of the sides, which holds no
+// chorus, stays within kPeakToleranceDecibels, and the chorus itself is there), and so does the level envelope; a
+// pause or a stop leaves nothing sounding once what
 // it cut has rung out (its tail, and the reverb's as far as the channel sends to it, as for the notes played
 // straight). The seeds take the moves in turn, so that any seven seeds in a row make every move; each seed's move is
 // placed where notes follow it (in a song where no place of it has any, the next move in turn is made), and a move
@@ -15,7 +16,8 @@
 // and lifted only after a note compared after the move was released under it, so that a move that does not give the
 // pedal back cuts that note short. A failing song is shrunk, the same move kept, and printed.
 //
-// Fourteen seeds (two of each move, from kFirstSeedInCi) and a chorused seek run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
+// Fourteen seeds (two of each move, from kFirstSeedInCi) and a chorused seek run in CI; TUNEDECK_RANDOM_SONGS=200
+// (and TUNEDECK_RANDOM_SEED) run more by hand.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,6 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
-#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -57,10 +58,10 @@ constexpr int64_t kMuteParameter = 1016;
 // and no further: the notes of other channels and the level envelope outside the chorused notes are held as if no
 // chorus sounded. Whether the chorus is there at all the sweep cannot hide: the straight play rendered again with
 // every chorus send of the song taken away (withoutChorus) leaves, taken from each play, that play's chorus (and
-// whatever else differs from it); where the straight play's chorus of a chorused note lies above kChorusPresentDecibels,
-// that of the moved play may lie at most kChorusPresenceDecibels below it, by its power over the note's sound (the
-// sweep moves how the chorus's voices add, not how much they send). The envelope counts what is quieter than
-// kChorusFloorDecibels as silence where the chorus sounds.
+// whatever else differs from it); where the straight play's chorus of a chorused note lies above
+// kChorusPresentDecibels, that of the moved play may lie at most kChorusPresenceDecibels below it, by its power over
+// the note's sound (the sweep moves how the chorus's voices add, not how much they send). The envelope counts what
+// is quieter than kChorusFloorDecibels as silence where the chorus sounds.
 constexpr double kChorusFloorDecibels = kHeardDecibels + 10.0;
 constexpr double kChorusPresenceDecibels = 10.0;
 constexpr double kChorusPresentDecibels = kHeardDecibels - 20.0;
@@ -177,8 +178,8 @@ long lastEventTick(const RandomSong& song) {
 }
 
 // Every note of the song as far as the chorus and a move's cut take it, those that songNotes leaves out (struck with
-// another) included: its channel, program, key, start, its release as `end` (its note-off, or the lifting of a pedal down then,
-// or without one the song's end), and until when it may sound (its release, then its tail).
+// another) included: its channel, program, key, start, its release as `end` (its note-off, or the lifting of a pedal
+// down then, or without one the song's end), and until when it may sound (its release, then its tail).
 std::vector<SongNote> everyNote(const RandomSong& song) {
     std::vector<SongNote> notes;
     for (const SongItem& item : song.items) {
@@ -522,7 +523,8 @@ double chorusSendOf(const RandomSong& song, const SongNote& note) {
 }
 
 // The song with the chorus sends it gives taken away: CC93 and its ramps at 0, NRPN offsets of the chorus send
-// generator at the one that takes away any send, drum keys' chorus levels at 0.
+// generator at the one that takes away any send, drum keys' chorus levels at 0. A bank's own sends stay: played
+// straight, both renders pass them at the same point of the sweep, so the difference holds the song's sends alone.
 RandomSong withoutChorus(const RandomSong& song) {
     RandomSong dry = song;
     for (SongItem& item : dry.items) {
@@ -593,8 +595,9 @@ std::vector<std::string> chorusMissing(const SongSignal& ours, const SongSignal&
         const double level = ours.powerDecibels(start, span.to);
         if (theirs <= kChorusPresentDecibels || level >= theirs - kChorusPresenceDecibels) continue;
         char line[200];
-        std::snprintf(line, sizeof line, "the chorus from %.3f s to %.3f s at %.1f dBFS (power), the straight play's at %.1f dBFS",
-                      start, span.to, level, theirs);
+        std::snprintf(line, sizeof line,
+                      "the chorus from %.3f s to %.3f s at %.1f dBFS (power), the straight play's at %.1f dBFS", start,
+                      span.to, level, theirs);
         missing.push_back(line);
     }
     return missing;
@@ -802,7 +805,8 @@ SongSignal steadyChorus(double decibels) {
     const auto amplitude = static_cast<float>(decibels < -190.0 ? 0.0 : std::pow(10.0, decibels / 20.0));
     std::vector<float> stereo;
     for (int i = 0; i < static_cast<int>(kRateHz); ++i) {
-        const auto value = static_cast<float>(amplitude * std::sqrt(2.0) * std::sin(2.0 * 3.14159265 * 440.0 * i / kRateHz));
+        const auto value =
+            static_cast<float>(amplitude * std::sqrt(2.0) * std::sin(2.0 * 3.14159265 * 440.0 * i / kRateHz));
         stereo.insert(stereo.end(), {value, value});
     }
     return SongSignal(stereo, kRateHz);
