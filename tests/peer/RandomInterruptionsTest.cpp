@@ -802,14 +802,8 @@ TEST(RandomInterruptionsOfTheWindowsPlayerTails, WhatAMoveCutsRingsOnAsItsChanne
 
 // A second of a steady tone at `decibels` (below -190: silence), as each play's chorus may come out.
 SongSignal steadyChorus(double decibels) {
-    const auto amplitude = static_cast<float>(decibels < -190.0 ? 0.0 : std::pow(10.0, decibels / 20.0));
-    std::vector<float> stereo;
-    for (int i = 0; i < static_cast<int>(kRateHz); ++i) {
-        const auto value =
-            static_cast<float>(amplitude * std::sqrt(2.0) * std::sin(2.0 * 3.14159265 * 440.0 * i / kRateHz));
-        stereo.insert(stereo.end(), {value, value});
-    }
-    return SongSignal(stereo, kRateHz);
+    const double amplitude = decibels < -190.0 ? 0.0 : std::sqrt(2.0) * std::pow(10.0, decibels / 20.0);
+    return SongSignal::tone(1.0, kRateHz, [&](double) { return amplitude; });
 }
 
 // The chorus after a move beside the straight play's, over a chorused note from 0.2 to 0.8 s: the sweep may move how

@@ -161,17 +161,11 @@ TEST(RandomSongs, ANoteMayBeQuieterBesideThePeerOnlyAsFarAsTheSongMakesOursQuiet
 // A note at 0.1 s: a 440 Hz tone rising over `attack` seconds to `decibels`, from `lateBy` seconds after its start,
 // then held; from 0.13 s on, `liftDecibels` more (a reverb building up after its first echo).
 SongSignal attackFixture(double attack, double decibels, double lateBy, double liftDecibels = 0.0) {
-    std::vector<float> stereo;
     const double start = 0.1 + lateBy;
-    for (int i = 0; i < static_cast<int>(0.4 * kRateHz); ++i) {
-        const double t = i / kRateHz;
+    return SongSignal::tone(0.4, kRateHz, [&](double t) {
         const double rise = t < start ? 0.0 : std::min(1.0, (t - start) / attack);
-        const double lift = t < 0.13 ? 1.0 : std::pow(10.0, liftDecibels / 20.0);
-        const auto value = static_cast<float>(std::pow(10.0, decibels / 20.0) * rise * lift *
-                                              std::sin(2.0 * 3.14159265358979 * 440.0 * t));
-        stereo.insert(stereo.end(), {value, value});
-    }
-    return SongSignal(stereo, kRateHz);
+        return std::pow(10.0, (decibels + (t < 0.13 ? 0.0 : liftDecibels)) / 20.0) * rise;
+    });
 }
 
 // A road of ours beside the render (or the render beside the peer), the same note on both: the road's play of it

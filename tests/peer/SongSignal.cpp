@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace peertest {
 
@@ -52,6 +53,16 @@ SongSignal::SongSignal(const std::vector<float>& stereo, double rateHz, std::siz
         mono_.push_back(0.5f * (stereo[i] + stereo[i + 1]));
         level_.push_back(std::max(std::abs(stereo[i]), std::abs(stereo[i + 1])));
     }
+}
+
+SongSignal SongSignal::tone(double seconds, double rateHz, const std::function<double(double)>& amplitude) {
+    std::vector<float> stereo;
+    for (int i = 0; i < static_cast<int>(seconds * rateHz); ++i) {
+        const double t = i / rateHz;
+        const auto value = static_cast<float>(amplitude(t) * std::sin(2.0 * std::numbers::pi * 440.0 * t));
+        stereo.insert(stereo.end(), {value, value});
+    }
+    return SongSignal(stereo, rateHz);
 }
 
 SongSignal SongSignal::fromWav(const std::filesystem::path& file) {

@@ -3,6 +3,7 @@
 // song stays quiet. Times are seconds from the signal's first frame.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,9 @@ class SongSignal {
 public:
     // Interleaved stereo at rateHz; the frames before skipFrames are left out.
     SongSignal(const std::vector<float>& stereo, double rateHz, std::size_t skipFrames = 0);
+
+    // `seconds` of a 440 Hz sine on both sides at the peak `amplitude` gives for each time: a fixture.
+    static SongSignal tone(double seconds, double rateHz, const std::function<double(double)>& amplitude);
 
     // A WAV file of any sample format, read whole; empty when it cannot be read.
     static SongSignal fromWav(const std::filesystem::path& file);
