@@ -38,19 +38,19 @@ korvel_defsfont_t* peerBankModel() {
     return bank.get();
 }
 
-double zoneAttackTimecents(const korvel_preset_zone_t& preset, const korvel_inst_zone_t& zone) {
-    const korvel_zone_gen_t& own = zone.gen[GEN_VOLENVATTACK];
-    const korvel_zone_gen_t& added = preset.gen[GEN_VOLENVATTACK];
-    return own.val + ((added.flags & GEN_SET) != 0 ? added.val : 0.0);
+// A generator's value in a zone: the instrument zone's (its default where the bank sets none) with the preset
+// zone's added.
+double zoneValue(const korvel_preset_zone_t& preset, const korvel_inst_zone_t& zone, int generator) {
+    const korvel_zone_gen_t& added = preset.gen[generator];
+    return zone.gen[generator].val + ((added.flags & GEN_SET) != 0 ? added.val : 0.0);
 }
 
-}  // namespace
-
-double bankAttackSeconds(bool drums, int program, int key) {
-    static std::map<std::tuple<bool, int, int>, double> known;
-    const auto found = known.find({drums, program, key});
+// The most `generator` comes to over the zones that sound the key (from `least`), read once for each note.
+double mostOverZones(int generator, double least, bool drums, int program, int key) {
+    static std::map<std::tuple<int, bool, int, int>, double> known;
+    const auto found = known.find({generator, drums, program, key});
     if (found != known.end()) return found->second;
-    double longest = kShortestAttackSeconds;
+    double most = least;
     korvel_defsfont_t* bank = peerBankModel();
     korvel_defpreset_t* preset = bank == nullptr ? nullptr
                                                  : korvel_defsfont_get_preset(bank, drums ? kKitBank : 0,
@@ -58,11 +58,21 @@ double bankAttackSeconds(bool drums, int program, int key) {
     for (korvel_preset_zone_t* p = preset != nullptr ? preset->zone : nullptr; p != nullptr; p = p->next) {
         if (p->inst == nullptr || key < p->keylo || key > p->keyhi) continue;
         for (korvel_inst_zone_t* zone = p->inst->zone; zone != nullptr; zone = zone->next)
-            if (key >= zone->keylo && key <= zone->keyhi)
-                longest = std::max(longest, std::exp2(zoneAttackTimecents(*p, *zone) / 1200.0));
+            if (key >= zone->keylo && key <= zone->keyhi) most = std::max(most, zoneValue(*p, *zone, generator));
     }
-    known[{drums, program, key}] = longest;
-    return longest;
+    known[{generator, drums, program, key}] = most;
+    return most;
+}
+
+}  // namespace
+
+double bankAttackSeconds(bool drums, int program, int key) {
+    return std::exp2(mostOverZones(GEN_VOLENVATTACK, 1200.0 * std::log2(kShortestAttackSeconds), drums, program, key) /
+                     1200.0);
+}
+
+double bankChorusSendThousandths(bool drums, int program, int key) {
+    return std::clamp(mostOverZones(GEN_CHORUSSEND, 0.0, drums, program, key), 0.0, 1000.0);
 }
 
 }  // namespace peertest

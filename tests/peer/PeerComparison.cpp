@@ -101,38 +101,27 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
         // Where the reference's own tails reach the onset's share of the note's peak, neither the onset nor the peak
         // found there is the note's alone.
         const bool overTails = tolerances.tailsOfItsOwn && peerBefore >= peerPeak + decibels(kOnsetShareOfPeak);
+        const double onsetEnd = std::min(end, start + tolerances.onsetSpanSeconds);
         if (note.onset && bothHear) {
             // A note left sounding (by a pedal never released, say) is there before the next one starts.
             const double ourBefore = ours.peakDecibels(start - kLeadSeconds, start - kLeadSeconds / 2);
             if (ourBefore > kStillSoundingDecibels && ourBefore > peerBefore + 10.0)
                 result.differences.push_back(which + format("something sounds before it (%.1f dBFS; ", ourBefore) +
                                              theirs + format(": %.1f dBFS)", peerBefore));
-            if (!overTails) {
-                peerOnset = reference.onsetSeconds(start - kLeadSeconds, end);
-                ourOnset = ours.onsetSeconds(start - kLeadSeconds, end);
+            // Where the threshold lies near the step of ours' samples, their rounding moves ours' crossing.
+            const double peak = reference.peakDecibels(start - kLeadSeconds, onsetEnd);
+            const double threshold = kOnsetShareOfPeak * std::pow(10.0, peak / 20.0);
+            if (!overTails && threshold >= kOnsetSteps * tolerances.sampleStep) {
+                peerOnset = reference.onsetSeconds(start - kLeadSeconds, onsetEnd);
+                ourOnset = ours.onsetSeconds(start - kLeadSeconds, onsetEnd);
             }
             if (peerOnset && ourOnset)
                 result.worstOnsetSeconds = std::max(result.worstOnsetSeconds, std::abs(*ourOnset - *peerOnset));
-            // A level off by the ratio moves the onset as far as the reference's rise takes past its threshold:
-            // along a slope of the attack, or a stretch where the level stays near the threshold. Ours quieter
-            // crosses later, where the reference reaches the ratio times its threshold; ours louder (beside a peak
-            // that an effect of the reference's lifts, so that ours' threshold lies lower) crosses earlier, where
-            // the reference reaches its threshold over the ratio.
-            double earlier = note.onsetAllowanceSeconds, later = note.onsetAllowanceSeconds;
-            if (peerOnset && tolerances.onsetLevelRatio > 1.0) {
-                const auto onsetAt = [&](double share) {
-                    return reference.onsetSeconds(start - kLeadSeconds, end, share);
-                };
-                if (const auto raised = onsetAt(kOnsetShareOfPeak * tolerances.onsetLevelRatio))
-                    later = std::max(later, *raised - *peerOnset);
-                if (const auto lowered = onsetAt(kOnsetShareOfPeak / tolerances.onsetLevelRatio))
-                    earlier = std::max(earlier, *peerOnset - *lowered);
-            }
             if (peerOnset && !ourOnset) {
                 result.differences.push_back(which + "no onset of its own (sound already there, or none)");
             } else if (peerOnset) {
                 const double off = *ourOnset - *peerOnset;
-                const double allowed = tolerances.onsetSeconds + (off < 0.0 ? earlier : later);
+                const double allowed = tolerances.onsetSeconds + note.onsetAllowanceSeconds;
                 if (std::abs(off) > allowed)
                     result.differences.push_back(which + format("onset %+.2f ms from ", off * 1e3) + theirs +
                                                  format("'s (allowed %.2f ms ", allowed * 1e3) +
@@ -180,16 +169,19 @@ ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::stri
 
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
-                      ComparedNotes& compared, const Spans& wider, double widerDecibels, double widerFloorDecibels,
-                      bool orByPower) {
+                      ComparedNotes& compared, const Spans& wider, double widerFloorDecibels, bool orByPower) {
     const double until = std::max(ours.seconds(), reference.seconds());
     // The worst difference by how far it lies past its block's tolerance.
     double worst = 0.0, worstAt = 0.0, worstOurs = 0.0, worstTheirs = 0.0, worstAllowed = toleranceDecibels;
     for (double t = from; t + kEnvelopeBlockSeconds <= until; t += kEnvelopeBlockSeconds) {
-        const bool widened = std::any_of(wider.begin(), wider.end(), [&](const std::pair<double, double>& span) {
-            return span.first < t + kEnvelopeBlockSeconds + shiftSeconds && span.second > t - shiftSeconds;
-        });
-        const double allowed = toleranceDecibels + (widened ? widerDecibels : 0.0);
+        bool widened = false;
+        double more = 0.0;
+        for (const WiderSpan& span : wider) {
+            if (span.from >= t + kEnvelopeBlockSeconds + shiftSeconds || span.to <= t - shiftSeconds) continue;
+            widened = true;
+            more = std::max(more, span.decibels);
+        }
+        const double allowed = toleranceDecibels + more;
         const double silence = widened ? widerFloorDecibels : kHeardDecibels;
         // Below what is heard, every level is as good as silence.
         // How far ours lies outside what the reference gives over the block, early or late by up to the shift.

@@ -14,6 +14,8 @@
 namespace peertest {
 
 constexpr double kOnsetToleranceSeconds = 0.001;
+// How many of the steps of a road's samples (NoteTolerances::sampleStep) an onset's threshold lies above at least.
+constexpr double kOnsetSteps = 8.0;
 constexpr double kPitchToleranceCents = 5.0;
 constexpr double kHeardDecibels = -50.0;
 constexpr double kQuietDecibels = -60.0;
@@ -80,11 +82,15 @@ struct NoteTolerances {
     // How long after its attack (each side's own) a note's peak is taken for that comparison; infinite: its whole
     // window.
     double levelSeconds = 1e9;
-    // How many times louder or quieter than the reference's ours may be where its onset is taken: its onset may lie
-    // after the reference's as far as the reference's own rise takes from its onset to that many times its
-    // threshold, and before it as far as that rise takes from its threshold over that many to its onset (1: no
-    // further).
-    double onsetLevelRatio = 1.0;
+    // How long after a note's start its onset is looked for on both sides (infinite: its whole window): the
+    // threshold of each side is its own share of its peak over that stretch, so that where the two differ there only
+    // by a gain (a road beside the render before the reverb's first echo, the same synthesizer on both), a slow
+    // attack crosses both at the same frame.
+    double onsetSpanSeconds = 1e9;
+    // The step between the levels ours can write (a 16-bit file's; 0: floats): a threshold within a few steps of it
+    // crosses where the rounding of the samples puts it, so a note's onset is compared only where the reference's
+    // threshold lies kOnsetSteps steps above it.
+    double sampleStep = 0.0;
     // How much quieter than the reference ours may play by design: how far above kHeardDecibels the reference's peak
     // must be for ours to have to be heard too, and how far below kQuietDecibels ours must still sound where the
     // reference is not yet quiet.
@@ -108,12 +114,17 @@ struct NoteTolerances {
 // tolerances. Lines start with label.
 ComparedNotes compareNotes(const std::vector<NoteWindow>& notes, const std::string& label, const SongSignal& ours,
                            const SongSignal& reference, const NoteTolerances& tolerances);
-// Spans of time (seconds, from and to) where a comparison allows more.
-using Spans = std::vector<std::pair<double, double>>;
+// A span of time (seconds, from and to) where a comparison allows `decibels` more.
+struct WiderSpan {
+    double from;
+    double to;
+    double decibels;
+};
+using Spans = std::vector<WiderSpan>;
 
 // Compares the level envelopes from `from` seconds on, block by block (kEnvelopeBlockSeconds): where either is above
 // kHeardDecibels, the peak of ours in a block lies within toleranceDecibels of the reference's peaks over the same
-// block shifted by up to shiftSeconds; in a block that meets one of the spans `wider`, within widerDecibels more, and
+// block shifted by up to shiftSeconds; in a block that meets spans of `wider`, within the most of theirs more, and
 // below widerFloorDecibels every level counts as silence there. Notes the largest difference met in
 // worstLevelDecibels. With `orByPower`, a block whose peak lies outside passes where its power
 // (SongSignal::powerDecibels) lies within: the peak of voices of noise-like sound moves with a frame's shift of one
@@ -121,8 +132,8 @@ using Spans = std::vector<std::pair<double, double>>;
 // which the peaks over the shifted block allow for. A level the song or the player gets wrong moves both.
 void compareEnvelopes(const std::string& label, const SongSignal& ours, const SongSignal& reference, double from,
                       double shiftSeconds, double toleranceDecibels, const std::string& referenceName,
-                      ComparedNotes& compared, const Spans& wider = {}, double widerDecibels = 0.0,
-                      double widerFloorDecibels = kHeardDecibels, bool orByPower = false);
+                      ComparedNotes& compared, const Spans& wider = {}, double widerFloorDecibels = kHeardDecibels,
+                      bool orByPower = false);
 
 // Adds a difference when ours goes quiet for good more than kQuietToleranceSeconds from where the reference does
 // (early only where ours is quiet even tolerances.heardMarginDecibels below kQuietDecibels), or, where ours may end

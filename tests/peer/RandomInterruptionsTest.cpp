@@ -4,10 +4,11 @@
 // start to that point and on, as every channel should then be as a player that had played from the start would have
 // it. The straight play is the window's own, which the random songs' road test holds to the program's render and the
 // peer (the render passes the host's reverb, which the window's player does not have). Each note after the move that
-// nothing from before it sounds over is heard, starts within a millisecond of the straight play's (plus the window's
-// kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (where the
-// chorus sounds, what the chorus can move it by more, while the difference of the sides, which holds no chorus, stays
-// within kPeakToleranceDecibels), and so does the level envelope; a pause or a stop leaves nothing sounding once what
+// nothing from before it sounds over is heard, starts within a quarter of a millisecond of the straight play's (plus
+// the window's kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (on
+// a chorused channel, what the chorus's sweep can move it by more, while the difference of the sides, which holds no
+// chorus, stays within kPeakToleranceDecibels, and the chorus itself is there), and so does the level envelope; a
+// pause or a stop leaves nothing sounding once what
 // it cut has rung out (its tail, and the reverb's as far as the channel sends to it, as for the notes played
 // straight). The seeds take the moves in turn, so that any seven seeds in a row make every move; each seed's move is
 // placed where notes follow it (in a song where no place of it has any, the next move in turn is made), and a move
@@ -15,7 +16,8 @@
 // and lifted only after a note compared after the move was released under it, so that a move that does not give the
 // pedal back cuts that note short. A failing song is shrunk, the same move kept, and printed.
 //
-// Fourteen seeds (two of each move, from kFirstSeedInCi) run in CI; TUNEDECK_RANDOM_SONGS=200 (and TUNEDECK_RANDOM_SEED) run more by hand.
+// Fourteen seeds (two of each move, from kFirstSeedInCi) and a chorused seek run in CI; TUNEDECK_RANDOM_SONGS=200
+// (and TUNEDECK_RANDOM_SEED) run more by hand.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,6 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
-#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -34,6 +35,7 @@
 #include <tuple>
 
 #include "tests/peer/BankAttacks.h"
+#include "tests/peer/ChorusSweep.h"
 #include "tests/peer/PeerComparison.h"
 #include "tests/peer/RandomSongCheck.h"
 #include "tests/peer/WindowPlayer.h"
@@ -49,31 +51,31 @@ constexpr int kShrinkTries = 30;
 // The first channel mute of the instrument's parameters.
 constexpr int64_t kMuteParameter = 1016;
 // The chorus's sweep runs on with the frames the effects render, so that after a move it stands at another point of
-// it than on the straight play, and its delayed copies then add to a note or take from it otherwise (with the sweep
-// held still, both plays of a chorused song come out the same to the sample). The chorus writes one signal to both
-// sides, so the difference of the sides (sideOf) holds none of it: that is held to kPeakToleranceDecibels like an
-// unchorused song. The sound itself may lie as far off as the chorus can move it: its copies (kChorusVoices at
-// kChorusLevel each, fed at the note's send (chorusSendOf), read through an interpolator whose taps add up to at
-// most kChorusReadGain) sum to at most a share r of the voice, against the share p of it its dry sound has on
-// the louder side (at least kCentredPanGain); a peak of each play then lies between p - r and p + r of the voice's,
-// and where r reaches p the copies can cancel the note entirely, so that only the sides' difference is compared.
-// The envelope counts what is quieter than kChorusFloorDecibels as silence where the chorus sounds.
-constexpr int kChorusVoices = 3;
-constexpr double kChorusLevel = 2.0;
-constexpr double kChorusSendAtFullController = 200.0;
-constexpr double kChorusReadGain = 1.3;
-constexpr double kCentredPanGain = 0.7065;
+// it than on the straight play (with the sweep held still, both plays of a chorused song come out the same to the
+// sample). The chorus writes one signal to both sides, so the difference of the sides (sideOf) holds none of it:
+// that is held to kPeakToleranceDecibels like an unchorused song. The sound itself of a chorused channel's notes may
+// lie as far off as the sweep can move them (chorusSweepDecibels, at the most the channel sends while they sound),
+// and no further: the notes of other channels and the level envelope outside the chorused notes are held as if no
+// chorus sounded. Whether the chorus is there at all the sweep cannot hide: the straight play rendered again with
+// every chorus send of the song taken away (withoutChorus) leaves, taken from each play, that play's chorus (and
+// whatever else differs from it); where the straight play's chorus of a chorused note lies above
+// kChorusPresentDecibels, that of the moved play may lie at most kChorusPresenceDecibels below it, by its power over
+// the note's sound (the sweep moves how the chorus's voices add, not how much they send). The envelope counts what
+// is quieter than kChorusFloorDecibels as silence where the chorus sounds.
 constexpr double kChorusFloorDecibels = kHeardDecibels + 10.0;
+constexpr double kChorusPresenceDecibels = 10.0;
+constexpr double kChorusPresentDecibels = kHeardDecibels - 20.0;
 // Where the sides' difference of a note is compared: from this long before its start, and only where what sounds
 // there before it lies this far below its peak.
 constexpr double kSideLeadSeconds = 0.025;
 constexpr double kSideClearDecibels = 40.0;
 // The chorus send as NRPNs reach it: the synthesizer's generator offsets (MSB 120, LSB the generator), a drum key's
-// chorus level (MSB 30, LSB the key); data entry counts from its centre.
+// chorus level (MSB 30, LSB the key); data entry counts from its centre, and the offset that takes away any send.
 constexpr int kGeneratorNrpn = 120;
 constexpr int kChorusSendGenerator = 15;
 constexpr int kDrumKeyChorusNrpn = 30;
 constexpr long kNrpnCentre = 8192;
+constexpr long kNoSendOffset = -1000;
 // What a pause or a stop may leave sounding once this long has passed, and the reverb has rung out: nothing.
 constexpr double kSilentAfterSeconds = 1.25;
 
@@ -83,10 +85,15 @@ constexpr int kMoves = 7;
 // and 54) land in long songs past a snapshot, after the reverb send and other settings have changed.
 constexpr int kMovesInCi = 2;
 constexpr std::uint32_t kFirstSeedInCi = 43;
+// Neither of those seeks lands where a compared channel sends to the chorus (no place in their songs does): CI also
+// plays seed 33, whose seek lands under such a send.
+constexpr std::uint32_t kChorusSeekSeedInCi = 33;
 // Draws of a move: until one compares some note after it, and for a seek all of them.
 constexpr int kSeekDraws = 100;
-// What a landing with a compared channel's pedal down counts for in seekChallenge, beside one changed setting.
+// What a landing with a compared channel's pedal down, or its send to the chorus on, counts for in seekChallenge,
+// beside one changed setting.
 constexpr int kPedalChallenge = 5;
+constexpr int kChorusChallenge = 5;
 // The window's player keeps what its channels hold every this many events, and what one it lands past counts for.
 constexpr std::size_t kSnapshotEvents = 1024;
 constexpr int kSnapshotChallenge = 10;
@@ -171,8 +178,8 @@ long lastEventTick(const RandomSong& song) {
 }
 
 // Every note of the song as far as the chorus and a move's cut take it, those that songNotes leaves out (struck with
-// another) included: its channel, key, start, its release as `end` (its note-off, or the lifting of a pedal down then,
-// or without one the song's end), and until when it may sound (its release, then its tail).
+// another) included: its channel, program, key, start, its release as `end` (its note-off, or the lifting of a pedal
+// down then, or without one the song's end), and until when it may sound (its release, then its tail).
 std::vector<SongNote> everyNote(const RandomSong& song) {
     std::vector<SongNote> notes;
     for (const SongItem& item : song.items) {
@@ -194,6 +201,13 @@ std::vector<SongNote> everyNote(const RandomSong& song) {
         note.start = songSeconds(song, item.tick);
         note.channel = item.channel;
         note.key = item.first;
+        long programAt = -1;
+        for (const SongItem& program : song.items)
+            if (program.kind == SongItem::Kind::program && program.channel == item.channel && program.first >= 0 &&
+                program.tick <= item.tick && program.tick >= programAt) {
+                programAt = program.tick;
+                note.program = program.first;
+            }
         note.end = songSeconds(song, until);
         note.soundUntil = note.end + kTailSeconds;
         notes.push_back(note);
@@ -269,7 +283,8 @@ double waitedTailSeconds(const RandomSong& song, const std::vector<SongNote>& ev
 
 // How much a seek asks of the player's restore: the settings the song changes between where the seek leaves and
 // where it lands (each differs there from what the channel holds), on the channels of the notes compared after it,
-// a landing where such a channel's pedal is down (what follows must ring on as the song has it), and the player's
+// a landing where such a channel's pedal is down (what follows must ring on as the song has it) or where it sends to
+// the chorus (what follows must be chorused as the song has it), and the player's
 // snapshots (one every kSnapshotEvents events) it lands past, from which the restore starts.
 int seekChallenge(const RandomSong& song, const Interruption& move, const std::vector<SongNote>& notes,
                   double movedTail) {
@@ -295,6 +310,14 @@ int seekChallenge(const RandomSong& song, const Interruption& move, const std::v
             pedals[item.channel] = {item.tick, item.second >= 64};
     for (const auto& [channel, pedal] : pedals)
         if (pedal.second && compared.count(channel)) challenge += kPedalChallenge;
+    // A send to the chorus at the landing: CC93's last value there (a ramp's last) above 0.
+    std::map<int, std::pair<long, int>> chorus;
+    for (const SongItem& item : song.items)
+        if ((item.kind == SongItem::Kind::controller || item.kind == SongItem::Kind::ramp) && item.first == 93 &&
+            item.tick <= move.seekTick && item.tick >= chorus[item.channel].first)
+            chorus[item.channel] = {item.tick, item.kind == SongItem::Kind::ramp ? item.third : item.second};
+    for (const auto& [channel, send] : chorus)
+        if (send.second > 0 && compared.count(channel)) challenge += kChorusChallenge;
     RandomSong before = song;
     std::erase_if(before.items, [&](const SongItem& item) { return item.tick >= move.seekTick; });
     return challenge + kSnapshotChallenge * static_cast<int>(songEvents(before) / kSnapshotEvents);
@@ -469,9 +492,9 @@ double lastNoteAfter(const std::vector<SongNote>& notes, double from) {
     return last;
 }
 
-// The largest chorus send, in thousandths of the voice's signal, that the note may have while it sounds: CC93
-// (ramps included) through the default modulator, kChorusSendAtFullController at 127, plus the largest offset an
-// NRPN gives the chorus send generator before its end (of the channel, or on the drum channel of the note's key).
+// The largest chorus send, in thousandths of the voice's signal, that the note may have while it sounds: the bank's
+// for it, CC93 (ramps included) through the default modulator, plus the largest offset an NRPN gives the chorus send
+// generator before its end (of the channel, or on the drum channel of the note's key).
 double chorusSendOf(const RandomSong& song, const SongNote& note) {
     long setAt = -1;
     int atStart = 0, largest = 0, offset = 0;
@@ -495,15 +518,89 @@ double chorusSendOf(const RandomSong& song, const SongNote& note) {
         }
         if (ramp || at > note.start) largest = std::max(largest, value);
     }
-    const double send = kChorusSendAtFullController * std::max(atStart, largest) / 127.0 + offset;
-    return std::clamp(send, 0.0, 1000.0);
+    const double bank = bankChorusSendThousandths(note.channel == kDrumChannel, note.program, note.key);
+    return chorusSendThousandths(bank, std::max(atStart, largest), offset);
 }
 
-// How far the chorus at a send of `send` thousandths can move a peak: infinite where its copies can cancel the note.
-double chorusAllowanceDecibels(double send) {
-    const double copies = kChorusVoices * kChorusLevel * kChorusReadGain * send / 1000.0;
-    if (copies >= kCentredPanGain) return std::numeric_limits<double>::infinity();
-    return 20.0 * std::log10((kCentredPanGain + copies) / (kCentredPanGain - copies));
+// The song with the chorus sends it gives taken away: CC93 and its ramps at 0, NRPN offsets of the chorus send
+// generator at the one that takes away any send, drum keys' chorus levels at 0. A bank's own sends stay: played
+// straight, both renders pass them at the same point of the sweep, so the difference holds the song's sends alone.
+RandomSong withoutChorus(const RandomSong& song) {
+    RandomSong dry = song;
+    for (SongItem& item : dry.items) {
+        if ((item.kind == SongItem::Kind::controller || item.kind == SongItem::Kind::ramp) && item.first == 93) {
+            item.second = 0;
+            if (item.kind == SongItem::Kind::ramp) item.third = 0;
+        } else if (item.kind == SongItem::Kind::nrpn && item.first == kGeneratorNrpn &&
+                   item.second == kChorusSendGenerator) {
+            item.third = static_cast<int>((kNrpnCentre + kNoSendOffset) / 128);
+            item.length = (kNrpnCentre + kNoSendOffset) % 128;
+        } else if (item.kind == SongItem::Kind::nrpn && item.first == kDrumKeyChorusNrpn) {
+            item.third = 0;
+        }
+    }
+    return dry;
+}
+
+// The frame-by-frame difference of two interleaved stereo renders, from frame `from` of the first and `fromOther` of
+// the second.
+SongSignal difference(const std::vector<float>& stereo, std::size_t from, const std::vector<float>& other,
+                      std::size_t fromOther) {
+    std::vector<float> apart;
+    for (std::size_t i = 2 * from, j = 2 * fromOther; i < stereo.size(); i++, j++)
+        apart.push_back(stereo[i] - (j < other.size() ? other[j] : 0.0f));
+    return SongSignal(apart, kRateHz);
+}
+
+// What the chorus allows after `from`: each window of a chorused channel's note (windowNotes, in the order of
+// `windows`) may lie as far off as the sweep can move it at the most its channel sends to the chorus while it
+// sounds, the windows of other channels nothing; the spans where chorused notes sound, each with its own allowance,
+// for the level envelope.
+Spans allowChorus(const RandomSong& song, const std::vector<SongNote>& struck, const std::vector<SongNote>& windowNotes,
+                  double from, std::vector<NoteWindow>& windows) {
+    Spans chorused;
+    for (const SongNote& note : struck) {
+        const double send = chorusSendOf(song, note);
+        if (send <= 0.0 || note.soundUntil <= from) continue;
+        const double allowance = chorusSweepDecibels(send);
+        chorused.push_back({note.start - from, note.soundUntil - from, allowance});
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            NoteWindow& noteWindow = windows[i];
+            const SongNote& own = windowNotes[i];
+            if (own.channel != note.channel || note.start - from >= noteWindow.end ||
+                note.soundUntil - from <= noteWindow.start)
+                continue;
+            noteWindow.levelAllowanceDecibels = std::max(noteWindow.levelAllowanceDecibels, allowance);
+            // An onset lies where the attack first reaches a share of the peak: a peak k times another moves it by
+            // that share of the attack for each unit of k - 1.
+            const double attack = bankAttackSeconds(own.channel == kDrumChannel, own.program, own.key);
+            const double moved = std::isinf(allowance)
+                                     ? allowance
+                                     : attack * kOnsetShareOfPeak * (std::pow(10.0, allowance / 20.0) - 1.0);
+            noteWindow.onsetAllowanceSeconds = std::max(noteWindow.onsetAllowanceSeconds, moved);
+        }
+    }
+    return chorused;
+}
+
+// Where the chorus of a chorused note's sound (the spans, from `clear` on) lies further below the straight play's than
+// the sweep can take it: a line for each.
+std::vector<std::string> chorusMissing(const SongSignal& ours, const SongSignal& straight, const Spans& chorused,
+                                       double clear) {
+    std::vector<std::string> missing;
+    for (const WiderSpan& span : chorused) {
+        const double start = std::max(span.from, clear);
+        if (start >= span.to) continue;
+        const double theirs = straight.powerDecibels(start, span.to);
+        const double level = ours.powerDecibels(start, span.to);
+        if (theirs <= kChorusPresentDecibels || level >= theirs - kChorusPresenceDecibels) continue;
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "the chorus from %.3f s to %.3f s at %.1f dBFS (power), the straight play's at %.1f dBFS", start,
+                      span.to, level, theirs);
+        missing.push_back(line);
+    }
+    return missing;
 }
 
 // Half the difference of the sides of interleaved stereo, on both channels, from frame `from` on.
@@ -583,9 +680,11 @@ protected:
                                                " dBFS after " + std::to_string(silent) + " s");
         }
         window.render(std::max(0.0, straight.seconds() - from) + kExtraSeconds);
+        // One synthesizer on both sides, with the same effects: onsets as beside the render.
         NoteTolerances tolerances;
         tolerances.levelDecibels = kPeakToleranceDecibels;
-        tolerances.onsetSeconds += tempoMarkerDelaySeconds(songCsv(song));
+        tolerances.onsetSeconds = kRoadsOnsetToleranceSeconds + tempoMarkerDelaySeconds(songCsv(song));
+        tolerances.onsetSpanSeconds = kBeforeReverbSeconds;
         tolerances.reference = "the straight play";
         const SongSignal ours = window.from(resumed);
         const SongSignal theirs = straight.after(from);
@@ -615,39 +714,26 @@ protected:
         ComparedNotes sides = compareNotes(sideWindows, sidesLabel, ourSides, theirSides, tolerances);
         compareEnvelopes(sidesLabel, ourSides, theirSides, clearAfter(notesOfSong, from, tail) - from,
                          tolerances.onsetSeconds, kPeakToleranceDecibels, tolerances.reference, sides,
-                         {{-kExtraSeconds, theirSides.seconds() + kExtraSeconds}}, 0.0, kChorusFloorDecibels,
+                         {{-kExtraSeconds, theirSides.seconds() + kExtraSeconds, 0.0}}, kChorusFloorDecibels,
                          kEnvelopeOrByPower);
         // The notes of the windows, in their order.
         std::vector<SongNote> windowNotes;
         for (const SongNote& note : notesOfSong)
             if (note.start >= clearAfter(notesOfSong, from, tail)) windowNotes.push_back(note);
-        Spans chorused;
-        double chorusAllowance = 0.0;
-        for (const SongNote& note : struck) {
-            const double send = chorusSendOf(song, note);
-            if (send <= 0.0 || note.soundUntil <= from) continue;
-            const double allowance = chorusAllowanceDecibels(send);
-            chorused.emplace_back(note.start - from, note.soundUntil - from);
-            chorusAllowance = std::max(chorusAllowance, allowance);
-            for (std::size_t i = 0; i < windows.size(); ++i) {
-                NoteWindow& noteWindow = windows[i];
-                if (note.start - from >= noteWindow.end || note.soundUntil - from <= noteWindow.start) continue;
-                noteWindow.levelAllowanceDecibels = std::max(noteWindow.levelAllowanceDecibels, allowance);
-                // An onset lies where the attack first reaches a share of the peak: a peak k times another moves it
-                // by that share of the attack for each unit of k - 1.
-                const SongNote& own = windowNotes[i];
-                const double attack = bankAttackSeconds(own.channel == kDrumChannel, own.program, own.key);
-                const double moved = std::isinf(allowance)
-                                         ? allowance
-                                         : attack * kOnsetShareOfPeak * (std::pow(10.0, allowance / 20.0) - 1.0);
-                noteWindow.onsetAllowanceSeconds = std::max(noteWindow.onsetAllowanceSeconds, moved);
-            }
-        }
+        const Spans chorused = allowChorus(song, struck, windowNotes, from, windows);
         ComparedNotes notes = compareNotes(windows, label, ours, theirs, tolerances);
         if (windows.empty()) notes.differences.push_back(label + "no note compared after the move");
         compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, tail) - from, tolerances.onsetSeconds,
-                         kPeakToleranceDecibels, tolerances.reference, notes, chorused, chorusAllowance,
-                         kChorusFloorDecibels, kEnvelopeOrByPower);
+                         kPeakToleranceDecibels, tolerances.reference, notes, chorused, kChorusFloorDecibels,
+                         kEnvelopeOrByPower);
+        // Each play's chorus, and whatever else differs from the straight play without it.
+        const std::vector<float> dry = straightStereo(withoutChorus(song), name + "-dry");
+        const std::size_t fromFrame = static_cast<std::size_t>(std::llround(from * kRateHz));
+        const SongSignal ourChorus = difference(window.stereo(), resumed, dry, fromFrame);
+        const SongSignal theirChorus = difference(straight_, fromFrame, dry, fromFrame);
+        for (const std::string& missing :
+             chorusMissing(ourChorus, theirChorus, chorused, clearAfter(notesOfSong, from, tail) - from))
+            notes.differences.push_back(label + missing);
         notes.add(sides);
         compareEnds(label, ours, theirs, tolerances, notes);
         notes.differences.insert(notes.differences.begin(), compared.differences.begin(), compared.differences.end());
@@ -655,11 +741,20 @@ protected:
     }
 
     SongSignal straightPlay(const RandomSong& song, const std::filesystem::path& file) {
+        straight_ = straightStereo(song, file);
+        return SongSignal(straight_, kRateHz);
+    }
+
+    // The window's player's play of the song from its start to past its end, interleaved.
+    std::vector<float> straightStereo(const RandomSong& song, const std::filesystem::path& file) {
         WindowPlayer window(folder_.path() / "Documents");
         window.play(file);
         window.render(songSeconds(song, lastEventTick(song)) + 2 * kExtraSeconds);
-        straight_ = window.stereo();
-        return window.from(0);
+        return window.stereo();
+    }
+
+    std::vector<float> straightStereo(const RandomSong& song, const std::string& name) {
+        return straightStereo(song, writeRandomSong(song, folder_.path(), name));
     }
 
     testsupport::TestFolder folder_;
@@ -705,9 +800,92 @@ TEST(RandomInterruptionsOfTheWindowsPlayerTails, WhatAMoveCutsRingsOnAsItsChanne
     }
 }
 
+// A second of a steady tone at `decibels` (below -190: silence), as each play's chorus may come out.
+SongSignal steadyChorus(double decibels) {
+    const double amplitude = decibels < -190.0 ? 0.0 : std::sqrt(2.0) * std::pow(10.0, decibels / 20.0);
+    return SongSignal::tone(1.0, kRateHz, [&](double) { return amplitude; });
+}
+
+// The chorus after a move beside the straight play's, over a chorused note from 0.2 to 0.8 s: the sweep may move how
+// its voices add, not take it away.
+struct ChorusCase {
+    const char* what;
+    double straight;
+    double moved;
+    double clear;
+    bool missing;
+};
+
+constexpr std::array kChorusCases{
+    ChorusCase{"the same chorus", -40.0, -40.0, 0.0, false},
+    ChorusCase{"its voices adding up otherwise, 8 dB less", -40.0, -48.0, 0.0, false},
+    ChorusCase{"louder at another point of the sweep", -40.0, -34.0, 0.0, false},
+    ChorusCase{"gone (the restore left the send out)", -40.0, -200.0, 0.0, true},
+    ChorusCase{"12 dB less (a smaller send restored)", -40.0, -52.0, 0.0, true},
+    ChorusCase{"gone where the straight play's is hardly there", -75.0, -200.0, 0.0, false},
+    ChorusCase{"gone before the tails of the move have faded", -40.0, -200.0, 0.9, false},
+};
+
+TEST(RandomInterruptionsOfTheWindowsPlayerChorus, TheSweepMovesAChorusedNoteButCannotTakeItsChorusAway) {
+    for (const ChorusCase& c : kChorusCases) {
+        const Spans chorused{{0.2, 0.8, chorusSweepDecibels(100.0)}};
+        EXPECT_EQ(chorusMissing(steadyChorus(c.moved), steadyChorus(c.straight), chorused, c.clear).empty(), !c.missing)
+            << c.what;
+    }
+}
+
+// How far the sweep may move a note at a send, in thousandths of the voice: nothing without a send, more with more,
+// and only where the chorus's copies of the voice (at the product's send gain, each voice of the chorus at its level)
+// fall short of the dry sound does any bound hold.
+TEST(RandomInterruptionsOfTheWindowsPlayerChorus, TheSweepMovesANoteAsFarAsTheCopiesOfItsSendReach) {
+    EXPECT_EQ(chorusSweepDecibels(0.0), 0.0);
+    double before = 0.0;
+    for (double send = 10.0; send <= 1000.0; send += 10.0) {
+        const double copies = chorusCopiesShare(send);
+        const double sweep = chorusSweepDecibels(send);
+        EXPECT_EQ(std::isinf(sweep), copies >= kCentredPanGain) << send;
+        if (!std::isinf(sweep)) {
+            EXPECT_GT(sweep, before) << send;
+            EXPECT_NEAR(std::pow(10.0, sweep / 20.0), (kCentredPanGain + copies) / (kCentredPanGain - copies), 1e-9);
+            before = sweep;
+        }
+    }
+    // CC93 through the default modulator: 127 sends a fifth of the voice; the bank's send and an NRPN offset add.
+    EXPECT_NEAR(chorusSendThousandths(0.0, 127, 0.0), 200.0, 1e-9);
+    EXPECT_NEAR(chorusSendThousandths(250.0, 127, 100.0), 550.0, 1e-9);
+    EXPECT_EQ(chorusSendThousandths(900.0, 127, 0.0), 1000.0);
+    EXPECT_EQ(chorusSendThousandths(0.0, 127, -1000.0), 0.0);
+}
+
+// A chorused note's channel alone may lie off the straight play by what the sweep can do: the notes of other channels
+// under it are held as if nothing were chorused.
+TEST(RandomInterruptionsOfTheWindowsPlayerChorus, OnlyTheChorusedChannelsNotesMayLieOff) {
+    RandomSong song;
+    song.tracks = 2;
+    song.items = {{SongItem::Kind::tempo, 1, 0, 0, 500000},
+                  {SongItem::Kind::controller, 2, 0, 0, 93, 40},
+                  {SongItem::Kind::note, 2, 0, 0, 60, 100, 3840},
+                  {SongItem::Kind::note, 2, 960, 0, 64, 100, 480},
+                  {SongItem::Kind::note, 2, 960, 1, 67, 100, 480}};
+    const std::vector<SongNote> struck = everyNote(song);
+    const std::vector<SongNote> notes = songNotes(song);
+    ASSERT_EQ(struck.size(), 3u);
+    std::vector<NoteWindow> windows = noteWindows(notes, Beside::ours);
+    ASSERT_EQ(windows.size(), notes.size());
+    const Spans chorused = allowChorus(song, struck, notes, 0.0, windows);
+    // The held note and the one struck over it on its channel are chorused; the other channel's note is not.
+    EXPECT_EQ(chorused.size(), 2u);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(windows[i].levelAllowanceDecibels > 0.0, notes[i].channel == 0) << i;
+        if (notes[i].channel == 0) {
+            EXPECT_EQ(windows[i].levelAllowanceDecibels, chorusSweepDecibels(chorusSendOf(song, struck[0]))) << i;
+        }
+    }
+}
+
 TEST_F(RandomInterruptionsOfTheWindowsPlayer, WhatFollowsSoundsAsTheSongPlayedStraightToThatPoint) {
     RandomRunTally tally;
-    for (const std::uint32_t seed : songSeeds(kMovesInCi * kMoves, kFirstSeedInCi)) {
+    for (const std::uint32_t seed : songSeeds(kMovesInCi * kMoves, kFirstSeedInCi, {kChorusSeekSeedInCi})) {
         const Interrupted drawn = interruptedSong(seed);
         const RandomSong& song = drawn.song;
         const Interruption& move = drawn.move;

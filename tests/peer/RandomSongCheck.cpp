@@ -45,18 +45,10 @@ bool withoutTheReverb(Beside beside) { return beside == Beside::oursDry; }
 // peer's choir pad (an attack of 0.6 s) reaches a fiftieth of its peak 85 ms (a seventh of the attack) before ours.
 constexpr double kPeerAttackShare = 0.2;
 
-// How much of a slow attack's length its onset may lie from the reference's, compared as `beside`. An onset is
-// where the note first rises by a fiftieth of its peak: on an attack of A seconds, a peak x times the reference's
-// moves it by A (x - 1) / 50. Beside the render, a road without the reverb peaks up to kReverbLiftDecibels lower
-// (x = 2: A / 50); the peer's attack curves are its own, its peaks up to kPeerLevelAllowance away.
-double attackShare(Beside beside) {
-    switch (beside) {
-    case Beside::peer: return kPeerAttackShare;
-    case Beside::ours: return 0.0;
-    case Beside::oursDry: return kOnsetShareOfPeak * (std::pow(10.0, kReverbLiftDecibels / 20.0) - 1.0);
-    }
-    return 0.0;
-}
+// How much of a slow attack's length its onset may lie from the reference's, compared as `beside`: beside the peer,
+// whose attack curves are their own, kPeerAttackShare; beside the render nothing, as both sides take their
+// thresholds from the same stretch of the note (NoteTolerances::onsetSpanSeconds), where they differ by a gain alone.
+double attackShare(Beside beside) { return beside == Beside::peer ? kPeerAttackShare : 0.0; }
 
 // How much quieter than the peer's a note may be beside it past the levels' difference (and so how far below
 // kHeardDecibels ours still counts as heard), by what the song asks of it: the synthesizer's NRPN offset of its
@@ -72,11 +64,14 @@ double quieterThanThePeerDecibels(const SongNote& note, double attackSeconds) {
 
 }  // namespace
 
-std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi) {
+std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi,
+                                     const std::vector<std::uint32_t>& alsoInCi) {
     const auto count = static_cast<std::size_t>(environmentNumber("TUNEDECK_RANDOM_SONGS", static_cast<long>(inCi)));
     const auto first = static_cast<std::uint32_t>(environmentNumber("TUNEDECK_RANDOM_SEED", firstInCi));
     std::vector<std::uint32_t> seeds;
     for (std::size_t i = 0; i < count; ++i) seeds.push_back(first + static_cast<std::uint32_t>(i));
+    if (environmentNumber("TUNEDECK_RANDOM_SONGS", -1) < 0 && environmentNumber("TUNEDECK_RANDOM_SEED", -1) < 0)
+        seeds.insert(seeds.end(), alsoInCi.begin(), alsoInCi.end());
     return seeds;
 }
 
@@ -94,13 +89,20 @@ double clearAfter(const std::vector<SongNote>& notes, double from, double movedT
     return clear;
 }
 
+NoteTolerances besideThePeer() {
+    NoteTolerances tolerances;
+    tolerances.onsetSeconds = kPeerSharpOnsetToleranceSeconds;
+    return tolerances;
+}
+
 NoteTolerances besideTheRender(Beside beside) {
     NoteTolerances tolerances;
     tolerances.levelDecibels = kRoadsPeakToleranceDecibels;
+    tolerances.onsetSeconds = kRoadsOnsetToleranceSeconds;
+    tolerances.onsetSpanSeconds = kBeforeReverbSeconds;
     tolerances.reference = "the render";
     if (withoutTheReverb(beside)) {
         tolerances.tailsOfItsOwn = true;
-        tolerances.onsetLevelRatio = std::pow(10.0, kReverbLiftDecibels / 20.0);
         tolerances.levelSeconds = kBeforeReverbSeconds;
         tolerances.heardMarginDecibels = kReverbLiftDecibels;
     }
@@ -123,6 +125,7 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
         const bool onset = note.onset && (ours || !note.offsetByNrpn);
         NoteWindow window{note.start - from, note.end - from, onset, note.pitch && (ours || !note.pitchOursAlone),
                           level, heard, sharp ? 0.0 : attackSeconds * attackShare(beside)};
+        if (!ours && !sharp) window.onsetAllowanceSeconds += kOnsetToleranceSeconds - kPeerSharpOnsetToleranceSeconds;
         if (!ours) window.oursQuieterDecibels = quieterThanThePeerDecibels(note, attackSeconds);
         windows.push_back(window);
     }

@@ -17,8 +17,9 @@ namespace peertest {
 constexpr std::size_t kSongsInCi = 3;
 
 // The seeds a run plays: TUNEDECK_RANDOM_SONGS songs (inCi when unset) from TUNEDECK_RANDOM_SEED (firstInCi when
-// unset).
-std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi = 1);
+// unset); where neither is set, alsoInCi after them.
+std::vector<std::uint32_t> songSeeds(std::size_t inCi, std::uint32_t firstInCi = 1,
+                                     const std::vector<std::uint32_t>& alsoInCi = {});
 
 // How often a failing song's road is played again while it is shrunk: TUNEDECK_RANDOM_SHRINK_TRIES (inCi when
 // unset; 0 reports the song as it failed).
@@ -44,6 +45,14 @@ constexpr double kSharpAttackSeconds = 0.005;
 // Our roads play one synthesizer: a note's peak and the level envelope of the song are held to the render's within
 // this.
 constexpr double kRoadsPeakToleranceDecibels = 1.0;
+// Beside the peer a sharp attack's onset is held within this, so that a shift of a millisecond fails (the render's lay
+// within 0.46 ms of the peer's over the first 200 seeds); a slow one's within kOnsetToleranceSeconds and a share of
+// its attack more (noteWindows).
+constexpr double kPeerSharpOnsetToleranceSeconds = 0.00075;
+
+// Our roads play one synthesizer at the same frames: a note's onset, found over its first kBeforeReverbSeconds on
+// both sides, is held to the render's within this.
+constexpr double kRoadsOnsetToleranceSeconds = 0.00025;
 // The host's reverb (its medium room: 5 ms of pre-delay, then 22 ms to its first echo) adds nothing to a note's first
 // this long after its attack: a road without it is held to the render's peaks there.
 constexpr double kBeforeReverbSeconds = 0.02;
@@ -52,7 +61,11 @@ constexpr double kBeforeReverbSeconds = 0.02;
 // render plays at most this much above kHeardDecibels need not be heard on a road without the reverb.
 constexpr double kReverbLiftDecibels = 6.0;
 
-// What a road compared as `beside` (ours or oursDry) is held to beside the render: peaks within
+// What a road is held to beside the peer: a sharp attack's onset within kPeerSharpOnsetToleranceSeconds.
+NoteTolerances besideThePeer();
+
+// What a road compared as `beside` (ours or oursDry) is held to beside the render: onsets within
+// kRoadsOnsetToleranceSeconds, each side's threshold taken over the note's first kBeforeReverbSeconds; peaks within
 // kRoadsPeakToleranceDecibels; without the reverb, over each note's first kBeforeReverbSeconds only, a note's onset
 // and peak only where the render's tails before it stay below the onset's share of its peak (NoteTolerances::
 // tailsOfItsOwn), and a note need be heard only where the render plays it more than kReverbLiftDecibels above
@@ -62,11 +75,10 @@ NoteTolerances besideTheRender(Beside beside);
 // The windows of the notes that start once clearAfter(notes, from, movedTailSeconds), with their times counted from
 // `from`.
 // Beside the peer, pitches only where the song's tuning is not ours alone (SongNote::pitchOursAlone), and no peaks.
-// Beside ours, peaks where the onset is. Onsets of every note: a sharp attack's within the tolerance, a slow one's
-// (the bank's attack for the note over kSharpAttackSeconds) within a share of its length more, as an onset is where
-// the note first rises by a fiftieth of its peak, and on a slow attack a level off moves that (the reverb put a pad's
-// onset 3.5 ms apart): none beside ours on the same footing, a fiftieth of the attack for each doubling of the peak
-// beside the render for a road without its reverb, and the peer's own curves beside the peer. Peaks beside the
+// Beside ours, peaks where the onset is. Onsets of every note: beside ours within the tolerance whatever the attack
+// (both sides' thresholds come from the same stretch of the note, where they differ by a gain alone); beside the
+// peer, a slow attack's (the bank's attack for the note over kSharpAttackSeconds) within a share of its length more,
+// as the peer's attack curves are its own. Peaks beside the
 // render for a road without its reverb only for sharp attacks, as a peak taken over the first kBeforeReverbSeconds
 // lies on a slow attack's rising slope. A road without the reverb need hear a note beside the render only where the
 // tails of the notes before it have faded.

@@ -2,11 +2,14 @@
 // (each bank select form, the controllers the synthesizer reads, RPN steps, NRPNs, both pressures, ramps), and the
 // long seeds reach past several of the window's player's snapshots (one every 1024 events); a note counts as standing
 // clear of the tails before it only once the synthesizer's own reverb has rung out, and is held to being heard beside
-// the peer only where it sounds as the peer would play it and its window lasts past its attack.
+// the peer only where it sounds as the peer would play it and its window lasts past its attack; a note's onset on a
+// road of ours is held to the render's within a quarter of a millisecond whatever its attack, so that a shift of one
+// millisecond fails.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -55,6 +58,7 @@ TEST(RandomSongs, TheSongsCiPlaysSendEveryMessageInEveryFormAndTheLongOnesCrossS
     // The seeds of the random songs' road tests and of the interruptions in CI.
     std::vector<std::uint32_t> seeds{1, 2, 3};
     for (std::uint32_t seed = 43; seed <= 56; ++seed) seeds.push_back(seed);
+    seeds.push_back(33);
     for (const std::uint32_t seed : seeds) {
         const RandomSong song = randomSong(seed);
         for (const SongItem& item : song.items) sent.insert(messageOf(item));
@@ -151,6 +155,65 @@ TEST(RandomSongs, ANoteMayBeQuieterBesideThePeerOnlyAsFarAsTheSongMakesOursQuiet
         EXPECT_TRUE(peer[0].heard && render[0].heard) << c.what;
         EXPECT_NEAR(peer[0].oursQuieterDecibels, c.besideThePeer, 0.01) << c.what;
         EXPECT_EQ(render[0].oursQuieterDecibels, 0.0) << c.what;
+    }
+}
+
+// A note at 0.1 s: a 440 Hz tone rising over `attack` seconds to `decibels`, from `lateBy` seconds after its start,
+// then held; from 0.13 s on, `liftDecibels` more (a reverb building up after its first echo).
+SongSignal attackFixture(double attack, double decibels, double lateBy, double liftDecibels = 0.0) {
+    const double start = 0.1 + lateBy;
+    return SongSignal::tone(0.4, kRateHz, [&](double t) {
+        const double rise = t < start ? 0.0 : std::min(1.0, (t - start) / attack);
+        return std::pow(10.0, (decibels + (t < 0.13 ? 0.0 : liftDecibels)) / 20.0) * rise;
+    });
+}
+
+// A road of ours beside the render (or the render beside the peer), the same note on both: the road's play of it
+// (its level, how late) against the reference's (its level, its reverb's lift after the first echo).
+struct OnsetCase {
+    const char* what;
+    Beside beside;
+    double attack;
+    double oursDecibels;
+    double lateBy;
+    double renderDecibels;
+    double renderLift;
+    bool passes;
+    // The step of the road's samples (16-bit: 1 / 32768; floats: 0).
+    double step = 0.0;
+};
+
+constexpr std::array kOnsetCases{
+    OnsetCase{"a sharp attack at the same frame", Beside::ours, 0.001, -20.0, 0.0, -20.0, 0.0, true},
+    OnsetCase{"a sharp attack 0.1 ms late", Beside::ours, 0.001, -20.0, 0.0001, -20.0, 0.0, true},
+    OnsetCase{"a sharp attack 1 ms late", Beside::ours, 0.001, -20.0, 0.001, -20.0, 0.0, false},
+    OnsetCase{"a sharp attack 1 ms early", Beside::ours, 0.001, -20.0, -0.001, -20.0, 0.0, false},
+    OnsetCase{"a slow attack (0.3 s) at the same frame", Beside::ours, 0.3, -20.0, 0.0, -20.0, 0.0, true},
+    OnsetCase{"a slow attack 1 ms late", Beside::ours, 0.3, -20.0, 0.001, -20.0, 0.0, false},
+    OnsetCase{"a slow attack 1 ms late on a road without the reverb", Beside::oursDry, 0.3, -20.0, 0.001, -20.0, 0.0,
+              false},
+    OnsetCase{"a slow attack 6 dB quieter without the reverb, the render's reverb lifting it 6 dB later on",
+              Beside::oursDry, 0.3, -26.0, 0.0, -20.0, 6.0, true},
+    OnsetCase{"the same 1 ms late", Beside::oursDry, 0.3, -26.0, 0.001, -20.0, 6.0, false},
+    OnsetCase{"a slow attack 3 ms late where the render's reverb lifts its peak 6 dB", Beside::oursDry, 0.3, -20.0,
+              0.003, -20.0, 6.0, false},
+    OnsetCase{"a 16-bit road, a sharp attack 1 ms late", Beside::oursDry, 0.001, -20.0, 0.001, -20.0, 0.0, false,
+              1.0 / 32768},
+    OnsetCase{"a 16-bit road, a note so quiet that its threshold lies within 8 steps: its rounding decides",
+              Beside::oursDry, 0.001, -62.0, 0.001, -62.0, 0.0, true, 1.0 / 32768},
+    OnsetCase{"beside the peer, a sharp attack 0.5 ms late", Beside::peer, 0.001, -20.0, 0.0005, -17.0, 0.0, true},
+    OnsetCase{"beside the peer, a sharp attack 1 ms late", Beside::peer, 0.001, -20.0, 0.001, -17.0, 0.0, false},
+};
+
+TEST(RandomSongs, AnOnsetShiftedByAMillisecondFailsBesideTheRenderWhateverTheAttackAndBesideThePeer) {
+    for (const OnsetCase& c : kOnsetCases) {
+        const SongSignal ours = attackFixture(c.attack, c.oursDecibels, c.lateBy);
+        const SongSignal render = attackFixture(c.attack, c.renderDecibels, 0.0, c.renderLift);
+        const NoteWindow window{0.1, 0.35, true, false, false, true, 0.0};
+        NoteTolerances tolerances = c.beside == Beside::peer ? besideThePeer() : besideTheRender(c.beside);
+        tolerances.sampleStep = c.step;
+        const ComparedNotes compared = compareNotes({window}, "", ours, render, tolerances);
+        EXPECT_EQ(compared.differences.empty(), c.passes) << c.what;
     }
 }
 

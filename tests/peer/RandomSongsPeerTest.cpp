@@ -1,6 +1,6 @@
 // Random songs on every road of ours beside the peer: each seed's song played from its start, every note the peer
-// sounds heard, its onset within a millisecond of the peer's (a slow attack's within a share of the attack's length
-// more), its pitch within 5 cents and the song quiet within
+// sounds heard, its onset within kPeerSharpOnsetToleranceSeconds of the peer's (a slow attack's within a millisecond
+// and a share of the attack's length more), its pitch within 5 cents and the song quiet within
 // 1.5 s of the peer; on every road but the render itself, the same held to the render, with each note's peak (where
 // it stands alone; on the roads without the host's reverb, before its first echo) within kRoadsPeakToleranceDecibels,
 // and headless play's level envelope too. A failing song is shrunk to its shortest failing form and printed. This
@@ -31,6 +31,8 @@ using namespace peertest;
 // 20 log10(127 / 30) = 12.5 dB. One the peer plays quieter than kHeardDecibels plus this need not be heard, and a
 // song may go quiet sooner on ours where ours is quiet even this much below kQuietDecibels.
 constexpr double kPeerLevelAllowanceDecibels = 15.5;
+// The step between the levels of a 16-bit sample.
+constexpr double kSixteenBitStep = 1.0 / 32768.0;
 // Plays of a road while shrinking a failing song.
 constexpr int kShrinkTries = 40;
 
@@ -158,9 +160,8 @@ constexpr std::array kKeptByTheirTolerance{
     "the program's render and headless play pass the instrument through the host's effects (a third of reverb, made "
     "up by the limiter's gain), korvelshell and the window's player do not, and korvelshell writes 16-bit samples: "
     "beside the render, their notes' peaks are held over each note's first kBeforeReverbSeconds, before the "
-    "reverb's first echo, for sharp attacks; their onsets within a share of the bank's attack of the note, or as far "
-    "as the render's own rise takes from half its threshold to it (before it) or from it to twice its threshold "
-    "(after it), where it stays near it a while; a note "
+    "reverb's first echo, for sharp attacks; their onsets, each side's threshold taken from that same stretch of the "
+    "note, within kRoadsOnsetToleranceSeconds whatever the attack; a note "
     "need be heard only where the render plays it louder than kHeardDecibels + kReverbLiftDecibels; their level "
     "envelopes (the reverb's build-up and tails) are not held to the render's",
     "a note's pitch is measured while its key or the pedal holds it, not in its release, where the host's reverb "
@@ -194,7 +195,7 @@ protected:
             return windows;
         };
 
-        NoteTolerances besideThePeer;
+        NoteTolerances besideThePeer = peertest::besideThePeer();
         besideThePeer.heardMarginDecibels = kPeerLevelAllowanceDecibels;
         ComparedNotes compared = compareNotes(windowsBeside(Beside::peer), label, ours, peer, besideThePeer);
         NoteTolerances endBesideThePeer = besideThePeer;
@@ -209,7 +210,9 @@ protected:
 
         const SongSignal render = roads_.render(file);
         const Beside beside = road == Road::headless ? Beside::ours : Beside::oursDry;
-        const NoteTolerances againstTheRender = besideTheRender(beside);
+        NoteTolerances againstTheRender = besideTheRender(beside);
+        // korvelshell writes 16-bit samples.
+        if (road == Road::korvelshell) againstTheRender.sampleStep = kSixteenBitStep;
         compared.add(compareNotes(windowsBeside(beside), label, ours, render, againstTheRender));
         // Headless play passes the instrument through the host's effects as the render does; the others play the
         // synthesizer alone.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace peertest {
 
@@ -54,6 +55,16 @@ SongSignal::SongSignal(const std::vector<float>& stereo, double rateHz, std::siz
     }
 }
 
+SongSignal SongSignal::tone(double seconds, double rateHz, const std::function<double(double)>& amplitude) {
+    std::vector<float> stereo;
+    for (int i = 0; i < static_cast<int>(seconds * rateHz); ++i) {
+        const double t = i / rateHz;
+        const auto value = static_cast<float>(amplitude(t) * std::sin(2.0 * std::numbers::pi * 440.0 * t));
+        stereo.insert(stereo.end(), {value, value});
+    }
+    return SongSignal(stereo, rateHz);
+}
+
 SongSignal SongSignal::fromWav(const std::filesystem::path& file) {
     SF_INFO info{};
     SNDFILE* wav = sf_open(file.c_str(), SFM_READ, &info);
@@ -93,7 +104,7 @@ double SongSignal::powerDecibels(double from, double to) const {
     return decibels(std::sqrt(sum / static_cast<double>(last - first)));
 }
 
-std::optional<double> SongSignal::onsetSeconds(double from, double to, double share) const {
+std::optional<double> SongSignal::onsetSeconds(double from, double to) const {
     const std::size_t first = frame(from), last = frame(to);
     if (first >= last) return std::nullopt;
     const float peak = *std::max_element(level_.begin() + static_cast<std::ptrdiff_t>(first),
@@ -102,7 +113,7 @@ std::optional<double> SongSignal::onsetSeconds(double from, double to, double sh
     const auto lead = std::min(last, first + static_cast<std::size_t>(kLeadSeconds * rateHz_));
     const float floor = *std::max_element(level_.begin() + static_cast<std::ptrdiff_t>(first),
                                           level_.begin() + static_cast<std::ptrdiff_t>(lead));
-    const float threshold = floor + static_cast<float>(share) * peak;
+    const float threshold = floor + kOnsetShareOfPeak * peak;
     if (peak <= 0.0f) return std::nullopt;
     for (std::size_t i = first; i < last; ++i)
         if (level_[i] >= threshold) return static_cast<double>(i) / rateHz_;

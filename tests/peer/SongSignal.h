@@ -3,6 +3,7 @@
 // song stays quiet. Times are seconds from the signal's first frame.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,9 @@ class SongSignal {
 public:
     // Interleaved stereo at rateHz; the frames before skipFrames are left out.
     SongSignal(const std::vector<float>& stereo, double rateHz, std::size_t skipFrames = 0);
+
+    // `seconds` of a 440 Hz sine on both sides at the peak `amplitude` gives for each time: a fixture.
+    static SongSignal tone(double seconds, double rateHz, const std::function<double(double)>& amplitude);
 
     // A WAV file of any sample format, read whole; empty when it cannot be read.
     static SongSignal fromWav(const std::filesystem::path& file);
@@ -32,9 +36,9 @@ public:
     // The root mean square of that magnitude from `from` to `to`, in dB of full scale (-200 for silence): unlike the
     // peak, steady where voices of noise-like sound meet a frame earlier or later.
     double powerDecibels(double from, double to) const;
-    // Where the sound of [from, to) first rises by a fiftieth of that span's peak (or by `share` of it) above what
-    // sounds in its first 10 ms: a note's attack, with [from, from + 10 ms) before it. None when it never does.
-    std::optional<double> onsetSeconds(double from, double to, double share = kOnsetShareOfPeak) const;
+    // Where the sound of [from, to) first rises by a fiftieth of that span's peak above what sounds in its first
+    // 10 ms: a note's attack, with [from, from + 10 ms) before it. None when it never does.
+    std::optional<double> onsetSeconds(double from, double to) const;
     // The fundamental of the mono sum over [from, to), from its autocorrelation; none without a clear period.
     std::optional<double> pitchHz(double from, double to) const;
     // The end of the last frame at or above thresholdDecibels; 0 for a signal that never reaches it.

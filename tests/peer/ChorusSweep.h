@@ -1,0 +1,27 @@
+#pragma once
+// What the synthesizer's chorus can do to a note between two plays of one song. Its sweep runs on with the frames the
+// effects render, so after a move it stands at another point than on the straight play, and its delayed copies then
+// add to a note or take from it otherwise. The figures come from the synthesizer itself (the default modulator of
+// CC93, the product's chorus send gain, the chorus's voices and level), so that they follow any change there.
+
+namespace peertest {
+
+// A note's chorus send in thousandths of its voice: what the bank writes for it, CC93 through the default
+// modulator, and an NRPN offset of the send generator, within 0 to 1000.
+double chorusSendThousandths(double bankSend, int controller93, double nrpnOffset);
+
+// The most the chorus's copies of a voice sent at `send` thousandths add up to, as a share of the voice's signal:
+// each voice of the chorus at its level, read through an interpolator whose taps add up to at most kChorusReadGain.
+double chorusCopiesShare(double send);
+
+// How far the sweep can move a note's peak at that send between two plays: the dry sound has at least the share
+// kCentredPanGain of the voice on its louder side, so each play's peak lies between that share less and plus the
+// copies' share. Infinite where the copies can outweigh the dry sound and so cancel the note.
+double chorusSweepDecibels(double send);
+
+// The dry sound's least share of a voice on the louder side of the pan.
+constexpr double kCentredPanGain = 0.7065;
+// What the chorus's five-point interpolator can make of a sample at most: its taps' magnitudes added up.
+constexpr double kChorusReadGain = 1.3;
+
+}  // namespace peertest
