@@ -20,9 +20,12 @@ namespace dispatch {
 // signals the descriptor, which ends the poll; a raise before it is read by the lowering, so the look that follows
 // sees the work handed over ahead of that raise. (With the flag lowered by a plain store, the look's loads could
 // pass the store, and a hand-off in between find the flag still up: nothing signalled, nothing seen.)
-// The descriptor is cleared only once the raise that signalled it has said so (signalled_), and before the flag
-// comes down: it is readable only while the flag is up, and each raise that puts the flag up makes it readable, so a
-// loop neither sleeps through a raise nor spins on a readable descriptor that no lowering would clear.
+//
+// The loop never spins: each lowering clears the descriptor first, whatever the flag says, so a poll that returns
+// at once was paid for by a write since the last lowering. A raise may still be writing when the flag comes down (it
+// put the flag up just before the lowering read it): its write then lands on a lowered flag, ends one poll, and the
+// lowering after that clears it and finds nothing. Waiting for such a raise to finish before clearing would keep the
+// loop going round on a readable descriptor for as long as the raising thread is kept off the processor.
 //
 // Flag is std::atomic<bool> and Descriptor an EventDescriptor (QueueWake below); tests put a model of the
 // processor's memory in their place to drive the steps of both sides one at a time.
@@ -35,27 +38,21 @@ public:
     void raise() noexcept {
         if (raised_.exchange(true, std::memory_order_acq_rel)) return;
         descriptor_.signal();
-        signalled_.store(true, std::memory_order_release);
     }
 
-    // The driving loop, before it sleeps. When a raise came and has signalled the descriptor: clears it, lowers the
-    // flag and returns true, and the loop must look for work again before it sleeps. False when nothing came since
-    // the last lowering, or when a raise is still signalling (the descriptor then turns readable and ends the poll).
+    // The driving loop, before it sleeps: clears the descriptor and lowers the flag. True when a raise came since
+    // the last lowering: the loop must then look for work again before it sleeps.
     bool lower() noexcept {
-        if (!signalled_.load(std::memory_order_acquire)) return false;
         descriptor_.clear();
-        signalled_.store(false, std::memory_order_relaxed);
-        raised_.exchange(false, std::memory_order_acq_rel);
-        return true;
+        return raised_.exchange(false, std::memory_order_acq_rel);
     }
 
-    // Readable while the flag is up; for poll(). Owned by this.
+    // Readable after a raise until the next lowering; for poll(). Owned by this.
     const Descriptor& descriptor() const noexcept { return descriptor_; }
 
 private:
     Descriptor descriptor_;
     Flag raised_{false};
-    Flag signalled_{false};
 };
 
 using QueueWake = BasicQueueWake<std::atomic<bool>, EventDescriptor>;

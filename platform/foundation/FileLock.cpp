@@ -1,16 +1,16 @@
 #include "platform/foundation/FileLock.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/foundation/ProgramSignals.h"
 
@@ -18,61 +18,28 @@ namespace foundation {
 namespace {
 
 constexpr std::chrono::milliseconds kDefaultLockWait{3000};
-// How often a blocked wait looks up to see whether it has passed or is to end.
-constexpr long kLookUpNanoseconds = 20'000'000;
+// The pauses between two tries of a lock another process holds: the first short, so that a lock let go between two
+// writes of a busy writer is soon found free, each next one twice as long up to the longest, which is also how late
+// a termination signal ends the wait. No signal wakes the wait: it keeps its limit whatever else the process does
+// with signals.
+constexpr std::chrono::microseconds kFirstPause{500};
+constexpr std::chrono::microseconds kLongestPause{10'000};
 
-// The signal that makes a thread's blocked flock return (EINTR), so that it can look up; handled by doing nothing.
-// A blocked flock is woken by the kernel the moment the lock is let go, while a try every few milliseconds finds
-// free only by chance a lock that a busy writer takes again at once: two settings writers starved each other for
-// seconds that way.
-int lookUpSignal() {
-    static const int signal = [] {
-        const int number = SIGRTMIN + 5;
-        struct sigaction action {};
-        action.sa_handler = [](int) {};
-        sigemptyset(&action.sa_mask);
-        ::sigaction(number, &action, nullptr);
-        return number;
-    }();
-    return signal;
+// One try; 0 when the lock is taken, else why not (EWOULDBLOCK: another process holds it).
+int tryLock(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
 }
 
-// Sends lookUpSignal() to the calling thread every kLookUpNanoseconds while it lives, the signal let through on that
-// thread meanwhile.
-class LookUpTimer {
-public:
-    LookUpTimer() {
-        const int signal = lookUpSignal();
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, signal);
-        ::pthread_sigmask(SIG_UNBLOCK, &one, &before_);
-        sigevent event{};
-        event.sigev_notify = SIGEV_THREAD_ID;
-        event.sigev_signo = signal;
-        event._sigev_un._tid = ::gettid();
-        made_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
-        const itimerspec every{{0, kLookUpNanoseconds}, {0, kLookUpNanoseconds}};
-        if (made_ && ::timer_settime(timer_, 0, &every, nullptr) != 0) {
-            ::timer_delete(timer_);
-            made_ = false;
-        }
-    }
-    ~LookUpTimer() {
-        if (made_) ::timer_delete(timer_);
-        ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-    }
-    LookUpTimer(const LookUpTimer&) = delete;
-    LookUpTimer& operator=(const LookUpTimer&) = delete;
-
-    // Whether a blocked call of this thread is woken to look up.
-    bool made() const { return made_; }
-
-private:
-    timer_t timer_{};
-    bool made_ = false;
-    sigset_t before_{};
-};
+// Sleeps for pause, or less once stop is requested.
+void pauseUnlessStopped(std::chrono::microseconds pause, const std::stop_token& stop) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    woken.wait_for(lock, stop, pause, [] { return false; });
+}
 
 std::string secondsText(std::chrono::milliseconds wait) {
     char text[32];
@@ -97,37 +64,24 @@ ExclusiveLock::ExclusiveLock(int fd, std::chrono::milliseconds wait, std::stop_t
         error_ = errno;
         return;
     }
-    int result = 0;
-    while ((result = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    if (result == 0) return;
-    if (errno != EWOULDBLOCK || wait.count() <= 0) {
-        state_ = errno == EWOULDBLOCK ? State::busy : State::failed;
-        error_ = errno;
-        return;
-    }
     const auto until = std::chrono::steady_clock::now() + wait;
-    const LookUpTimer lookUp;
-    for (;;) {
-        // Without the timer (none left to make) only tries are safe, one at each look.
-        if (::flock(fd_, lookUp.made() ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return;
-        if (errno != EINTR && errno != EWOULDBLOCK) {
+    for (auto pause = kFirstPause;; pause = std::min(2 * pause, kLongestPause)) {
+        error_ = tryLock(fd_);
+        if (error_ == 0) return;
+        if (error_ != EWOULDBLOCK) {
             state_ = State::failed;
-            error_ = errno;
+            return;
+        }
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            state_ = State::busy;
             return;
         }
         if (stop.stop_requested() || terminationSignal() != 0) {
             state_ = State::stopped;
             return;
         }
-        if (std::chrono::steady_clock::now() >= until) {
-            state_ = State::busy;
-            return;
-        }
-        if (!lookUp.made()) {
-            const timespec pause{0, kLookUpNanoseconds};
-            ::nanosleep(&pause, nullptr);
-        }
+        pauseUnlessStopped(std::min(pause, std::chrono::ceil<std::chrono::microseconds>(left)), stop);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,28 @@ using testsupport::StoreBufferMachine;
 
 using ModelWake = dispatch::BasicQueueWake<SimAtomic<bool>, SimEventDescriptor>;
 
-// The wake as it was: lowered by a plain store before the look, which a raise that still found the flag up could
-// pass unseen. The machine must find that fault, or it proves nothing about the wake in use.
+// How the main queue's loop uses a wake between two polls: look for work and lower the wake, again for as long as
+// the lowering says a raise came. The wakes below are the one in use and two done wrong, which the machine must find
+// at fault, or it proves nothing about the one in use.
+template <typename Wake>
+struct LoweringLoop {
+    template <typename Look>
+    static void pass(Wake& wake, Look look) {
+        do {
+            look();
+        } while (wake.lower());
+    }
+};
+
+struct InUse : LoweringLoop<ModelWake> {
+    using Wake = ModelWake;
+    static const SimEventDescriptor& descriptor(const Wake& wake) { return wake.descriptor(); }
+    // The flag follows the descriptor.
+    static std::vector<int> flagCells(const Wake& wake) { return {descriptor(wake).cell() + 1}; }
+    static constexpr const char* kFlagNames[] = {"raised"};
+};
+
+// Lowered by a plain store before the look, which a raise that still found the flag up could pass unseen.
 struct StoreLoweredWake {
     SimEventDescriptor descriptor;
     SimAtomic<bool> raised{false};
@@ -27,62 +48,65 @@ struct StoreLoweredWake {
         if (raised.exchange(true, std::memory_order_acq_rel)) return;
         descriptor.signal();
     }
-    void consume() {
-        descriptor.clear();
-        raised.store(false, std::memory_order_release);
-    }
 };
 
-// How the main queue's loop uses each wake between two polls, and what the wake holds at rest.
-struct InUse {
-    using Wake = ModelWake;
-    // As MainQueue::run() does: drain, then lower and drain again for as long as a raise was lowered.
-    template <typename Look>
-    static void sleeperPass(Wake& wake, Look look) {
-        do {
-            look();
-        } while (wake.lower());
-    }
-    static int descriptorCell(const Wake& wake) { return wake.descriptor().cell(); }
-    // The flags follow the descriptor, in the order they are declared.
-    static std::vector<int> flagCells(const Wake& wake) {
-        return {descriptorCell(wake) + 1, descriptorCell(wake) + 2};
-    }
-    static constexpr const char* kFlagNames[] = {"raised", "signalled"};
-    // At rest the wake is either down, its descriptor quiet, or up with the descriptor readable: never a flag up
-    // that no poll will see (every later raise would find it up and signal nothing), nor a readable descriptor that
-    // no lowering clears (the loop would spin).
-    static constexpr bool kRestsConsistent = true;
-};
-
-struct AsItWas {
+struct StoreLowered {
     using Wake = StoreLoweredWake;
     // Consumed before each look, the loop going round again while the flag is up.
     template <typename Look>
-    static void sleeperPass(Wake& wake, Look look) {
+    static void pass(Wake& wake, Look look) {
         do {
-            wake.consume();
+            wake.descriptor.clear();
+            wake.raised.store(false, std::memory_order_release);
             look();
         } while (wake.raised.load(std::memory_order_acquire));
     }
-    static int descriptorCell(const Wake& wake) { return wake.descriptor.cell(); }
+    static const SimEventDescriptor& descriptor(const Wake& wake) { return wake.descriptor; }
     static std::vector<int> flagCells(const Wake& wake) { return {wake.raised.cell()}; }
     static constexpr const char* kFlagNames[] = {"raised"};
-    static constexpr bool kRestsConsistent = false;
+};
+
+// Cleared only once the raise has said, after its write, that it signalled: until then the descriptor is readable
+// and the lowering refuses, so the loop goes round for as long as the raising thread is kept from going on.
+struct SaidAfterWriteWake {
+    SimEventDescriptor descriptor;
+    SimAtomic<bool> raised{false};
+    SimAtomic<bool> signalled{false};
+    void raise() {
+        if (raised.exchange(true, std::memory_order_acq_rel)) return;
+        descriptor.signal();
+        signalled.store(true, std::memory_order_release);
+    }
+    bool lower() {
+        if (!signalled.load(std::memory_order_acquire)) return false;
+        descriptor.clear();
+        signalled.store(false, std::memory_order_relaxed);
+        raised.exchange(false, std::memory_order_acq_rel);
+        return true;
+    }
+};
+
+struct SaidAfterWrite : LoweringLoop<SaidAfterWriteWake> {
+    using Wake = SaidAfterWriteWake;
+    static const SimEventDescriptor& descriptor(const Wake& wake) { return wake.descriptor; }
+    static std::vector<int> flagCells(const Wake& wake) { return {wake.raised.cell(), wake.signalled.cell()}; }
+    static constexpr const char* kFlagNames[] = {"raised", "signalled"};
 };
 
 constexpr std::size_t kMaxProducers = 2;
 
 // The main queue's loop in small: producers each hand one piece of work over (a ring's release of its head) and
-// raise the wake; the queue's thread looks for work and lowers the wake as its loop does before it sleeps. After
-// every interleaving the queue either has seen every piece, or its descriptor is readable so that its poll ends.
+// raise the wake; the queue's thread looks for work and lowers the wake as its loop does, then polls, going round
+// while the poll finds the descriptor readable. After every interleaving the queue either has seen every piece, or
+// its descriptor is readable so that its poll ends; and the loop has slept: each poll that ended at once was paid
+// for by a raise's write, of which each producer makes at most one.
 template <typename Use>
 class Loop {
 public:
-    // woken: a raise came before, its work seen since, and the wake is still up.
+    // woken: a raise came before, and the wake is still up.
     Loop(std::size_t producers, bool woken) : wake_(std::make_unique<typename Use::Wake>()) {
         StoreBufferMachine& machine = StoreBufferMachine::current();
-        machine.nameCell(Use::descriptorCell(*wake_), "descriptor");
+        machine.nameCell(Use::descriptor(*wake_).cell(), "descriptor");
         const std::vector<int> flags = Use::flagCells(*wake_);
         for (std::size_t index = 0; index < flags.size(); ++index) machine.nameCell(flags[index], Use::kFlagNames[index]);
         for (std::size_t index = 0; index < producers; ++index) {
@@ -93,7 +117,7 @@ public:
     }
 
     std::vector<StoreBufferMachine::Program> programs() {
-        std::vector<StoreBufferMachine::Program> programs{[this] { Use::sleeperPass(*wake_, [this] { look(); }); }};
+        std::vector<StoreBufferMachine::Program> programs{[this] { sleep(); }};
         for (std::size_t index = 0; index < work_.size(); ++index) {
             programs.emplace_back([this, index] {
                 work_[index]->store(1, std::memory_order_release);
@@ -103,26 +127,44 @@ public:
         return programs;
     }
 
-    // What is wrong once every thread is done and every store is in memory; empty when nothing is.
-    std::string fault() const {
+    // What is wrong once every thread is done and every store is in memory; empty when nothing is. A descriptor
+    // readable then wakes the loop once more, and the pass it makes must leave the wake quiet.
+    std::string fault() {
+        if (spun_) return "the loop polls a readable descriptor it cannot clear";
         const StoreBufferMachine& machine = StoreBufferMachine::current();
-        const bool readable = machine.peek(Use::descriptorCell(*wake_)) > 0;
+        const int descriptor = Use::descriptor(*wake_).cell();
+        const bool readable = machine.peek(descriptor) > 0;
         for (std::size_t index = 0; index < work_.size(); ++index) {
             if (!seen_[index] && !readable) {
                 return "the queue sleeps on a quiet descriptor while work " + std::to_string(index) + " waits";
             }
         }
-        if (!Use::kRestsConsistent) return {};
         for (const int flag : Use::flagCells(*wake_)) {
-            if ((machine.peek(flag) != 0) != readable) {
-                return std::string("at rest the descriptor is ") + (readable ? "readable" : "quiet") +
-                       " while a flag is " + (readable ? "down" : "up");
-            }
+            if (machine.peek(flag) != 0 && !readable) return "at rest a flag is up that no poll will see";
+        }
+        if (!readable) return {};
+        Use::pass(*wake_, [this] { look(); });
+        if (machine.peek(descriptor) > 0) return "at rest the loop spins on a readable descriptor";
+        for (const int flag : Use::flagCells(*wake_)) {
+            if (machine.peek(flag) != 0) return "at rest a flag stays up after the loop woke";
         }
         return {};
     }
 
 private:
+    // The queue's thread: one pass, then the polls, each readable one followed by another pass.
+    void sleep() {
+        spun_ = false;
+        Use::pass(*wake_, [this] { look(); });
+        for (std::size_t polls = 0; Use::descriptor(*wake_).readable();) {
+            if (++polls > work_.size()) {
+                spun_ = true;
+                return;
+            }
+            Use::pass(*wake_, [this] { look(); });
+        }
+    }
+
     void look() {
         for (std::size_t index = 0; index < work_.size(); ++index) {
             if (work_[index]->load(std::memory_order_acquire) == 1) seen_[index] = true;
@@ -132,6 +174,7 @@ private:
     std::unique_ptr<typename Use::Wake> wake_;
     std::vector<std::unique_ptr<SimAtomic<int>>> work_;
     std::array<bool, kMaxProducers> seen_{};
+    bool spun_ = false;
 };
 
 template <typename Use>
@@ -146,10 +189,10 @@ std::string exploreLoop(std::size_t producers, bool woken, std::size_t& runs) {
         [&] { return loop->fault(); }, runs);
 }
 
-// Every interleaving of the queue's look and lowering with hand-offs on other threads, each store waiting in its
-// thread's buffer for as long as the processor may keep it there: no hand-off is left unseen by a queue that sleeps
-// on a quiet descriptor, and the wake comes to rest consistent.
-TEST(QueueWake, NoInterleavingLosesARaiseOrLeavesTheWakeInconsistent) {
+// Every interleaving of the queue's look, lowering and poll with hand-offs on other threads, each store waiting in
+// its thread's buffer for as long as the processor may keep it there: no hand-off is left unseen by a queue that
+// sleeps on a quiet descriptor, no poll ends at once but for a raise's write, and the wake comes to rest quiet.
+TEST(QueueWake, NoInterleavingLosesARaiseOrKeepsTheLoopFromSleeping) {
     struct Case {
         const char* name;
         std::size_t producers;
@@ -158,9 +201,9 @@ TEST(QueueWake, NoInterleavingLosesARaiseOrLeavesTheWakeInconsistent) {
     const Case cases[] = {
         {"one hand-off to a quiet wake", 1, false},
         {"one hand-off to a wake still up from a raise before", 1, true},
-        // Two hand-offs to a quiet wake (one raise in flight as the other finds the flag up) hold as well; their
-        // 270,000 interleavings take minutes under the sanitizers, and every fault the cases above were seen to
-        // catch they catch with one.
+        // Two hand-offs (one raise in flight as the other finds the flag up) hold as well, quiet or woken; their
+        // 1.9 and 17 million interleavings take minutes, and every fault the cases above were seen to catch they
+        // catch with one.
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,13 +213,29 @@ TEST(QueueWake, NoInterleavingLosesARaiseOrLeavesTheWakeInconsistent) {
     }
 }
 
-// The machine finds the fault of a flag lowered by a plain store: the look's load passes the buffered store, a
-// hand-off made meanwhile finds the flag still up from the raise before and signals nothing, and the queue sleeps
-// with its work waiting.
-TEST(QueueWake, TheMachineFindsTheRaiseLostToAFlagLoweredByAPlainStore) {
-    std::size_t runs = 0;
-    const std::string fault = exploreLoop<AsItWas>(1, true, runs);
-    EXPECT_NE(fault.find("the queue sleeps on a quiet descriptor while work 0 waits"), std::string::npos) << fault;
+// The machine finds the fault of each wake done wrong: a flag lowered by a plain store loses a raise (the look's
+// load passes the buffered store, and a hand-off made meanwhile finds the flag still up from the raise before and
+// signals nothing); a lowering that waits for the raise to say it signalled leaves the loop polling a readable
+// descriptor for as long as the raise is kept between its write and its word.
+TEST(QueueWake, TheMachineFindsTheFaultOfEachWakeDoneWrong) {
+    struct Case {
+        const char* name;
+        std::function<std::string(std::size_t& runs)> explore;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"lowered by a plain store", [](std::size_t& runs) { return exploreLoop<StoreLowered>(1, true, runs); },
+         "the queue sleeps on a quiet descriptor while work 0 waits"},
+        {"cleared once the raise said it signalled",
+         [](std::size_t& runs) { return exploreLoop<SaidAfterWrite>(1, false, runs); },
+         "the loop polls a readable descriptor it cannot clear"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t runs = 0;
+        const std::string fault = c.explore(runs);
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ void StoreBufferMachine::store(int cell, int value, bool fence) {
 
 int StoreBufferMachine::exchange(int cell, int value) { return step({Kind::exchange, cell, value, nullptr, "exchange"}); }
 
-void StoreBufferMachine::systemCall(int cell, int (*change)(int), const char* name) {
-    step({Kind::systemCall, cell, 0, change, name});
+int StoreBufferMachine::systemCall(int cell, int (*change)(int), const char* name) {
+    return step({Kind::systemCall, cell, 0, change, name});
 }
 
 int StoreBufferMachine::step(const Step& step) {
@@ -216,6 +216,10 @@ void SimEventDescriptor::signal() noexcept {
 
 void SimEventDescriptor::clear() noexcept {
     StoreBufferMachine::current().systemCall(cell_, [](int) { return 0; }, "read");
+}
+
+bool SimEventDescriptor::readable() const noexcept {
+    return StoreBufferMachine::current().systemCall(cell_, [](int count) { return count; }, "poll") > 0;
 }
 
 }  // namespace testsupport

@@ -40,8 +40,9 @@ public:
     int load(int cell);
     void store(int cell, int value, bool fence);
     int exchange(int cell, int value);
-    // A read-modify-write of the kernel's: drains the buffer, then sets the cell to change(old value).
-    void systemCall(int cell, int (*change)(int), const char* name);
+    // A read-modify-write of the kernel's: drains the buffer, then sets the cell to change(old value); returns the
+    // new value.
+    int systemCall(int cell, int (*change)(int), const char* name);
 
     // Runs programs, one simulated thread each, under every interleaving: before each run, setUp() makes the
     // cells and the programs afresh; after it (every thread done and every buffer drained into memory) check()
@@ -133,12 +134,14 @@ private:
     int cell_;
 };
 
-// An event descriptor's counter on a cell of the current machine: signal() adds one, clear() empties it.
+// An event descriptor's counter on a cell of the current machine: signal() adds one, clear() empties it, and
+// readable() is a poll that does not wait: whether the counter is above zero.
 class SimEventDescriptor {
 public:
     SimEventDescriptor() : cell_(StoreBufferMachine::current().newCell(0)) {}
     void signal() noexcept;
     void clear() noexcept;
+    bool readable() const noexcept;
     int cell() const { return cell_; }
 
 private:

@@ -5,6 +5,9 @@
 #include "platform/foundation/FileLock.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildWait.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/StoppedLockHolder.h"
 #include "tests/support/TestFolder.h"
@@ -80,6 +84,56 @@ TEST(ExclusiveLock, ALockHeldByAStoppedProcessIsToldAfterTheWaitAndOneLetGoIsTak
         EXPECT_EQ(outcome.state, c.state);
         EXPECT_EQ(outcome.whyNot.empty(), c.says.empty()) << outcome.whyNot;
         for (const std::string& said : c.says) EXPECT_NE(outcome.whyNot.find(said), std::string::npos) << outcome.whyNot;
+    }
+}
+
+// The wait keeps its limit whatever else the process does with signals: with every real-time signal handled with
+// SA_RESTART, ignored or left to its default action after a first wait (which sets up whatever a wait sets up once),
+// a half-second wait for a lock a stopped process holds ends busy, and well within a few seconds. The wait runs in a
+// child, whose signals the test may change, and which a signal's default action may end.
+TEST(ExclusiveLock, AWaitKeepsItsLimitWhateverTheProcessDoesWithSignals) {
+    const testsupport::TestFolder folder;
+    constexpr std::chrono::milliseconds kWait{500};
+    // A bound against a wait that outlasts its limit, not a measure of it: generous for a busy machine.
+    constexpr std::chrono::seconds kEndsWithin{3};
+    // A wait still going then is taken to wait for the holder, who never lets go.
+    constexpr std::chrono::seconds kHangsAfter{20};
+    const struct {
+        const char* name;
+        void (*handler)(int);
+        int flags;
+    } cases[] = {
+        {"handled, and calls restarted", [](int) {}, SA_RESTART},
+        {"ignored", SIG_IGN, 0},
+        {"left to the default action", SIG_DFL, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::StoppedLockHolder holder(folder.path());
+        ASSERT_TRUE(holder.holds());
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool firstBusy = foundation::lockFolder(folder.path(), std::chrono::milliseconds(10)).state() ==
+                                   State::busy;
+            struct sigaction action {};
+            action.sa_handler = c.handler;
+            action.sa_flags = c.flags;
+            sigemptyset(&action.sa_mask);
+            for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) ::sigaction(number, &action, nullptr);
+            const bool busy = foundation::lockFolder(folder.path(), kWait).state() == State::busy;
+            ::_exit(firstBusy && busy ? 0 : 1);
+        }
+        const std::optional<int> status = testsupport::waitForChildOrKill(child, kHangsAfter);
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (!status) {
+            ADD_FAILURE() << "the wait had not ended after " << kHangsAfter.count() << " s";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << (WIFSIGNALED(*status) ? "ended by signal " + std::to_string(WTERMSIG(*status)) : "not told busy");
+        EXPECT_LT(took, kEndsWithin);
     }
 }
 
