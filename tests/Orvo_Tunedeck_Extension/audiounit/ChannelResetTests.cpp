@@ -1,0 +1,246 @@
+// What a channel holds after a song's "reset all controllers" (controller 121), whichever road brings the song
+// there: a seek to a place after the reset, a loop's second pass, and a stop against a unit that never played. Each
+// case sets one kind of controller before the reset and (for some) again after it, and a note after the place sounds
+// what the settings give it. The synthesizer is the measure: a twin fed every message the unit sends holds, just
+// before the note, exactly what the twin of the song played straight holds, and the unit renders the note the same.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Orvo_Tunedeck_Extension/audiounit/ParameterDataByte.h"
+#include "tests/Orvo_Tunedeck_Extension/audiounit/UnitFixture.h"
+#include "tests/platform/synth/HeldChannel.h"
+
+namespace unit_test {
+namespace {
+
+using synth_test::HeldChannel;
+using Message = std::vector<std::uint8_t>;
+using Messages = std::vector<Message>;
+
+// The song, in frames at 48 kHz: the settings, the reset, the settings after it, the place a seek lands on (half
+// of the song, a whole number of cycles), the note and its release, the song's last event. Events lie inside their
+// cycles, never on a boundary.
+constexpr AUEventSampleTime kCycle = 512;
+constexpr AUEventSampleTime kOffset = 100;
+constexpr AUEventSampleTime kReset = 20 * kCycle + kOffset;
+constexpr AUEventSampleTime kAfterReset = 40 * kCycle + kOffset;
+constexpr AUEventSampleTime kSongEnd = 256 * kCycle;
+constexpr AUEventSampleTime kPlace = kSongEnd / 2;
+constexpr AUEventSampleTime kBeyond = kPlace + 5 * kCycle + kOffset;
+constexpr AUEventSampleTime kNote = kPlace + 20 * kCycle + kOffset;
+constexpr AUEventSampleTime kRelease = kNote + 40 * kCycle;
+constexpr int kNoteCycles = 100;
+// How far the note rendered by two roads may lie apart: what is left of a tail from before (a loop's first pass).
+constexpr double kRenderToleranceDecibels = -60.0;
+
+Message cc(std::uint8_t controller, std::uint8_t value) { return {0xB0, controller, value}; }
+Message program(std::uint8_t number) { return {0xC0, number}; }
+Message bend(std::uint8_t lsb, std::uint8_t msb) { return {0xE0, lsb, msb}; }
+
+struct Case {
+    const char* name;
+    Messages before;  // from the song's start, before the reset
+    Messages after;   // after the reset, before the place
+    Messages beyond;  // after the place, before the note
+};
+
+const Case kCases[] = {
+    {"bank select MSB waiting for the next program", {cc(0, 8), cc(32, 0), program(16), cc(0, 1)}, {}, {program(19)}},
+    {"bank select LSB set again after the reset", {cc(0, 0), cc(32, 1), program(5), cc(32, 2)}, {cc(32, 3)},
+     {program(6)}},
+    {"the bank its program took", {cc(0, 8), program(16)}, {}, {}},
+    {"NRPN selection and generator offset", {cc(99, 120), cc(98, 48), cc(38, 0), cc(6, 90)}, {cc(98, 8), cc(6, 80)},
+     {}},
+    {"RPN selection", {cc(101, 0), cc(100, 0)}, {cc(6, 12)}, {bend(127, 127)}},
+    {"bend range by data entry and increment", {cc(101, 0), cc(100, 0), cc(6, 12), cc(96, 0)},
+     {cc(101, 0), cc(100, 0), cc(6, 5)}, {bend(0, 0)}},
+    {"pedal the reset lifted", {cc(64, 127)}, {}, {}},
+    {"pedal put down after the reset", {cc(64, 127)}, {cc(64, 100)}, {}},
+    {"chorus and reverb sends", {cc(91, 100), cc(93, 100)}, {cc(91, 60)}, {}},
+    {"pan", {cc(10, 0)}, {}, {}},
+    {"pan set again", {cc(10, 0)}, {cc(10, 110)}, {}},
+    {"volume", {cc(7, 30)}, {}, {}},
+    {"expression", {cc(11, 30)}, {cc(11, 90)}, {}},
+    {"pitch bend", {bend(0, 100)}, {}, {}},
+    {"pitch bend set again", {bend(0, 100)}, {bend(0, 20)}, {}},
+};
+
+// The case as a song on channel 1.
+AUMIDISequencer::Events song(const Case& c) {
+    AUMIDISequencer::Events events;
+    const auto add = [&](AUEventSampleTime time, const Message& bytes) {
+        events.push_back(std::make_shared<AUMIDIEventEx>(AURenderEventMIDI, bytes,
+                                                         static_cast<std::uint32_t>(bytes.size()), time));
+    };
+    for (const Message& message : c.before) add(kOffset, message);
+    add(kReset, cc(121, 0));
+    for (const Message& message : c.after) add(kAfterReset, message);
+    for (const Message& message : c.beyond) add(kBeyond, message);
+    add(kNote, {0x90, 60, 100});
+    add(kRelease, {0x80, 60, 0});
+    add(kSongEnd, {0x80, 61, 0});
+    return events;
+}
+
+// One unit and the twin of its synthesizer; what it renders is kept.
+class Played : public UnitFixture {
+public:
+    void TestBody() override {}
+    using UnitFixture::unit;
+
+    // A fresh unit with the start values a song's start gives (its tree's start levels would differ from a stopped
+    // unit's, which no reset is to blame for); its twin starts where the unit's synthesizer starts, at the tree's
+    // levels and pans.
+    void open() {
+        SetUp();
+        unit->initializeParameters();
+        for (std::uint8_t channel = 0; channel < 16; ++channel) {
+            const auto value = [&](int64_t base) { return parameterDataByte(unit->getParameter(base + channel)); };
+            const std::uint8_t volume[3] = {static_cast<std::uint8_t>(0xB0 | channel), 7, value(1032)};
+            const std::uint8_t pan[3] = {static_cast<std::uint8_t>(0xB0 | channel), 10, value(1048)};
+            twin.send(volume, 3);
+            twin.send(pan, 3);
+        }
+    }
+    void close() { TearDown(); }
+
+    void load(const Case& c, bool looping) {
+        unit->sequencer()->setLooping(looping);
+        unit->sequencer()->load([c](double) { return song(c); }, std::nullopt, true);
+        dispatch::MainQueue::shared().drain();
+    }
+
+    // count cycles; host events go with the first.
+    void cycles(int count, const AURenderEvent* events = nullptr) {
+        for (int cycle = 0; cycle < count; ++cycle) {
+            sent.clear();
+            render(now_, cycle == 0 ? events : nullptr);
+            now_ += kFrames;
+            for (const SentMessage& message : sent) twin.send(message.bytes.data(), message.bytes.size());
+            for (std::size_t i = 0; i < kFrames; ++i) stereo.insert(stereo.end(), {left[i], right[i]});
+            dispatch::MainQueue::shared().drain();
+        }
+    }
+    // Cycles up to the one in which the song's event at songFrame falls, the song having started cycles ago.
+    void cyclesUntil(AUEventSampleTime songFrame, AUEventSampleTime startedAt) {
+        cycles(static_cast<int>(startedAt + songFrame / kCycle - rendered()));
+    }
+    AUEventSampleTime rendered() const { return static_cast<AUEventSampleTime>(stereo.size() / 2 / kFrames); }
+
+    synth_test::MessageSynth twin;
+    std::vector<float> stereo;
+
+private:
+    AUEventSampleTime now_ = kFrames;
+};
+
+// How far b's render from frame `from` lies from a's, against a's level there: decibels.
+double renderDifferenceDecibels(const Played& a, const Played& b, std::size_t fromFrame) {
+    double signal = 0.0;
+    double difference = 0.0;
+    const std::size_t end = std::min(a.stereo.size(), b.stereo.size());
+    for (std::size_t i = fromFrame * 2; i < end; ++i) {
+        signal += static_cast<double>(a.stereo[i]) * a.stereo[i];
+        const double d = static_cast<double>(a.stereo[i]) - b.stereo[i];
+        difference += d * d;
+    }
+    if (signal == 0.0) return difference == 0.0 ? -300.0 : 300.0;
+    return 10.0 * std::log10(std::max(difference, 1e-30) / signal);
+}
+
+class ChannelReset : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        straight.open();
+        moved.open();
+    }
+    void TearDown() override {
+        moved.close();
+        straight.close();
+    }
+
+    // The straight play, started after idle cycles: it plays the song from its start, held at the cycle of its note.
+    void playStraight(int idle) {
+        straight.load(GetParam(), false);
+        straight.cycles(idle);
+        straight.unit->startSequencer();
+        straight.cyclesUntil(kNote, straight.rendered());
+    }
+
+    void expectTheSame(const char* road) {
+        SCOPED_TRACE(road);
+        const HeldChannel expected = straight.twin.held(0);
+        const HeldChannel got = moved.twin.held(0);
+        EXPECT_TRUE(got == expected) << "moved/straight:" << got.differences(expected);
+        const std::size_t noteFrame = static_cast<std::size_t>(straight.rendered() * kCycle);
+        straight.cycles(kNoteCycles);
+        moved.cycles(kNoteCycles);
+        const double difference = renderDifferenceDecibels(straight, moved, noteFrame);
+        std::cout << "[ figure   ] " << GetParam().name << ", " << road << ": render difference " << difference
+                  << " dB\n";
+        EXPECT_LT(difference, kRenderToleranceDecibels);
+    }
+
+    Played straight;
+    Played moved;
+};
+
+TEST_P(ChannelReset, ASeekPastTheResetGivesWhatPlayingStraightGives) {
+    // The moved play starts, plays the settings before the reset, and is sought to the place: the note then falls
+    // on the straight play's frame.
+    constexpr int kPlayedCycles = 5;
+    playStraight(0);
+    moved.load(GetParam(), false);
+    const int idle = static_cast<int>(kPlace / kCycle) - kPlayedCycles;
+    moved.cycles(idle);
+    moved.unit->startSequencer();
+    const AUEventSampleTime startedAt = moved.rendered();
+    moved.cycles(kPlayedCycles);
+    moved.unit->seekSequencer(0.5);
+    moved.cyclesUntil(kNote - kPlace, startedAt + kPlayedCycles);
+    expectTheSame("seek");
+}
+
+TEST_P(ChannelReset, ALoopsSecondPassGivesWhatPlayingStraightGives) {
+    playStraight(static_cast<int>(kSongEnd / kCycle));
+    moved.load(GetParam(), true);
+    moved.unit->startSequencer();
+    moved.cyclesUntil(kSongEnd + kNote, moved.rendered());
+    expectTheSame("loop");
+}
+
+TEST_P(ChannelReset, AStoppedUnitHoldsWhatAFreshOneHolds) {
+    moved.load(GetParam(), false);
+    moved.unit->startSequencer();
+    moved.cyclesUntil(kRelease, moved.rendered());
+    moved.unit->stopSequencer();
+    moved.cycles(200);
+    straight.cycles(static_cast<int>(moved.rendered()));
+    EventListBuilder note;
+    const AUEventSampleTime at = (moved.rendered() + 1) * kCycle;
+    note.midi(at, {0x90, 60, 100});
+    straight.cycles(1, note.head());
+    moved.cycles(1, note.head());
+    expectTheSame("stop");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ChannelReset, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.name)) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace unit_test
