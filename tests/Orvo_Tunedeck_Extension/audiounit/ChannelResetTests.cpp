@@ -1,5 +1,6 @@
 // What a channel holds after a song's "reset all controllers" (controller 121), whichever road brings the song
-// there: a seek to a place after the reset, a loop's second pass, and a stop against a unit that never played. Each
+// there: a seek to a place after the reset, a loop's second pass, and a stop against a unit that never played; and
+// random songs sought to places all along them. Each
 // case sets one kind of controller before the reset and (for some) again after it, and a note after the place sounds
 // what the settings give it. The synthesizer is the measure: a twin fed every message the unit sends holds, just
 // before the note, exactly what the twin of the song played straight holds, and the unit renders the note the same.
@@ -16,8 +17,13 @@
 #include <vector>
 
 #include "Orvo_Tunedeck_Extension/audiounit/ParameterDataByte.h"
+#include "shared/events/MIDIBytes.h"
+#include "shared/playback/SequencerSong.h"
 #include "tests/Orvo_Tunedeck_Extension/audiounit/UnitFixture.h"
+#include "tests/peer/RandomSong.h"
+#include "tests/peer/RandomSongCheck.h"
 #include "tests/platform/synth/HeldChannel.h"
+#include "tests/support/TestFolder.h"
 
 namespace unit_test {
 namespace {
@@ -231,6 +237,78 @@ TEST_P(ChannelReset, AStoppedUnitHoldsWhatAFreshOneHolds) {
     straight.cycles(1, note.head());
     moved.cycles(1, note.head());
     expectTheSame("stop");
+}
+
+// Random songs (their resets of all controllers among every other channel message) sought to places all along them
+// by the player alone: at each place every channel of the synthesizer holds what the player's start and the song's
+// messages before that place give it. Each song is first played a little, so that the seek leaves a channel that
+// played something else.
+TEST(ChannelResetRandomSongs, ASeekGivesEveryChannelWhatPlayingStraightGives) {
+    constexpr int kPlaces = 40;
+    constexpr int kPlayedCycles = 3;
+    testsupport::TestFolder folder;
+    for (const std::uint32_t seed : peertest::songSeeds(3, 6)) {
+        const auto path = peertest::writeRandomSong(peertest::randomSong(seed), folder.path(), "song" + std::to_string(seed));
+        const AUMIDISequencer::ReadFile file = AUMIDISequencer::readMIDIFile(path, {});
+        ASSERT_NE(file.song, nullptr);
+        const SequencerSong& events = *file.song;
+        int differing = 0;
+        int bankSelectDiffering = 0;
+        for (int place = 1; place <= kPlaces; ++place) {
+            const double fraction = place / (kPlaces + 1.0);
+            const auto position = static_cast<AUEventSampleTime>(static_cast<double>(events.lastSampleTime()) * fraction);
+            const std::size_t index = events.firstIndexAtOrAfter(position);
+            synth_test::MessageSynth straight;
+            synth_test::MessageSynth moved;
+            AUEventSampleTime now = kCycle;
+            const auto cycle = [&](AUMIDISequencer& player, synth_test::MessageSynth& twin) {
+                for (const AURenderEvent* event = player.process(now, kCycle); event != nullptr; event = event->head.next) {
+                    twin.send(midiBytes(event->MIDI), event->MIDI.length);
+                }
+                player.specialEvents().clear();
+                now += kCycle;
+            };
+            {
+                // Straight: the player's start, then the song's messages up to the place.
+                auto player = AUMIDISequencer::create();
+                player->loadMIDIFile(file, true);
+                cycle(*player, straight);
+                player->start(0);
+                player->pause();
+                cycle(*player, straight);
+                for (std::size_t at = 0; at < index; ++at) {
+                    const AUMIDIEventEx& event = *events.events[at];
+                    if (event.length() > 0 && event.data()[0] < 0xF0) straight.send(event.data(), event.length());
+                }
+            }
+            {
+                auto player = AUMIDISequencer::create();
+                player->loadMIDIFile(file, true);
+                cycle(*player, moved);
+                player->start(0);
+                for (int played = 0; played < kPlayedCycles; ++played) cycle(*player, moved);
+                player->pause();
+                cycle(*player, moved);
+                player->seekToPosition(fraction);
+                cycle(*player, moved);
+            }
+            bool differs = false;
+            bool bankSelectDiffers = false;
+            for (int channel = 0; channel < 16; ++channel) {
+                const HeldChannel expected = straight.held(channel);
+                const HeldChannel got = moved.held(channel);
+                differs |= !(got == expected);
+                bankSelectDiffers |= got.controllers[0] != expected.controllers[0] ||
+                                     got.controllers[32] != expected.controllers[32];
+                EXPECT_TRUE(got == expected) << "seed " << seed << ", place " << place << ", channel " << channel + 1
+                                             << ": moved/straight:" << got.differences(expected);
+            }
+            differing += differs ? 1 : 0;
+            bankSelectDiffering += bankSelectDiffers ? 1 : 0;
+        }
+        std::cout << "[ figure   ] seed " << seed << ": " << differing << " of " << kPlaces
+                  << " places differ, controllers 0 or 32 at " << bankSelectDiffering << "\n";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ChannelReset, ::testing::ValuesIn(kCases),

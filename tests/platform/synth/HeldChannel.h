@@ -19,7 +19,7 @@
 namespace synth_test {
 
 // Every controller as stored, the bend and its range, the tunings, the parameter selections (registered, and the
-// generator number the non-registered one has summed), the generator offsets, the bank select a program change took
+// generator number the non-registered one has summed, but for a per-note parameter's), the generator offsets, the bank select a program change took
 // and the one waiting for the next, the bank number and the program.
 struct HeldChannel {
     std::array<short, 128> controllers{};
@@ -47,7 +47,10 @@ struct HeldChannel {
         state.fineTune = chan.fine_tune;
         state.coarseTune = chan.coarse_tune;
         state.registered = chan.rpn_select;
-        state.generatorSelect = chan.nrpn_select;
+        // A per-note parameter (NRPN MSB 20 to 31) leaves its generator in the selection, where nothing reads it: the
+        // selection only counts under another MSB.
+        const bool perNote = chan.cc[99] >= 20 && chan.cc[99] <= 31;
+        state.generatorSelect = perNote ? short{0} : chan.nrpn_select;
         for (std::size_t g = 0; g < state.generators.size(); ++g) state.generators[g] = chan.gen[g];
         state.bank = chan.banknum;
         state.playedBank = {chan.played_bank_msb, chan.played_bank_lsb};
