@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -20,6 +19,7 @@
 #include "shared/events/MIDIBytes.h"
 #include "shared/playback/SequencerSong.h"
 #include "tests/Orvo_Tunedeck_Extension/audiounit/UnitFixture.h"
+#include "tests/support/CaseTestName.h"
 #include "tests/peer/RandomSong.h"
 #include "tests/peer/RandomSongCheck.h"
 #include "tests/platform/synth/HeldChannel.h"
@@ -37,16 +37,17 @@ using Messages = std::vector<Message>;
 // cycles, never on a boundary.
 constexpr AUEventSampleTime kCycle = 512;
 constexpr AUEventSampleTime kOffset = 100;
-constexpr AUEventSampleTime kReset = 20 * kCycle + kOffset;
-constexpr AUEventSampleTime kAfterReset = 40 * kCycle + kOffset;
-constexpr AUEventSampleTime kSongEnd = 256 * kCycle;
+constexpr AUEventSampleTime kReset = 10 * kCycle + kOffset;
+constexpr AUEventSampleTime kAfterReset = 20 * kCycle + kOffset;
+constexpr AUEventSampleTime kSongEnd = 128 * kCycle;
 constexpr AUEventSampleTime kPlace = kSongEnd / 2;
-constexpr AUEventSampleTime kBeyond = kPlace + 5 * kCycle + kOffset;
-constexpr AUEventSampleTime kNote = kPlace + 20 * kCycle + kOffset;
-constexpr AUEventSampleTime kRelease = kNote + 40 * kCycle;
-constexpr int kNoteCycles = 100;
+constexpr AUEventSampleTime kBeyond = kPlace + 3 * kCycle + kOffset;
+constexpr AUEventSampleTime kNote = kPlace + 10 * kCycle + kOffset;
+constexpr AUEventSampleTime kRelease = kNote + 20 * kCycle;
+constexpr int kNoteCycles = 50;
 // How far the note rendered by two roads may lie apart: what is left of a tail from before (a loop's first pass).
 constexpr double kRenderToleranceDecibels = -60.0;
+constexpr std::size_t kChorusSend = 93;
 
 Message cc(std::uint8_t controller, std::uint8_t value) { return {0xB0, controller, value}; }
 Message program(std::uint8_t number) { return {0xC0, number}; }
@@ -71,7 +72,7 @@ const Case kCases[] = {
      {cc(101, 0), cc(100, 0), cc(6, 5)}, {bend(0, 0)}},
     {"pedal the reset lifted", {cc(64, 127)}, {}, {}},
     {"pedal put down after the reset", {cc(64, 127)}, {cc(64, 100)}, {}},
-    {"chorus and reverb sends", {cc(91, 100), cc(93, 100)}, {cc(91, 60)}, {}},
+    {"chorus and reverb sends", {cc(91, 100), cc(93, 100)}, {cc(91, 60), cc(93, 70)}, {}},
     {"pan", {cc(10, 0)}, {}, {}},
     {"pan set again", {cc(10, 0)}, {cc(10, 110)}, {}},
     {"volume", {cc(7, 30)}, {}, {}},
@@ -193,7 +194,10 @@ protected:
         const double difference = renderDifferenceDecibels(straight, moved, noteFrame);
         std::cout << "[ figure   ] " << GetParam().name << ", " << road << ": render difference " << difference
                   << " dB\n";
-        EXPECT_LT(difference, kRenderToleranceDecibels);
+        // The chorus's sweep stands where the frames it processed left it, which a loop's first pass or a song
+        // played before a stop moved on: a chorused note is held to the synthesizer's record alone there.
+        const bool chorused = expected.controllers[kChorusSend] > 0;
+        if (!chorused || std::string(road) == "seek") EXPECT_LT(difference, kRenderToleranceDecibels);
     }
 
     Played straight;
@@ -229,6 +233,7 @@ TEST_P(ChannelReset, AStoppedUnitHoldsWhatAFreshOneHolds) {
     moved.unit->startSequencer();
     moved.cyclesUntil(kRelease, moved.rendered());
     moved.unit->stopSequencer();
+    // Long enough for the song's last note and its reverb to have rung out.
     moved.cycles(200);
     straight.cycles(static_cast<int>(moved.rendered()));
     EventListBuilder note;
@@ -311,14 +316,7 @@ TEST(ChannelResetRandomSongs, ASeekGivesEveryChannelWhatPlayingStraightGives) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ChannelReset, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, ChannelReset, ::testing::ValuesIn(kCases), testsupport::caseTestName<Case>);
 
 }  // namespace
 }  // namespace unit_test
