@@ -92,11 +92,8 @@ void selectGenerator(Channel& state, std::uint8_t value) noexcept {
 
 void resetAllControllers(Channel& state) noexcept {
     const Channel fresh;
-    const std::uint8_t bankSelectMSB = state.controllers[kBankSelectMSB];
-    const std::uint8_t bankSelectLSB = state.controllers[kBankSelectLSB];
     state.controllers = fresh.controllers;
-    state.controllers[kBankSelectMSB] = bankSelectMSB;
-    state.controllers[kBankSelectLSB] = bankSelectLSB;
+    state.controllersSet.set();
     state.bend = fresh.bend;
     state.registered = fresh.registered;
     state.generatorSelect = fresh.generatorSelect;
@@ -105,11 +102,6 @@ void resetAllControllers(Channel& state) noexcept {
     state.coarseTune = fresh.coarseTune;
     state.generators = fresh.generators;
     state.generatorsSet.reset();
-    const bool msbSet = state.controllersSet.test(kBankSelectMSB);
-    const bool lsbSet = state.controllersSet.test(kBankSelectLSB);
-    state.controllersSet.set();
-    state.controllersSet.set(kBankSelectMSB, msbSet);
-    state.controllersSet.set(kBankSelectLSB, lsbSet);
     state.set |= kResetFields;
 }
 
@@ -121,6 +113,14 @@ void control(Channel& state, std::uint8_t controller, std::uint8_t value) noexce
     if (controller >= ChannelStates::kControllers) return;
     setController(state, controller, value);
     switch (controller) {
+        case kBankSelectMSB:
+            state.waitingBankMSB = value;
+            state.set |= Field::kWaitingBankMSB;
+            break;
+        case kBankSelectLSB:
+            state.waitingBankLSB = value;
+            state.set |= Field::kWaitingBankLSB;
+            break;
         case kDataEntryMSB:
             if (state.registered) registeredDataEntry(state, controller, value);
             else generatorDataEntry(state);
@@ -170,11 +170,11 @@ void ChannelStates::take(const std::uint8_t* bytes, std::size_t length) noexcept
             if (length > 1) {
                 // The synthesizer takes the waiting bank select with the program change.
                 state.program = data1;
-                state.bankMSB = state.controllers[kBankSelectMSB];
-                state.bankLSB = state.controllers[kBankSelectLSB];
+                state.bankMSB = state.waitingBankMSB;
+                state.bankLSB = state.waitingBankLSB;
                 state.set |= Field::kProgram;
-                if (state.controllersSet.test(kBankSelectMSB)) state.set |= Field::kChosenBankMSB;
-                if (state.controllersSet.test(kBankSelectLSB)) state.set |= Field::kChosenBankLSB;
+                if ((state.set & Field::kWaitingBankMSB) != 0) state.set |= Field::kChosenBankMSB;
+                if ((state.set & Field::kWaitingBankLSB) != 0) state.set |= Field::kChosenBankLSB;
             }
             break;
         case 0xE0:
@@ -195,9 +195,11 @@ void ChannelStates::overlay(const ChannelStates& partial) noexcept {
         const std::uint16_t set = from.set;
         if ((set & Field::kProgram) != 0) {
             to.program = from.program;
-            to.bankMSB = (set & Field::kChosenBankMSB) != 0 ? from.bankMSB : to.controllers[kBankSelectMSB];
-            to.bankLSB = (set & Field::kChosenBankLSB) != 0 ? from.bankLSB : to.controllers[kBankSelectLSB];
+            to.bankMSB = (set & Field::kChosenBankMSB) != 0 ? from.bankMSB : to.waitingBankMSB;
+            to.bankLSB = (set & Field::kChosenBankLSB) != 0 ? from.bankLSB : to.waitingBankLSB;
         }
+        if ((set & Field::kWaitingBankMSB) != 0) to.waitingBankMSB = from.waitingBankMSB;
+        if ((set & Field::kWaitingBankLSB) != 0) to.waitingBankLSB = from.waitingBankLSB;
         for (int controller = 0; controller < kControllers; ++controller) {
             if (from.controllersSet.test(static_cast<std::size_t>(controller))) {
                 to.controllers[static_cast<std::size_t>(controller)] = from.controllers[static_cast<std::size_t>(controller)];

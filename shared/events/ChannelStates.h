@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/synth/ControllerReset.h"
+
 // What each of the sixteen MIDI channels holds, as the channel messages given to take() leave the synthesizer: the
 // value of every controller 0 to 119 as the synthesizer stores it (its modulators may read any of them), the bank the
-// program was chosen with and the program, the bank select sent since (which waits for the next program change), the
+// program was chosen with and the program, the bank select waiting for the next program change (which "reset all
+// controllers" keeps, though it clears controllers 0 and 32 as it clears every other), the
 // pitch bend, the registered parameters 0 (bend range), 1 (fine tuning) and 2 (coarse tuning) as data entry,
 // increment and decrement set them, the channel's generator offsets that non-registered parameter 120 set, and which
 // parameter data entry goes to. Key and channel pressure are not held: the synthesizer passes over them; nor are
@@ -46,9 +49,14 @@ public:
             kFineTune = 1 << 6,
             kCoarseTune = 1 << 7,
             kGenerators = 1 << 8,
+            kWaitingBankMSB = 1 << 9,
+            kWaitingBankLSB = 1 << 10,
         };
-        // Controller values as last sent; 0 and 32 are the bank select the next program change takes.
+        // Controller values as the synthesizer stores them: as last sent, or as the last reset left them.
         std::array<std::uint8_t, kControllers> controllers = resetControllers();
+        // The bank select the next program change takes: controllers 0 and 32 as last sent, whatever reset since.
+        std::uint8_t waitingBankMSB = 0;
+        std::uint8_t waitingBankLSB = 0;
         // The bank the present program was chosen with, and the program.
         std::uint8_t bankMSB = 0;
         std::uint8_t bankLSB = 0;
@@ -69,24 +77,20 @@ public:
         std::uint16_t set = 0;
 
         bool pedalDown() const noexcept { return controllers[kSustain] >= 64; }
-        std::uint8_t bankSelectMSB() const noexcept { return controllers[kBankSelectMSB]; }
-        std::uint8_t bankSelectLSB() const noexcept { return controllers[kBankSelectLSB]; }
 
-        // The controller values after "reset all controllers": volume, expression and its fine part 127, pan 64,
-        // every other 0.
+        // The controller values after "reset all controllers", by the synthesizer's own rule.
         static constexpr std::array<std::uint8_t, kControllers> resetControllers() noexcept {
             std::array<std::uint8_t, kControllers> values{};
-            values[7] = 127;
-            values[10] = 64;
-            values[11] = 127;
-            values[43] = 127;
+            for (std::size_t controller = 0; controller < values.size(); ++controller) {
+                values[controller] = static_cast<std::uint8_t>(synth::kControllersAfterReset[controller]);
+            }
             return values;
         }
     };
 
     // Applies one message (status byte first). Messages that change nothing kept here are ignored; "reset all
-    // controllers" sets every controller but the bank select, the bend and the parameters back as the synthesizer
-    // does.
+    // controllers" sets every controller, the bend and the parameters back as the synthesizer does, and keeps the
+    // waiting bank select.
     void take(const std::uint8_t* bytes, std::size_t length) noexcept;
     void take(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) noexcept {
         const std::uint8_t bytes[3] = {status, data1, data2};
@@ -125,7 +129,8 @@ public:
         });
     }
     // Gives every channel in mask all that it holds: "reset all controllers", the bank the program was chosen with
-    // and the program, the bank select waiting for the next program change, every controller, the bend, the
+    // and the program, the bank select waiting for the next program change (and a second reset where the channel
+    // holds controllers 0 and 32 cleared under it, then those not cleared), every controller, the bend, the
     // registered parameters and the generator offsets that differ from what the reset left, the parameter selection,
     // then the pedal.
     template <typename Send>
@@ -138,19 +143,18 @@ public:
     }
 
     // Messages restore() sends at most for one channel: the reset, bank and program, the waiting bank select, the
-    // controllers other than the bank select, data entry, pedal and parameter selection, the bend, the three
+    // second reset and the bank select controllers after it, the controllers other than the bank select, data
+    // entry, pedal and parameter selection, the bend, the three
     // registered parameters, the generators (selection up to 99 in one step, above it in two), the null selection and
     // the data entry and step controllers' own values, the selection (registered, then non-registered summed in steps
     // of 10000, 1000, 100 and the rest, and its last step), the pedal.
-    static constexpr std::size_t kRestoreMessages = 1 + 3 + 2 + (kControllers - 11) + 1 + (4 + 4 + 3) +
+    static constexpr std::size_t kRestoreMessages = 1 + 3 + 2 + 3 + (kControllers - 11) + 1 + (4 + 4 + 3) +
                                                     (100 * 4 + (kGenerators - 100) * 5) + 2 + 4 +
                                                     (2 + 1 + 3 + 9 + 9 + 1 + 1) + 1;
 
 private:
     using SendFunction = void (*)(void* context, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
-    static constexpr std::uint8_t kBankSelectMSB = 0;
-    static constexpr std::uint8_t kBankSelectLSB = 32;
     static constexpr std::uint8_t kSustain = 64;
     static constexpr std::uint8_t kAllNotesOff = 123;
 

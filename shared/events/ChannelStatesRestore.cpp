@@ -56,9 +56,16 @@ void ChannelStates::restoreChannel(std::uint8_t channel, SendFunction sendTo, vo
     cc(kBankSelectLSB, state.bankLSB);
     sendTo(context, static_cast<std::uint8_t>(0xC0 | channel), state.program, 0);
     // A bank select the song sent after its last program change waits for the next one.
-    if (state.bankSelectMSB() != state.bankMSB || state.bankSelectLSB() != state.bankLSB) {
-        cc(kBankSelectMSB, state.bankSelectMSB());
-        cc(kBankSelectLSB, state.bankSelectLSB());
+    if (state.waitingBankMSB != state.bankMSB || state.waitingBankLSB != state.bankLSB) {
+        cc(kBankSelectMSB, state.waitingBankMSB);
+        cc(kBankSelectLSB, state.waitingBankLSB);
+    }
+    // A reset the song sent after its bank select cleared controllers 0 and 32 and left the bank select waiting:
+    // only a reset gives the synthesizer that again, before the controllers that it would clear go out.
+    if (held(kBankSelectMSB) != state.waitingBankMSB || held(kBankSelectLSB) != state.waitingBankLSB) {
+        cc(kResetAllControllers, 0);
+        if (held(kBankSelectMSB) != 0) cc(kBankSelectMSB, held(kBankSelectMSB));
+        if (held(kBankSelectLSB) != 0) cc(kBankSelectLSB, held(kBankSelectLSB));
     }
     for (std::uint8_t controller = 0; controller < kControllers; ++controller) {
         if (!restoredApart(controller) && held(controller) != reset.controllers[controller]) cc(controller, held(controller));

@@ -1,10 +1,12 @@
 #include "sampler/src/synth/korvel_chan.h"
 
 #include "sampler/src/bank/korvel_sfont.h"
+#include "sampler/src/synth/korvel_chan_reset.h"
 #include "sampler/src/synth/korvel_chan_rpn.h"
 #include "sampler/src/synth/korvel_synth.h"
 #include "sampler/src/sys/korvel_sys.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 constexpr int PRESET_SELECTED = 0;
 constexpr int PRESET_UNSELECTED = 1;
 constexpr unsigned int DRUM_BANK = 128;
+
+static_assert(sizeof(korvel_channel_t::cc) / sizeof(short) == korvel_controller_reset::CONTROLLERS,
+              "the reset table covers every controller the channel stores");
 
 } // namespace
 
@@ -54,9 +59,6 @@ void korvel_channel_init(korvel_channel_t* chan)
     korvel_channel_set_preset(chan, korvel_synth_find_preset(chan->synth, chan->banknum, chan->prognum));
     chan->interp_method = KORVEL_INTERP_DEFAULT;
     chan->tuning = nullptr;
-    chan->nrpn_select = 0;
-    chan->nrpn_msb = 0;
-    chan->nrpn_lsb = 0;
 }
 
 void korvel_channel_init_ctrl(korvel_channel_t* chan)
@@ -69,13 +71,10 @@ void korvel_channel_init_ctrl(korvel_channel_t* chan)
     chan->fine_tune = 0;
     chan->coarse_tune = 0;
     chan->rpn_select = KORVEL_RPN_NONE;
-    for (short& cc : chan->cc) {
-        cc = 0;
-    }
-    chan->cc[7] = 127;
-    chan->cc[10] = 64;
-    chan->cc[11] = 127;
-    chan->cc[43] = 127;
+    chan->nrpn_select = 0;
+    chan->nrpn_msb = 0;
+    chan->nrpn_lsb = 0;
+    std::copy(korvel_controller_reset::VALUES.begin(), korvel_controller_reset::VALUES.end(), chan->cc);
     chan->bank_msb = 0;
     for (int i = 0; i < GEN_LAST; i++) {
         chan->gen[i] = 0.0f;

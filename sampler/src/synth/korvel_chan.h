@@ -19,11 +19,11 @@ korvel_channel_t* new_korvel_channel(korvel_synth_t* synth, int num);
 // Null is accepted. 0.
 int delete_korvel_channel(korvel_channel_t* chan);
 // Bank and program (channel 9 bank 128 program 0, channel n bank 0 program n), its preset, interpolation method
-// 4, no tuning, no NRPN selection.
+// 4, no tuning.
 void korvel_channel_init(korvel_channel_t* chan);
-// Pressures 0, pitch bend 8192, bend range 2 semitones, no fine or coarse tuning and no registered parameter
-// selected, controllers 0 except volume 127, pan 64, expression 127 and controller 43 127; generator offsets
-// cleared. Voices are not told.
+// Pressures 0, pitch bend 8192, bend range 2 semitones, no fine or coarse tuning, no registered nor
+// non-registered parameter selected, the controllers as korvel_chan_reset.h gives them; generator offsets cleared.
+// Voices are not told.
 void korvel_channel_init_ctrl(korvel_channel_t* chan);
 // Both of the above.
 void korvel_channel_reset(korvel_channel_t* chan);

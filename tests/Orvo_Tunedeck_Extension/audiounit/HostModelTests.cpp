@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/Orvo_Tunedeck_Extension/audiounit/HostModel.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -44,6 +45,41 @@ TEST(HostModel, RandomHostActionsKeepThePromises) {
     }
     std::cout << "host model: " << seeds << " seeds, " << figures.actions << " actions, " << figures.renderCycles
               << " render cycles, " << figures.checks << " checks\n";
+}
+
+HostAction action(HostAction::Kind kind, int group = 0, float value = 0.0f) {
+    HostAction made;
+    made.kind = kind;
+    made.group = group;
+    made.value = value;
+    made.frames = 512;
+    return made;
+}
+
+// Sequences written down by hand, for roads the random ones reached once: each keeps every promise.
+TEST(HostModel, FixedSequencesKeepThePromises) {
+    using Kind = HostAction::Kind;
+    constexpr int kMute = 5;
+    struct Case {
+        const char* name;
+        std::vector<HostAction> actions;
+    };
+    const Case cases[] = {
+        {"a full state restored after an automated mute of channel 1 and a song loaded while paused",
+         {action(Kind::songStart), action(Kind::render), action(Kind::automate, kMute, 1.0f), action(Kind::render),
+          action(Kind::songPause), action(Kind::songStart), action(Kind::restoreCopy)}},
+        {"the same with the mute still on its way to the tree when the song is loaded",
+         {action(Kind::songStart), action(Kind::songPause), action(Kind::automate, kMute, 1.0f), action(Kind::render),
+          action(Kind::songStart), action(Kind::render), action(Kind::restoreCopy)}},
+    };
+    testsupport::TestFolder folder;
+    testsupport::ScopedEnvironment environment;
+    environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
+    for (const Case& c : cases) {
+        ModelFigures figures;
+        const auto broken = runHostActions(c.actions, figures);
+        EXPECT_FALSE(broken.has_value()) << c.name << ": " << broken.value_or("");
+    }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "shared/musicsequence/MIDISequence.h"
 #include "tests/Orvo_Tunedeck_Extension/audiounit/SynthChannelModel.h"
 #include "tests/Orvo_Tunedeck_Extension/audiounit/UnitFixture.h"
+#include "tests/support/CaseTestName.h"
 
 namespace unit_test {
 namespace {
@@ -245,14 +245,7 @@ TEST_P(HostPromiseCase, Holds) {
     fixture.TearDown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostPromiseCase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, HostPromiseCase, ::testing::ValuesIn(kCases), testsupport::caseTestName<Case>);
 
 }  // namespace
 }  // namespace unit_test

@@ -104,7 +104,9 @@ TEST_F(SynthMidi, ControllersSelectBanksAndParameters)
         {"a new MSB starts over", {{99, 120}, {98, 8}, {99, 120}}, 0, 0, 0, 120},
         {"RPN LSB clears a pending NRPN", {{99, 120}, {98, 8}, {100, 0}}, 0, 0, 0, 0},
         {"RPN MSB clears a pending NRPN", {{99, 120}, {98, 8}, {101, 0}}, 0, 0, 0, 0},
-        {"reset all controllers", {{0, 1}, {99, 120}, {98, 8}, {121, 0}}, 1, 8, 0, 0},
+        // Clearing controllers 98 and 99 ends the selection, as an RPN selection does: the channel is left as a
+        // fresh one.
+        {"reset all controllers", {{0, 1}, {99, 120}, {98, 8}, {121, 0}}, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

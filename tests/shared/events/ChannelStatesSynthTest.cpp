@@ -7,21 +7,17 @@
 
 #include <array>
 #include <cstdint>
-#include <sstream>
-#include <string>
 #include <vector>
 
-#include "platform/synth/LibraryLog.h"
-#include "platform/synth/SynthMIDI.h"
 #include "sampler/src/bank/korvel_gen.h"
-#include "sampler/src/sys/korvel_settings.h"
-#include "sampler/src/synth/korvel_chan.h"
-#include "sampler/src/synth/korvel_synth.h"
 #include "shared/events/ChannelStates.h"
+#include "tests/platform/synth/HeldChannel.h"
 
 static_assert(ChannelStates::kGenerators == GEN_LAST, "the owner holds every generator the synthesizer has");
 
 namespace {
+
+using synth_test::HeldChannel;
 
 constexpr std::uint8_t kChannel = 3;
 constexpr std::uint8_t kControl = 0xB0 | kChannel;
@@ -32,107 +28,20 @@ using Messages = std::vector<Message>;
 Message cc(std::uint8_t controller, std::uint8_t value) { return {kControl, controller, value}; }
 Message program(std::uint8_t number) { return {0xC0 | kChannel, number, 0}; }
 
-// What the synthesizer holds for the channel, in its own terms.
-struct Held {
-    std::array<short, 128> controllers{};
-    short bend = 0;
-    short bendSemitones = 0;
-    short bendCents = 0;
-    short fineTune = 0;
-    short coarseTune = 0;
-    short registered = 0;
-    short generatorSelect = 0;
-    std::array<float, GEN_LAST> generators{};
-    unsigned bank = 0;
-    // The bank select a program change took, and the one waiting for the next.
-    std::array<unsigned, 2> playedBank{};
-    std::array<unsigned, 2> songBank{};
-    unsigned program = 0;
-
-    bool operator==(const Held&) const = default;
-
-    std::string differences(const Held& other) const {
-        std::ostringstream out;
-        for (std::size_t c = 0; c < controllers.size(); ++c) {
-            if (controllers[c] != other.controllers[c]) out << " CC" << c << " " << controllers[c] << "/" << other.controllers[c];
-        }
-        for (std::size_t g = 0; g < generators.size(); ++g) {
-            if (generators[g] != other.generators[g]) out << " gen" << g << " " << generators[g] << "/" << other.generators[g];
-        }
-        const auto field = [&](const char* name, long a, long b) {
-            if (a != b) out << " " << name << " " << a << "/" << b;
-        };
-        field("bend", bend, other.bend);
-        field("bend semitones", bendSemitones, other.bendSemitones);
-        field("bend cents", bendCents, other.bendCents);
-        field("fine", fineTune, other.fineTune);
-        field("coarse", coarseTune, other.coarseTune);
-        field("registered", registered, other.registered);
-        field("generator select", generatorSelect, other.generatorSelect);
-        field("bank", bank, other.bank);
-        field("played bank MSB", playedBank[0], other.playedBank[0]);
-        field("played bank LSB", playedBank[1], other.playedBank[1]);
-        field("waiting bank MSB", songBank[0], other.songBank[0]);
-        field("waiting bank LSB", songBank[1], other.songBank[1]);
-        field("program", program, other.program);
-        return out.str();
-    }
-};
-
-// One synthesizer played through the stand-in's message handling, its programs set up as the stand-in starts them.
+// One synthesizer played through the stand-in's message handling.
 class Synth {
 public:
-    Synth() {
-        synth::routeLibraryLog();
-        settings_ = new_korvel_settings();
-        synth_ = new_korvel_synth(settings_);
-        korvel_synth_set_profile(synth_, &korvel_product_profile);
-        for (std::uint8_t channel = 0; channel < 16; ++channel) send({static_cast<std::uint8_t>(0xC0 | channel), 0, 0});
-    }
-    ~Synth() {
-        delete_korvel_synth(synth_);
-        delete_korvel_settings(settings_);
-    }
-    Synth(const Synth&) = delete;
-    Synth& operator=(const Synth&) = delete;
-
     void send(const Message& message) {
         const std::size_t length = (message[0] & 0xF0) == 0xC0 || (message[0] & 0xF0) == 0xD0 ? 2 : 3;
-        midi_.apply(synth_, message.data(), length);
+        synth_.send(message.data(), length);
     }
     void send(const Messages& messages) {
         for (const Message& message : messages) send(message);
     }
-
-    Held held() const {
-        const korvel_channel_t* chan = synth_->channel[kChannel];
-        Held state;
-        // The bank select controllers are compared as the bank select they make (below): a reset of the controllers
-        // clears their stored values but keeps the bank select waiting, which a restore can only send as CC0/CC32
-        // again, and no modulator may read them.
-        for (std::size_t c = 0; c < 128; ++c) {
-            if (c != 0 && c != 32) state.controllers[c] = chan->cc[c];
-        }
-        state.bend = chan->pitch_bend;
-        state.bendSemitones = chan->pitch_wheel_sensitivity;
-        state.bendCents = chan->bend_range_cents;
-        state.fineTune = chan->fine_tune;
-        state.coarseTune = chan->coarse_tune;
-        state.registered = chan->rpn_select;
-        // The summed selection counts only under the generator parameter.
-        state.generatorSelect = chan->cc[99] == 120 ? chan->nrpn_select : 0;
-        for (std::size_t g = 0; g < GEN_LAST; ++g) state.generators[g] = chan->gen[g];
-        state.bank = chan->banknum;
-        state.playedBank = {chan->played_bank_msb, chan->played_bank_lsb};
-        state.songBank = {chan->song_bank_msb, chan->song_bank_lsb};
-        state.program = chan->prognum;
-        return state;
-    }
+    HeldChannel held() const { return synth_.held(kChannel); }
 
 private:
-    korvel_settings_t* settings_ = nullptr;
-    korvel_synth_t* synth_ = nullptr;
-    synth::SynthMIDI midi_;
+    synth_test::MessageSynth synth_;
 };
 
 // What the channel played before a move: a bit of everything, all of it unlike what the cases set.
@@ -192,6 +101,19 @@ const Case kCases[] = {
      {cc(91, 100), cc(101, 0), cc(100, 0), cc(6, 7), cc(99, 120), cc(98, 8), cc(6, 1), cc(0, 2), cc(121, 0),
       cc(93, 10)},
      {program(3)}},
+    {"a reset after a bank select clears controllers 0 and 32 and keeps the bank select for the next program",
+     {cc(0, 8), cc(32, 1), program(4), cc(0, 3), cc(121, 0)}, {program(5)}},
+    {"a reset after the bank select its program took", {cc(0, 8), program(4), cc(121, 0)}, {}},
+    {"a bank select LSB sent again after a reset", {cc(0, 8), cc(32, 2), cc(121, 0), cc(32, 1)}, {program(6)}},
+    {"a bank select MSB sent again after a reset", {cc(0, 8), cc(32, 2), cc(121, 0), cc(0, 9)}, {program(6)}},
+    {"a bank select of 0 after a reset", {cc(0, 8), cc(121, 0), cc(0, 0)}, {program(7)}},
+    {"a generator selection a reset ended, then data entry", {cc(99, 120), cc(98, 30), cc(121, 0), cc(98, 5)},
+     {cc(6, 70)}},
+    {"a registered selection a reset ended, then data entry", {cc(101, 0), cc(100, 0), cc(121, 0)},
+     {cc(6, 9), {0xE0 | kChannel, 127, 127}}},
+    {"the pedal a reset lifted", {cc(64, 127), cc(121, 0)}, {}},
+    {"the sends, pan, volume, expression and bend after a reset", {cc(91, 90), cc(93, 80), cc(10, 3), cc(7, 40),
+     cc(11, 50), {0xE0 | kChannel, 1, 100}, cc(121, 0), cc(93, 5)}, {}},
     {"key and channel pressure, which the synthesizer passes over",
      {{0xD0 | kChannel, 100, 0}, {0xA0 | kChannel, 60, 100}}, {}},
 };
@@ -220,8 +142,8 @@ TEST(ChannelStatesSynth, ARestoreGivesTheSynthesizerWhatPlayingFromTheStartGives
         EXPECT_LE(sent, ChannelStates::kRestoreMessages);
         moved.send(c.after);
 
-        const Held expected = straight.held();
-        const Held got = moved.held();
+        const HeldChannel expected = straight.held();
+        const HeldChannel got = moved.held();
         EXPECT_TRUE(got == expected) << "restored/straight:" << got.differences(expected);
     }
 }
