@@ -19,7 +19,8 @@ constexpr std::size_t kLongestCharacter = 4;
 bool readsAsText(std::string_view start, std::string& fault)
 {
     for (std::size_t at = 0; at < start.size() && at < kCommandTextBlock;) {
-        if (start[at] == '\n' || start[at] == '\r') {
+        // Line ends and tabs are text, though a line shows a tab as \x09.
+        if (start[at] == '\n' || start[at] == '\r' || start[at] == '\t') {
             ++at;
             continue;
         }

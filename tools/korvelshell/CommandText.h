@@ -14,7 +14,7 @@ namespace korvelshell {
 inline constexpr std::size_t kCommandTextBlock = 4096;
 
 // False, with fault saying where and which byte, when a character that begins in the first kCommandTextBlock bytes of
-// start is neither a line end nor one every line shows as itself (filewriter/printable.h): a zero, a control
+// start is neither a line end, a tab nor one every line shows as itself (filewriter/printable.h): a zero, a control
 // character, a byte that is no UTF-8. start is what the commands begin with, up to three bytes past the block, so that
 // a character that begins in it is there whole.
 bool readsAsText(std::string_view start, std::string& fault);
