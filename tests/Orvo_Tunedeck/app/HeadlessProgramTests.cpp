@@ -78,7 +78,7 @@ void writeArpeggio(const fs::path& path) {
 std::string render(const fs::path& folder, const fs::path& midi, const fs::path& wav, int& exitCode,
                    const std::string& more = "") {
     return testsupport::runCommand("TUNEDECK_DOCUMENTS='" + (folder / "Documents").string() + "' '" +
-                                       std::string(buildpaths::hostProgram()) + "' --headless --render '" +
+                                       std::string(buildpaths::hostProgram()) + "' --render '" +
                                        wav.string() + "' --midi '" + midi.string() + "' " + more + " 2>&1",
                                    exitCode);
 }
@@ -248,7 +248,7 @@ TEST(OfflineRender, EveryBadPathIsOneLineOnStandardErrorAndStatusOne) {
     };
     const fs::path wav = folder.path() / "out.wav";
     const auto renderOf = [&](const std::string& midi) {
-        return "--headless --render '" + wav.string() + "' --midi '" + (folder.path() / midi).string() + "'";
+        return "--render '" + wav.string() + "' --midi '" + (folder.path() / midi).string() + "'";
     };
     std::vector<Case> cases = {
         {renderOf("missing.mid"), "No such file or directory"},
