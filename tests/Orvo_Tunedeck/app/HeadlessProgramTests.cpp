@@ -370,6 +370,31 @@ TEST(OfflineRender, ANormalRenderPrintsItsSummaryAndNothingElse) {
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
 }
 
+// A render whose file cannot take its first bytes (as on a full disk: here the file size limit of the process is 0)
+// says why in one line, and nothing beside it of an engine that did not start.
+TEST(OfflineRender, ARenderWhoseFileCannotBeWrittenSaysOnlyWhy) {
+    testsupport::TestFolder folder;
+    const fs::path midi = folder.path() / "arpeggio.mid";
+    writeArpeggio(midi);
+    const fs::path wav = folder.path() / "out.wav";
+    // A first run makes the documents the program keeps (its demo song, its presets), which a full disk would refuse
+    // with lines of their own.
+    ASSERT_EQ(runProgram(folder.path(), "--render '" + wav.string() + "' --midi '" + midi.string() + "'").exitCode, 0);
+    fs::remove(wav);
+    int exitCode = -1;
+    // Both streams go through the pipe, which the limit does not reach.
+    const std::string said = testsupport::runCommand(
+        "(trap '' XFSZ; ulimit -f 0; exec env TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() + "' '" +
+            buildpaths::hostProgram() + "' --render '" + wav.string() + "' --midi '" + midi.string() + "') 2>&1",
+        exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+    EXPECT_TRUE(said.starts_with("Orvo-Tunedeck2: error: ")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.find("started"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(wav));
+}
+
 TEST(OfflineRender, ABankDamagedBehindItsHeaderIsRefusedOnceAndNoLineComesTwice) {
     testsupport::TestFolder folder;
     const fs::path midi = folder.path() / "arpeggio.mid";
