@@ -720,9 +720,9 @@ TEST(MissingSoundBank, RenderAndLivePlayStopWithOneLineNamingTheBank) {
         const fs::path wav = folder.path() / "out.wav";
         writeArpeggio(midi);
         std::string arguments = c.render ? "--render '" + wav.string() + "' --midi '" + midi.string() + "'"
-                                         : std::string("--device no-such-pcm");
+                                         : std::string("--headless --device no-such-pcm");
         if (!c.soundSet.empty()) arguments += " --sound-set " + c.soundSet;
-        const ProgramRun run = runProgram(folder.path(), "--headless " + arguments,
+        const ProgramRun run = runProgram(folder.path(), arguments,
                                           "TUNEDECK_RESOURCES='" + resources.string() + "' ");
         EXPECT_EQ(run.exitCode, 1);
         const std::vector<std::string> errors = programLines(run.err);
