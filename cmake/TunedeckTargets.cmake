@@ -32,7 +32,7 @@ function(tunedeck_test name)
   target_compile_options(${name} PRIVATE ${TUNEDECK_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_LIST ${name}_TESTS
-                       PROPERTIES ENVIRONMENT "TUNEDECK_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+                       PROPERTIES ENVIRONMENT "TUNEDECK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
   # Labels are set after discovery: a list passed through the discovery step loses all but its first entry.
   if("threads" IN_LIST T_LABELS)
     add_dependencies(thread_tests ${name})

@@ -45,14 +45,43 @@ std::size_t sequence_length(std::string_view text)
     return 0;
 }
 
-// Whether the well-formed sequence that begins text is a character that would act on the line: a C1 control (a
-// terminal may take U+009B for an escape) or a line or paragraph separator.
-bool acts_on_the_line(std::string_view text)
+// Characters that act on the line rather than show on it: the C1 controls (a terminal may take U+009B for an escape);
+// the marks, embeddings, overrides and isolates of a writing direction, which turn what follows them around where the
+// line is drawn (a name "a\u202Egpj.exe" reads "aexe.jpg"); the line and paragraph separators, which break a line
+// where the window draws it.
+struct CodePoints {
+    char32_t first;
+    char32_t last;
+};
+
+constexpr CodePoints acting_on_the_line[] = {
+    {0x0080, 0x009F}, // C1 controls
+    {0x061C, 0x061C}, // Arabic letter mark
+    {0x200E, 0x200F}, // left-to-right and right-to-left marks
+    {0x2028, 0x2029}, // line and paragraph separators
+    {0x202A, 0x202E}, // embeddings, their end and overrides
+    {0x2066, 0x2069}, // isolates and their end
+};
+
+// The code point of the well-formed sequence of length bytes that begins text.
+char32_t code_point(std::string_view text, std::size_t length)
 {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const bool c1_control = byte(0) == 0xC2 && byte(1) <= 0x9F;
-    const bool separator = byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9);
-    return c1_control || separator;
+    constexpr unsigned char lead_bits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t value = static_cast<unsigned char>(text[0]) & lead_bits[length];
+    for (std::size_t at = 1; at < length; ++at) {
+        value = (value << 6) | (static_cast<unsigned char>(text[at]) & 0x3F);
+    }
+    return value;
+}
+
+bool acts_on_the_line(char32_t character)
+{
+    for (const CodePoints& range : acting_on_the_line) {
+        if (character >= range.first && character <= range.last) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Appends text's character of length bytes (0: its first byte, shown) to out at length; false when it does not fit in
@@ -81,10 +110,10 @@ std::size_t plain_length(std::string_view text)
     }
     const auto lead = static_cast<unsigned char>(text[0]);
     if (lead < 0x80) {
-        return (lead >= 0x20 && lead != 0x7F) || lead == '\t' ? 1 : 0;
+        return lead >= 0x20 && lead != 0x7F ? 1 : 0;
     }
     const std::size_t length = sequence_length(text);
-    return length != 0 && !acts_on_the_line(text) ? length : 0;
+    return length != 0 && !acts_on_the_line(code_point(text, length)) ? length : 0;
 }
 
 std::size_t copy_printable(std::string_view text, char* out, std::size_t capacity)

@@ -1,9 +1,11 @@
-// Text fit for one line of a terminal or of a window: a file's name may hold any byte but a slash and a zero, and a
-// newline or an escape sequence in it must neither split a message nor reach the terminal as a command, nor a byte
-// that is no character be drawn as a box. Each byte that is not part of a character shown as itself is shown as
-// \xHH, as the synthesizer library's log shows it: shown as themselves are a tab, the printable ASCII characters and
-// the well-formed UTF-8 sequences of other characters but the C1 controls (U+0080 to U+009F) and the line and
-// paragraph separators (U+2028, U+2029), which break a line where the window draws it.
+// The one rule by which every line the programs print and every text the window shows gives what it did not write
+// itself (a file's name, an argument, a library's message): a file's name may hold any byte but a slash and a zero,
+// and a newline or an escape sequence in it must neither split a message nor reach the terminal as a command, nor a
+// byte that is no character be drawn as a box, nor a direction mark turn the name around. Shown as themselves are
+// the printable ASCII characters and the well-formed UTF-8 sequences of other characters; every other byte shows as
+// \xHH, and so does each byte of a character that acts on the line: a tab, the C0 and C1 controls and DEL, the line
+// and paragraph separators (U+2028, U+2029) and the marks, embeddings, overrides and isolates of a writing direction
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
 //
 // Thread contract: any thread but a render thread.
 #pragma once

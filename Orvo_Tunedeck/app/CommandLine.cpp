@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +102,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     CommandLine result;
     HeadlessOptions& options = result.options;
     std::string sizeGiven;
+    // The value each option that takes one was given, so that an option given twice is refused, never half obeyed.
+    std::map<std::string, std::string> valuesGiven;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -117,6 +120,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                                 arg == "--soundfont" || arg == "--picture" || arg == "--size";
         if (takesValue && i + 1 == args.size()) return failed("option " + arg + " needs a value");
         if (takesValue && args[i + 1].empty()) return failed(arg + " '': " + emptyValueText(arg));
+        if (takesValue && !valuesGiven.emplace(arg, args[i + 1]).second)
+            return failed(arg + " is given twice ('" + valuesGiven[arg] + "' and '" + args[i + 1] +
+                          "'): a run takes one");
         if (arg == "-h" || arg == "--help") {
             result.action = CommandLine::Action::help;
             return result;
@@ -175,6 +181,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         return failed("--size '" + sizeGiven + "' is the size of a picture, but no --picture OUT.png is given");
     if (options.picture && !options.renderTo.empty())
         return failed("--picture and --render cannot be given together: a run either draws or renders");
+    if (result.headless && !options.renderTo.empty())
+        return failed("--headless and --render cannot be given together: a run either plays live or renders");
+    if (result.headless && options.picture)
+        return failed("--headless and --picture cannot be given together: a run either plays live or draws");
     if (options.picture) {
         const std::string unused =
             !options.files.empty()       ? "the file to open '" + options.files.front().string() + "'"

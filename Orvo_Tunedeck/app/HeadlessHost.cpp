@@ -87,7 +87,8 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
         controller->bringInRead(options.files[index], songs[index].file);
     mainQueue.drain();
     if (!controller->player->engine->isRunning())
-        return reportNoSoundOutput("the audio engine could not be started on ALSA PCM '" + options.device + "'");
+        return reportNoSoundOutput("the audio engine could not be started on ALSA PCM '" + options.device +
+                                   "': " + controller->player->startFailure);
     if (options.files.empty()) {
         if (const std::string shortfall = MIDIConnection::shared().server().shortfall(); !shortfall.empty())
             return reportError("no MIDI input can arrive: " + shortfall + ". Name MIDI files to play them instead");

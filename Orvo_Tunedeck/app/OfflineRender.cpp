@@ -94,7 +94,8 @@ int renderInto(const OfflineRenderRequest& request, MidiFileSong song, int descr
     if (!*soundApplied) return reportError(error);
     // The file is the engine's output: a file that could not be begun (a full disk) is why it did not start.
     if (!player.engine->isRunning())
-        return reportError(wav.error().empty() ? "the audio engine could not be started" : wav.error());
+        return reportError(wav.error().empty() ? "the audio engine could not be started: " + player.startFailure
+                                               : wav.error());
     mainQueue.drain();
 
     // The song's length is checked before its messages are ordered: a song too long to render costs no more.

@@ -47,7 +47,8 @@ std::string lastShown;
 long repeatsHeld = 0;
 
 void writeErrorLine(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    const std::string shown = foundation::shownLogLine(line);
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
     std::fputc('\n', stderr);
 }
 

@@ -1,8 +1,7 @@
 #include "Orvo_Tunedeck/app/ProgressLine.h"
 
-#include <utility>
-
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
+#include "filewriter/printable.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ constexpr const char* kWipe = "\r\033[K";
 }  // namespace
 
 ProgressLine::ProgressLine(std::string label, std::FILE* out, bool shown, Clock clock)
-    : label_(std::move(label)), out_(out), shown_(shown), clock_(std::move(clock)), started_(clock_()) {}
+    : label_(filewriter::printable(label)), out_(out), shown_(shown), clock_(std::move(clock)), started_(clock_()) {}
 
 ProgressLine::~ProgressLine() { clear(); }
 

@@ -14,7 +14,8 @@ class ProgressLine {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // Writes "Orvo-Tunedeck2: <label> NN% (done of total s)" on out when shown is true; clock gives the time.
+    // Writes "Orvo-Tunedeck2: <label> NN% (done of total s)" on out when shown is true, the label shown as every line
+    // shows what the program did not write itself (filewriter/printable.h); clock gives the time.
     ProgressLine(std::string label, std::FILE* out, bool shown, Clock clock = std::chrono::steady_clock::now);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;

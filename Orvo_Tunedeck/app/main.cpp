@@ -14,6 +14,7 @@
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/app/RenderTargetChecks.h"
 #include "Orvo_Tunedeck/app/SoundChoice.h"
+#include "filewriter/printable.h"
 #include "platform/foundation/ExitStatus.h"
 #include "platform/foundation/ProgramSignals.h"
 #if TUNEDECK_WITH_WINDOW
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
             std::fputs(versionText().c_str(), stdout);
             return foundation::kExitSucceeded;
         case CommandLine::Action::error:
-            std::fprintf(stderr, "%s: %s\n", kProgramName, command.error.c_str());
+            std::fprintf(stderr, "%s: %s\n", kProgramName, filewriter::printable(command.error).c_str());
             return foundation::kExitUsage;
         case CommandLine::Action::run:
             break;

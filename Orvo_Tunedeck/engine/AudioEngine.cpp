@@ -159,11 +159,13 @@ void AudioEngine::startEngine() {
         safeprint("AudioEngine::startEngine() : WARNING: The audio engine is already active.");
         return;
     }
-    std::string error;
-    if (engine->prepare(&error) && engine->start(&error))
+    startFailure.clear();
+    if (engine->prepare(&startFailure) && engine->start(&startFailure)) {
+        startFailure.clear();
         safeprint("AudioEngine::startEngine() : The audio engine was started.");
-    else
-        safeprint("AudioEngine::startEngine() : ERROR: " + error + ". \nThe audio engine could not be started.");
+    } else {
+        safeprint("AudioEngine::startEngine() : The audio engine did not start: " + startFailure);
+    }
 }
 
 void AudioEngine::changeSoundfont(int64_t index, AudioComponentRegistry& registry) {

@@ -78,7 +78,10 @@ public:
     // Makes container the area that shows the instrument's view (not owned; the engine keeps a weak reference) and
     // shows the view there at once when the instrument has handed it over.
     void setPluginView(const std::shared_ptr<ui::View>& container);
+    // Starts the chain; when it cannot start, startFailure says why (empty once it runs). A failed start is logged as
+    // a detail only: each program says it in a line or alert of its own, with what it was starting on.
     void startEngine();
+    std::string startFailure;
     // Starts over with sound set index (row 0 to 5): stops the engine, makes a new one on the same output and has
     // the instrument found and instantiated again; the new instrument is given the row once it is there.
     void changeSoundfont(int64_t index,

@@ -75,10 +75,12 @@ public:
     void addSearchFolder(const std::filesystem::path& folder);
     std::vector<std::filesystem::path> searchFolders() const;
     // Where the modules of the search path were looked for, and how to name other folders, as one clause for a message
-    // that found none: each folder with what is wrong with it (no such folder, no module in it) and the variable.
+    // that found none: each folder with what is wrong with it (no such folder, not a folder, cannot be read and why,
+    // no module in it) and with each of its modules that could not be used and why, and the variable.
     std::string searchText() const;
     // Loads the modules of the search path not loaded yet (files ending in ".so", in name order). Returns one line
-    // per module that could not be used (not loadable, no entry point, another interface version).
+    // per module that could not be used (no regular file, not loadable with the loader's reason, no entry point,
+    // another interface version), each also written to the log, as is a folder that cannot be listed (once).
     std::vector<std::string> loadModules();
 
     // The matching components: in-process ones in registration order, then those of the modules in load order.
@@ -96,7 +98,15 @@ private:
         void* handle;
     };
 
+    // A module of a search folder that could not be used, and why ("'name.so' cannot be loaded: ...").
+    struct Problem {
+        std::filesystem::path folder;
+        std::string text;
+    };
+
     mutable std::mutex mutex_;
+    std::vector<Problem> problems_;
+    std::vector<std::filesystem::path> folderProblemsSaid_;
     std::vector<AudioComponent> registered_;
     std::vector<AudioComponent> fromModules_;
     std::vector<Module> modules_;

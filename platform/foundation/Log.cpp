@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "filewriter/printable.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace foundation {
@@ -19,7 +20,8 @@ LogSink& currentSink() {
 }
 
 void writeToStandardOutput(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    const std::string shown = shownLogLine(line);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
@@ -41,6 +43,12 @@ std::size_t fittingLength(std::string_view line, std::size_t maxBytes) {
 }
 
 }  // namespace
+
+std::string shownLogLine(std::string_view line) {
+    while (line.starts_with('\n')) line.remove_prefix(1);
+    while (line.ends_with('\n')) line.remove_suffix(1);
+    return filewriter::printable(line);
+}
 
 void writeLogLine(std::string_view line) {
     std::lock_guard lock(sinkMutex());

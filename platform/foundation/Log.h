@@ -14,6 +14,11 @@ namespace foundation {
 // installed another sink, usually through LogCapture. Lines are whole lines without their line feed.
 using LogSink = std::function<void(std::string_view line)>;
 
+// A log line as it leaves the program for a terminal or a file: the line feeds before and after it that set it off
+// from its neighbours left out, the rest by the rule of every line the programs print (filewriter/printable.h), so
+// that a name in it can neither split it nor reach the terminal as a command. Pure.
+std::string shownLogLine(std::string_view line);
+
 // Writes line to the sink now, on the calling thread. Any thread except the render thread.
 void writeLogLine(std::string_view line);
 

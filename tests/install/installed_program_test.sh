@@ -17,7 +17,7 @@ mv "$work/staged" "$work/moved"
 prefix=$work/moved
 resources=$prefix/share/Orvo-Tunedeck2/resources
 
-for file in bin/Orvo-Tunedeck2 bin/korvelshell lib/Orvo-Tunedeck2/AudioModules/Orvo-Tunedeck2-Extension.so \
+for file in bin/Orvo-Tunedeck2 bin/korvelshell bin/bankgen lib/Orvo-Tunedeck2/AudioModules/Orvo-Tunedeck2-Extension.so \
             share/applications/Orvo-Tunedeck2.desktop share/Orvo-Tunedeck2/resources/default.mid \
             share/Orvo-Tunedeck2/resources/soundfont1.sf2 share/Orvo-Tunedeck2/resources/gs_instruments.dls \
             share/icons/hicolor/256x256/apps/Orvo-Tunedeck2.png; do
@@ -41,4 +41,6 @@ grep -q "into '$wav'" "$work/out.txt" || fail "the summary does not name the WAV
 [ -f "$work/data/Orvo-Tunedeck2/Documents/default.mid" ] || fail "no documents folder under XDG_DATA_HOME"
 peak=$(sox "$wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
 awk -v peak="$peak" 'BEGIN { exit !(peak > 0.01) }' || fail "the demo song is silent (peak $peak)"
+"$prefix/bin/bankgen" --common-layout "$work/bank" >/dev/null || fail "the installed bankgen wrote no bank"
+[ -n "$(find "$work/bank" -name '*.sf2' -size +0)" ] || fail "the installed bankgen wrote no SoundFont"
 echo "installed program rendered the demo song, peak $peak"

@@ -70,6 +70,17 @@ TEST(CommandLine, EachArgumentListGivesItsStatusAndItsLines) {
          "--picture and --render cannot be given together: a run either draws or renders\n"},
         {"--picture '" + png + "' --sound-set 2", 2, "",
          "--sound-set 2 has no use with --picture, which draws the main screen as the program starts\n"},
+        // Options that contradict each other, or one given twice, are refused, naming them: none is half obeyed.
+        {"--headless " + render, 2, "",
+         "Orvo-Tunedeck2: --headless and --render cannot be given together: a run either plays live or renders\n"},
+        {"--headless --picture '" + png + "'", 2, "",
+         "--headless and --picture cannot be given together: a run either plays live or draws\n"},
+        {render + " --midi other.mid", 2, "",
+         "Orvo-Tunedeck2: --midi is given twice ('" + song.string() + "' and 'other.mid'): a run takes one\n"},
+        {render + " --render again.wav", 2, "", "--render is given twice ('" + wav + "' and 'again.wav')"},
+        {render + " --sound-set 1 --sound-set 1", 2, "", "--sound-set is given twice ('1' and '1')"},
+        {"--headless --device null --device other", 2, "", "--device is given twice ('null' and 'other')"},
+        {"--picture '" + png + "' --size 64x48 --size 32x24", 2, "", "--size is given twice ('64x48' and '32x24')"},
         {render, 0, "", ""},
         {render + " --sound-set 2", 0, "", ""},
         // A file named alone plays live, with --headless or for want of a display, and the program ends with it.

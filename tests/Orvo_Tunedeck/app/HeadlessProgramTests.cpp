@@ -78,7 +78,7 @@ void writeArpeggio(const fs::path& path) {
 std::string render(const fs::path& folder, const fs::path& midi, const fs::path& wav, int& exitCode,
                    const std::string& more = "") {
     return testsupport::runCommand("TUNEDECK_DOCUMENTS='" + (folder / "Documents").string() + "' '" +
-                                       std::string(buildpaths::hostProgram()) + "' --headless --render '" +
+                                       std::string(buildpaths::hostProgram()) + "' --render '" +
                                        wav.string() + "' --midi '" + midi.string() + "' " + more + " 2>&1",
                                    exitCode);
 }
@@ -248,7 +248,7 @@ TEST(OfflineRender, EveryBadPathIsOneLineOnStandardErrorAndStatusOne) {
     };
     const fs::path wav = folder.path() / "out.wav";
     const auto renderOf = [&](const std::string& midi) {
-        return "--headless --render '" + wav.string() + "' --midi '" + (folder.path() / midi).string() + "'";
+        return "--render '" + wav.string() + "' --midi '" + (folder.path() / midi).string() + "'";
     };
     std::vector<Case> cases = {
         {renderOf("missing.mid"), "No such file or directory"},
@@ -368,6 +368,31 @@ TEST(OfflineRender, ANormalRenderPrintsItsSummaryAndNothingElse) {
                                     wav.string() + "'"))
         << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+}
+
+// A render whose file cannot take its first bytes (as on a full disk: here the file size limit of the process is 0)
+// says why in one line, and nothing beside it of an engine that did not start.
+TEST(OfflineRender, ARenderWhoseFileCannotBeWrittenSaysOnlyWhy) {
+    testsupport::TestFolder folder;
+    const fs::path midi = folder.path() / "arpeggio.mid";
+    writeArpeggio(midi);
+    const fs::path wav = folder.path() / "out.wav";
+    // A first run makes the documents the program keeps (its demo song, its presets), which a full disk would refuse
+    // with lines of their own.
+    ASSERT_EQ(runProgram(folder.path(), "--render '" + wav.string() + "' --midi '" + midi.string() + "'").exitCode, 0);
+    fs::remove(wav);
+    int exitCode = -1;
+    // Both streams go through the pipe, which the limit does not reach.
+    const std::string said = testsupport::runCommand(
+        "(trap '' XFSZ; ulimit -f 0; exec env TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() + "' '" +
+            buildpaths::hostProgram() + "' --render '" + wav.string() + "' --midi '" + midi.string() + "') 2>&1",
+        exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+    EXPECT_TRUE(said.starts_with("Orvo-Tunedeck2: error: ")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.find("started"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(wav));
 }
 
 TEST(OfflineRender, ABankDamagedBehindItsHeaderIsRefusedOnceAndNoLineComesTwice) {
@@ -695,9 +720,9 @@ TEST(MissingSoundBank, RenderAndLivePlayStopWithOneLineNamingTheBank) {
         const fs::path wav = folder.path() / "out.wav";
         writeArpeggio(midi);
         std::string arguments = c.render ? "--render '" + wav.string() + "' --midi '" + midi.string() + "'"
-                                         : std::string("--device no-such-pcm");
+                                         : std::string("--headless --device no-such-pcm");
         if (!c.soundSet.empty()) arguments += " --sound-set " + c.soundSet;
-        const ProgramRun run = runProgram(folder.path(), "--headless " + arguments,
+        const ProgramRun run = runProgram(folder.path(), arguments,
                                           "TUNEDECK_RESOURCES='" + resources.string() + "' ");
         EXPECT_EQ(run.exitCode, 1);
         const std::vector<std::string> errors = programLines(run.err);

@@ -63,7 +63,7 @@ TEST(ProgramLog, StandardOutputCarriesOnlyTheSummaryAndTheDetailLogGoesToStandar
         int exitCode = -1;
         const std::string out = testsupport::runCommand(
             "TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() + "' '" + buildpaths::hostProgram() +
-                "' --headless " + c.options + " --render '" + (folder.path() / "out.wav").string() + "' --midi '" +
+                "' " + c.options + " --render '" + (folder.path() / "out.wav").string() + "' --midi '" +
                 midi.string() + "' 2>'" + errors.string() + "'",
             exitCode);
         std::ifstream in(errors);

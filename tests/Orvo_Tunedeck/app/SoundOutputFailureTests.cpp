@@ -207,7 +207,7 @@ TEST(SoundOutputFailure, ARenderMeetsAFailingWriteWithALineAndAClosedPipeWithIts
     std::ofstream(midi, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                 static_cast<std::streamsize>(file.size()));
     const std::string program = "timeout -k 5 60 env TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() +
-                                "' '" + buildpaths::hostProgram() + "' --headless --render ";
+                                "' '" + buildpaths::hostProgram() + "' --render ";
 
     const fs::path limited = folder.path() / "limited.wav";
     int exitCode = -1;

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
 #include "platform/audiounit/AudioComponentRegistry.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Log.h"
 #include "tests/platform/audiounit/RecordingInstrument.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/TestFolder.h"
 
 using namespace audiounit_testing;
 
@@ -99,6 +107,62 @@ TEST(ComponentRegistry, FindsAModuleOnTheSearchPathByDescriptionAndMakesItsUnit)
     } catch (const AudioUnitStatusError& error) {
         EXPECT_EQ(error.status(), foundation::kAudioUnitErr_FailedInitialization);
     }
+}
+
+// Each file of a search folder that is no module of ours, and each search folder that cannot be listed, says why: in
+// what loadModules returns, in the log, and in the clause that says where the modules were looked for.
+TEST(ComponentRegistry, EachModuleThatCannotBeUsedAndEachFolderThatCannotBeListedSaysWhy) {
+    namespace fs = std::filesystem;
+    testsupport::TestFolder folder;
+    const fs::path modules = folder.path() / "modules";
+    fs::create_directory(modules);
+    std::ofstream(modules / "junk.so") << "no module at all";
+    ASSERT_EQ(::mkfifo((modules / "fifo.so").c_str(), 0600), 0);
+    fs::create_directory(modules / "folder.so");
+    fs::copy_file(fs::path(buildpaths::testModules()) / "audiounit_no_entry_module.so", modules / "foreign.so");
+    std::ofstream(folder.path() / "file") << "no folder";
+    const fs::path locked = folder.path() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::none);
+    foundation::LogCapture log;
+    AudioComponentRegistry registry;
+    for (const fs::path& searched : {modules, folder.path() / "missing", folder.path() / "file", locked})
+        registry.addSearchFolder(searched);
+    const std::vector<std::string> problems = registry.loadModules();
+
+    struct Case {
+        std::string file;
+        std::string why;
+    };
+    // In name order, as the modules are looked at; the loader's own words follow "cannot be loaded: ".
+    const Case cases[] = {{"fifo.so", "is not a regular file"},
+                          {"folder.so", "is not a regular file"},
+                          {"foreign.so", "has no TunedeckAudioModuleEntry"},
+                          {"junk.so", "cannot be loaded: "}};
+    ASSERT_EQ(problems.size(), std::size(cases));
+    const std::string searchText = registry.searchText();
+    const std::vector<std::string> lines = log.lines();
+    for (size_t i = 0; i < problems.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        EXPECT_TRUE(problems[i].starts_with("audio module '" + (modules / c.file).string() + "' " + c.why))
+            << problems[i];
+        EXPECT_NE(searchText.find("'" + c.file + "' " + c.why), std::string::npos) << searchText;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "AudioComponentRegistry: passed over " + problems[i]),
+                  lines.end());
+    }
+    EXPECT_GT(problems.back().size(), problems.back().find("cannot be loaded: ") + 20) << "the loader says why";
+    EXPECT_NE(searchText.find("'" + (folder.path() / "missing").string() + "' (no such folder)"), std::string::npos)
+        << searchText;
+    EXPECT_NE(searchText.find("'" + (folder.path() / "file").string() + "' (not a folder)"), std::string::npos)
+        << searchText;
+    // Permissions hold back any user but root.
+    if (::geteuid() != 0) {
+        EXPECT_NE(searchText.find("'" + locked.string() + "' (cannot be read: Permission denied)"), std::string::npos)
+            << searchText;
+    }
+    EXPECT_TRUE(registry.loadModules().empty()) << "each module is looked at once";
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST(ComponentRegistry, AsynchronousInstantiationCompletesOnTheMainQueue) {

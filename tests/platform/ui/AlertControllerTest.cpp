@@ -1,4 +1,5 @@
 #include "filewriter/printable.h"
+#include "tests/support/ForeignNames.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/HeadlessRenderer.h"
@@ -177,35 +178,10 @@ TEST_F(Alerts, ALongFileNameIsBrokenIntoLinesReadableAtTheMessagesSize) {
 namespace {
 
 // How every line of the programs shows a name: the terminal's lines through filewriter::printable, the window's alerts
-// through the same, so that one table holds for both. Shown as themselves: a tab, ASCII and well-formed UTF-8; as
-// \xHH: each other byte, C1 controls and line separators included.
-struct ShownName {
-    const char* name;
-    std::string given;
-    std::string shown;
-};
-
-const ShownName kShownNames[] = {
-    {"a newline", "two\nlines.mid", "two\\x0alines.mid"},
-    {"a control byte", "bell\x01.mid", "bell\\x01.mid"},
-    {"an escape sequence", "\x1b[31mred.mid", "\\x1b[31mred.mid"},
-    {"a delete", "del\x7f.mid", "del\\x7f.mid"},
-    {"a tab", "tab\there.mid", "tab\there.mid"},
-    {"UTF-8 of two, three and four bytes", "M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x8e\xb9.mid",
-     "M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x8e\xb9.mid"},
-    {"a byte that is no UTF-8", "caf\xe9.mid", "caf\\xe9.mid"},
-    {"a sequence cut short", "cut\xe2\x82.mid", "cut\\xe2\\x82.mid"},
-    {"an overlong slash", "over\xc0\xaf.mid", "over\\xc0\\xaf.mid"},
-    {"a surrogate", "half\xed\xa0\x80.mid", "half\\xed\\xa0\\x80.mid"},
-    {"past U+10FFFF", "far\xf4\x90\x80\x80.mid", "far\\xf4\\x90\\x80\\x80.mid"},
-    {"a C1 control", "csi\xc2\x9b" "2J.mid", "csi\\xc2\\x9b2J.mid"},
-    {"a line separator", "line\xe2\x80\xa8sep.mid", "line\\xe2\\x80\\xa8sep.mid"},
-    {"a paragraph separator", "par\xe2\x80\xa9sep.mid", "par\\xe2\\x80\\xa9sep.mid"},
-};
-
+// through the same, so that one table holds for both.
 TEST_F(Alerts, ANameShowsInTheAlertAsOnTheTerminalInOneLine) {
-    for (const ShownName& c : kShownNames) {
-        SCOPED_TRACE(c.name);
+    for (const testsupport::ForeignName& c : testsupport::kForeignNames) {
+        SCOPED_TRACE(c.kind);
         EXPECT_EQ(filewriter::printable(c.given), c.shown);
         auto alert = std::make_shared<ui::AlertController>(
             "Not " + c.given, std::vector<std::string>{"'" + c.given + "'", "The song before stays."});

@@ -60,7 +60,8 @@ TEST(SysLog, ControlCharactersInMessagesAreShownEscaped) {
   korvel_log(KORVEL_WARN, "Sample '%s' is damaged", "a\x1b[2Jb\rc\x7f\td\ne");
   korvel_log(KORVEL_ERR, "ends its line\n");
   korvel_log(KORVEL_INFO, "%s\x01", std::string(1020, 'x').c_str());
-  EXPECT_EQ(capture.texts(KORVEL_WARN), std::vector<std::string>{"Sample 'a\\x1b[2Jb\\x0dc\\x7f\td\\x0ae' is damaged"});
+  EXPECT_EQ(capture.texts(KORVEL_WARN),
+            std::vector<std::string>{"Sample 'a\\x1b[2Jb\\x0dc\\x7f\\x09d\\x0ae' is damaged"});
   EXPECT_EQ(capture.texts(KORVEL_ERR), std::vector<std::string>{"ends its line\n"});
   EXPECT_EQ(capture.texts(KORVEL_INFO), std::vector<std::string>{std::string(1020, 'x')});
 }

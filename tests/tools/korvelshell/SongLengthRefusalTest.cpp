@@ -68,7 +68,7 @@ TEST(SongRender, ASongLongerThanASoundFileCountsIsRefusedInOneLineBeforeItsFirst
         // The host says so when a render reaches its first frame.
         {"host",
          "env TUNEDECK_TEST_HOLD_RENDER_AT_SECONDS=0 TUNEDECK_DOCUMENTS='" + (folder.path() / "Documents").string() +
-             "' " + buildpaths::hostProgram() + " --headless --render out.wav --midi endless.mid",
+             "' " + buildpaths::hostProgram() + " --render out.wav --midi endless.mid",
          "Orvo-Tunedeck2: error: 'out.wav' would take more than 9.22 EB for ", false},
     };
     for (const Case& c : cases) {
