@@ -11,6 +11,9 @@ namespace {
 
 // Calls each(display, window) for every shown top-level window of pid; how many there were.
 int forEachShownWindowOf(pid_t pid, const std::function<void(Display*, Window)>& each) {
+    // Windows of other programs on the display may go between the listing and a look at them: such a look fails
+    // (and is passed over) instead of ending the test, as Xlib's own handler would.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return 0;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
