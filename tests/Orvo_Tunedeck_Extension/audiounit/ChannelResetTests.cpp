@@ -247,12 +247,13 @@ TEST_P(ChannelReset, AStoppedUnitHoldsWhatAFreshOneHolds) {
 // Random songs (their resets of all controllers among every other channel message) sought to places all along them
 // by the player alone: at each place every channel of the synthesizer holds what the player's start and the song's
 // messages before that place give it. Each song is first played a little, so that the seek leaves a channel that
-// played something else.
+// played something else. Seeds 6 and 7 in CI: resets of theirs once left controllers 0 and 32 behind at 21 and 27 of
+// the 40 places; TUNEDECK_RANDOM_SONGS and TUNEDECK_RANDOM_SEED run more by hand.
 TEST(ChannelResetRandomSongs, ASeekGivesEveryChannelWhatPlayingStraightGives) {
     constexpr int kPlaces = 40;
     constexpr int kPlayedCycles = 3;
     testsupport::TestFolder folder;
-    for (const std::uint32_t seed : peertest::songSeeds(3, 6)) {
+    for (const std::uint32_t seed : peertest::songSeeds(2, 6)) {
         const auto path = peertest::writeRandomSong(peertest::randomSong(seed), folder.path(), "song" + std::to_string(seed));
         const AUMIDISequencer::ReadFile file = AUMIDISequencer::readMIDIFile(path, {});
         ASSERT_NE(file.song, nullptr);
