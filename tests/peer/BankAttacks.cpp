@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 #include "sampler/src/bank/korvel_defpreset.h"
 #include "sampler/src/bank/korvel_defsfont.h"
@@ -38,10 +39,24 @@ korvel_defsfont_t* peerBankModel() {
     return bank.get();
 }
 
-double zoneAttackTimecents(const korvel_preset_zone_t& preset, const korvel_inst_zone_t& zone) {
-    const korvel_zone_gen_t& own = zone.gen[GEN_VOLENVATTACK];
-    const korvel_zone_gen_t& added = preset.gen[GEN_VOLENVATTACK];
-    return own.val + ((added.flags & GEN_SET) != 0 ? added.val : 0.0);
+double zoneValue(const korvel_preset_zone_t& preset, const korvel_inst_zone_t& zone, int gen) {
+    const korvel_zone_gen_t& added = preset.gen[gen];
+    return zone.gen[gen].val + ((added.flags & GEN_SET) != 0 ? added.val : 0.0);
+}
+
+// Calls each(preset zone, instrument zone) for every zone of the program's preset that sounds the key (any key: -1).
+template <typename Each>
+void forZones(bool drums, int program, int key, Each each) {
+    korvel_defsfont_t* bank = peerBankModel();
+    korvel_defpreset_t* preset = bank == nullptr ? nullptr
+                                                 : korvel_defsfont_get_preset(bank, drums ? kKitBank : 0,
+                                                                              static_cast<unsigned>(program));
+    const auto sounds = [key](int lo, int hi) { return key < 0 || (key >= lo && key <= hi); };
+    for (korvel_preset_zone_t* p = preset != nullptr ? preset->zone : nullptr; p != nullptr; p = p->next) {
+        if (p->inst == nullptr || !sounds(p->keylo, p->keyhi)) continue;
+        for (korvel_inst_zone_t* zone = p->inst->zone; zone != nullptr; zone = zone->next)
+            if (sounds(zone->keylo, zone->keyhi)) each(*p, *zone);
+    }
 }
 
 }  // namespace
@@ -51,18 +66,24 @@ double bankAttackSeconds(bool drums, int program, int key) {
     const auto found = known.find({drums, program, key});
     if (found != known.end()) return found->second;
     double longest = kShortestAttackSeconds;
-    korvel_defsfont_t* bank = peerBankModel();
-    korvel_defpreset_t* preset = bank == nullptr ? nullptr
-                                                 : korvel_defsfont_get_preset(bank, drums ? kKitBank : 0,
-                                                                              static_cast<unsigned>(program));
-    for (korvel_preset_zone_t* p = preset != nullptr ? preset->zone : nullptr; p != nullptr; p = p->next) {
-        if (p->inst == nullptr || key < p->keylo || key > p->keyhi) continue;
-        for (korvel_inst_zone_t* zone = p->inst->zone; zone != nullptr; zone = zone->next)
-            if (key >= zone->keylo && key <= zone->keyhi)
-                longest = std::max(longest, std::exp2(zoneAttackTimecents(*p, *zone) / 1200.0));
-    }
+    forZones(drums, program, key, [&](const korvel_preset_zone_t& p, const korvel_inst_zone_t& zone) {
+        longest = std::max(longest, std::exp2(zoneValue(p, zone, GEN_VOLENVATTACK) / 1200.0));
+    });
     known[{drums, program, key}] = longest;
     return longest;
+}
+
+BankSends bankSends(bool drums, int program) {
+    static std::map<std::pair<bool, int>, BankSends> known;
+    const auto found = known.find({drums, program});
+    if (found != known.end()) return found->second;
+    BankSends sends;
+    forZones(drums, program, -1, [&](const korvel_preset_zone_t& p, const korvel_inst_zone_t& zone) {
+        sends.chorusPerMille = std::max(sends.chorusPerMille, zoneValue(p, zone, GEN_CHORUSSEND));
+        sends.reverbPerMille = std::max(sends.reverbPerMille, zoneValue(p, zone, GEN_REVERBSEND));
+    });
+    known[{drums, program}] = sends;
+    return sends;
 }
 
 }  // namespace peertest

@@ -1,11 +1,19 @@
 #pragma once
-// How long the attack of a note is in the bank every road and the peer play, read from the bank file itself: the
-// volume envelope's attack of the zones that sound the key in the program's preset (the standard kit's for the drum
-// channel), each zone's instrument value with its preset zone's added, the longest of them.
+// What the bank every road and the peer play gives a note, read from the bank file itself by the library's reader:
+// the zones that sound the key in the program's preset (the standard kit's for the drum channel), each zone's
+// instrument value with its preset zone's added.
 
 namespace peertest {
 
-// Seconds; 0.001 (the shortest attack) where the bank names none for the key.
+// How long its attack is: the longest of the zones' volume envelope attacks, in seconds; 0.001 (the shortest
+// attack) where the bank names none for the key.
 double bankAttackSeconds(bool drums, int program, int key);
+
+// Its effect sends, in tenths of a percent of the voice's signal: the largest of the zones' chorus and reverb sends.
+struct BankSends {
+    double chorusPerMille = 0.0;
+    double reverbPerMille = 0.0;
+};
+BankSends bankSends(bool drums, int program);
 
 }  // namespace peertest

@@ -33,6 +33,7 @@
 #include <string>
 #include <tuple>
 
+#include "sampler/src/voice/korvel_profile.h"
 #include "tests/peer/BankAttacks.h"
 #include "tests/peer/PeerComparison.h"
 #include "tests/peer/RandomSongCheck.h"
@@ -53,10 +54,11 @@ constexpr int64_t kMuteParameter = 1016;
 // held still, both plays of a chorused song come out the same to the sample). The chorus writes one signal to both
 // sides, so the difference of the sides (sideOf) holds none of it: that is held to kPeakToleranceDecibels like an
 // unchorused song. The sound itself may lie as far off as the chorus can move it: its copies (kChorusVoices at
-// kChorusLevel each, fed at the note's send (chorusSendOf), read through an interpolator whose taps add up to at
-// most kChorusReadGain) sum to at most a share r of the voice, against the share p of it its dry sound has on
-// the louder side (at least kCentredPanGain); a peak of each play then lies between p - r and p + r of the voice's,
-// and where r reaches p the copies can cancel the note entirely, so that only the sides' difference is compared.
+// kChorusLevel each, fed at the note's send (chorusSendOf) times the product's chorus send gain, read through an
+// interpolator whose taps add up to at most kChorusReadGain) sum to at most a share r of the voice, against the
+// share p of it its dry sound has on the louder side (at least kCentredPanGain); a peak of each play then lies
+// between p - r and p + r of the voice's, and where r reaches p the copies can cancel the note entirely, so that
+// only the sides' difference is compared.
 // The envelope counts what is quieter than kChorusFloorDecibels as silence where the chorus sounds.
 constexpr int kChorusVoices = 3;
 constexpr double kChorusLevel = 2.0;
@@ -226,7 +228,8 @@ double ringsAfterCut(const RandomSong& song, const std::vector<SongNote>& everyN
     for (const SongNote& note : everyNote) {
         if (note.start >= cut) continue;
         const double released = std::min(note.end, cut);
-        rings = std::max(rings, released + releaseTailSeconds(song, note.channel, note.start, released) - cut);
+        rings = std::max(rings,
+                         released + releaseTailSeconds(song, note.channel, note.program, note.start, released) - cut);
     }
     return rings;
 }
@@ -469,9 +472,10 @@ double lastNoteAfter(const std::vector<SongNote>& notes, double from) {
     return last;
 }
 
-// The largest chorus send, in thousandths of the voice's signal, that the note may have while it sounds: CC93
-// (ramps included) through the default modulator, kChorusSendAtFullController at 127, plus the largest offset an
-// NRPN gives the chorus send generator before its end (of the channel, or on the drum channel of the note's key).
+// The largest chorus send, in thousandths of the voice's signal, that the note may have while it sounds: its
+// preset's own, CC93 (ramps included) through the default modulator, kChorusSendAtFullController at 127, plus the
+// largest offset an NRPN gives the chorus send generator before its end (of the channel, or on the drum channel of
+// the note's key).
 double chorusSendOf(const RandomSong& song, const SongNote& note) {
     long setAt = -1;
     int atStart = 0, largest = 0, offset = 0;
@@ -495,13 +499,15 @@ double chorusSendOf(const RandomSong& song, const SongNote& note) {
         }
         if (ramp || at > note.start) largest = std::max(largest, value);
     }
-    const double send = kChorusSendAtFullController * std::max(atStart, largest) / 127.0 + offset;
+    const double send = bankSends(note.channel == kDrumChannel, note.program).chorusPerMille +
+                        kChorusSendAtFullController * std::max(atStart, largest) / 127.0 + offset;
     return std::clamp(send, 0.0, 1000.0);
 }
 
 // How far the chorus at a send of `send` thousandths can move a peak: infinite where its copies can cancel the note.
 double chorusAllowanceDecibels(double send) {
-    const double copies = kChorusVoices * kChorusLevel * kChorusReadGain * send / 1000.0;
+    const double copies =
+        kChorusVoices * kChorusLevel * kChorusReadGain * korvel_product_profile.chorus_send_gain * send / 1000.0;
     if (copies >= kCentredPanGain) return std::numeric_limits<double>::infinity();
     return 20.0 * std::log10((kCentredPanGain + copies) / (kCentredPanGain - copies));
 }
