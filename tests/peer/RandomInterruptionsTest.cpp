@@ -195,6 +195,7 @@ std::vector<SongNote> everyNote(const RandomSong& song) {
         SongNote note{};
         note.start = songSeconds(song, item.tick);
         note.channel = item.channel;
+        note.program = programAt(song, item.channel, item.tick);
         note.key = item.first;
         note.end = songSeconds(song, until);
         note.soundUntil = note.end + kTailSeconds;

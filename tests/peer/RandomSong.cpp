@@ -339,16 +339,6 @@ std::vector<const SongItem*> inTimeOrder(const RandomSong& song) {
     return items;
 }
 
-// The program a note struck at `tick` on `channel` plays: the channel's last program change by then, 0 before any.
-int programAt(const std::vector<const SongItem*>& items, int channel, long tick) {
-    int program = 0;
-    for (const SongItem* item : items)
-        if (item->channel == channel && item->tick <= tick && item->kind == SongItem::Kind::program &&
-            item->first >= 0)
-            program = item->first;
-    return program;
-}
-
 }  // namespace
 
 RandomSong randomSong(std::uint32_t seed) {
@@ -530,6 +520,18 @@ double songSeconds(const RandomSong& song, long tick) {
     return seconds + static_cast<double>(tick - from) / song.division * microseconds * 1e-6;
 }
 
+int programAt(const RandomSong& song, int channel, long tick) {
+    int program = 0;
+    long setAt = -1;
+    for (const SongItem& item : song.items)
+        if (item.channel == channel && item.kind == SongItem::Kind::program && item.first >= 0 && item.tick <= tick &&
+            item.tick >= setAt) {
+            setAt = item.tick;
+            program = item.first;
+        }
+    return program;
+}
+
 double releaseTailSeconds(const RandomSong& song, int channel, int program, double start, double released) {
     // The send at the strike (the channel's last CC91 by then), and the most of those that follow before the release.
     long setAt = -1;
@@ -585,7 +587,7 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         const double released = held ? (releasedAt >= 0 ? songSeconds(song, releasedAt) : last) : off;
         const double start = songSeconds(song, item->tick);
         const double tail =
-            releaseTailSeconds(song, item->channel, programAt(items, item->channel, item->tick), start, released);
+            releaseTailSeconds(song, item->channel, programAt(song, item->channel, item->tick), start, released);
         notes.push_back({item, start, off, released + tail, released});
     }
     std::vector<SongNote> result;
@@ -605,7 +607,7 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         const double held = n.released;
         bool steady = n.item->channel != kDrumChannel && end - n.start >= kPitchSpanSeconds &&
                       held - n.start >= kPitchSpanSeconds && before <= n.start;
-        const int program = programAt(items, n.item->channel, n.item->tick);
+        const int program = programAt(song, n.item->channel, n.item->tick);
         bool tuned = false, pitchOursAlone = false, offsetByNrpn = false;
         double attenuation = 0.0;
         for (const SongItem* other : items) {

@@ -100,6 +100,10 @@ double songSeconds(const RandomSong& song, long tick);
 // How long a released note of the bank may still be heard.
 constexpr double kTailSeconds = 0.6;
 
+// The program a note struck at `tick` on `channel` plays (the kit's on the drum channel): the channel's last program
+// change by then, 0 before any.
+int programAt(const RandomSong& song, int channel, long tick);
+
 // How long after its release (at `released` seconds) a note of `channel` and `program` (the kit's on the drum
 // channel) struck at `start` seconds may still be heard: its tail, and as long again as the synthesizer's own reverb
 // rings at the most the note sends to it, by its preset's own send and the channel's CC91 from the strike until the
