@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 #include "sampler/src/bank/korvel_defpreset.h"
 #include "sampler/src/bank/korvel_defsfont.h"
@@ -45,7 +46,8 @@ double zoneValue(const korvel_preset_zone_t& preset, const korvel_inst_zone_t& z
     return zone.gen[generator].val + ((added.flags & GEN_SET) != 0 ? added.val : 0.0);
 }
 
-// The most `generator` comes to over the zones that sound the key (from `least`), read once for each note.
+// The most `generator` comes to (from `least`) over the zones of the program's preset that sound the key (any key:
+// -1), read once for each.
 double mostOverZones(int generator, double least, bool drums, int program, int key) {
     static std::map<std::tuple<int, bool, int, int>, double> known;
     const auto found = known.find({generator, drums, program, key});
@@ -55,10 +57,11 @@ double mostOverZones(int generator, double least, bool drums, int program, int k
     korvel_defpreset_t* preset = bank == nullptr ? nullptr
                                                  : korvel_defsfont_get_preset(bank, drums ? kKitBank : 0,
                                                                               static_cast<unsigned>(program));
+    const auto sounds = [key](int lo, int hi) { return key < 0 || (key >= lo && key <= hi); };
     for (korvel_preset_zone_t* p = preset != nullptr ? preset->zone : nullptr; p != nullptr; p = p->next) {
-        if (p->inst == nullptr || key < p->keylo || key > p->keyhi) continue;
+        if (p->inst == nullptr || !sounds(p->keylo, p->keyhi)) continue;
         for (korvel_inst_zone_t* zone = p->inst->zone; zone != nullptr; zone = zone->next)
-            if (key >= zone->keylo && key <= zone->keyhi) most = std::max(most, zoneValue(*p, *zone, generator));
+            if (sounds(zone->keylo, zone->keyhi)) most = std::max(most, zoneValue(*p, *zone, generator));
     }
     known[{generator, drums, program, key}] = most;
     return most;
@@ -73,6 +76,11 @@ double bankAttackSeconds(bool drums, int program, int key) {
 
 double bankChorusSendThousandths(bool drums, int program, int key) {
     return std::clamp(mostOverZones(GEN_CHORUSSEND, 0.0, drums, program, key), 0.0, 1000.0);
+}
+
+BankSends bankSends(bool drums, int program) {
+    return {std::clamp(mostOverZones(GEN_CHORUSSEND, 0.0, drums, program, -1), 0.0, 1000.0),
+            std::clamp(mostOverZones(GEN_REVERBSEND, 0.0, drums, program, -1), 0.0, 1000.0)};
 }
 
 }  // namespace peertest

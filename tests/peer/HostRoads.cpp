@@ -20,10 +20,15 @@
 namespace peertest {
 
 SongSignal offlineRender(const std::filesystem::path& song, const std::filesystem::path& folder) {
+    return offlineRender(song, folder, peerBank());
+}
+
+SongSignal offlineRender(const std::filesystem::path& song, const std::filesystem::path& folder,
+                         const std::filesystem::path& bank) {
     OfflineRenderRequest request;
     request.midiFile = song;
     request.wavFile = folder / "render.wav";
-    request.sound.soundfont = peerBank();
+    request.sound.soundfont = bank;
     EXPECT_EQ(renderOffline(request), 0) << "the offline render refuses the song";
     return SongSignal::fromWav(request.wavFile);
 }

@@ -10,6 +10,9 @@
 namespace peertest {
 
 SongSignal offlineRender(const std::filesystem::path& song, const std::filesystem::path& folder);
+// The offline render of the song with another bank.
+SongSignal offlineRender(const std::filesystem::path& song, const std::filesystem::path& folder,
+                         const std::filesystem::path& bank);
 // The song's first `seconds`, the effects' latency taken out as the offline render does.
 SongSignal headlessPlay(const std::filesystem::path& song, double seconds);
 SongSignal korvelshellPlay(const std::filesystem::path& song, const std::filesystem::path& folder);

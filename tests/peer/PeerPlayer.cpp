@@ -28,18 +28,20 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 bool renderWithPeer(const std::filesystem::path& bank, const std::filesystem::path& song,
-                    const std::filesystem::path& wav, const std::filesystem::path& folder, std::string& error) {
+                    const std::filesystem::path& wav, const std::filesystem::path& folder, std::string& error,
+                    bool withChorus) {
     if (access(kPeer, X_OK) != 0) {
         error = std::string("the peer player ") + kPeer + " is missing: scripts/install-deps.sh installs it (timidity)";
         return false;
     }
     const std::filesystem::path config = folder / "peer.cfg";
     std::ofstream(config) << "soundfont \"" << std::filesystem::absolute(bank).string() << "\"\n";
+    const std::string effects = withChorus ? "" : "-EFchorus=0 ";
     std::string command = "unshare --mount";
     if (geteuid() != 0) command += " --map-root-user";
     command += std::string(" -- sh -c ") + quoted(kIsolate) + " " + quoted(config.string()) + " " +
                quoted(kSystemConfig) + " " + kPeer + " -c " + quoted(config.string()) +
-               " -Ow -o " + quoted(wav.string()) + " -s 48000 --preserve-silence -EFreverb=0 -EFchorus=0 " +
+               " -Ow -o " + quoted(wav.string()) + " -s 48000 --preserve-silence -EFreverb=0 " + effects +
                quoted(song.string()) + " 2>&1";
     int exitCode = 0;
     const std::string output = testsupport::runCommand(command, exitCode);

@@ -200,14 +200,8 @@ std::vector<SongNote> everyNote(const RandomSong& song) {
         SongNote note{};
         note.start = songSeconds(song, item.tick);
         note.channel = item.channel;
+        note.program = programAt(song, item.channel, item.tick);
         note.key = item.first;
-        long programAt = -1;
-        for (const SongItem& program : song.items)
-            if (program.kind == SongItem::Kind::program && program.channel == item.channel && program.first >= 0 &&
-                program.tick <= item.tick && program.tick >= programAt) {
-                programAt = program.tick;
-                note.program = program.first;
-            }
         note.end = songSeconds(song, until);
         note.soundUntil = note.end + kTailSeconds;
         notes.push_back(note);
@@ -240,7 +234,8 @@ double ringsAfterCut(const RandomSong& song, const std::vector<SongNote>& everyN
     for (const SongNote& note : everyNote) {
         if (note.start >= cut) continue;
         const double released = std::min(note.end, cut);
-        rings = std::max(rings, released + releaseTailSeconds(song, note.channel, note.start, released) - cut);
+        rings = std::max(rings,
+                         released + releaseTailSeconds(song, note.channel, note.program, note.start, released) - cut);
     }
     return rings;
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include "tests/peer/BankAttacks.h"
+
 
 namespace peertest {
 
@@ -18,12 +20,14 @@ constexpr int kTempoTrack = 1;
 // How long the songs run: notes are written until this many seconds.
 constexpr double kSongSeconds = 6.0;
 constexpr double kReleaseSeconds = kTailSeconds;
-// How much longer a note may be heard where its channel sends to the synthesizer's own reverb (CC91 above 0), which
-// every road has, at the most send: a choir note at -17 dBFS sent at 125 is still at -45 dBFS 0.9 s after its
-// release and below -80 dBFS (where a quiet note's onset lies) only 2.0 s after it. The tail falls by about
-// kReverbFallDecibelsPerSecond, and starts as much lower as the send is below 127.
+// How much longer a note may be heard where it sends to the synthesizer's own reverb, which every road has, at a
+// send of kReverbSendAtFullController (CC91 at 127 through the default modulator): a choir note at -17 dBFS sent at
+// 125 is still at -45 dBFS 0.9 s after its release and below -80 dBFS (where a quiet note's onset lies) only 2.0 s
+// after it. The tail falls by about kReverbFallDecibelsPerSecond, and starts as much lower or higher as the send
+// (the preset's own and CC91's together, in tenths of a percent) is below or above that.
 constexpr double kReverbTailSeconds = 2.0 - kReleaseSeconds;
 constexpr double kReverbFallDecibelsPerSecond = 30.0;
+constexpr double kReverbSendAtFullController = 200.0;
 // A pitch is measured over the note's first this long.
 constexpr double kPitchSpanSeconds = 0.3;
 // The NRPN MSB of the synthesizer's generator offsets.
@@ -516,7 +520,19 @@ double songSeconds(const RandomSong& song, long tick) {
     return seconds + static_cast<double>(tick - from) / song.division * microseconds * 1e-6;
 }
 
-double releaseTailSeconds(const RandomSong& song, int channel, double start, double released) {
+int programAt(const RandomSong& song, int channel, long tick) {
+    int program = 0;
+    long setAt = -1;
+    for (const SongItem& item : song.items)
+        if (item.channel == channel && item.kind == SongItem::Kind::program && item.first >= 0 && item.tick <= tick &&
+            item.tick >= setAt) {
+            setAt = item.tick;
+            program = item.first;
+        }
+    return program;
+}
+
+double releaseTailSeconds(const RandomSong& song, int channel, int program, double start, double released) {
     // The send at the strike (the channel's last CC91 by then), and the most of those that follow before the release.
     long setAt = -1;
     int atStart = 0, later = 0;
@@ -530,9 +546,12 @@ double releaseTailSeconds(const RandomSong& song, int channel, double start, dou
             later = std::max(later, item.second);
         }
     }
-    const int send = std::max(atStart, later);
+    const double send = bankSends(channel == kDrumChannel, program).reverbPerMille +
+                        kReverbSendAtFullController * std::max(atStart, later) / 127.0;
     const double reverb =
-        send > 0 ? kReverbTailSeconds + 20.0 * std::log10(send / 127.0) / kReverbFallDecibelsPerSecond : 0.0;
+        send > 0.0 ? kReverbTailSeconds + 20.0 * std::log10(send / kReverbSendAtFullController) /
+                                              kReverbFallDecibelsPerSecond
+                   : 0.0;
     return kReleaseSeconds + std::max(0.0, reverb);
 }
 
@@ -567,7 +586,8 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         const double off = songSeconds(song, offTick);
         const double released = held ? (releasedAt >= 0 ? songSeconds(song, releasedAt) : last) : off;
         const double start = songSeconds(song, item->tick);
-        const double tail = releaseTailSeconds(song, item->channel, start, released);
+        const double tail =
+            releaseTailSeconds(song, item->channel, programAt(song, item->channel, item->tick), start, released);
         notes.push_back({item, start, off, released + tail, released});
     }
     std::vector<SongNote> result;
@@ -587,12 +607,11 @@ std::vector<SongNote> songNotes(const RandomSong& song) {
         const double held = n.released;
         bool steady = n.item->channel != kDrumChannel && end - n.start >= kPitchSpanSeconds &&
                       held - n.start >= kPitchSpanSeconds && before <= n.start;
-        int program = 0;
+        const int program = programAt(song, n.item->channel, n.item->tick);
         bool tuned = false, pitchOursAlone = false, offsetByNrpn = false;
         double attenuation = 0.0;
         for (const SongItem* other : items) {
             if (other->channel != n.item->channel || other->tick > n.item->tick) continue;
-            if (other->kind == SongItem::Kind::program && other->first >= 0) program = other->first;
             if (other->kind == SongItem::Kind::rpn) tuned = true;
             if (other->kind == SongItem::Kind::controller && other->first == 121) pitchOursAlone |= tuned;
             if ((other->kind == SongItem::Kind::rpn && other->third != 0) || other->kind == SongItem::Kind::nrpn)

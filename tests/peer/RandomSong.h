@@ -100,10 +100,15 @@ double songSeconds(const RandomSong& song, long tick);
 // How long a released note of the bank may still be heard.
 constexpr double kTailSeconds = 0.6;
 
-// How long after its release (at `released` seconds) a note of `channel` struck at `start` seconds may still be heard:
-// its tail, and as long again as the synthesizer's own reverb rings at the most the channel sends to it (CC91) from
-// the strike until the release.
-double releaseTailSeconds(const RandomSong& song, int channel, double start, double released);
+// The program a note struck at `tick` on `channel` plays (the kit's on the drum channel): the channel's last program
+// change by then, 0 before any.
+int programAt(const RandomSong& song, int channel, long tick);
+
+// How long after its release (at `released` seconds) a note of `channel` and `program` (the kit's on the drum
+// channel) struck at `start` seconds may still be heard: its tail, and as long again as the synthesizer's own reverb
+// rings at the most the note sends to it, by its preset's own send and the channel's CC91 from the strike until the
+// release.
+double releaseTailSeconds(const RandomSong& song, int channel, int program, double start, double released);
 
 // One note of the song as a comparison looks at it.
 struct SongNote {

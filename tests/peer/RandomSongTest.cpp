@@ -85,24 +85,31 @@ TEST(RandomSongs, TheSongsCiPlaysSendEveryMessageInEveryFormAndTheLongOnesCrossS
     }
 }
 
-// A choir note (program 52) on channel 16 at tick 3096 for 1440 ticks, then a quiet piano note of no length on
-// channel 6 at tick 5301, 0.88 s after the choir's release: with the choir sent to the reverb at 125, the reverb's
-// tail is still at -45 dBFS there and moved the quiet note's onset 8 ms on the window's player beside the render.
+// A held note on channel 16 at tick 3096 for 1440 ticks, then a quiet piano note of no length on channel 6 at tick
+// 5301, 0.88 s after the held note's release: with a choir note (program 52) sent to the reverb at 125, the reverb's
+// tail was still at -45 dBFS there and moved the quiet note's onset 8 ms on the window's player beside the render.
+// The held note is an organ's (program 16), whose preset sends nothing to the reverb, or the choir's, whose preset
+// sends to it by itself.
 struct ReverbTailCase {
     const char* what;
-    // The choir channel's CC91 at its start and, at sendTick, a second one (-1: none).
+    int program;
+    // The held note's channel's CC91 at its start and, at sendTick, a second one (-1: none).
     int sendAtStart;
     long sendTick;
     int laterSend;
     bool clear;
 };
 
+constexpr int kOrgan = 16;
+constexpr int kChoir = 52;
+
 constexpr std::array kReverbTailCases{
-    ReverbTailCase{"sent to the reverb from the start", 125, 0, -1, false},
-    ReverbTailCase{"sent to the reverb only while the note sounds", 0, 4000, 127, false},
-    ReverbTailCase{"not sent to the reverb", 0, 0, -1, true},
-    ReverbTailCase{"sent only after its release", 0, 4600, 127, true},
-    ReverbTailCase{"its send taken back before it starts", 125, 3000, 0, true},
+    ReverbTailCase{"sent to the reverb from the start", kOrgan, 125, 0, -1, false},
+    ReverbTailCase{"sent to the reverb only while the note sounds", kOrgan, 0, 4000, 127, false},
+    ReverbTailCase{"not sent to the reverb", kOrgan, 0, 0, -1, true},
+    ReverbTailCase{"sent only after its release", kOrgan, 0, 4600, 127, true},
+    ReverbTailCase{"its send taken back before it starts", kOrgan, 125, 3000, 0, true},
+    ReverbTailCase{"a choir sent to the reverb by its preset alone", kChoir, 0, 0, -1, false},
 };
 
 TEST(RandomSongs, ANoteStandsClearOnlyOnceTheReverbOfTheNotesBeforeItHasRungOut) {
@@ -110,7 +117,8 @@ TEST(RandomSongs, ANoteStandsClearOnlyOnceTheReverbOfTheNotesBeforeItHasRungOut)
         RandomSong song;
         song.tracks = 3;
         song.items = {{SongItem::Kind::tempo, 1, 0, 0, 550458},
-                      {SongItem::Kind::program, 2, 0, 15, 52, 40, 0, static_cast<int>(BankForm::variationLsb0)},
+                      {SongItem::Kind::program, 2, 0, 15, c.program, 40, 0,
+                       static_cast<int>(BankForm::variationLsb0)},
                       {SongItem::Kind::controller, 2, 0, 15, 91, c.sendAtStart},
                       {SongItem::Kind::note, 2, 3096, 15, 47, 115, 1440},
                       {SongItem::Kind::controller, 3, 631, 5, 11, 36},

@@ -6,7 +6,7 @@ namespace bankgen {
 
 namespace {
 
-// Connection codes of the format's articulation blocks; the vibrato LFO's are level 2 codes.
+// Connection codes of the format's articulation blocks; the vibrato LFO's and the effect sends are level 2 codes.
 enum : std::uint16_t {
     kSourceNone = 0x0000,
     kSourceLfo = 0x0001,
@@ -16,6 +16,8 @@ enum : std::uint16_t {
     kDestinationGain = 0x0001,
     kDestinationPitch = 0x0003,
     kDestinationPan = 0x0004,
+    kDestinationChorus = 0x0080,
+    kDestinationReverb = 0x0081,
     kDestinationLfoFrequency = 0x0104,
     kDestinationLfoDelay = 0x0105,
     kDestinationVibratoFrequency = 0x0114,
@@ -126,6 +128,14 @@ dls::Region regionOf(const Region& region, const ProgramSet& set)
     }
     if (region.pan != 0) {
         articulation.connections.push_back(dls::connection(kSourceNone, kDestinationPan, region.pan));
+    }
+    if (region.chorusSendPerMille != 0) {
+        articulation.level2 = true;
+        articulation.connections.push_back(dls::connection(kSourceNone, kDestinationChorus, region.chorusSendPerMille));
+    }
+    if (region.reverbSendPerMille != 0) {
+        articulation.level2 = true;
+        articulation.connections.push_back(dls::connection(kSourceNone, kDestinationReverb, region.reverbSendPerMille));
     }
     out.articulation = articulation;
     return out;

@@ -2,6 +2,7 @@
 
 #include "Orvo_Tunedeck_Extension/catalogue/GeneralMidiProgramTable.h"
 #include "tools/bankgen/DrumKit.h"
+#include "tools/bankgen/EffectSends.h"
 #include "tools/bankgen/LoopedSamples.h"
 #include "tools/bankgen/MelodicVoices.h"
 #include "tools/bankgen/Synthesis.h"
@@ -186,6 +187,9 @@ GeneratedInstrument melodicInstrument(std::uint8_t program, std::string name, st
     region.looped = true;
     region.envelope = envelopeOf(recipe, voicing);
     region.vibrato = vibratoOf(recipe, voicing);
+    const EffectSends sends = effectSendsOf(program);
+    region.chorusSendPerMille = sends.chorusPerMille;
+    region.reverbSendPerMille = sends.reverbPerMille;
     if (recipe.model == ToneModel::noise) {
         region.sample = noiseSample;
         region.attenuationCentibels = levelling(samples[noiseSample], {}, region.filter, programLevel(voicing));

@@ -73,6 +73,8 @@ struct Region {
     // The level change it means, in full; the SoundFont 2 writer restates it for the players' convention.
     std::int16_t attenuationCentibels = 0;
     std::int16_t pan = 0;           // -500 left .. 500 right
+    std::int16_t chorusSendPerMille = 0;
+    std::int16_t reverbSendPerMille = 0;
     std::uint16_t exclusiveClass = 0;
     std::optional<Vibrato> vibrato;
     std::int16_t coarseTune = 0; // semitones
@@ -109,6 +111,7 @@ struct VariationChanges {
     std::int16_t decayTimecents = 0;
     std::int16_t releaseTimecents = 0;
     std::int16_t sustainCentibels = 0;
+    std::int16_t chorusSendPerMille = 0;
 };
 
 struct PlacedVariation {

@@ -13,6 +13,8 @@ enum : std::uint16_t {
     kInitialFilterQ = 9,
     kModLfoToFilterCutoff = 10,
     kModEnvToFilterCutoff = 11,
+    kChorusSend = 15,
+    kReverbSend = 16,
     kModEnvAttack = 26,
     kModEnvDecay = 28,
     kModEnvSustain = 29,
@@ -109,6 +111,12 @@ sf2::Zone zoneOf(const Region& region, const ProgramSet& set)
     if (region.pan != 0) {
         zone.gen(sf2::PAN, region.pan);
     }
+    if (region.chorusSendPerMille != 0) {
+        zone.gen(kChorusSend, region.chorusSendPerMille);
+    }
+    if (region.reverbSendPerMille != 0) {
+        zone.gen(kReverbSend, region.reverbSendPerMille);
+    }
     if (region.looped) {
         zone.gen(sf2::SAMPLE_MODES, kLoopContinuously);
     }
@@ -152,6 +160,7 @@ std::vector<sf2::Zone> variationZones(const VariationChanges& changes, std::uint
         addIfSet(zone, kVolEnvSustain, changes.sustainCentibels);
         addIfSet(zone, sf2::RELEASE_VOL_ENV, changes.releaseTimecents);
         addIfSet(zone, sf2::PAN, layer.pan);
+        addIfSet(zone, kChorusSend, changes.chorusSendPerMille);
         addIfSet(zone, sf2::ATTENUATION, attenuationForPlayers(layer.attenuationCentibels));
         addIfSet(zone, sf2::COARSE_TUNE, layer.semitones);
         addIfSet(zone, kFineTune, layer.cents);

@@ -27,6 +27,11 @@ constexpr std::array<Keyword, 19> kKeywords{{
     {"short", Change::shorter},
 }};
 
+// The chorus send of a detuned tone, as common banks give their detuned and chorused variations; never past a full
+// send where its program has a chorus of its own.
+constexpr std::int16_t kDetunedChorusPerMille = 625;
+constexpr std::int16_t kFullSendPerMille = 1000;
+
 // For names that say nothing of their sound.
 constexpr std::array<Change, 5> kByBank{Change::detuned, Change::bright, Change::wide, Change::slow, Change::octave};
 
@@ -65,6 +70,9 @@ VariationChanges variationChanges(const GeneratedInstrument& base, std::string_v
     switch (changeFor(name, bank)) {
     case Change::detuned:
         changes.layers = twoLayers(9, 0, 0, 30);
+        changes.chorusSendPerMille = std::min<std::int16_t>(
+            kDetunedChorusPerMille,
+            static_cast<std::int16_t>(kFullSendPerMille - base.regions.front().chorusSendPerMille));
         break;
     case Change::octave:
         changes.layers = twoLayers(0, 12, 0, 60);
@@ -119,6 +127,7 @@ GeneratedInstrument withChanges(const GeneratedInstrument& base, const Variation
             r.envelope.decayTimecents = add(r.envelope.decayTimecents, changes.decayTimecents);
             r.envelope.releaseTimecents = add(r.envelope.releaseTimecents, changes.releaseTimecents);
             r.envelope.sustainCentibels = add(r.envelope.sustainCentibels, changes.sustainCentibels);
+            r.chorusSendPerMille = add(r.chorusSendPerMille, changes.chorusSendPerMille);
             varied.regions.push_back(r);
         }
     }

@@ -1,5 +1,6 @@
 // The variation tones of the GS and XG tables: each a voicing of its program's instrument on the same samples,
-// chosen by what its name says (detuned, octave, wide, bright, dark, slow, short), otherwise by its bank number.
+// chosen by what its name says (detuned, octave, wide, bright, dark, slow, short), otherwise by its bank number; a
+// detuned tone also sends to the chorus.
 // A variation is a set of changes added to every region of the program, once per layer, so that a SoundFont 2
 // bank can carry it as preset generators on the program's own instrument.
 //

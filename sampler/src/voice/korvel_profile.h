@@ -51,9 +51,13 @@ struct korvel_profile_t {
 //   lead) 9 to 19 dB below the others.
 // - A full reverb send leaves the reverb about 4 dB below the dry sound, as players commonly have it: at send gain
 //   1 our reverb (with its wet level of 3) stands about 8 dB above the dry sound of a broadband tone, so the reverb
-//   send takes a quarter (-12 dB). A full chorus send already sits about 1 dB below the dry sound and stays.
+//   send takes a quarter (-12 dB). At send gain 1 our chorus (three copies at level 2, one signal on both sides)
+//   stands 12 to 15 dB above the dry sound of a centred voice at a full send, so the chorus send takes an eighth
+//   (-18 dB): a full send, as banks write it for their chorused programs, leaves the chorus 3 to 6 dB below the
+//   dry sound, and controller 93 at 127 (a fifth of a full send) adds a light chorus about 20 dB below it. The
+//   bank's send and the controller's add up in tenths of a percent before this one gain.
 // - Velocity reaches the level through a 960 cB modulator, the depth the format itself gives: with the library's
 //   200 cB a note at velocity 40 is only about 3 dB below one at 100, so soft accompaniment sits too loud.
 // - A voice ends by the level it really has against the noise floor.
 // - Bank selects reach what songs and banks mean by them.
-constexpr korvel_profile_t korvel_product_profile{true, true, true, true, true, 0.4f, 0.25f, 1.0f, 960.0f, true, true};
+constexpr korvel_profile_t korvel_product_profile{true, true, true, true, true, 0.4f, 0.25f, 0.125f, 960.0f, true, true};

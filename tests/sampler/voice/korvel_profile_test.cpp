@@ -317,21 +317,29 @@ TEST_F(Profile, VelocityLowersTheLevelByTheProfilesDepth)
 }
 
 // With the product's send gains a full reverb send (controller 91 at 127) leaves the reverb of a broadband tone some
-// 4 dB below the dry sound, where common players have it; at gain 1 it stood above it. A full chorus send sits about
-// 1 dB below the dry sound.
+// 4 dB below the dry sound, where common players have it; at gain 1 it stood above it. A full chorus send (a bank's
+// send of 100 %, here as the channel's offset of the send generator) leaves the chorus some 5 dB below the dry sound,
+// where at chorus send gain 1 it stood 13 dB above it; controller 93 at 127, a fifth of a full send through the
+// default modulator, adds its share in tenths of a percent before the same gain, about 19 dB below the dry sound.
 TEST_F(Profile, FullSendsLeaveTheEffectsBelowTheDrySound)
 {
-    korvel_profile_t full_gain = korvel_product_profile;
-    full_gain.reverb_send_gain = 1.0f;
+    korvel_profile_t full_reverb_gain = korvel_product_profile;
+    full_reverb_gain.reverb_send_gain = 1.0f;
+    korvel_profile_t full_chorus_gain = korvel_product_profile;
+    full_chorus_gain.chorus_send_gain = 1.0f;
+    constexpr int NO_CC = -1;
     const struct {
         const char* name;
         korvel_profile_t profile;
         int send_cc;
+        float chorus_offset;
         double lowest_db;
         double highest_db;
-    } cases[] = {{"product, reverb", korvel_product_profile, 91, -6.0, -2.0},
-                 {"reverb send gain 1", full_gain, 91, 4.0, 12.0},
-                 {"product, chorus", korvel_product_profile, 93, -3.0, 0.0}};
+    } cases[] = {{"product, reverb", korvel_product_profile, 91, 0.0f, -6.0, -2.0},
+                 {"reverb send gain 1", full_reverb_gain, 91, 0.0f, 4.0, 12.0},
+                 {"product, full chorus send", korvel_product_profile, NO_CC, 1000.0f, -7.0, -3.0},
+                 {"chorus send gain 1, full chorus send", full_chorus_gain, NO_CC, 1000.0f, 11.0, 15.0},
+                 {"product, chorus by controller 93", korvel_product_profile, 93, 0.0f, -21.0, -17.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         open(48000.0, c.profile);
@@ -340,7 +348,10 @@ TEST_F(Profile, FullSendsLeaveTheEffectsBelowTheDrySound)
         const Signal dry = render(48000);
         korvel_synth_all_sounds_off_all(synth);
         render(10 * 48000);
-        ASSERT_EQ(korvel_synth_cc(synth, 0, c.send_cc, 127), 0);
+        if (c.send_cc != NO_CC) {
+            ASSERT_EQ(korvel_synth_cc(synth, 0, c.send_cc, 127), 0);
+        }
+        ASSERT_EQ(korvel_synth_set_gen(synth, 0, GEN_CHORUSSEND, c.chorus_offset), 0);
         ASSERT_EQ(korvel_synth_noteon(synth, 0, 69, 127), 0);
         const Signal wet = render(48000);
         const double effect_db = difference_db(wet, dry, 24000, 48000);

@@ -50,13 +50,14 @@ BankPlayer::BankPlayer(const std::string& path)
 {
     settings_ = new_korvel_settings();
     korvel_settings_setnum(settings_, "synth.sample-rate", kRenderRateHz);
-    korvel_settings_setstr(settings_, "synth.reverb.active", "no");
-    korvel_settings_setstr(settings_, "synth.chorus.active", "no");
     korvel_settings_setint(settings_, "synth.polyphony", 64);
     synth_ = new_korvel_synth(settings_);
     if (synth_ == nullptr) {
         return;
     }
+    // The bank's own sound, without the synthesizer's reverb and chorus that the presets' sends feed.
+    korvel_synth_set_reverb_on(synth_, 0);
+    korvel_synth_set_chorus_on(synth_, 0);
     // As the product plays: with the voices' filter and four-point interpolation.
     korvel_synth_set_profile(synth_, &korvel_product_profile);
     if (korvel_is_dls(path.c_str()) != 0) {

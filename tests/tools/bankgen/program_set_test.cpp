@@ -154,7 +154,8 @@ std::vector<ZoneSound> zoneSounds(const korvel_defpreset_t* preset)
         GEN_PAN,           GEN_EXCLUSIVECLASS, GEN_SAMPLEMODE,       GEN_MODLFODELAY,
         GEN_MODLFOFREQ,    GEN_MODLFOTOPITCH, GEN_SCALETUNE,        GEN_FILTERFC,      GEN_FILTERQ,
         GEN_MODENVATTACK,  GEN_MODENVDECAY,   GEN_MODENVSUSTAIN,    GEN_MODENVRELEASE, GEN_MODENVTOFILTERFC,
-        GEN_MODLFOTOFILTERFC, GEN_VIBLFODELAY, GEN_VIBLFOFREQ,      GEN_VIBLFOTOPITCH};
+        GEN_MODLFOTOFILTERFC, GEN_VIBLFODELAY, GEN_VIBLFOFREQ,      GEN_VIBLFOTOPITCH, GEN_CHORUSSEND,
+        GEN_REVERBSEND};
     std::vector<ZoneSound> zones;
     for (korvel_preset_zone_t* p = preset != nullptr ? preset->zone : nullptr; p != nullptr; p = p->next) {
         auto value = [&](const korvel_inst_zone_t* zone, int gen) {

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,6 +169,57 @@ TEST(GeneratedBanks, EveryVariationToneDiffersFromItsProgram)
                           v.envelope.sustainCentibels != b.envelope.sustainCentibels;
             }
             EXPECT_TRUE(differs);
+        }
+    }
+}
+
+// The sends every zone of a preset gives a voice at key 60, its preset zone's added to its instrument zone's, as
+// the synthesizer reads them: chorus and reverb in tenths of a percent; {-1, -1} where the zones disagree.
+std::pair<double, double> sendsAtKey60(const korvel_defpreset_t* preset)
+{
+    std::optional<std::pair<double, double>> sends;
+    for (korvel_preset_zone_t* p = preset != nullptr ? preset->zone : nullptr; p != nullptr; p = p->next) {
+        for (korvel_inst_zone_t* zone : bankgen_test::zonesForKey(p->inst, 60)) {
+            auto value = [&](int gen) {
+                return zone->gen[gen].val + ((p->gen[gen].flags & GEN_SET) != 0 ? p->gen[gen].val : 0.0);
+            };
+            const std::pair<double, double> these{value(GEN_CHORUSSEND), value(GEN_REVERBSEND)};
+            if (sends && *sends != these) {
+                return {-1.0, -1.0};
+            }
+            sends = these;
+        }
+    }
+    return sends.value_or(std::pair<double, double>{-1.0, -1.0});
+}
+
+// Every file carries the sends common General MIDI banks carry, in both formats: dry programs beside programs with
+// a chorus and a reverb of their own, and the GS sets' detuned variations with a chorus their programs lack (the
+// electric piano's up to a full send).
+TEST(GeneratedBanks, ProgramsCarryTheEffectSendsOfCommonBanks)
+{
+    struct Case {
+        unsigned bank;
+        unsigned program;
+        double chorus;
+        double reverb;
+        bool gsOnly;
+    };
+    constexpr Case kCases[] = {
+        {0, 0, 0, 0, false},      {0, 4, 500, 150, false}, {0, 16, 0, 0, false},     {0, 19, 0, 400, false},
+        {0, 48, 300, 300, false}, {0, 52, 250, 350, false}, {0, 88, 500, 300, false}, {16, 16, 625, 0, true},
+        {16, 4, 1000, 150, true},
+    };
+    for (const bankgen::BankFile& file : bankgen::kBankFiles) {
+        SCOPED_TRACE(std::string(file.fileName));
+        LoadedBank loaded(file);
+        ASSERT_EQ(loaded.result, 0);
+        for (const Case& c : kCases) {
+            if (c.gsOnly && file.table != ProgramTable::gs) {
+                continue;
+            }
+            SCOPED_TRACE("bank " + std::to_string(c.bank) + " program " + std::to_string(c.program));
+            EXPECT_EQ(sendsAtKey60(loaded.preset(c.bank, c.program)), std::make_pair(c.chorus, c.reverb));
         }
     }
 }
