@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BuildPaths.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -20,7 +22,7 @@ struct Input {
 };
 
 std::vector<std::uint8_t> regressionInput(const std::string& name) {
-    std::ifstream in(std::string(FUZZ_REGRESSIONS) + "/LibraryFilePlayer/" + name, std::ios::binary);
+    std::ifstream in(std::string(buildpaths::testData()) + "/LibraryFilePlayer/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

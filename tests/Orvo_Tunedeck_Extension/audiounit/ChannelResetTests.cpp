@@ -61,7 +61,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"bank select MSB waiting for the next program", {cc(0, 8), cc(32, 0), program(16), cc(0, 1)}, {}, {program(19)}},
+    {"bank select MSB waiting for the next program", {cc(0, 8), cc(32, 0), program(16), cc(0, 1)}, {}, {program(17)}},
     {"bank select LSB set again after the reset", {cc(0, 0), cc(32, 1), program(5), cc(32, 2)}, {cc(32, 3)},
      {program(6)}},
     {"the bank its program took", {cc(0, 8), program(16)}, {}, {}},
