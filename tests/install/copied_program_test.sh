@@ -7,9 +7,7 @@ program=$1
 resources=$2
 modules=$3
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/scratch_folder.sh"
 
 mkdir "$work/bin"
 cp "$program" "$work/bin/Orvo-Tunedeck2"

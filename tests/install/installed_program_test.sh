@@ -8,9 +8,7 @@ set -euo pipefail
 cmake=$1
 build=$2
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/scratch_folder.sh"
 
 "$cmake" --install "$build" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$work/moved"

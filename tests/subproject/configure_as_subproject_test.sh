@@ -8,9 +8,7 @@ source=$2
 cc=$3
 cxx=$4
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/scratch_folder.sh"
 
 mkdir "$work/outer"
 cat >"$work/outer/CMakeLists.txt" <<OUTER
