@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/foundation/ProgramSignals.h"
 
@@ -18,12 +21,8 @@ namespace foundation {
 namespace {
 
 constexpr std::chrono::milliseconds kDefaultLockWait{3000};
-// The pauses between two tries of a lock another process holds: the first short, so that a lock let go between two
-// writes of a busy writer is soon found free, each next one twice as long up to the longest, which is also how late
-// a termination signal ends the wait. No signal wakes the wait: it keeps its limit whatever else the process does
-// with signals.
-constexpr std::chrono::microseconds kFirstPause{500};
-constexpr std::chrono::microseconds kLongestPause{10'000};
+// How often a wait looks whether a termination signal has arrived: also how late such a signal ends it.
+constexpr std::chrono::milliseconds kSignalLook{10};
 
 // One try; 0 when the lock is taken, else why not (EWOULDBLOCK: another process holds it).
 int tryLock(int fd) {
@@ -33,13 +32,71 @@ int tryLock(int fd) {
     return 0;
 }
 
-// Sleeps for pause, or less once stop is requested.
-void pauseUnlessStopped(std::chrono::microseconds pause, const std::stop_token& stop) {
-    std::mutex mutex;
-    std::condition_variable_any woken;
-    std::unique_lock lock(mutex);
-    woken.wait_for(lock, stop, pause, [] { return false; });
-}
+// A wait in the kernel's queue of the lock, on a thread of its own, which the waiter may leave at any time. A lock let
+// go wakes the processes waiting there at once; tries between pauses instead let a process that takes it again as
+// soon as it has let it go keep it from the others for seconds. No signal ends a wait in the kernel, so one that is
+// left goes on, on a second descriptor of the same open file, until it ends: a lock it takes then it lets go at once.
+class KernelWait {
+public:
+    // Whether the thread's wait has ended, and how: 0 with the lock, else the error.
+    struct Outcome {
+        bool ended = false;
+        int error = 0;
+    };
+
+    // Started on a descriptor of fd's open file; nothing when none can be made (errno says why).
+    static std::shared_ptr<KernelWait> start(int fd) {
+        const int waiting = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (waiting < 0) return nullptr;
+        auto wait = std::make_shared<KernelWait>();
+        try {
+            std::thread([wait, waiting] { wait->run(waiting); }).detach();
+        } catch (const std::system_error& error) {
+            ::close(waiting);
+            errno = error.code().value();
+            return nullptr;
+        }
+        return wait;
+    }
+
+    // Waits for the thread's wait to end, until `until` or a stop request.
+    Outcome waitFor(std::chrono::steady_clock::time_point until, const std::stop_token& stop) {
+        std::unique_lock lock(mutex_);
+        ended_.wait_until(lock, stop, until, [this] { return outcome_.ended; });
+        return outcome_;
+    }
+
+    // The waiter goes: a lock the thread takes from now on is let go. Whether the thread had taken it already
+    // (which the waiter then holds).
+    bool leave() {
+        const std::lock_guard lock(mutex_);
+        left_ = true;
+        return outcome_.ended && outcome_.error == 0;
+    }
+
+private:
+    void run(int waiting) {
+        int error = 0;
+        while (::flock(waiting, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error = errno;
+                break;
+            }
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            if (left_ && error == 0) ::flock(waiting, LOCK_UN);
+            outcome_ = {true, error};
+        }
+        ended_.notify_all();
+        ::close(waiting);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable_any ended_;
+    Outcome outcome_;
+    bool left_ = false;
+};
 
 std::string secondsText(std::chrono::milliseconds wait) {
     char text[32];
@@ -65,23 +122,43 @@ ExclusiveLock::ExclusiveLock(int fd, std::chrono::milliseconds wait, std::stop_t
         return;
     }
     const auto until = std::chrono::steady_clock::now() + wait;
-    for (auto pause = kFirstPause;; pause = std::min(2 * pause, kLongestPause)) {
-        error_ = tryLock(fd_);
-        if (error_ == 0) return;
-        if (error_ != EWOULDBLOCK) {
-            state_ = State::failed;
-            return;
-        }
-        const auto left = until - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) {
-            state_ = State::busy;
-            return;
-        }
+    error_ = tryLock(fd_);
+    if (error_ == 0) return;
+    if (error_ != EWOULDBLOCK) {
+        state_ = State::failed;
+        return;
+    }
+    if (wait <= std::chrono::milliseconds::zero()) {
+        state_ = State::busy;
+        return;
+    }
+    const std::shared_ptr<KernelWait> kernel = KernelWait::start(fd_);
+    if (!kernel) {
+        error_ = errno;
+        state_ = State::failed;
+        return;
+    }
+    for (;;) {
         if (stop.stop_requested() || terminationSignal() != 0) {
             state_ = State::stopped;
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) {
+            state_ = State::busy;
+            break;
+        }
+        const KernelWait::Outcome outcome = kernel->waitFor(std::min(until, now + kSignalLook), stop);
+        if (outcome.ended) {
+            error_ = outcome.error;
+            state_ = error_ == 0 ? State::held : State::failed;
             return;
         }
-        pauseUnlessStopped(std::min(pause, std::chrono::ceil<std::chrono::microseconds>(left)), stop);
+    }
+    // The thread may have taken the lock between the last look and now: then it is held after all.
+    if (kernel->leave()) {
+        error_ = 0;
+        state_ = State::held;
     }
 }
 

@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ChildWait.h"
@@ -134,6 +137,79 @@ TEST(ExclusiveLock, AWaitKeepsItsLimitWhateverTheProcessDoesWithSignals) {
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
             << (WIFSIGNALED(*status) ? "ended by signal " + std::to_string(WTERMSIG(*status)) : "not told busy");
         EXPECT_LT(took, kEndsWithin);
+    }
+}
+
+// Several busy writers, each a process that takes the lock again as soon as it has let it go, all get it, and none
+// waits out its limit: the wait does not leave a writer outside while the others keep passing the lock between them.
+TEST(ExclusiveLock, EachOfSeveralBusyWritersGetsTheLockInTurn) {
+    const testsupport::TestFolder folder;
+    constexpr int kWriters = 5;
+    // How long the writers keep at it, and how long each holds the lock a time: a write of a small file or two.
+    constexpr std::chrono::milliseconds kBusyFor{3000};
+    constexpr std::chrono::microseconds kHold{1000};
+    // Each wait's limit: a bound, not a measure, generous for a busy machine, yet well inside the time the writers
+    // keep at it, so that a writer left outside the whole while runs into it.
+    constexpr std::chrono::milliseconds kWait{1500};
+    struct Tally {
+        int held = 0;
+        int busy = 0;  // waits that ran into their limit
+        int other = 0;
+        long long longestWaitMicroseconds = 0;
+    };
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    struct Writer {
+        pid_t pid = -1;
+        int said = -1;
+    };
+    std::vector<Writer> writers(kWriters);
+    for (Writer& writer : writers) {
+        int said[2];
+        ASSERT_EQ(::pipe(said), 0);
+        writer.pid = ::fork();
+        ASSERT_GE(writer.pid, 0);
+        if (writer.pid == 0) {
+            ::close(start[1]);
+            ::close(said[0]);
+            char go;
+            if (::read(start[0], &go, 1) != 0) ::_exit(1);
+            Tally tally;
+            const auto until = std::chrono::steady_clock::now() + kBusyFor;
+            while (std::chrono::steady_clock::now() < until) {
+                const auto asked = std::chrono::steady_clock::now();
+                const ExclusiveLock lock = foundation::lockFolder(folder.path(), kWait);
+                const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - asked);
+                tally.longestWaitMicroseconds = std::max<long long>(tally.longestWaitMicroseconds, waited.count());
+                if (lock.held()) {
+                    ++tally.held;
+                    std::this_thread::sleep_for(kHold);
+                } else if (lock.state() == State::busy) {
+                    ++tally.busy;
+                } else {
+                    ++tally.other;
+                }
+            }
+            ::_exit(::write(said[1], &tally, sizeof tally) == sizeof tally ? 0 : 1);
+        }
+        ::close(said[1]);
+        writer.said = said[0];
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // every writer begins when the pipe closes
+    for (std::size_t w = 0; w < writers.size(); ++w) {
+        SCOPED_TRACE("writer " + std::to_string(w));
+        Tally tally;
+        const bool told = ::read(writers[w].said, &tally, sizeof tally) == sizeof tally;
+        ::close(writers[w].said);
+        const std::optional<int> status = testsupport::waitForChildOrKill(writers[w].pid);
+        ASSERT_TRUE(told && status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the writer did not say";
+        std::cout << "[ figure   ] writer " << w << ": held " << tally.held << " times, ran into the limit "
+                  << tally.busy << " times, longest wait " << tally.longestWaitMicroseconds / 1000.0 << " ms\n";
+        EXPECT_GT(tally.held, 0);
+        EXPECT_EQ(tally.busy, 0);
+        EXPECT_EQ(tally.other, 0);
     }
 }
 
