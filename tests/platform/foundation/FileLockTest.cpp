@@ -213,6 +213,19 @@ TEST(ExclusiveLock, EachOfSeveralBusyWritersGetsTheLockInTurn) {
     }
 }
 
+// A wait that ran out leaves nothing behind that holds the lock once its holder lets go, even while the lock that
+// was not had still lives.
+TEST(ExclusiveLock, AWaitThatRanOutTakesNothingWhenTheHolderLetsGoLater) {
+    const testsupport::TestFolder folder;
+    testsupport::StoppedLockHolder holder(folder.path());
+    ASSERT_TRUE(holder.holds());
+    const ExclusiveLock notHad = foundation::lockFolder(folder.path(), std::chrono::milliseconds(50));
+    ASSERT_EQ(notHad.state(), State::busy);
+    holder.release();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return foundation::lockFolder(folder.path(), std::chrono::milliseconds(0)).held(); }));
+}
+
 // A lock taken stays held while it lives, also against a try of this process (each open has a lock of its own), and
 // goes with it.
 TEST(ExclusiveLock, AHeldLockKeepsOthersOutUntilItGoes) {
