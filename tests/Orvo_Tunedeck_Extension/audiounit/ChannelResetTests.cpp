@@ -32,20 +32,23 @@ using synth_test::HeldChannel;
 using Message = std::vector<std::uint8_t>;
 using Messages = std::vector<Message>;
 
-// The song, in frames at 48 kHz: the settings, the reset, the settings after it, the place a seek lands on (half
-// of the song, a whole number of cycles), the note and its release, the song's last event. Events lie inside their
-// cycles, never on a boundary.
+// The song, in frames at 48 kHz: the settings, the reset, the settings after it, the place a seek lands on (a
+// quarter of the song, a whole number of cycles), the note and its release, the song's last event. Events lie inside
+// their cycles, never on a boundary. From the note's release to the end, and on to the note of a loop's second pass,
+// the reverb a channel or its program's bank sends the note to rings out (CC91 at 60: -50 dB against the second
+// pass's note with 1.1 s between them, -89 dB with 2.5 s).
 constexpr AUEventSampleTime kCycle = 512;
 constexpr AUEventSampleTime kOffset = 100;
 constexpr AUEventSampleTime kReset = 10 * kCycle + kOffset;
 constexpr AUEventSampleTime kAfterReset = 20 * kCycle + kOffset;
-constexpr AUEventSampleTime kSongEnd = 128 * kCycle;
-constexpr AUEventSampleTime kPlace = kSongEnd / 2;
+constexpr AUEventSampleTime kPlace = 64 * kCycle;
+constexpr AUEventSampleTime kSongEnd = 256 * kCycle;
 constexpr AUEventSampleTime kBeyond = kPlace + 3 * kCycle + kOffset;
 constexpr AUEventSampleTime kNote = kPlace + 10 * kCycle + kOffset;
 constexpr AUEventSampleTime kRelease = kNote + 20 * kCycle;
 constexpr int kNoteCycles = 50;
-// How far the note rendered by two roads may lie apart: what is left of a tail from before (a loop's first pass).
+// How far the note rendered by two roads may lie apart: what is left of a tail from before (a loop's first pass, the
+// song before a stop).
 constexpr double kRenderToleranceDecibels = -60.0;
 constexpr std::size_t kChorusSend = 93;
 
@@ -73,6 +76,8 @@ const Case kCases[] = {
     {"pedal the reset lifted", {cc(64, 127)}, {}, {}},
     {"pedal put down after the reset", {cc(64, 127)}, {cc(64, 100)}, {}},
     {"chorus and reverb sends", {cc(91, 100), cc(93, 100)}, {cc(91, 60), cc(93, 70)}, {}},
+    {"reverb send", {cc(91, 100)}, {cc(91, 60)}, {}},
+    {"a program whose bank sends to the reverb", {program(19)}, {}, {}},
     {"pan", {cc(10, 0)}, {}, {}},
     {"pan set again", {cc(10, 0)}, {cc(10, 110)}, {}},
     {"volume", {cc(7, 30)}, {}, {}},
@@ -195,7 +200,8 @@ protected:
         std::cout << "[ figure   ] " << GetParam().name << ", " << road << ": render difference " << difference
                   << " dB\n";
         // The chorus's sweep stands where the frames it processed left it, which a loop's first pass or a song
-        // played before a stop moved on: a chorused note is held to the synthesizer's record alone there.
+        // played before a stop moved on: a chorused note is held to the synthesizer's record alone there. (Only CC93
+        // counts here: no case plays a program whose bank sends to the chorus, which would come out 15 dB apart.)
         const bool chorused = expected.controllers[kChorusSend] > 0;
         if (!chorused || std::string(road) == "seek") EXPECT_LT(difference, kRenderToleranceDecibels);
     }
@@ -215,7 +221,7 @@ TEST_P(ChannelReset, ASeekPastTheResetGivesWhatPlayingStraightGives) {
     moved.unit->startSequencer();
     const AUEventSampleTime startedAt = moved.rendered();
     moved.cycles(kPlayedCycles);
-    moved.unit->seekSequencer(0.5);
+    moved.unit->seekSequencer(static_cast<double>(kPlace) / static_cast<double>(kSongEnd));
     moved.cyclesUntil(kNote - kPlace, startedAt + kPlayedCycles);
     expectTheSame("seek");
 }
@@ -233,8 +239,9 @@ TEST_P(ChannelReset, AStoppedUnitHoldsWhatAFreshOneHolds) {
     moved.unit->startSequencer();
     moved.cyclesUntil(kRelease, moved.rendered());
     moved.unit->stopSequencer();
-    // Long enough for the song's last note and its reverb to have rung out.
-    moved.cycles(200);
+    // Long enough for the song's last note and its reverb to have rung out (the church organ's: -62 dB against the
+    // next note after 200 cycles, -93 dB after 300).
+    moved.cycles(300);
     straight.cycles(static_cast<int>(moved.rendered()));
     EventListBuilder note;
     const AUEventSampleTime at = (moved.rendered() + 1) * kCycle;
