@@ -4,8 +4,7 @@
 // start to that point and on, as every channel should then be as a player that had played from the start would have
 // it. The straight play is the window's own, which the random songs' road test holds to the program's render and the
 // peer (the render passes the host's reverb, which the window's player does not have). Each note after the move that
-// nothing from before it sounds over is heard, starts within a quarter of a millisecond of the straight play's (plus
-// the window's kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (on
+// nothing from before it sounds over is heard, starts within a quarter of a millisecond of the straight play's, holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (on
 // a chorused channel, what the chorus's sweep can move it by more, while the difference of the sides, which holds no
 // chorus, stays within kPeakToleranceDecibels, and the chorus itself is there), and so does the level envelope; a
 // pause or a stop leaves nothing sounding once what
@@ -678,7 +677,7 @@ protected:
         // One synthesizer on both sides, with the same effects: onsets as beside the render.
         NoteTolerances tolerances;
         tolerances.levelDecibels = kPeakToleranceDecibels;
-        tolerances.onsetSeconds = kRoadsOnsetToleranceSeconds + tempoMarkerDelaySeconds(songCsv(song));
+        tolerances.onsetSeconds = kRoadsOnsetToleranceSeconds;
         tolerances.onsetSpanSeconds = kBeforeReverbSeconds;
         tolerances.reference = "the straight play";
         const SongSignal ours = window.from(resumed);
