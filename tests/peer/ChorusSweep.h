@@ -1,10 +1,11 @@
 #pragma once
-
-#include <vector>
 // What the synthesizer's chorus can do to a note between two plays of one song. Its sweep runs on with the frames the
 // effects render, so after a move it stands at another point than on the straight play, and its delayed copies then
 // add to a note or take from it otherwise. The figures come from the synthesizer itself (the default modulator of
-// CC93, the product's chorus send gain, the chorus's voices and level), so that they follow any change there.
+// CC93, the product's chorus send gain, the chorus's voices, level, depth and speed), so that they follow any change
+// there.
+
+#include <vector>
 
 namespace peertest {
 
