@@ -51,16 +51,12 @@ PeerCase drumHits(const char* name, long length) {
     return {name, song(track(1, lines, tick - 480 + length)), notes};
 }
 
-// Runs of the library's player and the window's player that keep their own timing of tempo events.
+// The library's player keeps its own timing of tempo events.
 std::vector<KeptDifference> tempoKept() {
     return {{Road::library,
              "the library's player keeps 120 bpm whatever the file's tempo events say; the peer plays the song "
              "without them",
-             true, false},
-            {Road::window,
-             "the window's player takes a tempo marker's factor one render cycle late (and at the marker's "
-             "precision): onsets after a tempo change may be off by one cycle's worth of the change",
-             false, true}};
+             true}};
 }
 
 // Two's complement SMPTE division: 25 frames a second of 40 ticks, a millisecond a tick.
@@ -153,7 +149,7 @@ std::vector<PeerCase> makeCases() {
                      // The peer counts this file at 24 frames a second, 4 % slow: the onsets are checked against
                      // the song's own seconds in the MIDI file tests, here only that every note is heard in tune.
                      {{250, 750, false}, {1000, 300, false}},
-                     {{Road::library, "the library's player refuses SMPTE-timed files", false, false, true}},
+                     {{Road::library, "the library's player refuses SMPTE-timed files", false, true}},
                      smpte25x40,
                      1000.0,
                      "the peer plays an SMPTE file of 25 frames a second at 24, so onsets are not compared"});

@@ -29,8 +29,6 @@ struct KeptDifference {
     const char* reason;
     // The peer plays the song with its tempo events left out, and the notes are timed at 120 bpm.
     bool withoutTempo = false;
-    // Onsets after the song's tempo changes may be off by up to one render cycle's worth of the change.
-    bool tempoMarkerDelay = false;
     // The road refuses the song: nothing of it is compared.
     bool refused = false;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <tuple>
 
 namespace peertest {
@@ -30,19 +29,6 @@ std::string describe(const std::optional<double>& value, const char* pattern, do
 
 }  // namespace
 
-double tempoMarkerDelaySeconds(const std::string& csv) {
-    std::istringstream in(csv);
-    double before = 1.0, seconds = 0.0;
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t at = line.find(", Tempo, ");
-        if (at == std::string::npos) continue;
-        const double ratio = 500000.0 / std::stod(line.substr(at + 9));
-        seconds += 2.0 * kWindowCycleFrames * std::abs(ratio - before) / ratio / 48000.0;
-        before = ratio;
-    }
-    return seconds;
-}
-
 const KeptDifference* keptDifference(const PeerCase& song, Road road) {
     for (const KeptDifference& kept : song.kept)
         if (kept.road == road) return &kept;
@@ -57,9 +43,7 @@ std::string peerSongFor(const PeerCase& song, Road road) {
 ComparedNotes compareWithPeer(const PeerCase& song, Road road, const SongSignal& ours, const SongSignal& peer,
                               bool ends) {
     const std::string csv = peerSongFor(song, road);
-    const KeptDifference* kept = keptDifference(song, road);
     NoteTolerances tolerances;
-    tolerances.onsetSeconds += kept != nullptr && kept->tempoMarkerDelay ? tempoMarkerDelaySeconds(csv) : 0.0;
     std::vector<NoteWindow> windows;
     for (const PeerNote& note : song.notes)
         windows.push_back({tickSeconds(song, csv, note.tick), tickSeconds(song, csv, note.tick + note.spanTicks),

@@ -27,10 +27,6 @@ constexpr unsigned kWindowCycleFrames = 256;
 constexpr double kRateHz = 48000.0;
 constexpr double kExtraSeconds = 1.5;
 
-// The most the window's player can be off after the song's tempo events (csvmidi text), because each takes effect
-// one cycle late: for every change, the position runs on at the old speed for up to two cycles.
-double tempoMarkerDelaySeconds(const std::string& csv);
-
 // The difference the road keeps from the peer on this song, or none.
 const KeptDifference* keptDifference(const PeerCase& song, Road road);
 // The song as the peer plays it for the road: without its tempo events where the road keeps 120 bpm.

@@ -4,13 +4,13 @@
 // start to that point and on, as every channel should then be as a player that had played from the start would have
 // it. The straight play is the window's own, which the random songs' road test holds to the program's render and the
 // peer (the render passes the host's reverb, which the window's player does not have). Each note after the move that
-// nothing from before it sounds over is heard, starts within a quarter of a millisecond of the straight play's (plus
-// the window's kept tempo difference), holds its pitch within 5 cents and its peak within kPeakToleranceDecibels (on
-// a chorused channel, what the chorus's sweep can move it by more, while the difference of the sides, which holds no
-// chorus, stays within kPeakToleranceDecibels, and the chorus itself is there), and so does the level envelope; a
-// pause or a stop leaves nothing sounding once what
-// it cut has rung out (its tail, and the reverb's as far as the channel sends to it, as for the notes played
-// straight). The seeds take the moves in turn, so that any seven seeds in a row make every move; each seed's move is
+// nothing from before it sounds over is heard, starts within a quarter of a millisecond of the straight play's, holds
+// its pitch within 5 cents and its peak within kPeakToleranceDecibels (on a chorused channel, what the chorus's sweep
+// can move it by more, or where the chorus's copies can cancel it, its power what the sweep can move that by, while
+// the difference of the sides, which holds no chorus, stays within kPeakToleranceDecibels, and the chorus itself is
+// there), and so does the level envelope; a pause or a stop leaves nothing sounding once what it cut has rung out
+// (its tail, and the reverb's as far as the channel sends to it, as for the notes played straight). The seeds take
+// the moves in turn, so that any seven seeds in a row make every move; each seed's move is
 // placed where notes follow it (in a song where no place of it has any, the next move in turn is made), and a move
 // after which no note is compared fails. Every other round of seven seeds makes its move while a pedal is held down
 // and lifted only after a note compared after the move was released under it, so that a move that does not give the
@@ -55,16 +55,19 @@ constexpr int64_t kMuteParameter = 1016;
 // sample). The chorus writes one signal to both sides, so the difference of the sides (sideOf) holds none of it:
 // that is held to kPeakToleranceDecibels like an unchorused song. The sound itself of a chorused channel's notes may
 // lie as far off as the sweep can move them (chorusSweepDecibels, at the most the channel sends while they sound),
-// and no further: the notes of other channels and the level envelope outside the chorused notes are held as if no
-// chorus sounded. Whether the chorus is there at all the sweep cannot hide: the straight play rendered again with
-// every chorus send of the song taken away (withoutChorus) leaves, taken from each play, that play's chorus (and
-// whatever else differs from it); where the straight play's chorus of a chorused note lies above
-// kChorusPresentDecibels, that of the moved play may lie at most kChorusPresenceDecibels below it, by its power over
-// the note's sound (the sweep moves how the chorus's voices add, not how much they send). The envelope counts what
-// is quieter than kChorusFloorDecibels as silence where the chorus sounds.
+// and no further; where that send's copies can outweigh the dry sound and so cancel a note, no peak is bound, but the
+// note's power over up to kSweptPowerSeconds of it is (chorusedPowerOff). The notes of other channels and the level
+// envelope outside the chorused notes are held as if no chorus sounded. Whether the chorus is there at all the sweep
+// cannot hide: the straight play rendered again with every chorus send of the song taken away (withoutChorus) leaves,
+// taken from each play, that play's chorus (and whatever else differs from it); where the straight play's chorus of a
+// chorused note lies above kChorusPresentDecibels, that of the moved play may lie at most kChorusPresenceDecibels
+// below it, by its power over the note's sound (the sweep moves how the chorus's voices add, not how much they send).
+// The envelope counts what is quieter than kChorusFloorDecibels as silence where the chorus sounds.
 constexpr double kChorusFloorDecibels = kHeardDecibels + 10.0;
 constexpr double kChorusPresenceDecibels = 10.0;
 constexpr double kChorusPresentDecibels = kHeardDecibels - 20.0;
+// Where the copies can cancel a note, its power is compared over this much of it from its start (chorusedPowerOff).
+constexpr double kSweptPowerSeconds = 1.0;
 // Where the sides' difference of a note is compared: from this long before its start, and only where what sounds
 // there before it lies this far below its peak.
 constexpr double kSideLeadSeconds = 0.025;
@@ -549,11 +552,12 @@ SongSignal difference(const std::vector<float>& stereo, std::size_t from, const 
 
 // What the chorus allows after `from`: each window of a chorused channel's note (windowNotes, in the order of
 // `windows`) may lie as far off as the sweep can move it at the most its channel sends to the chorus while it
-// sounds, the windows of other channels nothing; the spans where chorused notes sound, each with its own allowance,
-// for the level envelope.
+// sounds (that send in `sends`, 0 for a window not chorused), the windows of other channels nothing; the spans where
+// chorused notes sound, each with its own allowance, for the level envelope.
 Spans allowChorus(const RandomSong& song, const std::vector<SongNote>& struck, const std::vector<SongNote>& windowNotes,
-                  double from, std::vector<NoteWindow>& windows) {
+                  double from, std::vector<NoteWindow>& windows, std::vector<double>& sends) {
     Spans chorused;
+    sends.assign(windows.size(), 0.0);
     for (const SongNote& note : struck) {
         const double send = chorusSendOf(song, note);
         if (send <= 0.0 || note.soundUntil <= from) continue;
@@ -566,6 +570,7 @@ Spans allowChorus(const RandomSong& song, const std::vector<SongNote>& struck, c
                 note.soundUntil - from <= noteWindow.start)
                 continue;
             noteWindow.levelAllowanceDecibels = std::max(noteWindow.levelAllowanceDecibels, allowance);
+            sends[i] = std::max(sends[i], send);
             // An onset lies where the attack first reaches a share of the peak: a peak k times another moves it by
             // that share of the attack for each unit of k - 1.
             const double attack = bankAttackSeconds(own.channel == kDrumChannel, own.program, own.key);
@@ -576,6 +581,31 @@ Spans allowChorus(const RandomSong& song, const std::vector<SongNote>& struck, c
         }
     }
     return chorused;
+}
+
+// Where a note's copies can cancel it (its peak allowance infinite), its power from its start over up to
+// kSweptPowerSeconds lies further from the straight play's than kPeakToleranceDecibels and what the sweep can do to
+// the power of a note of the straight play's envelope there at that send (chorusSweepPowerDecibels): a line. A
+// note shorter than kLeastSweptSeconds is held by the sides' difference and the chorus's presence alone.
+std::optional<std::string> chorusedPowerOff(const SongSignal& ours, const SongSignal& straight,
+                                            const NoteWindow& window, double send) {
+    if (!window.level || !std::isinf(window.levelAllowanceDecibels)) return std::nullopt;
+    const double step = sweepStepSeconds();
+    const double to = std::min(window.end, window.start + kSweptPowerSeconds);
+    std::vector<double> envelope;
+    for (double t = window.start; t + step <= to; t += step)
+        envelope.push_back(std::pow(10.0, straight.powerDecibels(t, t + step) / 10.0));
+    const double allowed = kPeakToleranceDecibels + chorusSweepPowerDecibels(send, envelope);
+    if (std::isinf(allowed)) return std::nullopt;
+    const double level = ours.powerDecibels(window.start, to);
+    const double theirs = straight.powerDecibels(window.start, to);
+    if (std::abs(level - theirs) <= allowed) return std::nullopt;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "the note at %.3f s at %.1f dBFS (power to %.3f s), the straight play's at %.1f dBFS (allowed "
+                  "±%.1f dB)",
+                  window.start, level, to, theirs, allowed);
+    return line;
 }
 
 // Where the chorus of a chorused note's sound (the spans, from `clear` on) lies further below the straight play's than
@@ -678,7 +708,7 @@ protected:
         // One synthesizer on both sides, with the same effects: onsets as beside the render.
         NoteTolerances tolerances;
         tolerances.levelDecibels = kPeakToleranceDecibels;
-        tolerances.onsetSeconds = kRoadsOnsetToleranceSeconds + tempoMarkerDelaySeconds(songCsv(song));
+        tolerances.onsetSeconds = kRoadsOnsetToleranceSeconds;
         tolerances.onsetSpanSeconds = kBeforeReverbSeconds;
         tolerances.reference = "the straight play";
         const SongSignal ours = window.from(resumed);
@@ -715,8 +745,12 @@ protected:
         std::vector<SongNote> windowNotes;
         for (const SongNote& note : notesOfSong)
             if (note.start >= clearAfter(notesOfSong, from, tail)) windowNotes.push_back(note);
-        const Spans chorused = allowChorus(song, struck, windowNotes, from, windows);
+        std::vector<double> sends;
+        const Spans chorused = allowChorus(song, struck, windowNotes, from, windows, sends);
         ComparedNotes notes = compareNotes(windows, label, ours, theirs, tolerances);
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (const auto off = chorusedPowerOff(ours, theirs, windows[i], sends[i]))
+                notes.differences.push_back(label + *off);
         if (windows.empty()) notes.differences.push_back(label + "no note compared after the move");
         compareEnvelopes(label, ours, theirs, clearAfter(notesOfSong, from, tail) - from, tolerances.onsetSeconds,
                          kPeakToleranceDecibels, tolerances.reference, notes, chorused, kChorusFloorDecibels,
@@ -852,6 +886,46 @@ TEST(RandomInterruptionsOfTheWindowsPlayerChorus, TheSweepMovesANoteAsFarAsTheCo
     EXPECT_EQ(chorusSendThousandths(0.0, 127, -1000.0), 0.0);
 }
 
+// Where the copies can cancel a note, its power over a steady half second still holds it: from the least send whose
+// copies outweigh the dry sound to a full one, a note 13.96 dB off fails and one half a decibel off passes, and over
+// such a half second the sweep moves the power of no tone by as much as 13.96 dB less the tolerance. Over less than
+// kLeastSweptSeconds no bound holds.
+struct PowerCase {
+    const char* what;
+    bool fullSend;
+    double offDecibels;
+    bool passes;
+};
+
+constexpr std::array kPowerCases{
+    PowerCase{"a full send, 13.96 dB quieter", true, -13.96, false},
+    PowerCase{"a full send, 13.96 dB louder", true, 13.96, false},
+    PowerCase{"a full send, 0.5 dB quieter", true, -0.5, true},
+    PowerCase{"the least send that can cancel, 13.96 dB quieter", false, -13.96, false},
+    PowerCase{"the least send that can cancel, 0.5 dB louder", false, 0.5, true},
+};
+
+TEST(RandomInterruptionsOfTheWindowsPlayerChorus, WhereTheCopiesCanCancelANoteItsPowerOverTheSweepStillHoldsIt) {
+    const double cancelling = 1000.0 * kCentredPanGain / chorusCopiesShare(1000.0);
+    ASSERT_LT(cancelling, 1000.0);
+    for (const PowerCase& c : kPowerCases) {
+        const double send = c.fullSend ? 1000.0 : std::ceil(cancelling);
+        NoteWindow window{0.0, 0.5, true, false, true};
+        window.levelAllowanceDecibels = chorusSweepDecibels(send);
+        ASSERT_TRUE(std::isinf(window.levelAllowanceDecibels)) << c.what;
+        EXPECT_EQ(!chorusedPowerOff(steadyChorus(-20.0 + c.offDecibels), steadyChorus(-20.0), window, send).has_value(),
+                  c.passes)
+            << c.what;
+    }
+    const auto steady = [](double seconds) {
+        return std::vector<double>(static_cast<std::size_t>(std::ceil(seconds / sweepStepSeconds())), 1.0);
+    };
+    EXPECT_EQ(chorusSweepPowerDecibels(0.0, steady(0.5)), 0.0);
+    for (const double send : {std::ceil(cancelling), 1000.0})
+        EXPECT_LT(chorusSweepPowerDecibels(send, steady(0.5)), 13.96 - kPeakToleranceDecibels) << send;
+    EXPECT_TRUE(std::isinf(chorusSweepPowerDecibels(1000.0, steady(kLeastSweptSeconds / 2))));
+}
+
 // A chorused note's channel alone may lie off the straight play by what the sweep can do: the notes of other channels
 // under it are held as if nothing were chorused.
 TEST(RandomInterruptionsOfTheWindowsPlayerChorus, OnlyTheChorusedChannelsNotesMayLieOff) {
@@ -867,7 +941,8 @@ TEST(RandomInterruptionsOfTheWindowsPlayerChorus, OnlyTheChorusedChannelsNotesMa
     ASSERT_EQ(struck.size(), 3u);
     std::vector<NoteWindow> windows = noteWindows(notes, Beside::ours);
     ASSERT_EQ(windows.size(), notes.size());
-    const Spans chorused = allowChorus(song, struck, notes, 0.0, windows);
+    std::vector<double> sends;
+    const Spans chorused = allowChorus(song, struck, notes, 0.0, windows, sends);
     // The held note and the one struck over it on its channel are chorused; the other channel's note is not.
     EXPECT_EQ(chorused.size(), 2u);
     for (std::size_t i = 0; i < notes.size(); ++i) {

@@ -667,13 +667,7 @@ double heldToLeastLengthUntil(const RandomSong& song) {
 }
 
 PeerCase songCase(const RandomSong& song) {
-    return {"a random song",
-            songCsv(song),
-            {},
-            {{Road::window,
-              "the window's player takes a tempo marker's factor one render cycle late: onsets after a tempo change "
-              "may be off by one cycle's worth of the change",
-              false, true}}};
+    return {"a random song", songCsv(song), {}};
 }
 
 }  // namespace peertest

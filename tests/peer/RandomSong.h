@@ -156,7 +156,7 @@ constexpr double kLeastNoteSeconds = 0.010;
 // that note plus kLeastNoteSeconds, until when ours holds it; 0 otherwise.
 double heldToLeastLengthUntil(const RandomSong& song);
 
-// The song as a case of the peer table, with its notes and the window road's tempo difference.
+// The song as a case of the peer table.
 PeerCase songCase(const RandomSong& song);
 
 }  // namespace peertest

@@ -132,17 +132,6 @@ std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside b
     return windows;
 }
 
-void allowTempoLag(std::vector<NoteWindow>& windows, const RandomSong& song, double from) {
-    std::string tempos = "0, 0, Header, 1, 1, " + std::to_string(song.division) + "\n";
-    for (NoteWindow& window : windows) {
-        std::string before;
-        for (const SongItem& item : song.items)
-            if (item.kind == SongItem::Kind::tempo && songSeconds(song, item.tick) <= window.start + from + 1e-9)
-                before += "1, " + std::to_string(item.tick) + ", Tempo, " + std::to_string(item.first) + "\n";
-        window.onsetAllowanceSeconds += tempoMarkerDelaySeconds(tempos + before);
-    }
-}
-
 void RandomRunTally::add(const ComparedNotes& compared) {
     ++songs;
     for (const std::string& line : compared.measured) notes += line.find("] note ") != std::string::npos ? 1 : 0;

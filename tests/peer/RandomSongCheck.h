@@ -85,10 +85,6 @@ NoteTolerances besideTheRender(Beside beside);
 std::vector<NoteWindow> noteWindows(const std::vector<SongNote>& notes, Beside beside, double from = 0.0,
                                     double movedTailSeconds = 0.0);
 
-// Lets each note's onset lie later by what the window's player's kept tempo lag (tempoMarkerDelaySeconds) can add up
-// to by its start: the lag of the song's tempo events up to then, counted from `from`.
-void allowTempoLag(std::vector<NoteWindow>& windows, const RandomSong& song, double from = 0.0);
-
 // A run's figures: songs played and passed, the worst onset and peak differences met.
 struct RandomRunTally {
     std::size_t songs = 0;

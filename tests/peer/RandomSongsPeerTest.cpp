@@ -125,14 +125,6 @@ const std::array kKeptDifferences{
                       }
                       return found;
                   }},
-    KeptOnPurpose{"the window's player takes a tempo marker's factor one render cycle late: its onsets after a tempo "
-                  "change may be off by one cycle's worth of each change, and only on that road",
-                  [](const PlayedSong& p) {
-                      const PeerCase peerCase = songCase(p.song);
-                      const KeptDifference* kept = keptDifference(peerCase, p.road);
-                      return breachIf(kept != nullptr && (p.road != Road::window || !kept->tempoMarkerDelay),
-                                      std::string("a tempo allowance on ") + roadName(p.road));
-                  }},
     KeptOnPurpose{"levels are the synthesizer's own: velocity, volume and expression act as their squares (the peer's "
                   "as their 5/3 power), the pan law keeps the power (+3.0 dB at a side, the peer's +4.3 dB), the peer "
                   "starts a channel at volume 90 and is 2.6 dB louder at full scale, so a note's peak differs from the "
@@ -185,19 +177,11 @@ protected:
         const std::filesystem::path file = writeRandomSong(song, folder_.path(), name);
         const SongSignal ours = roads_.play(road, file, peer.seconds() + kExtraSeconds);
         const std::string label = std::string("[") + roadName(road) + "] ";
-        const KeptDifference* kept = keptDifference(peerCase, road);
-        const bool tempoLag = kept != nullptr && kept->tempoMarkerDelay;
         const std::vector<SongNote> notes = songNotes(song);
-        // The notes' windows on this road beside `beside`, with the road's tempo lag where it keeps one.
-        const auto windowsBeside = [&](Beside beside) {
-            std::vector<NoteWindow> windows = noteWindows(notes, beside);
-            if (tempoLag) allowTempoLag(windows, song);
-            return windows;
-        };
 
         NoteTolerances besideThePeer = peertest::besideThePeer();
         besideThePeer.heardMarginDecibels = kPeerLevelAllowanceDecibels;
-        ComparedNotes compared = compareNotes(windowsBeside(Beside::peer), label, ours, peer, besideThePeer);
+        ComparedNotes compared = compareNotes(noteWindows(notes, Beside::peer), label, ours, peer, besideThePeer);
         NoteTolerances endBesideThePeer = besideThePeer;
         endBesideThePeer.heldLongerUntil = heldToLeastLengthUntil(song);
         compareEnds(label, ours, peer, endBesideThePeer, compared);
@@ -213,7 +197,7 @@ protected:
         NoteTolerances againstTheRender = besideTheRender(beside);
         // korvelshell writes 16-bit samples.
         if (road == Road::korvelshell) againstTheRender.sampleStep = kSixteenBitStep;
-        compared.add(compareNotes(windowsBeside(beside), label, ours, render, againstTheRender));
+        compared.add(compareNotes(noteWindows(notes, beside), label, ours, render, againstTheRender));
         // Headless play passes the instrument through the host's effects as the render does; the others play the
         // synthesizer alone.
         if (road == Road::headless)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,13 +54,7 @@ protected:
             notes.push_back({480 * beat, 120});
         }
         return {"a song at 120 bpm turning to 60 bpm at beat 4", csv + "1, 2520, End_track\n0, 0, End_of_file\n",
-                notes, tempoKeptInWindow()};
-    }
-    static std::vector<KeptDifference> tempoKeptInWindow() {
-        return {{Road::window,
-                 "the window's player takes a tempo marker's factor one render cycle late: onsets after a tempo "
-                 "change may be off by one cycle's worth of the change",
-                 false, true}};
+                notes};
     }
     // The notes of song whose windows end before `seconds`.
     static PeerCase before(PeerCase song, double seconds) {
@@ -94,8 +89,9 @@ TEST_F(WindowMovesBesideThePeer, LoopedTheSongStartsAgainAtItsOwnTempo) {
     window.play(songs.songFile(song));
     window.render(2 * peer.seconds(), [&] { return window.player().loopCount() > 0; });
     ASSERT_EQ(window.player().loopCount(), 1) << "the song did not loop";
-    // The second pass starts with the cycle after the one that wrapped; it is the last.
-    const std::size_t second = window.frames();
+    // The second pass starts at the frame of the song's end (its last event, at tick 2520), inside the cycle that
+    // wrapped; it is the last.
+    const auto second = static_cast<std::size_t>(std::llround(tickSeconds(song, song.csv, 2520) * kRateHz));
     window.player().setLooping(false);
     window.render(peer.seconds() + kExtraSeconds);
     expectLikePeer(before(song, static_cast<double>(second) / kRateHz), Road::window, window.from(0, second), peer,
@@ -123,8 +119,7 @@ TEST_F(WindowMovesBesideThePeer, SoughtFromAFastPartIntoASlowOneTheSongPlaysAtTh
     for (long beat = 1; beat <= 7; ++beat)
         csv += "1, " + std::to_string(480 * beat) + ", Note_on_c, 0, 60, 100\n1, " + std::to_string(480 * beat + 240) +
                ", Note_off_c, 0, 60, 0\n";
-    const PeerCase song{"a song of 120, 60 and 180 bpm", csv + "1, 3600, End_track\n0, 0, End_of_file\n", {},
-                        tempoKeptInWindow()};
+    const PeerCase song{"a song of 120, 60 and 180 bpm", csv + "1, 3600, End_track\n0, 0, End_of_file\n", {}};
     // What the seek should give: the song from beat 2.5 on, at 60 bpm.
     std::string rest = "0, 0, Header, 1, 1, 480\n1, 0, Start_track\n1, 0, Tempo, 1000000\n1, 0, Program_c, 0, 16\n"
                        "1, 720, Tempo, 333333\n";
@@ -135,8 +130,7 @@ TEST_F(WindowMovesBesideThePeer, SoughtFromAFastPartIntoASlowOneTheSongPlaysAtTh
                 ", Note_off_c, 0, 60, 0\n";
         notes.push_back({tick, 240});
     }
-    const PeerCase fromBeat{"the song from beat 2.5", rest + "1, 2400, End_track\n0, 0, End_of_file\n", notes,
-                            tempoKeptInWindow()};
+    const PeerCase fromBeat{"the song from beat 2.5", rest + "1, 2400, End_track\n0, 0, End_of_file\n", notes};
     const SongSignal& peer = songs.peerRender(fromBeat, Road::window);
     window.play(songs.songFile(song));
     window.render(3.5);  // into the fast part, between its notes
