@@ -120,7 +120,9 @@ std::vector<HostAction> hostActions(std::uint64_t seed, int count) {
 
 namespace {
 
-// A short song of settings and notes on the first channels, a second long.
+constexpr double kSongSeconds = 1.0;
+
+// A short song of settings and notes on the first channels, kSongSeconds long.
 AUMIDISequencer::Events song(double rateHz) {
     AUMIDISequencer::Events events;
     const auto add = [&](double seconds, std::vector<std::uint8_t> bytes) {
@@ -135,7 +137,7 @@ AUMIDISequencer::Events song(double rateHz) {
         add(0.1, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(60 + channel), 90});
         add(0.9, {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(60 + channel), 0});
     }
-    add(1.0, {0xB0, 7, 127});
+    add(kSongSeconds, {0xB0, 7, 127});
     return events;
 }
 
@@ -223,12 +225,15 @@ public:
                 if (auto broken = restoreIntoNewUnits()) return broken;
                 break;
             case Kind::soundSet:
-                // A change of sound set silences what sounds; notes still on their way to the render come after it.
+                // A change of sound set silences what sounds; notes still on their way to the render come after it,
+                // and so does a song playing on, whose last notes ring out as they would.
                 if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 512))) return broken;
                 unit_->setOption(OrvoTunedeck_AudioUnit::kSoundSetOption, static_cast<float>(action.count));
+                if (auto broken = renderToTheSongsEnd()) return broken;
                 return silenceAfter("the sound-set change");
             case Kind::songStart:
-                unit_->sequencer()->load([rate = rateHz_](double) { return song(rate); }, std::nullopt, true);
+                // The player converts the song again at every new rate.
+                unit_->sequencer()->load([](double rate) { return song(rate); }, std::nullopt, true);
                 unit_->startSequencer();
                 // Starting gives every channel its start values.
                 for (int group = 0; group < 6; ++group) {
@@ -526,6 +531,16 @@ private:
                     << applied.value;
                 return out.str();
             }
+        }
+        return std::nullopt;
+    }
+
+    // Render cycles while the song plays, for at most its length.
+    std::optional<std::string> renderToTheSongsEnd() {
+        const std::uint32_t frames = std::min<std::uint32_t>(maximumFrames_, 512);
+        const auto cycles = static_cast<int>(std::ceil(kSongSeconds * rateHz_ / frames));
+        for (int cycle = 0; cycle < cycles && unit_->isSequencerPlaying(); ++cycle) {
+            if (auto broken = renderOne(frames)) return broken;
         }
         return std::nullopt;
     }

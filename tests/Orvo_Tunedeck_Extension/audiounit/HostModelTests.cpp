@@ -47,8 +47,9 @@ TEST(HostModel, RandomHostActionsKeepThePromises) {
               << " render cycles, " << figures.checks << " checks\n";
 }
 
-HostAction action(HostAction::Kind kind, int group = 0, float value = 0.0f) {
+HostAction action(HostAction::Kind kind, int group = 0, float value = 0.0f, int channel = 0) {
     HostAction made;
+    made.channel = channel;
     made.kind = kind;
     made.group = group;
     made.value = value;
@@ -56,9 +57,23 @@ HostAction action(HostAction::Kind kind, int group = 0, float value = 0.0f) {
     return made;
 }
 
+HostAction reallocation(double rateHz, std::uint32_t maximumFrames) {
+    HostAction made = action(HostAction::Kind::reallocate);
+    made.rateHz = rateHz;
+    made.frames = maximumFrames;
+    return made;
+}
+
+HostAction soundSet(int row) {
+    HostAction made = action(HostAction::Kind::soundSet);
+    made.count = row;
+    return made;
+}
+
 // Sequences written down by hand, for roads the random ones reached once: each keeps every promise.
 TEST(HostModel, FixedSequencesKeepThePromises) {
     using Kind = HostAction::Kind;
+    constexpr int kProgram = 4;
     constexpr int kMute = 5;
     struct Case {
         const char* name;
@@ -71,6 +86,10 @@ TEST(HostModel, FixedSequencesKeepThePromises) {
         {"the same with the mute still on its way to the tree when the song is loaded",
          {action(Kind::songStart), action(Kind::songPause), action(Kind::automate, kMute, 1.0f), action(Kind::render),
           action(Kind::songStart), action(Kind::render), action(Kind::restoreCopy)}},
+        {"a song continued after a reallocation to 12,000 Hz plays for its own length, then the sound set changes",
+         {action(Kind::songStart), reallocation(12000, 2048), action(Kind::songContinue), soundSet(0)}},
+        {"a song playing on past a change of sound set, with a program of long release automated onto channel 2",
+         {action(Kind::songStart), action(Kind::automate, kProgram, 43.0f / 127.0f, 1), soundSet(5)}},
     };
     testsupport::TestFolder folder;
     testsupport::ScopedEnvironment environment;
