@@ -121,6 +121,7 @@ std::vector<HostAction> hostActions(std::uint64_t seed, int count) {
 namespace {
 
 constexpr double kSongSeconds = 1.0;
+constexpr double kAfterResetSeconds = 2.0;
 
 // A short song of settings and notes on the first channels, kSongSeconds long.
 AUMIDISequencer::Events song(double rateHz) {
@@ -158,6 +159,7 @@ public:
             return foundation::noErr;
         });
         renderBlock_ = unit_->renderBlock();
+        tailSeconds_ = unit_->tailTime();
         // No start values sent: the synthesizer plays what the tree says from its allocation on.
         synthStartsAtTheTree();
         for (int group = 0; group < 6; ++group) {
@@ -230,7 +232,7 @@ public:
                 if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 512))) return broken;
                 unit_->setOption(OrvoTunedeck_AudioUnit::kSoundSetOption, static_cast<float>(action.count));
                 if (auto broken = renderToTheSongsEnd()) return broken;
-                return silenceAfter("the sound-set change");
+                return silenceAfter("the sound-set change", tailSeconds_);
             case Kind::songStart:
                 // The player converts the song again at every new rate.
                 unit_->sequencer()->load([](double rate) { return song(rate); }, std::nullopt, true);
@@ -252,7 +254,7 @@ public:
                 if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 512))) return broken;
                 unit_->pauseSequencer();
                 songPlaying_ = false;
-                return silenceAfter("the pause");
+                return silenceAfter("the pause", tailSeconds_);
             case Kind::songContinue:
                 unit_->continueSequencer();
                 songPlaying_ = unit_->isSequencerPlaying();
@@ -269,13 +271,13 @@ public:
             }
             case Kind::muteEverything:
                 if (auto broken = muteEverything(action.count == 1, 1.0f)) return broken;
-                if (auto broken = silenceAfter("the mute of every channel")) return broken;
+                if (auto broken = silenceAfter("the mute of every channel", tailSeconds_)) return broken;
                 if (auto broken = muteEverything(action.count == 1, 0.0f)) return broken;
                 break;
             case Kind::songStop:
                 unit_->stopSequencer();
                 songStopped();
-                return silenceAfter("the stop");
+                return silenceAfter("the stop", tailSeconds_);
             case Kind::recorderStart:
                 unit_->startRecorder();
                 deliver();
@@ -292,7 +294,7 @@ public:
             case Kind::reset:
                 unit_->reset();
                 songStopped();
-                return silenceAfter("the reset");
+                return silenceAfter("the reset", kAfterResetSeconds);
             case Kind::reallocate:
                 if (auto broken = reallocate(action.rateHz, action.frames)) return broken;
                 break;
@@ -545,9 +547,11 @@ private:
         return std::nullopt;
     }
 
-    std::optional<std::string> silenceAfter(const char* what) {
+    // What sounds at a stop, a pause, a mute or a change of sound set rings out in the reverb for up to the unit's
+    // tail time (its lines are fixed in samples, so the tail lasts longer at lower rates); a reset empties the tails,
+    // so that only a note that never stopped can still sound 2 s later.
+    std::optional<std::string> silenceAfter(const char* what, double seconds) {
         drain();
-        const double seconds = 2.0;
         const std::uint32_t frames = std::min<std::uint32_t>(maximumFrames_, 512);
         const auto cycles = static_cast<int>(std::ceil(seconds * rateHz_ / frames));
         for (int cycle = 0; cycle < cycles; ++cycle) {
@@ -557,7 +561,11 @@ private:
         ++figures_.checks;
         float peak = 0.0f;
         for (std::size_t i = 0; i < left_.size(); ++i) peak = std::max({peak, std::abs(left_[i]), std::abs(right_[i])});
-        if (peak > 1e-3f) return std::string("sound 2 s after ") + what + ": peak " + std::to_string(peak);
+        if (peak > 1e-3f) {
+            std::ostringstream out;
+            out << "sound " << seconds << " s after " << what << ": peak " << peak;
+            return out.str();
+        }
         return std::nullopt;
     }
 
@@ -642,6 +650,7 @@ private:
     }
 
     ModelFigures& figures_;
+    double tailSeconds_ = 0.0;
     double rateHz_ = 48000.0;
     std::uint32_t maximumFrames_ = 512;
     std::shared_ptr<OrvoTunedeck_AudioUnit> unit_;

@@ -64,6 +64,19 @@ HostAction reallocation(double rateHz, std::uint32_t maximumFrames) {
     return made;
 }
 
+HostAction note(int channel, std::uint8_t key) {
+    HostAction made = action(HostAction::Kind::note, 0, 0.0f, channel);
+    made.bytes[1] = key;
+    return made;
+}
+
+HostAction render(int cycles, std::uint32_t frames) {
+    HostAction made = action(HostAction::Kind::render);
+    made.count = cycles;
+    made.frames = frames;
+    return made;
+}
+
 HostAction soundSet(int row) {
     HostAction made = action(HostAction::Kind::soundSet);
     made.count = row;
@@ -90,6 +103,12 @@ TEST(HostModel, FixedSequencesKeepThePromises) {
          {action(Kind::songStart), reallocation(12000, 2048), action(Kind::songContinue), soundSet(0)}},
         {"a song playing on past a change of sound set, with a program of long release automated onto channel 2",
          {action(Kind::songStart), action(Kind::automate, kProgram, 43.0f / 127.0f, 1), soundSet(5)}},
+        {"a reset after a reallocation to 24,000 Hz leaves no reverb of the cello before it",
+         {action(Kind::write, kProgram, 42.0f / 127.0f), reallocation(24000, 512), note(0, 38), render(8, 512),
+          action(Kind::reset)}},
+        {"the church organ's reverb after a reallocation to 32,000 Hz rings out within the tail time of a stop",
+         {action(Kind::write, kProgram, 19.0f / 127.0f, 3), reallocation(32000, 4096), note(3, 40), render(3, 3204),
+          action(Kind::songStop)}},
     };
     testsupport::TestFolder folder;
     testsupport::ScopedEnvironment environment;
