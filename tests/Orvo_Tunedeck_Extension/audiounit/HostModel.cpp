@@ -121,7 +121,11 @@ std::vector<HostAction> hostActions(std::uint64_t seed, int count) {
 namespace {
 
 constexpr double kSongSeconds = 1.0;
-constexpr double kAfterResetSeconds = 2.0;
+// How long after a reset, a stop, a pause, a mute of every channel or a change of sound set something may sound.
+constexpr double kQuietSeconds = 2.0;
+// The rate the reverb's lines were tuned for: they are fixed in samples, so its tail lasts 44100 / rate times as long
+// where the synthesizer renders at a lower rate (at 24,000 Hz, the lowest, 3.7 s, within the unit's tail time).
+constexpr double kReverbTunedRateHz = 44100.0;
 
 // A short song of settings and notes on the first channels, kSongSeconds long.
 AUMIDISequencer::Events song(double rateHz) {
@@ -159,7 +163,6 @@ public:
             return foundation::noErr;
         });
         renderBlock_ = unit_->renderBlock();
-        tailSeconds_ = unit_->tailTime();
         // No start values sent: the synthesizer plays what the tree says from its allocation on.
         synthStartsAtTheTree();
         for (int group = 0; group < 6; ++group) {
@@ -232,7 +235,7 @@ public:
                 if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 512))) return broken;
                 unit_->setOption(OrvoTunedeck_AudioUnit::kSoundSetOption, static_cast<float>(action.count));
                 if (auto broken = renderToTheSongsEnd()) return broken;
-                return silenceAfter("the sound-set change", tailSeconds_);
+                return silenceAfter("the sound-set change", ringOutSeconds());
             case Kind::songStart:
                 // The player converts the song again at every new rate.
                 unit_->sequencer()->load([](double rate) { return song(rate); }, std::nullopt, true);
@@ -254,7 +257,7 @@ public:
                 if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 512))) return broken;
                 unit_->pauseSequencer();
                 songPlaying_ = false;
-                return silenceAfter("the pause", tailSeconds_);
+                return silenceAfter("the pause", ringOutSeconds());
             case Kind::songContinue:
                 unit_->continueSequencer();
                 songPlaying_ = unit_->isSequencerPlaying();
@@ -271,13 +274,13 @@ public:
             }
             case Kind::muteEverything:
                 if (auto broken = muteEverything(action.count == 1, 1.0f)) return broken;
-                if (auto broken = silenceAfter("the mute of every channel", tailSeconds_)) return broken;
+                if (auto broken = silenceAfter("the mute of every channel", ringOutSeconds())) return broken;
                 if (auto broken = muteEverything(action.count == 1, 0.0f)) return broken;
                 break;
             case Kind::songStop:
                 unit_->stopSequencer();
                 songStopped();
-                return silenceAfter("the stop", tailSeconds_);
+                return silenceAfter("the stop", ringOutSeconds());
             case Kind::recorderStart:
                 unit_->startRecorder();
                 deliver();
@@ -294,7 +297,7 @@ public:
             case Kind::reset:
                 unit_->reset();
                 songStopped();
-                return silenceAfter("the reset", kAfterResetSeconds);
+                return silenceAfter("the reset", kQuietSeconds);
             case Kind::reallocate:
                 if (auto broken = reallocate(action.rateHz, action.frames)) return broken;
                 break;
@@ -547,9 +550,12 @@ private:
         return std::nullopt;
     }
 
-    // What sounds at a stop, a pause, a mute or a change of sound set rings out in the reverb for up to the unit's
-    // tail time (its lines are fixed in samples, so the tail lasts longer at lower rates); a reset empties the tails,
-    // so that only a note that never stopped can still sound 2 s later.
+    // What sounds at a stop, a pause, a mute or a change of sound set rings out in the reverb; a reset empties the
+    // tails, so that only a note that never stopped can still sound after it.
+    double ringOutSeconds() const {
+        return kQuietSeconds * std::max(1.0, kReverbTunedRateHz / SynthChannelModel::libraryRateHz(rateHz_));
+    }
+
     std::optional<std::string> silenceAfter(const char* what, double seconds) {
         drain();
         const std::uint32_t frames = std::min<std::uint32_t>(maximumFrames_, 512);
@@ -650,7 +656,6 @@ private:
     }
 
     ModelFigures& figures_;
-    double tailSeconds_ = 0.0;
     double rateHz_ = 48000.0;
     std::uint32_t maximumFrames_ = 512;
     std::shared_ptr<OrvoTunedeck_AudioUnit> unit_;

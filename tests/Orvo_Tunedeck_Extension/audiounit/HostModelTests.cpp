@@ -70,16 +70,11 @@ HostAction note(int channel, std::uint8_t key) {
     return made;
 }
 
-HostAction render(int cycles, std::uint32_t frames) {
-    HostAction made = action(HostAction::Kind::render);
-    made.count = cycles;
+// count: render cycles or a sound-set row.
+HostAction counted(HostAction::Kind kind, int count, std::uint32_t frames = 512) {
+    HostAction made = action(kind);
+    made.count = count;
     made.frames = frames;
-    return made;
-}
-
-HostAction soundSet(int row) {
-    HostAction made = action(HostAction::Kind::soundSet);
-    made.count = row;
     return made;
 }
 
@@ -100,14 +95,14 @@ TEST(HostModel, FixedSequencesKeepThePromises) {
          {action(Kind::songStart), action(Kind::songPause), action(Kind::automate, kMute, 1.0f), action(Kind::render),
           action(Kind::songStart), action(Kind::render), action(Kind::restoreCopy)}},
         {"a song continued after a reallocation to 12,000 Hz plays for its own length, then the sound set changes",
-         {action(Kind::songStart), reallocation(12000, 2048), action(Kind::songContinue), soundSet(0)}},
+         {action(Kind::songStart), reallocation(12000, 2048), action(Kind::songContinue), counted(Kind::soundSet, 0)}},
         {"a song playing on past a change of sound set, with a program of long release automated onto channel 2",
-         {action(Kind::songStart), action(Kind::automate, kProgram, 43.0f / 127.0f, 1), soundSet(5)}},
+         {action(Kind::songStart), action(Kind::automate, kProgram, 43.0f / 127.0f, 1), counted(Kind::soundSet, 5)}},
         {"a reset after a reallocation to 24,000 Hz leaves no reverb of the cello before it",
-         {action(Kind::write, kProgram, 42.0f / 127.0f), reallocation(24000, 512), note(0, 38), render(8, 512),
+         {action(Kind::write, kProgram, 42.0f / 127.0f), reallocation(24000, 512), note(0, 38), counted(Kind::render, 8),
           action(Kind::reset)}},
         {"the church organ's reverb after a reallocation to 32,000 Hz rings out within the tail time of a stop",
-         {action(Kind::write, kProgram, 19.0f / 127.0f, 3), reallocation(32000, 4096), note(3, 40), render(3, 3204),
+         {action(Kind::write, kProgram, 19.0f / 127.0f, 3), reallocation(32000, 4096), note(3, 40), counted(Kind::render, 3, 3204),
           action(Kind::songStop)}},
     };
     testsupport::TestFolder folder;
