@@ -540,13 +540,15 @@ private:
         return std::nullopt;
     }
 
-    // Render cycles while the song plays, for at most its length.
+    // Render cycles while the song plays: it ends within its length at whatever rate it plays.
     std::optional<std::string> renderToTheSongsEnd() {
         const std::uint32_t frames = std::min<std::uint32_t>(maximumFrames_, 512);
-        const auto cycles = static_cast<int>(std::ceil(kSongSeconds * rateHz_ / frames));
+        const auto cycles = static_cast<int>(std::ceil(kSongSeconds * rateHz_ / frames)) + 1;
         for (int cycle = 0; cycle < cycles && unit_->isSequencerPlaying(); ++cycle) {
             if (auto broken = renderOne(frames)) return broken;
         }
+        ++figures_.checks;
+        if (unit_->isSequencerPlaying()) return "the song plays on past its length";
         return std::nullopt;
     }
 

@@ -13,6 +13,7 @@
 //   of a song that plays on past it), or a mute of every channel (by writes or by automation), whatever the pedals
 //   hold; where the synthesizer renders below 44,100 Hz the reverb rings longer, and all but the reset wait as much
 //   longer;
+// - a song ends within its length, whatever rates the unit was allocated at since it was loaded;
 // - the recorder holds every note the render sent while it recorded;
 // - a full state restored into a new unit holds the same tree, and two units restored from it render the same
 //   samples;
