@@ -240,6 +240,7 @@ public:
                 // The player converts the song again at every new rate.
                 unit_->sequencer()->load([](double rate) { return song(rate); }, std::nullopt, true);
                 unit_->startSequencer();
+                songLoaded_ = true;
                 // Starting gives every channel its start values.
                 for (int group = 0; group < 6; ++group) {
                     constexpr float kStarts[] = {0.79f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f};
@@ -296,6 +297,7 @@ public:
                 break;
             case Kind::reset:
                 unit_->reset();
+                songLoaded_ = false;
                 songStopped();
                 return silenceAfter("the reset", kQuietSeconds);
             case Kind::reallocate:
@@ -542,6 +544,7 @@ private:
 
     // Render cycles while the song plays: it ends within its length at whatever rate it plays.
     std::optional<std::string> renderToTheSongsEnd() {
+        if (!songLoaded_) return std::nullopt;
         const std::uint32_t frames = std::min<std::uint32_t>(maximumFrames_, 512);
         const auto cycles = static_cast<int>(std::ceil(kSongSeconds * rateHz_ / frames)) + 1;
         for (int cycle = 0; cycle < cycles && unit_->isSequencerPlaying(); ++cycle) {
@@ -674,6 +677,8 @@ private:
     std::array<bool, 16> muted_{};
     SynthChannelModel synth_;
     bool songPlaying_ = false;
+    // Whether the player holds the song (continuing an empty player plays nothing, and never ends).
+    bool songLoaded_ = false;
     bool recording_ = false;
     std::vector<std::vector<std::uint8_t>> recordedNotes_;
     int rendersSinceAllocation_ = 0;
