@@ -101,9 +101,9 @@ TEST(HostModel, FixedSequencesKeepThePromises) {
         {"a reset after a reallocation to 24,000 Hz leaves no reverb of the cello before it",
          {action(Kind::automate, kProgram, 42.0f / 127.0f), counted(Kind::render, 2, 2378), reallocation(24000, 512),
           note(0, 38), counted(Kind::render, 4, 2579), counted(Kind::render, 3, 3051), action(Kind::reset)}},
-        {"the church organ's reverb after a reallocation to 32,000 Hz rings out within the tail time of a stop",
-         {action(Kind::write, kProgram, 19.0f / 127.0f, 3), reallocation(32000, 4096), note(3, 40), counted(Kind::render, 3, 3204),
-          action(Kind::songStop)}},
+        {"after a reallocation to 32,000 Hz the church organ's reverb rings 44,100 / 32,000 times as long after a stop",
+         {action(Kind::write, kProgram, 19.0f / 127.0f, 3), reallocation(32000, 4096), counted(Kind::render, 4, 2371),
+          note(3, 40), counted(Kind::render, 3, 3204), action(Kind::songStop)}},
     };
     testsupport::TestFolder folder;
     testsupport::ScopedEnvironment environment;
