@@ -274,6 +274,9 @@ public:
                 break;
             }
             case Kind::muteEverything:
+                // What the host sent before the mute goes out first, so that no automation on its way unmutes a
+                // channel after the writes.
+                if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 512))) return broken;
                 if (auto broken = muteEverything(action.count == 1, 1.0f)) return broken;
                 if (auto broken = silenceAfter("the mute of every channel", ringOutSeconds())) return broken;
                 if (auto broken = muteEverything(action.count == 1, 0.0f)) return broken;

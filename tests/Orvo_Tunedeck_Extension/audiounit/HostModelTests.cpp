@@ -64,8 +64,9 @@ HostAction reallocation(double rateHz, std::uint32_t maximumFrames) {
     return made;
 }
 
-HostAction note(int channel, std::uint8_t key) {
-    HostAction made = action(HostAction::Kind::note, 0, 0.0f, channel);
+// A note, or the pedal with a note played under it.
+HostAction keyed(HostAction::Kind kind, int channel, std::uint8_t key) {
+    HostAction made = action(kind, 0, 0.0f, channel);
     made.bytes[1] = key;
     return made;
 }
@@ -100,10 +101,13 @@ TEST(HostModel, FixedSequencesKeepThePromises) {
          {action(Kind::songStart), action(Kind::automate, kProgram, 43.0f / 127.0f, 1), counted(Kind::soundSet, 5)}},
         {"a reset after a reallocation to 24,000 Hz leaves no reverb of the cello before it",
          {action(Kind::automate, kProgram, 42.0f / 127.0f), counted(Kind::render, 2, 2378), reallocation(24000, 512),
-          note(0, 38), counted(Kind::render, 4, 2579), counted(Kind::render, 3, 3051), action(Kind::reset)}},
+          keyed(Kind::note, 0, 38), counted(Kind::render, 4, 2579), counted(Kind::render, 3, 3051), action(Kind::reset)}},
         {"after a reallocation to 32,000 Hz the church organ's reverb rings 44,100 / 32,000 times as long after a stop",
          {action(Kind::write, kProgram, 19.0f / 127.0f, 3), reallocation(32000, 4096), counted(Kind::render, 4, 2371),
-          note(3, 40), counted(Kind::render, 3, 3204), action(Kind::songStop)}},
+          keyed(Kind::note, 3, 40), counted(Kind::render, 3, 3204), action(Kind::songStop)}},
+        {"a mute of every channel by writes after an unmute of channel 1 by automation not yet rendered",
+         {keyed(Kind::pedal, 0, 47), keyed(Kind::note, 0, 73), action(Kind::automate, kMute, 0.0f),
+          counted(Kind::muteEverything, 0)}},
     };
     testsupport::TestFolder folder;
     testsupport::ScopedEnvironment environment;
