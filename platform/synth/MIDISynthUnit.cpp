@@ -93,6 +93,7 @@ void MIDISynthUnit::reset() {
     std::lock_guard lock(controlMutex_);
     synth::ControlSection inside(gate_);
     korvel_synth_all_sounds_off_all(instance_->synth());
+    korvel_synth_clear_effects(instance_->synth());
     rateBridge_.reset();
 }
 

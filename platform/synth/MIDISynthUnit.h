@@ -62,7 +62,7 @@ public:
     // restarts the library at that rate with the bank loaded so far. The library renders at 24000 to 96000 Hz:
     // below, at twice the output rate, above, at half, with a half-band filter between (LibraryRateBridge.h).
     void allocateRenderResources() override;
-    // Silences every sounding note at once.
+    // Silences every sounding note and the tails of the reverb and the chorus at once.
     void reset() override;
     // The delay of the half-band filter in seconds at the allocated rate: 15.5 output frames below 24000 Hz, 31
     // above 96000 Hz, none between.

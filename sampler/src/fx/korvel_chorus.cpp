@@ -280,9 +280,13 @@ void delete_korvel_chorus(korvel_chorus_t* chorus) {
   korvel_pages_delete(chorus, sizeof(korvel_chorus_t));
 }
 
-int korvel_chorus_init(korvel_chorus_t* chorus) {
+void korvel_chorus_clear(korvel_chorus_t* chorus) {
   for (float& sample : chorus->chorusbuf) sample = 0.0f;
   chorus->silent_frames = kLineSamples;
+}
+
+int korvel_chorus_init(korvel_chorus_t* chorus) {
+  korvel_chorus_clear(chorus);
   korvel_chorus_set_nr(chorus, kDefaultVoices);
   korvel_chorus_set_level(chorus, kDefaultLevel);
   korvel_chorus_set_speed_Hz(chorus, kDefaultSpeedHz);

@@ -37,6 +37,8 @@ void delete_korvel_chorus(korvel_chorus_t* chorus);
 // Both clear the delay line, stage the defaults and update. 0.
 int korvel_chorus_init(korvel_chorus_t* chorus);
 int korvel_chorus_reset(korvel_chorus_t* chorus);
+// Empties the delay line (the unit sleeps) and leaves every setting as it is; logs nothing.
+void korvel_chorus_clear(korvel_chorus_t* chorus);
 
 // Staged until the next update, unchecked until then.
 void korvel_chorus_set_nr(korvel_chorus_t* chorus, int nr);                // voices, 0 to 99

@@ -254,6 +254,9 @@ int korvel_synth_stop(korvel_synth_t* synth, unsigned int id);
 int korvel_synth_damp_voices(korvel_synth_t* synth, int chan);
 // Stops every voice and resets every channel, the chorus and the reverb. 0.
 int korvel_synth_system_reset(korvel_synth_t* synth);
+// Empties the reverb's and the chorus's lines, so that no tail of what played before sounds on; their settings stay.
+// Not while rendering.
+void korvel_synth_clear_effects(korvel_synth_t* synth);
 // Every voice of the channel, in any state, updates the modulators with this source (a MIDI controller when
 // is_cc), or all its modulators. 0.
 int korvel_synth_modulate_voices(korvel_synth_t* synth, int chan, int is_cc, int ctrl);

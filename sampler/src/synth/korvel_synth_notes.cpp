@@ -303,6 +303,12 @@ int korvel_synth_system_reset(korvel_synth_t* synth)
     return 0;
 }
 
+void korvel_synth_clear_effects(korvel_synth_t* synth)
+{
+    korvel_chorus_clear(synth->chorus);
+    korvel_revmodel_reset(synth->reverb);
+}
+
 int korvel_synth_modulate_voices(korvel_synth_t* synth, int chan, int is_cc, int ctrl)
 {
     for (int i = 0; i < synth->nvoice; i++) {

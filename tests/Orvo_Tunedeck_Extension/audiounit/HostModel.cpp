@@ -120,7 +120,14 @@ std::vector<HostAction> hostActions(std::uint64_t seed, int count) {
 
 namespace {
 
-// A short song of settings and notes on the first channels, a second long.
+constexpr double kSongSeconds = 1.0;
+// How long after a reset, a stop, a pause, a mute of every channel or a change of sound set something may sound.
+constexpr double kQuietSeconds = 2.0;
+// The rate the reverb's lines were tuned for: they are fixed in samples, so its tail lasts 44100 / rate times as long
+// where the synthesizer renders at a lower rate (at 24,000 Hz, the lowest, 3.7 s, within the unit's tail time).
+constexpr double kReverbTunedRateHz = 44100.0;
+
+// A short song of settings and notes on the first channels, kSongSeconds long.
 AUMIDISequencer::Events song(double rateHz) {
     AUMIDISequencer::Events events;
     const auto add = [&](double seconds, std::vector<std::uint8_t> bytes) {
@@ -135,7 +142,7 @@ AUMIDISequencer::Events song(double rateHz) {
         add(0.1, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(60 + channel), 90});
         add(0.9, {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(60 + channel), 0});
     }
-    add(1.0, {0xB0, 7, 127});
+    add(kSongSeconds, {0xB0, 7, 127});
     return events;
 }
 
@@ -223,13 +230,17 @@ public:
                 if (auto broken = restoreIntoNewUnits()) return broken;
                 break;
             case Kind::soundSet:
-                // A change of sound set silences what sounds; notes still on their way to the render come after it.
+                // A change of sound set silences what sounds; notes still on their way to the render come after it,
+                // and so does a song playing on, whose last notes ring out as they would.
                 if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 512))) return broken;
                 unit_->setOption(OrvoTunedeck_AudioUnit::kSoundSetOption, static_cast<float>(action.count));
-                return silenceAfter("the sound-set change");
+                if (auto broken = renderToTheSongsEnd()) return broken;
+                return silenceAfter("the sound-set change", ringOutSeconds());
             case Kind::songStart:
-                unit_->sequencer()->load([rate = rateHz_](double) { return song(rate); }, std::nullopt, true);
+                // The player converts the song again at every new rate.
+                unit_->sequencer()->load([](double rate) { return song(rate); }, std::nullopt, true);
                 unit_->startSequencer();
+                songLoaded_ = true;
                 // Starting gives every channel its start values.
                 for (int group = 0; group < 6; ++group) {
                     constexpr float kStarts[] = {0.79f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f};
@@ -247,7 +258,7 @@ public:
                 if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 512))) return broken;
                 unit_->pauseSequencer();
                 songPlaying_ = false;
-                return silenceAfter("the pause");
+                return silenceAfter("the pause", ringOutSeconds());
             case Kind::songContinue:
                 unit_->continueSequencer();
                 songPlaying_ = unit_->isSequencerPlaying();
@@ -263,14 +274,17 @@ public:
                 break;
             }
             case Kind::muteEverything:
+                // What the host sent before the mute goes out first, so that no automation on its way unmutes a
+                // channel after the writes.
+                if (auto broken = renderOne(std::min<std::uint32_t>(maximumFrames_, 512))) return broken;
                 if (auto broken = muteEverything(action.count == 1, 1.0f)) return broken;
-                if (auto broken = silenceAfter("the mute of every channel")) return broken;
+                if (auto broken = silenceAfter("the mute of every channel", ringOutSeconds())) return broken;
                 if (auto broken = muteEverything(action.count == 1, 0.0f)) return broken;
                 break;
             case Kind::songStop:
                 unit_->stopSequencer();
                 songStopped();
-                return silenceAfter("the stop");
+                return silenceAfter("the stop", ringOutSeconds());
             case Kind::recorderStart:
                 unit_->startRecorder();
                 deliver();
@@ -286,8 +300,9 @@ public:
                 break;
             case Kind::reset:
                 unit_->reset();
+                songLoaded_ = false;
                 songStopped();
-                return silenceAfter("the reset");
+                return silenceAfter("the reset", kQuietSeconds);
             case Kind::reallocate:
                 if (auto broken = reallocate(action.rateHz, action.frames)) return broken;
                 break;
@@ -530,9 +545,27 @@ private:
         return std::nullopt;
     }
 
-    std::optional<std::string> silenceAfter(const char* what) {
+    // Render cycles while the song plays: it ends within its length at whatever rate it plays.
+    std::optional<std::string> renderToTheSongsEnd() {
+        if (!songLoaded_) return std::nullopt;
+        const std::uint32_t frames = std::min<std::uint32_t>(maximumFrames_, 512);
+        const auto cycles = static_cast<int>(std::ceil(kSongSeconds * rateHz_ / frames)) + 1;
+        for (int cycle = 0; cycle < cycles && unit_->isSequencerPlaying(); ++cycle) {
+            if (auto broken = renderOne(frames)) return broken;
+        }
+        ++figures_.checks;
+        if (unit_->isSequencerPlaying()) return "the song plays on past its length";
+        return std::nullopt;
+    }
+
+    // What sounds at a stop, a pause, a mute or a change of sound set rings out in the reverb; a reset empties the
+    // tails, so that only a note that never stopped can still sound after it.
+    double ringOutSeconds() const {
+        return kQuietSeconds * std::max(1.0, kReverbTunedRateHz / SynthChannelModel::libraryRateHz(rateHz_));
+    }
+
+    std::optional<std::string> silenceAfter(const char* what, double seconds) {
         drain();
-        const double seconds = 2.0;
         const std::uint32_t frames = std::min<std::uint32_t>(maximumFrames_, 512);
         const auto cycles = static_cast<int>(std::ceil(seconds * rateHz_ / frames));
         for (int cycle = 0; cycle < cycles; ++cycle) {
@@ -542,7 +575,11 @@ private:
         ++figures_.checks;
         float peak = 0.0f;
         for (std::size_t i = 0; i < left_.size(); ++i) peak = std::max({peak, std::abs(left_[i]), std::abs(right_[i])});
-        if (peak > 1e-3f) return std::string("sound 2 s after ") + what + ": peak " + std::to_string(peak);
+        if (peak > 1e-3f) {
+            std::ostringstream out;
+            out << "sound " << seconds << " s after " << what << ": peak " << peak;
+            return out.str();
+        }
         return std::nullopt;
     }
 
@@ -643,6 +680,8 @@ private:
     std::array<bool, 16> muted_{};
     SynthChannelModel synth_;
     bool songPlaying_ = false;
+    // Whether the player holds the song (continuing an empty player plays nothing, and never ends).
+    bool songLoaded_ = false;
     bool recording_ = false;
     std::vector<std::vector<std::uint8_t>> recordedNotes_;
     int rendersSinceAllocation_ = 0;

@@ -9,8 +9,11 @@
 //   (a fresh unit plays the tree's start values) and after the next render, unless host MIDI (or a song, or panic)
 //   changed that setting since the tree last set it;
 // - no note starts on a muted channel: a write mutes from the next render on, automation from its own frame;
-// - nothing sounds 2 s after a reset, a stop or a pause of the file player, a change of sound set, or a mute of every
-//   channel (by writes or by automation), whatever the pedals hold;
+// - nothing sounds 2 s after a reset, a stop or a pause of the file player, a change of sound set (or after the end
+//   of a song that plays on past it), or a mute of every channel (by writes or by automation), whatever the pedals
+//   hold; where the synthesizer renders below 44,100 Hz the reverb rings longer, and all but the reset wait as much
+//   longer;
+// - a song ends within its length, whatever rates the unit was allocated at since it was loaded;
 // - the recorder holds every note the render sent while it recorded;
 // - a full state restored into a new unit holds the same tree, and two units restored from it render the same
 //   samples;

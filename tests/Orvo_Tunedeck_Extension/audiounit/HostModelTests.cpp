@@ -47,8 +47,9 @@ TEST(HostModel, RandomHostActionsKeepThePromises) {
               << " render cycles, " << figures.checks << " checks\n";
 }
 
-HostAction action(HostAction::Kind kind, int group = 0, float value = 0.0f) {
+HostAction action(HostAction::Kind kind, int group = 0, float value = 0.0f, int channel = 0) {
     HostAction made;
+    made.channel = channel;
     made.kind = kind;
     made.group = group;
     made.value = value;
@@ -56,9 +57,32 @@ HostAction action(HostAction::Kind kind, int group = 0, float value = 0.0f) {
     return made;
 }
 
+HostAction reallocation(double rateHz, std::uint32_t maximumFrames) {
+    HostAction made = action(HostAction::Kind::reallocate);
+    made.rateHz = rateHz;
+    made.frames = maximumFrames;
+    return made;
+}
+
+// A note, or the pedal with a note played under it.
+HostAction keyed(HostAction::Kind kind, int channel, std::uint8_t key) {
+    HostAction made = action(kind, 0, 0.0f, channel);
+    made.bytes[1] = key;
+    return made;
+}
+
+// count: render cycles or a sound-set row.
+HostAction counted(HostAction::Kind kind, int count, std::uint32_t frames = 512) {
+    HostAction made = action(kind);
+    made.count = count;
+    made.frames = frames;
+    return made;
+}
+
 // Sequences written down by hand, for roads the random ones reached once: each keeps every promise.
 TEST(HostModel, FixedSequencesKeepThePromises) {
     using Kind = HostAction::Kind;
+    constexpr int kProgram = 4;
     constexpr int kMute = 5;
     struct Case {
         const char* name;
@@ -71,6 +95,19 @@ TEST(HostModel, FixedSequencesKeepThePromises) {
         {"the same with the mute still on its way to the tree when the song is loaded",
          {action(Kind::songStart), action(Kind::songPause), action(Kind::automate, kMute, 1.0f), action(Kind::render),
           action(Kind::songStart), action(Kind::render), action(Kind::restoreCopy)}},
+        {"a song continued after a reallocation to 12,000 Hz plays for its own length, then the sound set changes",
+         {action(Kind::songStart), reallocation(12000, 2048), action(Kind::songContinue), counted(Kind::soundSet, 0)}},
+        {"a song playing on past a change of sound set, with a program of long release automated onto channel 2",
+         {action(Kind::songStart), action(Kind::automate, kProgram, 43.0f / 127.0f, 1), counted(Kind::soundSet, 5)}},
+        {"a reset after a reallocation to 24,000 Hz leaves no reverb of the cello before it",
+         {action(Kind::automate, kProgram, 42.0f / 127.0f), counted(Kind::render, 2, 2378), reallocation(24000, 512),
+          keyed(Kind::note, 0, 38), counted(Kind::render, 4, 2579), counted(Kind::render, 3, 3051), action(Kind::reset)}},
+        {"after a reallocation to 32,000 Hz the church organ's reverb rings 44,100 / 32,000 times as long after a stop",
+         {action(Kind::write, kProgram, 19.0f / 127.0f, 3), reallocation(32000, 4096), counted(Kind::render, 4, 2371),
+          keyed(Kind::note, 3, 40), counted(Kind::render, 3, 3204), action(Kind::songStop)}},
+        {"a mute of every channel by writes after an unmute of channel 1 by automation not yet rendered",
+         {keyed(Kind::pedal, 0, 47), keyed(Kind::note, 0, 73), action(Kind::automate, kMute, 0.0f),
+          counted(Kind::muteEverything, 0)}},
     };
     testsupport::TestFolder folder;
     testsupport::ScopedEnvironment environment;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/synth/MIDISynthComponent.h"
 #include "sampler/src/sys/korvel_block.h"
 #include "tests/platform/synth/SynthHarness.h"
@@ -92,6 +95,34 @@ TEST_P(Rendering, DataBytesAbove127AreMaskedNotRefused) {
     EXPECT_EQ(harness.unit().musicDeviceMIDIEvent(0x90, 69 + 128, 100 + 256, 0), foundation::noErr);
     const std::vector<float> note = harness.renderFor(14336);
     EXPECT_NEAR(fundamentalHz(note, 2048, note.size()), kRootFrequencyHz, 1.0);
+}
+
+// A host's reset ends the sound at once, the reverb's tail included; all sounds off ends the notes and lets the tail
+// ring. Both at a rate the library renders at and at one it doubles.
+TEST_P(Rendering, AResetEndsTheReverbTailAtOnce) {
+    const auto peakAfter = [&](double rateHz, bool reset) {
+        SynthHarness harness(rateHz);
+        EXPECT_EQ(harness.loadBank(bankPath), foundation::noErr);
+        EventList events;
+        events.midi(0, 0xB0, 91, 127).midi(0, 0x90, 69, 100);
+        harness.render(512, events.head());
+        harness.renderFor(static_cast<uint32_t>(rateHz / 4));
+        if (reset) {
+            harness.unit().reset();
+        } else {
+            EXPECT_EQ(harness.unit().musicDeviceMIDIEvent(0xB0, 120, 0, 0), foundation::noErr);
+        }
+        float peak = 0.0f;
+        for (const float sample : harness.renderFor(static_cast<uint32_t>(rateHz / 10))) {
+            peak = std::max(peak, std::abs(sample));
+        }
+        return peak;
+    };
+    for (const double rateHz : {12000.0, 48000.0}) {
+        SCOPED_TRACE(rateHz);
+        EXPECT_GT(peakAfter(rateHz, false), 1e-3f);
+        EXPECT_LT(peakAfter(rateHz, true), 1e-5f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, Rendering, ::testing::Values("sine.sf2", "sine.dls"));
