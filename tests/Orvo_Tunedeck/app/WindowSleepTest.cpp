@@ -49,7 +49,7 @@ std::optional<long> sleepsOf(pid_t pid, pid_t tid) {
     return std::nullopt;
 }
 
-TEST(WindowSleep, APausedWindowsMainThreadWakesOnlyAFewTimesASecond) {
+TEST(WindowSleep, APausedWindowsMainThreadWakesAtMostTwiceASecond) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const testsupport::TestFolder folder;
     const std::filesystem::path run = folder.path() / "run";
