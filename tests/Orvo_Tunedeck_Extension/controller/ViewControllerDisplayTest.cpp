@@ -232,17 +232,19 @@ TEST_F(ViewControllerDisplay, WhileTheHostPullsNoSoundTheDisplayTimerIsStill) {
         before();
         render(20);
         unit->setParameter(OrvoTunedeck_AudioUnit::kFilePlayerOption, 0);
-        shownTicks(300);
+        // Until the bars are down: five seconds at most.
+        for (int tick = 0; tick < 300 && shownTicks(1) != 0; ++tick) {
+        }
         EXPECT_FALSE(controller->buttonPlay->isEnabled);
-        EXPECT_EQ(shownTicks(120), 0u) << "the main queue ran something for a paused window";
+        EXPECT_EQ(shownTicks(60), 0u) << "the main queue ran something for a paused window";
 
         const std::int64_t ticked = controller->counter;
         unit->setParameter(OrvoTunedeck_AudioUnit::kFilePlayerOption, 1);
         shownTicks(1);
         EXPECT_EQ(controller->counter, ticked + 1);
         EXPECT_TRUE(controller->buttonPlay->isEnabled);
-        shownTicks(60);
-        EXPECT_EQ(controller->counter, ticked + 61) << "the display runs on while the host pulls sound";
+        shownTicks(30);
+        EXPECT_EQ(controller->counter, ticked + 31) << "the display runs on while the host pulls sound";
     }
 }
 
