@@ -179,11 +179,34 @@ std::shared_ptr<ui::AlertController> showLostSoundOutput(MainViewController& scr
                              "to play on another device; aplay -L lists them)."});
 }
 
-std::shared_ptr<dispatch::Timer> watchSoundOutput(const std::shared_ptr<MainViewController>& screen) {
-    return dispatch::MainQueue::shared().scheduleRepeatingTimer(
-        kSoundOutputWatchSeconds, [shown = std::weak_ptr<MainViewController>(screen)](dispatch::Timer&) {
-            if (const auto screen = shown.lock()) showLostSoundOutput(*screen);
-        });
+void SoundOutputWatch::look() {
+    if (timer_ || invalidated_) return;
+    timer_ = dispatch::MainQueue::shared().scheduleRepeatingTimer(kSoundOutputWatchSeconds, [this](dispatch::Timer&) {
+        const auto screen = screen_.lock();
+        if (screen) showLostSoundOutput(*screen);
+        const AudioEngine* player = screen && screen->hub ? screen->hub->player.get() : nullptr;
+        if (player == nullptr || !player->engine->isRunning()) stopLooking();
+    });
+}
+
+void SoundOutputWatch::stopLooking() {
+    if (timer_) std::exchange(timer_, nullptr)->invalidate();
+}
+
+void SoundOutputWatch::invalidate() {
+    invalidated_ = true;
+    stopLooking();
+}
+
+std::shared_ptr<SoundOutputWatch> watchSoundOutput(const std::shared_ptr<MainViewController>& screen) {
+    auto watch = std::make_shared<SoundOutputWatch>(screen);
+    if (screen->hub && screen->hub->player) {
+        screen->hub->player->onStarted = [weak = std::weak_ptr<SoundOutputWatch>(watch)] {
+            if (const auto watch = weak.lock()) watch->look();
+        };
+    }
+    watch->look();
+    return watch;
 }
 
 void showFileProblemsIn(ViewController& hub, std::weak_ptr<MainViewController> screen) {
@@ -254,7 +277,7 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
         showFileProblemsIn(*hub, screen);
         showInputProblems(*screen, atStart);
         showNoSoundOutput(*screen, device);
-        const std::shared_ptr<dispatch::Timer> outputWatch = watchSoundOutput(screen);
+        const std::shared_ptr<SoundOutputWatch> outputWatch = watchSoundOutput(screen);
         host.runUntilClosed();
         // Closed, or ended by a signal: a song still being read is heard by nobody. The worker is waited for here,
         // not only as the program ends, so that what its work said reaches the log in the drain below.

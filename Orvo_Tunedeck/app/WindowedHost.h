@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Orvo_Tunedeck/app/InputProblem.h"
@@ -63,11 +64,29 @@ std::shared_ptr<ui::AlertController> showNoSoundOutput(MainViewController& scree
 // the instrument's file player, disables play and stop, says so in a warning line and presents an alert from screen
 // that names the device, what failed and what to do, and returns it. Null otherwise.
 std::shared_ptr<ui::AlertController> showLostSoundOutput(MainViewController& screen);
-// How often the window looks at its sound output, in seconds.
+// How often the window looks at its sound output while it plays, in seconds.
 inline constexpr double kSoundOutputWatchSeconds = 0.25;
-// From now on, until the returned timer is invalidated, showLostSoundOutput on screen (while it lives) every
-// kSoundOutputWatchSeconds on the main queue.
-std::shared_ptr<dispatch::Timer> watchSoundOutput(const std::shared_ptr<MainViewController>& screen);
+// showLostSoundOutput on a screen (while it lives) every kSoundOutputWatchSeconds on the main queue while its hub's
+// engine runs, until invalidate(). A paused engine has no output to lose: the watch stops looking, so that a paused
+// window sleeps, and looks again once the engine is started (AudioEngine::onStarted). Main queue.
+class SoundOutputWatch {
+public:
+    explicit SoundOutputWatch(std::weak_ptr<MainViewController> screen) : screen_(std::move(screen)) {}
+    ~SoundOutputWatch() { invalidate(); }
+    SoundOutputWatch(const SoundOutputWatch&) = delete;
+    SoundOutputWatch& operator=(const SoundOutputWatch&) = delete;
+    // Looks from the next period on, unless it looks already or was invalidated.
+    void look();
+    void invalidate();
+
+private:
+    void stopLooking();
+    std::weak_ptr<MainViewController> screen_;
+    std::shared_ptr<dispatch::Timer> timer_;
+    bool invalidated_ = false;
+};
+// A watch of screen's sound output, looking from now on.
+std::shared_ptr<SoundOutputWatch> watchSoundOutput(const std::shared_ptr<MainViewController>& screen);
 
 // What the back end gives the program's window besides the window itself: the program's icon, the file chooser of
 // document pickers and, where WebKitGTK was built in, the browser engine that shows the pages of the help,

@@ -163,6 +163,7 @@ void AudioEngine::startEngine() {
     if (engine->prepare(&startFailure) && engine->start(&startFailure)) {
         startFailure.clear();
         safeprint("AudioEngine::startEngine() : The audio engine was started.");
+        if (onStarted) onStarted();
     } else {
         safeprint("AudioEngine::startEngine() : The audio engine did not start: " + startFailure);
     }

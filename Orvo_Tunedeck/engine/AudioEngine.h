@@ -82,6 +82,8 @@ public:
     // a detail only: each program says it in a line or alert of its own, with what it was starting on.
     void startEngine();
     std::string startFailure;
+    // Called each time startEngine got the chain running; may be empty. Main queue.
+    std::function<void()> onStarted;
     // Starts over with sound set index (row 0 to 5): stops the engine, makes a new one on the same output and has
     // the instrument found and instantiated again; the new instrument is given the row once it is there.
     void changeSoundfont(int64_t index,

@@ -20,6 +20,15 @@ public:
     ControlledAudioUnit(const AudioComponentDescription& description, std::weak_ptr<AudioUnitViewController> controller)
         : OrvoTunedeck_AudioUnit(description), controller_(std::move(controller)) {}
 
+    // The host's word on pulling sound reaches the view, whose display timer stops while no sound is pulled.
+    bool setOption(int64_t address, float value) override {
+        const bool taken = OrvoTunedeck_AudioUnit::setOption(address, value);
+        if (address == kFilePlayerOption) {
+            if (const auto controller = controller_.lock()) controller->hostPullChanged();
+        }
+        return taken;
+    }
+
     void requestViewController(AUViewControllerCompletion completion) override {
         if (!completion) return;
         dispatch::MainQueue::shared().async(
@@ -155,6 +164,16 @@ void AudioUnitViewController::loadView() {
 void AudioUnitViewController::viewDidLoad() {
     tunedeckView->setDelegate(this);
     tunedeckView->setViewController(this);
+    startDisplayTimer();
+    if (audioUnit_) {
+        connectSteps();
+    } else {
+        safeprint("AudioUnitViewController: WARNING: The audio unit plugin is nil (yet?).");
+    }
+}
+
+void AudioUnitViewController::startDisplayTimer() {
+    if (timer_) return;
     std::weak_ptr<AudioUnitViewController> weak = self();
     timer_ = dispatch::MainQueue::shared().scheduleRepeatingTimer(kTimerInterval, [weak](dispatch::Timer& timer) {
         if (auto self = weak.lock()) {
@@ -163,11 +182,10 @@ void AudioUnitViewController::viewDidLoad() {
             timer.invalidate();
         }
     });
-    if (audioUnit_) {
-        connectSteps();
-    } else {
-        safeprint("AudioUnitViewController: WARNING: The audio unit plugin is nil (yet?).");
-    }
+}
+
+void AudioUnitViewController::hostPullChanged() {
+    if (isViewLoaded()) startDisplayTimer();
 }
 
 void AudioUnitViewController::viewDidAppear(bool) { safeprint("appear"); }

@@ -33,7 +33,8 @@
 // The extension's principal object: the audio-unit factory and the controller of the instrument's view. It creates
 // and owns the audio unit, wires the player panel and the channel overlay to itself, shows what the unit plays
 // (a 60 Hz display timer drains the unit's monitor into the panel and the overlay and follows the file player's
-// progress), turns the panel's reports into parameter writes and file-player commands, mirrors parameter changes
+// progress; while the unit's host pulls no sound, nothing new comes, and the timer stops once what came is shown),
+// turns the panel's reports into parameter writes and file-player commands, mirrors parameter changes
 // into the panel, and plays a random file of the resources' start-up selection when it connects and after each file:
 // once the player reports that it played a song's last event and the instrument's tail (its tailTime()) has been
 // rendered since, unless the player was started, stopped, paused or given another song meanwhile.
@@ -207,6 +208,9 @@ public:
 
     // Display loop.
     void onTimer();
+    // The unit's host stopped or started pulling sound (the unit's kFilePlayerOption): the display timer runs again
+    // from the next tick, until it finds the host pulling none and nothing left to show.
+    void hostPullChanged();
     void showMonitoredEvent(const AUMIDIEventEx& event);
     // Shows progress (the fraction 0 to 1 of the song's time played) while the player plays.
     void updateProgress(double progress);
@@ -240,6 +244,13 @@ private:
     AudioUnitViewController();
     std::shared_ptr<AudioUnitViewController> self();
     void connectSteps();
+    // A tick's work: what the unit played into the panel and the overlay, the progress, the play button, the song's
+    // end.
+    void showPlayed();
+    // Schedules the display timer unless it runs.
+    void startDisplayTimer();
+    // Whether the display has nothing left to show: the monitor is empty and the overlay's bars are down.
+    bool displaySettled() const;
     // Makes the controller hear the unit's player's ends (sequencerEnded).
     void watchSongEnds();
     void loadControls();

@@ -7,6 +7,16 @@
 
 void AudioUnitViewController::onTimer() {
     if (!audioUnit_) return;
+    showPlayed();
+    // Without sound pulled nothing new comes to show: once what came is shown, the timer stops, so that a paused
+    // window sleeps, until the host pulls sound again (hostPullChanged).
+    if (!audioUnit_->hostPullsSound() && displaySettled() && timer_) {
+        timer_->invalidate();
+        timer_.reset();
+    }
+}
+
+void AudioUnitViewController::showPlayed() {
     // Hidden or not, the window goes on to the next song.
     followSongEnd();
     if (audioUnit_->shouldBypassEffect() || !isViewLoaded()) return;
@@ -28,6 +38,10 @@ void AudioUnitViewController::onTimer() {
     if (tunedeckView->baseClass.isPlaying != player->isPlaying() ||
         tunedeckView->baseClass.isPlayAvailable != audioUnit_->hostPullsSound())
         updatePlayButton();
+}
+
+bool AudioUnitViewController::displaySettled() const {
+    return audioUnit_->monitor()->getSize() == 0 && (!tunedeckOverlay || !tunedeckOverlay->baseClass.hasActivity());
 }
 
 void AudioUnitViewController::showMonitoredEvent(const AUMIDIEventEx& event) {

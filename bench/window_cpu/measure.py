@@ -4,8 +4,9 @@
 Starts the window under xvfb-run with the null sound device and a resources folder whose song selection holds one
 generated song (so every run plays the same music), lets it settle, reads the CPU time of every thread from
 /proc/<pid>/task/*/stat over a window of seconds while the song plays, presses the top row's stop button and reads
-again while paused. Prints per cent of one core for the whole process, the audio thread and the rest, and the
-threads that used most.
+again while paused. Prints per cent of one core for the whole process, the audio thread and the rest, the
+threads that used most, and how often a second the main thread woke (its voluntary context switches: each sleep in
+poll() that ended counts one).
 
     python3 bench/window_cpu/measure.py [--program build/default/Orvo_Tunedeck/app/Orvo-Tunedeck2] [--seconds 10]
 
@@ -71,10 +72,20 @@ def thread_times(pid):
     return times
 
 
+def main_thread_sleeps(pid):
+    """Times the main thread gave up the processor by itself so far (it slept: in poll(), say)."""
+    with open(f"/proc/{pid}/task/{pid}/status") as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
 def measure(pid, seconds, perf_out=None):
-    """Per cent of one core per thread over the next seconds: {tid: (name, percent)}; with perf_out, perf records
-    the process meanwhile into that file."""
+    """Per cent of one core per thread over the next seconds: {tid: (name, percent)}, and the main thread's wakes
+    a second; with perf_out, perf records the process meanwhile into that file."""
     before = thread_times(pid)
+    sleeps = main_thread_sleeps(pid)
     start = time.monotonic()
     if perf_out:
         subprocess.run(["perf", "record", "-q", "-g", "-p", str(pid), "-o", perf_out, "--", "sleep", str(seconds)],
@@ -82,17 +93,21 @@ def measure(pid, seconds, perf_out=None):
     else:
         time.sleep(seconds)
     after = thread_times(pid)
+    wakes = main_thread_sleeps(pid) - sleeps
     elapsed = time.monotonic() - start
     used = {}
     for tid, (name, cpu) in after.items():
         used[tid] = (name, 100 * (cpu - before.get(tid, (name, 0))[1]) / elapsed)
-    return used
+    return used, wakes / elapsed
 
 
-def report(label, pid, used, audio_tid):
+def report(label, pid, measured, audio_tid):
+    used, wakes = measured
     total = sum(p for _, p in used.values())
     audio = used.get(audio_tid, ("", 0))[1]
-    print(f"{label:8s} process {total:6.1f} %   audio thread {audio:5.1f} %   rest {total - audio:6.1f} %")
+    main = used.get(pid, ("", 0))[1]
+    print(f"{label:8s} process {total:6.1f} %   audio thread {audio:5.1f} %   rest {total - audio:6.1f} %   "
+          f"main thread {main:5.1f} %, {wakes:6.1f} wakes/s")
     busiest = sorted(used.items(), key=lambda item: -item[1][1])[:12]
     print("         " + ", ".join(f"{name}[{'main' if tid == pid else 'audio' if tid == audio_tid else tid}] {p:.1f}"
                                   for tid, (name, p) in busiest if p >= 0.05))
@@ -150,7 +165,7 @@ def main():
             time.sleep(args.settle)
             playing = measure(pid, args.seconds, args.perf_out and os.path.abspath(args.perf_out))
             # The audio thread: the busiest thread but the main one while the song plays, GL helpers aside.
-            candidates = [(p, tid) for tid, (name, p) in playing.items()
+            candidates = [(p, tid) for tid, (name, p) in playing[0].items()
                           if tid != pid and name == thread_times(pid).get(pid, ("",))[0]]
             audio_tid = max(candidates)[1] if candidates else None
             print(f"window {args.program}, null device, {args.seconds:g} s each, "

@@ -102,21 +102,21 @@ std::size_t MainQueue::drain() {
     }
 }
 
-std::chrono::nanoseconds MainQueue::timeUntilWork() {
+std::chrono::nanoseconds MainQueue::timeUntilWork(bool polledReadable) {
     // Lowered: what was handed over up to the raise is looked for before the loop sleeps.
-    if (wake_.lower()) return std::chrono::nanoseconds(0);
+    if (wake_.lower(polledReadable)) return std::chrono::nanoseconds(0);
     // A manual clock moves only when a test moves it.
     const auto earliest = earliestTimer();
     if (manualClock_ || earliest == std::chrono::nanoseconds::max()) return std::chrono::nanoseconds::max();
     return std::max(earliest - now(), std::chrono::nanoseconds(0));
 }
 
-std::chrono::nanoseconds MainQueue::idleTime() {
+std::chrono::nanoseconds MainQueue::idleTime(bool polledReadable) {
     {
         std::lock_guard lock(mutex_);
         if (!tasks_.empty()) return std::chrono::nanoseconds(0);
     }
-    return timeUntilWork();
+    return timeUntilWork(polledReadable);
 }
 
 void MainQueue::setWakeUp(std::function<void()> wake) {
@@ -125,6 +125,7 @@ void MainQueue::setWakeUp(std::function<void()> wake) {
 }
 
 void MainQueue::run() {
+    bool polledReadable = false;
     for (;;) {
         drain();
         std::unique_lock lock(mutex_);
@@ -138,7 +139,7 @@ void MainQueue::run() {
             continue;
         }
         lock.unlock();
-        const auto idle = timeUntilWork();
+        const auto idle = timeUntilWork(std::exchange(polledReadable, false));
         if (idle == std::chrono::nanoseconds(0)) continue;
         // The wake is down and the queue was looked at since: whatever is queued or handed over from now on
         // signals the descriptor, which ends the poll.
@@ -147,7 +148,7 @@ void MainQueue::run() {
             idle == std::chrono::nanoseconds::max()
                 ? -1
                 : static_cast<int>(std::min<std::int64_t>((idle.count() + 999'999) / 1'000'000, 1'000'000'000));
-        ::poll(&wake, 1, milliseconds);
+        polledReadable = ::poll(&wake, 1, milliseconds) == 1 && (wake.revents & POLLIN) != 0;
     }
 }
 

@@ -51,8 +51,10 @@ public:
     // For a loop of another library that drives the queue (GLib's), each time before it sleeps: how long that loop
     // may sleep before the queue has work for it; zero while a task waits or a timer is due, and when the queue was
     // woken (a task, stop(), a hand-off): the call then lowers the wake, and the loop drains before asking again.
-    // nanoseconds::max() when only a task or a hand-off can bring work.
-    std::chrono::nanoseconds idleTime();
+    // nanoseconds::max() when only a task or a hand-off can bring work. polledReadable: the loop's last poll found
+    // wakeDescriptor() readable, which the call then clears (QueueWake::lower); a loop that passes it whenever its
+    // poll found so never goes round on a readable descriptor.
+    std::chrono::nanoseconds idleTime(bool polledReadable = false);
     // Readable from a wake (a task, stop(), a hand-off) until idleTime() or run() lowers it: a loop of another
     // library polls it beside its own descriptors, so that a hand-off from the render thread, which wakes nothing
     // else, wakes it at once. Owned by the queue.
@@ -85,7 +87,7 @@ private:
     std::size_t fireTimers(std::chrono::nanoseconds upTo);
     std::chrono::nanoseconds earliestTimer() const;
     // idleTime() without the tasks, on the queue's thread; lowers the wake as idleTime() does.
-    std::chrono::nanoseconds timeUntilWork();
+    std::chrono::nanoseconds timeUntilWork(bool polledReadable);
 
     mutable std::mutex mutex_;
     QueueWake wake_;

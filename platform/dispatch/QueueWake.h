@@ -21,11 +21,13 @@ namespace dispatch {
 // sees the work handed over ahead of that raise. (With the flag lowered by a plain store, the look's loads could
 // pass the store, and a hand-off in between find the flag still up: nothing signalled, nothing seen.)
 //
-// The loop never spins: each lowering clears the descriptor first, whatever the flag says, so a poll that returns
-// at once was paid for by a write since the last lowering. A raise may still be writing when the flag comes down (it
-// put the flag up just before the lowering read it): its write then lands on a lowered flag, ends one poll, and the
-// lowering after that clears it and finds nothing. Waiting for such a raise to finish before clearing would keep the
-// loop going round on a readable descriptor for as long as the raising thread is kept off the processor.
+// The loop never spins: a lowering clears the descriptor first when the poll before found it readable or the flag
+// is up, so a poll that returns at once was paid for by a write since the last clearing. A raise may still be writing
+// when the flag comes down (it put the flag up just before the lowering read it): its write then lands on a lowered
+// flag, ends one poll, and the lowering after that poll clears it and finds nothing. Waiting for such a raise to
+// finish before clearing would keep the loop going round on a readable descriptor for as long as the raising thread
+// is kept off the processor. A lowering that finds the descriptor quiet and the flag down reads nothing: a loop
+// that goes round for other reasons (GLib's, for its own sources) makes no system call for the wake.
 //
 // Flag is std::atomic<bool> and Descriptor an EventDescriptor (QueueWake below); tests put a model of the
 // processor's memory in their place to drive the steps of both sides one at a time.
@@ -40,10 +42,12 @@ public:
         descriptor_.signal();
     }
 
-    // The driving loop, before it sleeps: clears the descriptor and lowers the flag. True when a raise came since
-    // the last lowering: the loop must then look for work again before it sleeps.
-    bool lower() noexcept {
-        descriptor_.clear();
+    // The driving loop, before it sleeps: clears the descriptor when polledReadable (the loop's last poll found it
+    // readable) or a raise came, and lowers the flag. True when a raise came since the last lowering: the loop must
+    // then look for work again before it sleeps.
+    bool lower(bool polledReadable) noexcept {
+        // The load only spares the read; what no raise may slip past is the exchange, after the clearing.
+        if (polledReadable || raised_.load(std::memory_order_relaxed)) descriptor_.clear();
         return raised_.exchange(false, std::memory_order_acq_rel);
     }
 

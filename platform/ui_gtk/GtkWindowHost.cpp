@@ -60,10 +60,14 @@ struct GtkWindowCallbacks {
     struct QueueSource {
         GSource source;
         GtkWindowHost* host;
+        gpointer wakeTag;  // the queue's wake descriptor among the source's
     };
-    static bool ready(GSource* source, gint* timeout) {
-        GtkWindowHost& host = *reinterpret_cast<QueueSource*>(source)->host;
-        const std::chrono::nanoseconds idle = host.queue_.idleTime();
+    // polled: after GLib's poll, which may have found the wake descriptor readable (it is then cleared).
+    static bool ready(GSource* source, gint* timeout, bool polled) {
+        auto& queueSource = *reinterpret_cast<QueueSource*>(source);
+        GtkWindowHost& host = *queueSource.host;
+        const bool readable = polled && (g_source_query_unix_fd(source, queueSource.wakeTag) & G_IO_IN) != 0;
+        const std::chrono::nanoseconds idle = host.queue_.idleTime(readable);
         if (idle == std::chrono::nanoseconds::zero() || host.wantsFrame()) return true;
         if (timeout) {
             *timeout = idle == std::chrono::nanoseconds::max()
@@ -73,8 +77,8 @@ struct GtkWindowCallbacks {
         }
         return false;
     }
-    static gboolean prepare(GSource* source, gint* timeout) { return ready(source, timeout) ? TRUE : FALSE; }
-    static gboolean check(GSource* source) { return ready(source, nullptr) ? TRUE : FALSE; }
+    static gboolean prepare(GSource* source, gint* timeout) { return ready(source, timeout, false) ? TRUE : FALSE; }
+    static gboolean check(GSource* source) { return ready(source, nullptr, true) ? TRUE : FALSE; }
     static gboolean dispatch(GSource* source, GSourceFunc, gpointer) {
         GtkWindowHost& host = *reinterpret_cast<QueueSource*>(source)->host;
         host.queue_.drain();
@@ -223,9 +227,10 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<View> root, const std::string& titl
     static GSourceFuncs queueFuncs{&GtkWindowCallbacks::prepare, &GtkWindowCallbacks::check,
                                    &GtkWindowCallbacks::dispatch, nullptr, nullptr, nullptr};
     drainSource_ = g_source_new(&queueFuncs, sizeof(GtkWindowCallbacks::QueueSource));
-    reinterpret_cast<GtkWindowCallbacks::QueueSource*>(drainSource_)->host = this;
+    auto* queueSource = reinterpret_cast<GtkWindowCallbacks::QueueSource*>(drainSource_);
+    queueSource->host = this;
     // The render thread's hand-offs wake GLib through the queue's descriptor.
-    g_source_add_unix_fd(drainSource_, queue_.wakeDescriptor(), G_IO_IN);
+    queueSource->wakeTag = g_source_add_unix_fd(drainSource_, queue_.wakeDescriptor(), G_IO_IN);
     g_source_attach(drainSource_, nullptr);
     queue_.setWakeUp([] { g_main_context_wakeup(nullptr); });
 }

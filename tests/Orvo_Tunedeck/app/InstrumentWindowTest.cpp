@@ -426,7 +426,7 @@ TEST_F(InstrumentWindow, ASoundOutputThatFailsWhilePlayingStopsThePlayerWithAnAl
             ui::GtkWindowHost host(window.rootViewPointer(), "Orvo-Tunedeck2", queue());
             host.present();
             settle(host);
-            const std::shared_ptr<dispatch::Timer> watch = watchSoundOutput(screen);
+            const std::shared_ptr<SoundOutputWatch> watch = watchSoundOutput(screen);
             queue().advanceClock(kSoundOutputWatchSeconds);
             auto* alert = dynamic_cast<ui::AlertController*>(screen->presentedViewController());
             ASSERT_NE(alert, nullptr) << "no alert in the window";

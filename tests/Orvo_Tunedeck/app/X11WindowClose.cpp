@@ -95,3 +95,12 @@ bool x11TypeInWindowOf(pid_t pid, const std::string& key) {
         "xdotool windowfocus --sync " + std::to_string(shown) + " key " + key + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
+
+bool x11ClickInWindowOf(pid_t pid, int x, int y) {
+    Window shown = 0;
+    forEachShownWindowOf(pid, [&shown](Display*, Window window) { shown = window; });
+    if (shown == 0) return false;
+    const std::string command = "xdotool mousemove --sync --window " + std::to_string(shown) + " " +
+                                std::to_string(x) + " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}

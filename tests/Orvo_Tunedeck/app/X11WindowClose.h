@@ -28,3 +28,7 @@ std::optional<X11WindowPicture> x11PictureOfWindowOf(pid_t pid);
 // Gives a shown top-level window of process pid the keyboard and types key there (an X11 key name, as "Return"),
 // through xdotool as a keyboard would; whether it was typed.
 bool x11TypeInWindowOf(pid_t pid, const std::string& key);
+
+// Clicks the first mouse button at (x, y) of a shown top-level window of process pid, through xdotool as a mouse
+// would; whether it was clicked.
+bool x11ClickInWindowOf(pid_t pid, int x, int y);

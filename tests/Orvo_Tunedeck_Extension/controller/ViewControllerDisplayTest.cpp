@@ -209,6 +209,45 @@ TEST_F(ViewControllerDisplay, WhileTheHostPullsNoSoundNoPlayControlStartsTheSong
     }
 }
 
+// While the host pulls no sound nothing new comes: once the panel shows what came before, the main queue has nothing
+// to run for the view, however long the pause, so that a paused window sleeps. The first tick after the host pulls
+// sound again shows the play button back, and the display runs on.
+TEST_F(ViewControllerDisplay, WhileTheHostPullsNoSoundTheDisplayTimerIsStill) {
+    ui::HeadlessRenderer screen;
+    // Ticks with the window drawn after each, so that the overlay's bars sink.
+    const auto shownTicks = [&](int ticks) {
+        std::size_t ran = 0;
+        for (int i = 0; i < ticks; ++i) {
+            ran += queue().advanceClock(AudioUnitViewController::kTimerInterval);
+            screen.render(window->rootView());
+        }
+        return ran;
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> pauses = {
+        {"a song playing", [] {}},
+        {"the song stopped before", [&] { unit->sequencer()->stop(); }},
+    };
+    for (const auto& [name, before] : pauses) {
+        SCOPED_TRACE(name);
+        before();
+        render(20);
+        unit->setParameter(OrvoTunedeck_AudioUnit::kFilePlayerOption, 0);
+        // Until the bars are down: five seconds at most.
+        for (int tick = 0; tick < 300 && shownTicks(1) != 0; ++tick) {
+        }
+        EXPECT_FALSE(controller->buttonPlay->isEnabled);
+        EXPECT_EQ(shownTicks(60), 0u) << "the main queue ran something for a paused window";
+
+        const std::int64_t ticked = controller->counter;
+        unit->setParameter(OrvoTunedeck_AudioUnit::kFilePlayerOption, 1);
+        shownTicks(1);
+        EXPECT_EQ(controller->counter, ticked + 1);
+        EXPECT_TRUE(controller->buttonPlay->isEnabled);
+        shownTicks(30);
+        EXPECT_EQ(controller->counter, ticked + 31) << "the display runs on while the host pulls sound";
+    }
+}
+
 TEST_F(ViewControllerDisplay, PanicAndChosenProgramGoOutInTheNextBuffer) {
     render();
     sent.clear();

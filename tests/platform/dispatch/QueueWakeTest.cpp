@@ -20,15 +20,18 @@ using testsupport::StoreBufferMachine;
 using ModelWake = dispatch::BasicQueueWake<SimAtomic<bool>, SimEventDescriptor>;
 
 // How the main queue's loop uses a wake between two polls: look for work and lower the wake, again for as long as
-// the lowering says a raise came. The wakes below are the one in use and two done wrong, which the machine must find
-// at fault, or it proves nothing about the one in use.
+// the lowering says a raise came; the first lowering after a poll that found the descriptor readable says so. The
+// wakes below are the one in use and three done wrong, which the machine must find at fault, or it proves nothing
+// about the one in use.
 template <typename Wake>
 struct LoweringLoop {
     template <typename Look>
-    static void pass(Wake& wake, Look look) {
+    static void pass(Wake& wake, Look look, bool polledReadable) {
+        look();
+        if (!wake.lower(polledReadable)) return;
         do {
             look();
-        } while (wake.lower());
+        } while (wake.lower(false));
     }
 };
 
@@ -54,7 +57,7 @@ struct StoreLowered {
     using Wake = StoreLoweredWake;
     // Consumed before each look, the loop going round again while the flag is up.
     template <typename Look>
-    static void pass(Wake& wake, Look look) {
+    static void pass(Wake& wake, Look look, bool) {
         do {
             wake.descriptor.clear();
             wake.raised.store(false, std::memory_order_release);
@@ -77,7 +80,7 @@ struct SaidAfterWriteWake {
         descriptor.signal();
         signalled.store(true, std::memory_order_release);
     }
-    bool lower() {
+    bool lower(bool) {
         if (!signalled.load(std::memory_order_acquire)) return false;
         descriptor.clear();
         signalled.store(false, std::memory_order_relaxed);
@@ -93,18 +96,36 @@ struct SaidAfterWrite : LoweringLoop<SaidAfterWriteWake> {
     static constexpr const char* kFlagNames[] = {"raised", "signalled"};
 };
 
+// Cleared on every lowering, whether or not anything signalled it: a loop that goes round for other reasons reads
+// the quiet descriptor each time.
+struct ClearedEachLoweringWake : StoreLoweredWake {
+    bool lower(bool) {
+        descriptor.clear();
+        return raised.exchange(false, std::memory_order_acq_rel);
+    }
+};
+
+struct ClearedEachLowering : LoweringLoop<ClearedEachLoweringWake> {
+    using Wake = ClearedEachLoweringWake;
+    static const SimEventDescriptor& descriptor(const Wake& wake) { return wake.descriptor; }
+    static std::vector<int> flagCells(const Wake& wake) { return {wake.raised.cell()}; }
+    static constexpr const char* kFlagNames[] = {"raised"};
+};
+
 constexpr std::size_t kMaxProducers = 2;
 
 // The main queue's loop in small: producers each hand one piece of work over (a ring's release of its head) and
 // raise the wake; the queue's thread looks for work and lowers the wake as its loop does, then polls, going round
 // while the poll finds the descriptor readable. After every interleaving the queue either has seen every piece, or
 // its descriptor is readable so that its poll ends; and the loop has slept: each poll that ended at once was paid
-// for by a raise's write, of which each producer makes at most one.
+// for by a raise's write, of which each producer makes at most one; and each read of the descriptor answered a raise
+// or a poll that found it readable.
 template <typename Use>
 class Loop {
 public:
     // woken: a raise came before, and the wake is still up.
-    Loop(std::size_t producers, bool woken) : wake_(std::make_unique<typename Use::Wake>()) {
+    Loop(std::size_t producers, bool woken)
+        : wake_(std::make_unique<typename Use::Wake>()), raises_(producers + (woken ? 1 : 0)) {
         StoreBufferMachine& machine = StoreBufferMachine::current();
         machine.nameCell(Use::descriptor(*wake_).cell(), "descriptor");
         const std::vector<int> flags = Use::flagCells(*wake_);
@@ -142,11 +163,16 @@ public:
         for (const int flag : Use::flagCells(*wake_)) {
             if (machine.peek(flag) != 0 && !readable) return "at rest a flag is up that no poll will see";
         }
-        if (!readable) return {};
-        Use::pass(*wake_, [this] { look(); });
-        if (machine.peek(descriptor) > 0) return "at rest the loop spins on a readable descriptor";
-        for (const int flag : Use::flagCells(*wake_)) {
-            if (machine.peek(flag) != 0) return "at rest a flag stays up after the loop woke";
+        if (readable) {
+            ++readablePolls_;
+            Use::pass(*wake_, [this] { look(); }, true);
+            if (machine.peek(descriptor) > 0) return "at rest the loop spins on a readable descriptor";
+            for (const int flag : Use::flagCells(*wake_)) {
+                if (machine.peek(flag) != 0) return "at rest a flag stays up after the loop woke";
+            }
+        }
+        if (Use::descriptor(*wake_).reads() > raises_ + readablePolls_) {
+            return "the loop reads the descriptor when neither a raise nor a readable poll asked for it";
         }
         return {};
     }
@@ -155,13 +181,15 @@ private:
     // The queue's thread: one pass, then the polls, each readable one followed by another pass.
     void sleep() {
         spun_ = false;
-        Use::pass(*wake_, [this] { look(); });
+        readablePolls_ = 0;
+        Use::pass(*wake_, [this] { look(); }, false);
         for (std::size_t polls = 0; Use::descriptor(*wake_).readable();) {
             if (++polls > work_.size()) {
                 spun_ = true;
                 return;
             }
-            Use::pass(*wake_, [this] { look(); });
+            ++readablePolls_;
+            Use::pass(*wake_, [this] { look(); }, true);
         }
     }
 
@@ -175,6 +203,8 @@ private:
     std::vector<std::unique_ptr<SimAtomic<int>>> work_;
     std::array<bool, kMaxProducers> seen_{};
     bool spun_ = false;
+    const std::size_t raises_;
+    std::size_t readablePolls_ = 0;
 };
 
 template <typename Use>
@@ -191,7 +221,8 @@ std::string exploreLoop(std::size_t producers, bool woken, std::size_t& runs) {
 
 // Every interleaving of the queue's look, lowering and poll with hand-offs on other threads, each store waiting in
 // its thread's buffer for as long as the processor may keep it there: no hand-off is left unseen by a queue that
-// sleeps on a quiet descriptor, no poll ends at once but for a raise's write, and the wake comes to rest quiet.
+// sleeps on a quiet descriptor, no poll ends at once but for a raise's write, the descriptor is read only after a
+// raise or a poll that found it readable, and the wake comes to rest quiet.
 TEST(QueueWake, NoInterleavingLosesARaiseOrKeepsTheLoopFromSleeping) {
     struct Case {
         const char* name;
@@ -216,7 +247,8 @@ TEST(QueueWake, NoInterleavingLosesARaiseOrKeepsTheLoopFromSleeping) {
 // The machine finds the fault of each wake done wrong: a flag lowered by a plain store loses a raise (the look's
 // load passes the buffered store, and a hand-off made meanwhile finds the flag still up from the raise before and
 // signals nothing); a lowering that waits for the raise to say it signalled leaves the loop polling a readable
-// descriptor for as long as the raise is kept between its write and its word.
+// descriptor for as long as the raise is kept between its write and its word; a lowering that clears the descriptor
+// every time reads it when nothing signalled it.
 TEST(QueueWake, TheMachineFindsTheFaultOfEachWakeDoneWrong) {
     struct Case {
         const char* name;
@@ -229,6 +261,9 @@ TEST(QueueWake, TheMachineFindsTheFaultOfEachWakeDoneWrong) {
         {"cleared once the raise said it signalled",
          [](std::size_t& runs) { return exploreLoop<SaidAfterWrite>(1, false, runs); },
          "the loop polls a readable descriptor it cannot clear"},
+        {"cleared on every lowering",
+         [](std::size_t& runs) { return exploreLoop<ClearedEachLowering>(1, false, runs); },
+         "the loop reads the descriptor when neither a raise nor a readable poll asked for it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 #include "tests/platform/dispatch/StoreBufferMachine.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace testsupport {
@@ -81,8 +83,15 @@ int StoreBufferMachine::perform(std::size_t thread, const Step& step) {
             result = cell;
             break;
     }
-    if (running_) trace_.push_back({thread, false, step, result});
+    // Steps after the run (a check's) are traced too; those before it (the set-up's) are cleared as it begins.
+    trace_.push_back({thread, false, step, result});
     return result;
+}
+
+std::size_t StoreBufferMachine::stepsTaken(int cell, const char* name) const {
+    return static_cast<std::size_t>(std::count_if(trace_.begin(), trace_.end(), [&](const Traced& traced) {
+        return !traced.drain && traced.step.cell == cell && std::string_view(traced.step.name) == name;
+    }));
 }
 
 std::string StoreBufferMachine::traceText() const {
@@ -221,5 +230,7 @@ void SimEventDescriptor::clear() noexcept {
 bool SimEventDescriptor::readable() const noexcept {
     return StoreBufferMachine::current().systemCall(cell_, [](int count) { return count; }, "poll") > 0;
 }
+
+std::size_t SimEventDescriptor::reads() const { return StoreBufferMachine::current().stepsTaken(cell_, "read"); }
 
 }  // namespace testsupport

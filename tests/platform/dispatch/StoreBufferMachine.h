@@ -34,6 +34,8 @@ public:
     void nameCell(int cell, std::string name);
     // A cell's value in memory.
     int peek(int cell) const { return memory_[static_cast<std::size_t>(cell)]; }
+    // The steps named name on cell taken since the run began, those after it included.
+    std::size_t stepsTaken(int cell, const char* name) const;
 
     // Steps of the simulated thread that runs. Outside a run (while setUp makes the cells) they act on memory at
     // once, as one thread that ran before the others.
@@ -143,6 +145,8 @@ public:
     void clear() noexcept;
     bool readable() const noexcept;
     int cell() const { return cell_; }
+    // The clears since the run began, those after it (by the check) included.
+    std::size_t reads() const;
 
 private:
     int cell_;
