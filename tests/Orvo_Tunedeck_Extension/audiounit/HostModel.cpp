@@ -465,6 +465,9 @@ private:
         const std::uint64_t allocations = testsupport::allocationsOnThisThread() - before;
         time_ += frames;
         ++figures_.renderCycles;
+        if (std::any_of(left_.begin(), left_.end(), [](float sample) { return std::abs(sample) > 1e-3f; })) {
+            ++figures_.soundingCycles;
+        }
         ++rendersSinceAllocation_;
         ++figures_.checks;
         if (allocations > 0 && rendersSinceAllocation_ > 4) {

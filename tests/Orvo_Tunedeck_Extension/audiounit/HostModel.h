@@ -67,6 +67,7 @@ struct ModelFigures {
     std::uint64_t actions = 0;
     std::uint64_t renderCycles = 0;
     std::uint64_t checks = 0;
+    std::uint64_t soundingCycles = 0;  // render cycles with a peak over 1e-3: without a sound bank, none
 };
 
 // count actions of seed.

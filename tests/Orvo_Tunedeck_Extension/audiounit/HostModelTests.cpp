@@ -44,7 +44,9 @@ TEST(HostModel, RandomHostActionsKeepThePromises) {
         ADD_FAILURE() << out.str();
     }
     std::cout << "host model: " << seeds << " seeds, " << figures.actions << " actions, " << figures.renderCycles
-              << " render cycles, " << figures.checks << " checks\n";
+              << " render cycles (" << figures.soundingCycles << " with sound), " << figures.checks << " checks\n";
+    // Every silence the model asks for is met by a unit that finds no sound bank: the run must have heard sound.
+    EXPECT_GT(figures.soundingCycles, 0U) << "no render made a sound: the sound banks were not found";
 }
 
 HostAction action(HostAction::Kind kind, int group = 0, float value = 0.0f, int channel = 0) {
