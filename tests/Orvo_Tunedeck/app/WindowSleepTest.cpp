@@ -37,6 +37,8 @@ constexpr long kPausedWakes = 2;
 // Seconds looked at, one by one, for the window to settle after the press (its overlay's bars sink, the panel shows
 // the pause); a guard against hanging, not a measure.
 constexpr int kSettleSeconds = 15;
+// Seconds between presses of the stop button while the window has not settled.
+constexpr int kPressEvery = 3;
 
 // How often the thread tid of process pid gave up the processor by itself so far: each sleep in poll() that ended
 // counts one. None once the thread is gone.
@@ -64,10 +66,11 @@ TEST(WindowSleep, APausedWindowsMainThreadWakesAtMostTwiceASecond) {
     if (!shown) testsupport::waitForChildOrKill(pid, 0ms);
     ASSERT_TRUE(shown) << windowprogram::log(run).substr(0, 4000);
 
-    ASSERT_TRUE(x11ClickInWindowOf(pid, kStopX, kStopY));
-    // Wakes in each second after the press, until one second has few.
+    // Wakes in each second after the press, until one second has few. A window shown under a busy display may not
+    // take its first click yet: the press is made again every few seconds (a paused window stays paused).
     std::optional<long> wakes;
     for (int second = 0; second < kSettleSeconds && !(wakes && *wakes <= kPausedWakes); ++second) {
+        if (second % kPressEvery == 0) ASSERT_TRUE(x11ClickInWindowOf(pid, kStopX, kStopY));
         const std::optional<long> before = sleepsOf(pid, pid);
         std::this_thread::sleep_for(1s);
         const std::optional<long> after = sleepsOf(pid, pid);

@@ -100,7 +100,9 @@ bool x11ClickInWindowOf(pid_t pid, int x, int y) {
     Window shown = 0;
     forEachShownWindowOf(pid, [&shown](Display*, Window window) { shown = window; });
     if (shown == 0) return false;
-    const std::string command = "xdotool mousemove --sync --window " + std::to_string(shown) + " " +
+    // Raised first: the click lands on whatever window is on top at that place, and tests share one display.
+    const std::string window = std::to_string(shown);
+    const std::string command = "xdotool windowraise " + window + " mousemove --sync --window " + window + " " +
                                 std::to_string(x) + " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
