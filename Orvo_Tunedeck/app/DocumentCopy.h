@@ -3,8 +3,8 @@
 // song the program can play, then copied through the project's file writer, so that the copy is whole or absent
 // whatever happens during it (a full disk, a killed process). A name already taken in the folder never loses a song:
 // - the same bytes are there already: nothing is done;
-// - a file there of which nothing can be played (unreadable, no standard MIDI file, not one track there) is replaced
-//   by the good copy;
+// - a file there of which nothing can be played (unreadable, no standard MIDI file, not one track there, nothing to
+//   play in its tracks) is replaced by the good copy;
 // - another song, also one cut short or damaged that plays as far as it is whole: the copy takes the next free name,
 //   "song 2.mid", "song 3.mid" and so on (nothing is done when one of those holds the same bytes already).
 // Other programs may bring songs in at the same moment: a name one of them took between a look and the write is

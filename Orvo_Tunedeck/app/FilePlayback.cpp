@@ -21,11 +21,15 @@ bool liveSongOf(const std::filesystem::path& file, const std::vector<uint8_t>& b
 
 bool readLiveSong(const std::filesystem::path& file, LiveSong& song, std::string& error) {
     auto read = std::make_shared<SongFile>();
-    MidiFileSong checked;
-    if (!readWholeFile(file, musicsequence::kMaxPayloadBytes, read->bytes, error) ||
-        !liveSongOf(file, read->bytes, checked, error))
+    if (!readWholeFile(file, musicsequence::kMaxPayloadBytes, read->bytes, error)) return false;
+    MusicSequence checked;
+    NewMusicSequence(&checked);
+    read->fault = musicsequence::loadSong(checked, read->bytes, kMusicSequenceLoadSMF_ChannelsToTracks);
+    // A song with nothing to play is passed over when its turn comes; the others that are refused stop the run here.
+    if (read->fault && read->fault->refused && *read->fault != musicsequence::nothingToPlay()) {
+        error = "'" + file.string() + "' " + read->fault->text;
         return false;
-    if (!checked.cutShort.empty()) read->fault = musicsequence::MidiFileFault{checked.cutShort, false};
+    }
     song = {std::move(read)};
     return true;
 }

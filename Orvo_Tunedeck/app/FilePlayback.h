@@ -21,7 +21,8 @@ struct LiveSong {
 };
 
 // Reads file for SongQueue and checks it as a song, keeping nothing of the song the check makes; false with error
-// naming it and why, as loadMidiFileSong.
+// naming it and why, as loadMidiFileSong, except for a song with nothing to play (musicsequence::nothingToPlay): that
+// one is kept with its fault, refused when its turn comes, and the songs after it play.
 bool readLiveSong(const std::filesystem::path& file, LiveSong& song, std::string& error);
 
 class FilePlayback {

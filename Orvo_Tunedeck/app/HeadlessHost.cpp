@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Orvo_Tunedeck/app/AppDelegate.h"
 #include "Orvo_Tunedeck/app/FilePlayback.h"
@@ -32,10 +34,20 @@ public:
     FileQueue(AudioEngine& player, const HeadlessOptions& options, std::vector<LiveSong> songs)
         : songs_(player, options.files, std::move(songs)), options_(options) {}
 
-    // Starts the next song; false with error when it cannot be played, and false with an empty error after the
-    // last.
-    bool startNext(std::string& error) {
-        if (!songs_.startNext(error)) return false;
+    // Starts the next song that can be played, saying why of each one before it that cannot; false after the last.
+    bool startNext() {
+        std::vector<std::string> refusals;
+        std::string error;
+        bool started = songs_.startNext(error);
+        while (!started && !error.empty()) {
+            refusals.push_back(std::move(error));
+            error.clear();
+            started = songs_.startNext(error);
+        }
+        // Said once the queue has settled: a line drains the main queue, whose timer may ask for the next song.
+        refused_ = refused_ || !refusals.empty();
+        for (const std::string& refusal : refusals) reportError(refusal);
+        if (!started) return false;
         const std::filesystem::path& file = songs_.playingFile();
         const FilePlayback& playback = *songs_.playing();
         if (!playback.cutShort().empty()) reportCutShort(file, playback.cutShort());
@@ -46,9 +58,12 @@ public:
         return true;
     }
     bool finished() const { return songs_.finished(); }
+    // Whether a song was passed over because it cannot be played.
+    bool refusedASong() const { return refused_; }
 
 private:
     SongQueue songs_;
+    bool refused_ = false;
     const HeadlessOptions& options_;
 };
 
@@ -99,17 +114,17 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     if (options.files.empty()) {
         reportStatus("playing MIDI input with " + soundText(options.sound) + " on ALSA PCM '" + options.device +
                      "'. Stop with Ctrl-C.");
-    } else if (std::string error; !files.startNext(error)) {
-        return reportError(error);
+    } else {
+        // Without a song that can be played, the timer below ends the play.
+        files.startNext();
     }
     int status = foundation::kExitSucceeded;
     // A sound output that gave up would leave the files' time standing still: that ends the play too.
     const auto watch = mainQueue.scheduleRepeatingTimer(0.1, [&](dispatch::Timer& timer) {
-        std::string error;
         const std::string lost = output.failure();
-        if (lost.empty() && (options.files.empty() || !files.finished() || files.startNext(error))) return;
+        if (lost.empty() && (options.files.empty() || !files.finished() || files.startNext())) return;
         // A copy still waiting (for the documents folder's lock, a few seconds at most) is heard of before the end.
-        if (lost.empty() && error.empty() && controller->isCopyingFile()) return;
+        if (lost.empty() && controller->isCopyingFile()) return;
         // Ended before the line is written: writing it drains the main queue, which would run this timer again.
         timer.invalidate();
         mainQueue.stop();
@@ -117,8 +132,6 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
             status = reportError("the sound output stopped: " + lost +
                                  ". Is the device still connected? (--device PCM plays on another one; aplay -L "
                                  "lists them)");
-        } else if (!error.empty()) {
-            status = reportError(error);
         }
     });
     foundation::setTerminationHandler([&mainQueue] { mainQueue.stop(); });
@@ -129,7 +142,8 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     mainQueue.drain();
     controller->onFileProblem = nullptr;
     if (const int signal = foundation::terminationSignal(); signal != 0) return foundation::exitStatusOfSignal(signal);
-    return fileProblem && status == foundation::kExitSucceeded ? foundation::kExitFailed : status;
+    const bool incomplete = fileProblem || files.refusedASong();
+    return incomplete && status == foundation::kExitSucceeded ? foundation::kExitFailed : status;
 }
 
 }  // namespace

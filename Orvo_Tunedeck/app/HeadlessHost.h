@@ -29,7 +29,8 @@ struct HeadlessOptions {
 };
 
 // The process's exit code: 0 on success, 1 after a failure that a line on standard error explains (a song that could
-// not be brought into the documents among them, though it plays), and 128 plus the signal's number when a termination
+// not be brought into the documents among them, though it plays, and a song with nothing to play, which is passed
+// over for the next), and 128 plus the signal's number when a termination
 // signal ended live play (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP). songs are options.files as read and
 // checked before the start (readLiveSong), each brought into the documents and played from the same bytes without
 // being read again, one song held at a time.

@@ -5,8 +5,8 @@
 
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/app/UserFiles.h"
+#include "platform/musicsequence/MidiFileCheck.h"
 #include "platform/musicsequence/MidiFileReader.h"
-#include "platform/musicsequence/MusicSequenceFile.h"
 #include "platform/musicsequence/SongSchedule.h"
 
 bool loadMidiFileSong(const std::filesystem::path& file, MidiFileSong& song, std::string& error) {
@@ -19,10 +19,12 @@ bool loadMidiFileSong(const std::filesystem::path& file, std::span<const uint8_t
                       MidiFileSong& song, std::string& error) {
     MidiFileSong result;
     NewMusicSequence(&result.sequence);
-    if (musicsequence::loadMidiData(result.sequence, bytes, flags, result.cutShort) != noErr) {
-        error = "'" + file.string() + "' " + result.cutShort;
+    const std::optional<musicsequence::MidiFileFault> fault = musicsequence::loadSong(result.sequence, bytes, flags);
+    if (fault && fault->refused) {
+        error = "'" + file.string() + "' " + fault->text;
         return false;
     }
+    if (fault) result.cutShort = fault->text;
     song = std::move(result);
     return true;
 }

@@ -19,7 +19,7 @@ struct MidiFileSchedule {
     // The frame of the song's end (musicsequence::SongSchedule::endSeconds), where the instrument's tail begins.
     int64_t endFrame = 0;
     // For a file that ends before its tracks do, what of it is not played, as the rest of a sentence that starts with
-    // its name (musicsequence::loadMidiData); empty for a whole file.
+    // its name (musicsequence::loadSong); empty for a whole file.
     std::string cutShort;
 
     // The frame at which message goes out.
@@ -34,7 +34,8 @@ struct MidiFileSong {
 };
 
 // Reads file, each track of the file a track of the song; false with a readable reason in error, which names the
-// file, when it cannot be read or nothing of it can be played as a standard MIDI file.
+// file, when it cannot be read or nothing of it can be played as a standard MIDI file (musicsequence::loadSong: a
+// song with nothing to play among them).
 bool loadMidiFileSong(const std::filesystem::path& file, MidiFileSong& song, std::string& error);
 // The same for the bytes read from file, with the tracks as flags lays them out (MusicSequenceLoadFlags).
 bool loadMidiFileSong(const std::filesystem::path& file, std::span<const uint8_t> bytes, MusicSequenceLoadFlags flags,

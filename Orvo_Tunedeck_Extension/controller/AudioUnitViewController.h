@@ -138,12 +138,14 @@ public:
     void getDirectories();
     void makeFileList();
     void loadSelectedFile();
-    // Loads file into the unit's player and starts it, and shows its name. A file that cannot be played (one whose
-    // tracks hold no events among them) is not loaded: the song before stays, and an alert names the file and why;
-    // a song of the selection refused so is left out of it from then on, and the next one is loaded instead. A file that is not quick to read is read
-    // by the file worker (FileWork.h): meanwhile the song before plays on and the panel names the file as loading.
-    // The file chosen last wins; one chosen before it and not yet loaded is dropped. A read the program calls off as
-    // it ends (filework::callOff) gives up and loads nothing.
+    // Loads file into the unit's player and starts it, and shows its name. A file that cannot be played (one with
+    // nothing to play among them, musicsequence::loadSong) is not loaded: the song before stays as the user left
+    // it, and an alert names the file and why; a song of the selection refused so is left out of it from then on,
+    // and the next one is loaded instead. A file that is not quick to read is read by the file worker (FileWork.h):
+    // meanwhile the song before plays on and the panel names the file as loading. Should that song end meanwhile and
+    // the player be left so, the selection's turn waits for the read: a refused file is followed by the next song of
+    // the selection. The file chosen last wins; one chosen before it and not yet loaded is dropped. A read the
+    // program calls off as it ends (filework::callOff) gives up and loads nothing.
     void loadFile(const std::string& file);
     // Whether a file loadFile was given is still being read.
     bool isLoadingFile() const;
@@ -296,4 +298,6 @@ private:
     std::uint64_t finishedLoad_ = 0;
     // Files of the selection that were refused when their turn came.
     std::vector<std::filesystem::path> unplayable_;
+    // The player's transport serial when the selection's turn came while a file was being read; none otherwise.
+    std::optional<std::uint64_t> selectionWaits_;
 };

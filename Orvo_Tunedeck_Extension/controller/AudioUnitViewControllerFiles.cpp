@@ -74,8 +74,12 @@ std::vector<std::filesystem::path> AudioUnitViewController::playableSelection() 
 }
 
 void AudioUnitViewController::loadSelectedFile() {
-    // A file the user chose is on its way: it is the next song.
-    if (filelist.empty() || isLoadingFile()) return;
+    if (filelist.empty()) return;
+    // A file the user chose is on its way: it is the next song, unless it is refused (fileRead).
+    if (isLoadingFile()) {
+        selectionWaits_ = audioUnit_->sequencer()->transportSerial();
+        return;
+    }
     // Drawn uniformly among the MIDI files of the list: the same choice as drawing among all entries until one is a
     // MIDI file, without hanging on a selection that holds none.
     const std::vector<std::filesystem::path> candidates = playableSelection();
@@ -126,9 +130,6 @@ std::shared_ptr<AudioUnitViewController::FileRead> AudioUnitViewController::read
     const std::string lost = song.fault ? song.fault->text : "";
     read->song = AUMIDISequencer::readMIDIFile(file, std::move(song.sequence), lost, shape, stop);
     if (read->song.calledOff) return calledOff(read->name);
-    // The player starts no song without events: it would never end, and the selection would stop at it.
-    if (read->song.song && read->song.song->empty())
-        read->refusal = musicsequence::MidiFileFault{"has nothing to play: its tracks hold no events", true};
     return read;
 }
 
@@ -168,17 +169,21 @@ void AudioUnitViewController::fileRead(std::uint64_t load, std::shared_ptr<FileR
         return;
     }
     finishedLoad_ = load;
+    // The selection's turn came during the load, and the player was left as it was then: the selection goes on
+    // unless this load brings a song.
+    const std::optional<std::uint64_t> waited = std::exchange(selectionWaits_, std::nullopt);
+    const bool selectionsTurn = waited && *waited == audioUnit_->sequencer()->transportSerial();
     if (read->refusal) {
         if (tunedeckView) {
             const std::optional<std::string> current = audioUnit_->getCurrentFile();
             tunedeckView->setFileName(current ? std::filesystem::path(*current).filename().string() : std::string());
         }
-        if (selected.empty()) {
+        if (selected.empty() && !selectionsTurn) {
             showFileRefused(read->name, read->refusal->text);
             return;
         }
         // The selection goes on without it, from now on.
-        unplayable_.emplace_back(selected);
+        if (!selected.empty()) unplayable_.emplace_back(selected);
         showFileRefused(read->name, read->refusal->text,
                         playableSelection().empty() ? "no other song of the selection can be played"
                                                     : "the next song of the selection plays instead");

@@ -1,20 +1,22 @@
 #include "platform/musicsequence/MidiFileCheck.h"
 
 #include "platform/musicsequence/MusicSequenceFile.h"
+#include "platform/musicsequence/SongSchedule.h"
 
 namespace musicsequence {
-namespace {
 
-// Loads bytes into sequence with flags; what the load says is wrong with them.
-std::optional<MidiFileFault> load(const MusicSequence& sequence, std::span<const std::uint8_t> bytes,
-                                  MusicSequenceLoadFlags flags, const std::stop_token& stop = {}) {
+MidiFileFault nothingToPlay() {
+  return MidiFileFault{"has nothing to play: its tracks hold no notes or other MIDI messages", true};
+}
+
+std::optional<MidiFileFault> loadSong(const MusicSequence& sequence, std::span<const std::uint8_t> bytes,
+                                      MusicSequenceLoadFlags flags, const std::stop_token& stop) {
   std::string text;
   const OSStatus status = loadMidiData(sequence, bytes, flags, text, stop);
+  if (status == noErr && !holdsSongMessages(sequence)) return nothingToPlay();
   if (text.empty()) return std::nullopt;
   return MidiFileFault{text, status != noErr};
 }
-
-}  // namespace
 
 SongRead readSong(const std::filesystem::path& file, MusicSequenceLoadFlags flags, const std::stop_token& stop) {
   SongRead song;
@@ -27,7 +29,7 @@ SongRead readSong(const std::filesystem::path& file, MusicSequenceLoadFlags flag
   }
   song.bytes = std::move(*bytes);
   NewMusicSequence(&song.sequence);
-  song.fault = load(song.sequence, song.bytes, flags, stop);
+  song.fault = loadSong(song.sequence, song.bytes, flags, stop);
   if (song.fault && song.fault->refused) song.sequence.reset();
   return song;
 }
@@ -35,7 +37,7 @@ SongRead readSong(const std::filesystem::path& file, MusicSequenceLoadFlags flag
 std::optional<MidiFileFault> midiDataFault(std::span<const std::uint8_t> bytes) {
   MusicSequence scratch;
   NewMusicSequence(&scratch);
-  return load(scratch, bytes, kMusicSequenceLoadSMF_ChannelsToTracks);
+  return loadSong(scratch, bytes, kMusicSequenceLoadSMF_ChannelsToTracks);
 }
 
 }  // namespace musicsequence

@@ -20,7 +20,8 @@ namespace musicsequence {
 
 struct MidiFileFault {
   // The rest of a sentence that starts with the file's name: "is missing", "is a folder, not a file", "cannot be read
-  // (...)", "is empty", "is not a standard MIDI file", "is cut short (...)", "is damaged (...)".
+  // (...)", "is empty", "is not a standard MIDI file", "is cut short (...)", "is damaged (...)", "has nothing to
+  // play: ...".
   std::string text;
   // Whether nothing of the file can be played; otherwise it plays as far as it is whole.
   bool refused = true;
@@ -39,10 +40,18 @@ struct SongRead {
   std::optional<MidiFileFault> fault;
 };
 
-// Reads file once and loads its bytes with flags. A read stopped through stop is refused as called off
+// Loads bytes into sequence with flags: what is wrong with them as a song. A song that loads but holds no message a
+// player sends (holdsSongMessages) would play nothing but the instrument's tail: it is refused as nothingToPlay(),
+// whichever road it comes by.
+std::optional<MidiFileFault> loadSong(const MusicSequence& sequence, std::span<const std::uint8_t> bytes,
+                                      MusicSequenceLoadFlags flags, const std::stop_token& stop = {});
+// The refusal of a song with nothing to play.
+MidiFileFault nothingToPlay();
+
+// Reads file once and loads its bytes with flags (loadSong). A read stopped through stop is refused as called off
 // (kCalledOff) and holds no song.
 SongRead readSong(const std::filesystem::path& file, MusicSequenceLoadFlags flags, const std::stop_token& stop = {});
-// What a load of the bytes of a file already read says (nullopt for a whole standard MIDI file).
+// What a load of the bytes of a file already read says (loadSong; nullopt for a whole standard MIDI file).
 std::optional<MidiFileFault> midiDataFault(std::span<const std::uint8_t> bytes);
 
 }  // namespace musicsequence

@@ -316,6 +316,19 @@ double songEndSeconds(const MusicSequence& sequence) {
   return last ? SongTempoMap(sequence).secondsAt(*last / sequence->timeResolution) : 0.0;
 }
 
+bool holdsSongMessages(const MusicSequence& sequence) {
+  if (!sequence) return false;
+  std::uint32_t order = 0;
+  for (const std::unique_ptr<TrackData>& track : sequence->tracks) {
+    for (const StoredEvent& event : track->events) {
+      bool sends = false;
+      forEventMessages(event, sequence->timeResolution, order, [&sends](const SongOrderKey&, auto) { sends = true; });
+      if (sends) return true;
+    }
+  }
+  return false;
+}
+
 namespace {
 
 SongSchedule makeSchedule(const MusicSequence& sequence, bool dropEvents) {

@@ -123,6 +123,10 @@ SongSchedule scheduleSong(MusicSequence&& sequence);
 // messages are ordered.
 double songEndSeconds(const MusicSequence& sequence);
 
+// Whether the song holds a message that a player sends (a note, a channel message or a system-exclusive message);
+// a song without one, its tracks empty or holding text and tempo alone, has nothing to play.
+bool holdsSongMessages(const MusicSequence& sequence);
+
 // The messages that leave nothing of a song sounding on the channels whose bits are set in channelMask (bit n:
 // channel n): sustain and sostenuto up and all notes off, each channel in turn; with cutSound, also all sound off,
 // for a stop or a switch to another song that must not let the old notes ring into what follows.

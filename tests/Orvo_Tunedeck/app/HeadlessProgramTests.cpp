@@ -210,6 +210,45 @@ TEST(OfflineRender, BadMidiFileIsAClearErrorAndNoWavFile) {
     EXPECT_FALSE(fs::exists(folder.path() / "out.wav"));
 }
 
+// A song with nothing to play, its track empty or holding text and tempo alone: the render refuses it in one line
+// with status 1 and writes no file; headless play says so and plays the next song, and ends with status 1.
+TEST(OfflineRender, ASongWithNothingToPlayIsRefusedByTheRenderAndPassedOverByHeadlessPlay) {
+    const struct {
+        const char* name;
+        std::vector<TrackEvent> events;
+    } songs[] = {
+        {"no events", {}},
+        {"text and tempo", {{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {480, {0xFF, 0x01, 0x01, 'x'}}}},
+    };
+    for (const auto& song : songs) {
+        SCOPED_TRACE(song.name);
+        testsupport::TestFolder folder;
+        const fs::path silent = folder.path() / "silent.mid";
+        const fs::path next = folder.path() / "next.mid";
+        writeMidiFile(silent, song.events);
+        writeMidiFile(next, {{0, {0xC0, 0x05}}});
+        const std::string refusal = "Orvo-Tunedeck2: error: '" + silent.string() + "' has nothing to play";
+
+        const fs::path wav = folder.path() / "out.wav";
+        const ProgramRun render =
+            runProgram(folder.path(), "--render '" + wav.string() + "' --midi '" + silent.string() + "'");
+        EXPECT_EQ(render.exitCode, 1) << render.err;
+        const std::vector<std::string> lines = programLines(render.out + render.err);
+        ASSERT_EQ(lines.size(), 1u) << render.out << render.err;
+        EXPECT_TRUE(lines[0].starts_with(refusal)) << lines[0];
+        EXPECT_FALSE(fs::exists(wav));
+
+        const ProgramRun play = runProgram(folder.path(), "--headless --device null '" + silent.string() + "' '" +
+                                                              next.string() + "'");
+        EXPECT_EQ(play.exitCode, 1) << play.err;
+        const std::vector<std::string> said = programLines(play.err);
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& l) { return l.starts_with(refusal); }))
+            << play.err;
+        EXPECT_EQ(play.out.find("playing '" + silent.string() + "'"), std::string::npos) << play.out;
+        EXPECT_NE(play.out.find("playing '" + next.string() + "'"), std::string::npos) << play.out;
+    }
+}
+
 TEST(OfflineRender, ASongCutShortRendersAsFarAsItIsWholeWithOneWarningNamingWhatIsLost) {
     testsupport::TestFolder folder;
     const fs::path whole = folder.path() / "whole.mid";
@@ -638,7 +677,7 @@ TEST(HeadlessLive, ALockAnotherProgramHoldsIsToldAndThePlayGoesOnWithTheOtherSon
         testsupport::TestFolder folder;
         const fs::path documents = folder.path() / "Documents";
         fs::create_directories(documents);
-        writeMidiFile(folder.path() / "song.mid", {});
+        writeMidiFile(folder.path() / "song.mid", {{0, {0xC0, 0x03}}});
         writeMidiFile(folder.path() / "other.mid", {{0, {0xC0, 0x05}}});
         const std::string unplayable = readFile(folder.path() / "song.mid").substr(0, 20);
         testsupport::writeFile(documents / "song.mid", unplayable);

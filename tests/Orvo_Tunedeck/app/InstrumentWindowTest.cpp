@@ -573,7 +573,8 @@ TEST_F(InstrumentWindow, WhatTheWindowCannotUseIsNamedInAnAlertInTheWindow) {
     const fs::path good = folder.path() / "good.mid";
     fs::copy_file(resources / "MIDI" / "Selection" / "Copper Engine.mid", good);
     std::ofstream(folder.path() / "notes.mid") << "not a MIDI file\n";
-    std::ofstream(folder.path() / "cut.mid", std::ios::binary) << testsupport::readFile(good).substr(0, 60);
+    // Cut in its second track, after the first notes: what is whole of it plays.
+    std::ofstream(folder.path() / "cut.mid", std::ios::binary) << testsupport::readFile(good).substr(0, 120);
     struct Case {
         const char* name;
         std::function<void()> arrange;

@@ -82,7 +82,7 @@ struct Case {
 
 const Case kCases[] = {
     {"a song of the selection it cannot play", Selection::withUnplayable, 0,
-     "'empty.mid' has nothing to play: its tracks hold no events; the next song of the selection plays instead.",
+     "'empty.mid' has nothing to play: its tracks hold no notes or other MIDI messages; the next song of the selection plays instead.",
      "AudioUnitViewController::loadFile() : Reading 'short.mid'.", 0ms, Act::seeAlertThenClose},
     {"fourteen files that are not MIDI", Selection::shortSong, kForeignFiles, "", "", 0ms, Act::answerAlertByKey},
     {"closed while an alert waits", Selection::shortSong, kForeignFiles, "", "", 0ms, Act::seeAlertThenClose},

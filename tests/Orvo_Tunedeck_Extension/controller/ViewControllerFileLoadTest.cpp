@@ -1,10 +1,12 @@
 // Songs chosen in the instrument's view: a long one is read away from the main queue while the song before plays on
 // and the panel names the new one as loading; the song chosen last is the one that plays, whatever order the reads
-// end in; a file that cannot be played is refused with an alert and the song before stays; each song is read once.
+// end in; a file that cannot be played is refused with an alert and the song before stays, or the next song of the
+// selection plays when the song before ended during the read; each song is read once.
 
 #include "tests/Orvo_Tunedeck_Extension/controller/ViewControllerFixture.h"
 
 #include "platform/ui/AlertController.h"
+#include "shared/globals/FileWork.h"
 #include "tests/support/FileOpens.h"
 #include "tests/support/HeldFileWorker.h"
 #include "tests/support/LongMidiFile.h"
@@ -42,6 +44,19 @@ protected:
         write("damaged.mid", std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0", 21) +
                                  static_cast<char>(track.size()) + track);
         write("empty.mid", kOnlyTheEnd);
+        // Too long to be read at once, and refused once read: text alone, and no MIDI file at all.
+        write("long text.mid", longTextSong());
+        write("long bad.mid", std::string(2 * filework::kQuickBytes, 'x'));
+    }
+
+    // A song of one track holding text events alone, longer than a quick read.
+    static std::string longTextSong() {
+        std::string track;
+        while (track.size() <= filework::kQuickBytes) track += std::string("\x00\xFF\x01\x04text", 8);
+        track += std::string("\x00\xFF\x2F\x00", 4);
+        std::string length(4, '\0');
+        for (std::size_t i = 0; i < 4; ++i) length[i] = static_cast<char>(track.size() >> (24 - 8 * i));
+        return std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14) + "MTrk" + length + track;
     }
 
     std::string path(const std::string& name) const { return (folder.path() / name).string(); }
@@ -181,6 +196,56 @@ TEST_F(ViewControllerFileLoad, ASongOfTheSelectionThatCannotBePlayedIsNamedAndTh
         const std::string drawn = "'" + one.files.front() + "' has nothing to play";
         EXPECT_NE(alert()->message().find(drawn), std::string::npos) << alert()->message();
         EXPECT_NE(alert()->message().find(one.instead), std::string::npos) << alert()->message();
+        alert()->tapAction("OK");
+        queue().drain();
+    }
+}
+
+// The song before ends while a song the user chose is still being read: should the chosen song be refused, the next
+// song of the selection plays (the alert says so), unless the user moved the player since the end; a song that loads
+// plays, and the selection waits for its end.
+TEST_F(ViewControllerFileLoad, ASongsEndDuringAReadIsActedOnWhenTheReadEnds) {
+    const fs::path selection = folder.path() / "MIDI/Selection";
+    fs::create_directories(selection);
+    std::ofstream(selection / "next.mid", std::ios::binary) << testsupport::smallMidiFile("next");
+    const std::string before = controller->resourcesPath + "/MIDI/Test/Drum Keys.mid";
+    const std::string next = (selection / "next.mid").string();
+    controller->resourcesPath = folder.path().string();
+    controller->filelist = {"next.mid"};
+    const struct {
+        const char* chosen;
+        bool playedAgain;  // the user starts the song before again after its end, during the read
+        std::string plays;
+        const char* alert;  // what the alert says, if any
+    } cases[] = {
+        {"long text.mid", false, next,
+         "'long text.mid' has nothing to play: its tracks hold no notes or other MIDI messages."},
+        {"long bad.mid", false, next, "'long bad.mid' is not a standard MIDI file."},
+        {"long text.mid", true, before, "The song before stays loaded."},
+        {"long a.mid", false, path("long a.mid"), nullptr},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(std::string(one.chosen) + (one.playedAgain ? ", played again" : ""));
+        controller->loadFile(before);
+        testsupport::finishFileWork();
+        ASSERT_EQ(unit->getCurrentFile(), before);
+        {
+            testsupport::HeldFileWorker held;
+            controller->onMIDIFileSelect(0, path(one.chosen));
+            ASSERT_TRUE(controller->isLoadingFile());
+            controller->sequencerComplete();
+            if (one.playedAgain) controller->onButtonPlay();
+            EXPECT_EQ(unit->getCurrentFile(), before) << "nothing is drawn while the read runs";
+        }
+        testsupport::finishFileWork();
+        EXPECT_EQ(unit->getCurrentFile(), one.plays);
+        EXPECT_TRUE(unit->sequencer()->isPlaying());
+        EXPECT_EQ(alert() != nullptr, one.alert != nullptr);
+        if (!alert()) continue;
+        EXPECT_NE(alert()->message().find(one.alert), std::string::npos) << alert()->message();
+        if (one.plays == next)
+            EXPECT_NE(alert()->message().find("The next song of the selection plays instead."), std::string::npos)
+                << alert()->message();
         alert()->tapAction("OK");
         queue().drain();
     }

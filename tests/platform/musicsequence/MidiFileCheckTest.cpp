@@ -20,6 +20,15 @@ using Bytes = std::vector<std::uint8_t>;
 const Bytes kSong = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
                      0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
 
+// A file of one track that holds events (its end added).
+Bytes songOf(Bytes events) {
+    for (const std::uint8_t byte : {0x00, 0xFF, 0x2F, 0x00}) events.push_back(byte);
+    Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
+                  static_cast<std::uint8_t>(events.size())};
+    file.insert(file.end(), events.begin(), events.end());
+    return file;
+}
+
 Bytes withBytes(Bytes bytes, std::size_t at, std::initializer_list<std::uint8_t> replaced) {
     for (const std::uint8_t byte : replaced) bytes[at++] = byte;
     return bytes;
@@ -43,8 +52,20 @@ TEST(MidiFileCheck, NamesWhatKeepsEachFileFromPlaying) {
         // What the file holds plays: the note-on, which ends with it.
         {"cut.mid", Bytes(kSong.begin(), kSong.begin() + 27),
          musicsequence::MidiFileFault{"is cut short (track 1 of 1: its length says 12 bytes, 5 are there)", false}},
-        // A running status with nothing to run on: the note is lost up to the next status byte; the rest plays.
-        {"damaged.mid", withBytes(kSong, 23, {0x3C, 0x64}),
+        // Whatever a player sends plays, a single program change or system-exclusive message too; a song of
+        // nothing else than text and tempo, or of nothing at all, is refused.
+        {"program.mid", songOf({0x00, 0xC0, 0x05}), std::nullopt},
+        {"sysex.mid", songOf({0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}), std::nullopt},
+        {"only the end.mid", songOf({}), musicsequence::nothingToPlay()},
+        {"text and tempo.mid", songOf({0x00, 0xFF, 0x01, 0x01, 'x', 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}),
+         musicsequence::nothingToPlay()},
+        // Cut short where its track's events begin: nothing is left to play.
+        {"cut at its events.mid", Bytes(kSong.begin(), kSong.begin() + 22), musicsequence::nothingToPlay()},
+        // A running status with nothing to run on: the first note is lost up to the next status byte; the rest
+        // plays.
+        {"damaged.mid", withBytes(songOf({0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0x90, 0x3E, 0x64, 0x60,
+                                          0x80, 0x3E, 0x00}),
+                                  23, {0x3C, 0x64}),
          musicsequence::MidiFileFault{
              "is damaged (track 1 of 1 loses 4 bytes at byte 23 that are not a well-formed event)", false}},
     };
