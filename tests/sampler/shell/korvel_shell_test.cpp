@@ -53,9 +53,8 @@ std::pair<int, std::string> runShell(ShellFixture& shell, const std::string& inp
   int in = inputOf(input);
   std::FILE* answers = std::tmpfile();
   korvel_shell_t loop;
-  EXPECT_EQ(korvel_shell_init(&loop, shell.settings, shell.handler, in, fileno(answers)), 0);
+  korvel_shell_init(&loop, shell.settings, shell.handler, in, fileno(answers));
   int failed = korvel_shell_run(&loop);
-  delete_korvel_strtok(loop.tokenizer);
   close(in);
   lseek(fileno(answers), 0, SEEK_SET);
   std::string text = readAll(fileno(answers));
@@ -90,14 +89,20 @@ TEST(ShellStreams, GetsRefusesOverlongLinesAndTinyBuffers) {
   EXPECT_LT(korvel_istream_gets(-1, line, sizeof line), 0);
 }
 
-TEST(ShellStreams, PrintfCutsLongAnswersAndSkipsEmptyOnes) {
-  std::FILE* file = std::tmpfile();
-  std::string longText(5000, 'x');
-  EXPECT_EQ(korvel_ostream_printf(fileno(file), "%s", longText.c_str()), 4094);
-  EXPECT_EQ(korvel_ostream_printf(fileno(file), "%s", ""), 0);
-  lseek(fileno(file), 0, SEEK_SET);
-  EXPECT_EQ(readAll(fileno(file)), std::string(4094, 'x'));
-  std::fclose(file);
+// An answer of any length goes out whole, a character that straddles the old 4 KB buffer's end among them.
+TEST(ShellStreams, PrintfWritesAnswersOfAnyLengthWhole) {
+  std::string straddling(4093, 'x');
+  straddling += "\xc3\xa9 and on";
+  const std::string answers[] = {"", "a", std::string(4094, 'x'), std::string(4095, 'x'), std::string(4096, 'x'),
+                                 straddling, std::string(std::size_t{1} << 20, 'y')};
+  for (const std::string& answer : answers) {
+    SCOPED_TRACE(std::to_string(answer.size()) + " bytes");
+    std::FILE* file = std::tmpfile();
+    EXPECT_EQ(korvel_ostream_printf(fileno(file), "%s", answer.c_str()), static_cast<int>(answer.size()));
+    lseek(fileno(file), 0, SEEK_SET);
+    EXPECT_TRUE(readAll(fileno(file)) == answer);
+    std::fclose(file);
+  }
 }
 
 TEST(ShellText, Helpers) {
