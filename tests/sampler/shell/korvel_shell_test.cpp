@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -138,9 +139,13 @@ TEST(ShellText, Helpers) {
 
 TEST(ShellLoop, RunsLinesUntilQuitAndCountsFailures) {
   ShellFixture shell;
-  auto [failed, text] = runShell(shell, "echo a\r\nnoteon 1\n\n# note\nquit\necho never\n");
-  EXPECT_EQ(failed, 1);
-  EXPECT_EQ(text, "a\nnoteon: too few arguments\ncheers!\n");
+  auto [failed, text] = runShell(shell, "echo a\r\nnoteon 1\n\n# note\nnosuch\nquit\necho never\n");
+  EXPECT_EQ(failed, 2);
+  // An unknown name is said with where it was read.
+  const std::string unknown = "\nline 5 of the shell's input (descriptor ";
+  ASSERT_NE(text.find(unknown), std::string::npos) << text;
+  EXPECT_EQ(text.substr(0, 28), "a\nnoteon: too few arguments\n");
+  EXPECT_TRUE(text.ends_with("): unknown command: nosuch (try help)\ncheers!\n")) << text;
 }
 
 TEST(ShellLoop, LastLineWithoutLineEndRuns) {
@@ -211,7 +216,7 @@ TEST(ShellLoop, ThreadlessShellRunsBeforeItIsReturned) {
   std::fclose(answers);
 }
 
-TEST(ShellSource, RunsEveryLineOfAFileOnStandardOutput) {
+TEST(ShellSource, RunsEveryLineOfAFileWhereTheAnswersGo) {
   ShellFixture shell;
   std::string path = writeFile("commands.txt", "echo one\r\n# skipped\nnoteon 0\r\necho last");
   int failed = 0;
@@ -222,32 +227,86 @@ TEST(ShellSource, RunsEveryLineOfAFileOnStandardOutput) {
   korvel_test::Answer answer;
   text = captureStdout([&] { answer = shell.run("source " + path); });
   EXPECT_EQ(answer.result, -1);
-  EXPECT_EQ(text, "one\nnoteon: too few arguments\nlast\n");
+  EXPECT_EQ(answer.text, "one\nnoteon: too few arguments\nlast\n");
+  EXPECT_EQ(text, "");
 }
 
-TEST(ShellSource, MissingFileIsPassedOverAndQuitEndsOnlyTheFile) {
+TEST(ShellSource, MissingFileIsSaidAndQuitEndsOnlyTheFile) {
   ShellFixture shell;
-  EXPECT_EQ(korvel_source(shell.handler, "/nonexistent/commands.txt"), -1);
+  {
+    korvel_test::LogCapture log;
+    EXPECT_EQ(korvel_source(shell.handler, "/nonexistent/commands.txt"), -1);
+    EXPECT_EQ(log.texts(KORVEL_ERR),
+              std::vector<std::string>{"'/nonexistent/commands.txt', which cannot be opened: No such file or directory"});
+  }
   korvel_test::Answer missing = shell.run("source /nonexistent/commands.txt");
-  EXPECT_EQ(missing.result, 0);
-  EXPECT_EQ(missing.text, "");
+  EXPECT_EQ(missing.result, -1);
+  EXPECT_EQ(missing.text, "source: '/nonexistent/commands.txt', which cannot be opened: No such file or directory\n");
   EXPECT_EQ(shell.run("source").text, "source: too few arguments.\n");
 
   std::string path = writeFile("quits.txt", "echo in\nquit\necho after\n");
-  std::string text = captureStdout([&] { EXPECT_EQ(shell.run("source " + path).result, 0); });
-  EXPECT_EQ(text, "in\ncheers!\n");
+  korvel_test::Answer quits = shell.run("source " + path);
+  EXPECT_EQ(quits.result, 0);
+  EXPECT_EQ(quits.text, "in\ncheers!\n");
+}
+
+// A file that source cannot run (not there, a FIFO, a folder, a device that reads for ever, no text) ends every loop
+// it is run from, there, in one line of the log that names the file and the line, as a failed line; a file that
+// runs answers where the loop answers.
+TEST(ShellSource, AFileItCannotRunEndsTheLoopInOneLineNamingItAndTheLine) {
+  const std::string fifo = sf2::scratch_path("commands.fifo");
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = sf2::scratch_path("");
+  const std::string bank = writeFile("bank.txt", std::string("RIFF\0\0\0\0sfbk", 12));
+  const std::string good = writeFile("good.txt", "echo inner\nget synth.gain\n");
+  struct Case {
+    std::string sourced;
+    std::string error; // "" when the file runs
+  };
+  const std::string input = "line 2 of the shell's input (descriptor ";
+  const Case cases[] = {
+      {"/nonexistent/a.txt", "sources '/nonexistent/a.txt', which cannot be opened: No such file or directory"},
+      {fifo, "sources '" + fifo + "', which is a FIFO: commands are sourced from a regular file"},
+      {folder, "sources '" + folder + "', which is a folder: commands are sourced from a regular file"},
+      {"/dev/zero", "sources '/dev/zero', which is a device: commands are sourced from a regular file"},
+      {bank, "the file '" + bank + "' is not a text file (line 1, byte 4 is \\x00)"},
+      {good, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sourced);
+    ShellFixture shell;
+    korvel_test::LogCapture log;
+    const auto [failed, answers] = runShell(shell, "echo before\nsource " + c.sourced + "\necho after\n");
+    const std::vector<std::string> errors = log.texts(KORVEL_ERR);
+    if (c.error.empty()) {
+      EXPECT_EQ(failed, 0);
+      EXPECT_EQ(answers, "before\ninner\n0.500\nafter\n");
+      EXPECT_TRUE(errors.empty());
+      continue;
+    }
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(answers, "before\n");
+    ASSERT_EQ(errors.size(), 1u);
+    if (c.error.starts_with("sources")) {
+      EXPECT_EQ(errors[0].rfind(input, 0), 0u) << errors[0];
+      EXPECT_TRUE(errors[0].ends_with(") " + c.error)) << errors[0];
+    } else {
+      EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+    }
+  }
+  ::unlink(fifo.c_str());
 }
 
 TEST(ShellSource, FileThatSourcesItselfStopsAtTheNestingLimit) {
   ShellFixture shell;
   std::string path = sf2::scratch_path("self.txt");
   std::ofstream(path) << "echo x\nsource " << path << "\n";
-  korvel_test::Answer answer;
-  std::string text = captureStdout([&] { answer = shell.run("source " + path); });
+  korvel_test::Answer answer = shell.run("source " + path);
   EXPECT_EQ(answer.result, -1);
   std::string expected;
   for (int i = 0; i < 16; i++) expected += "x\n";
-  EXPECT_EQ(text, expected + "source: too deeply nested\n");
+  EXPECT_EQ(answer.text, expected + "source: too deeply nested\n");
 }
 
 TEST(ShellInstance, FinalisingAnInstanceDeletesItsCommandHandler) {
