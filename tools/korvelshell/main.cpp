@@ -15,8 +15,10 @@
 // stream, and a song's whole file must fit in the free space where it goes; both are checked before any work. A run
 // that succeeds ends with a line on standard error saying how much sound it rendered and where it went. A second
 // argument that begins as a standard MIDI file does, or is named like one (.mid, .midi, .smf, .kar), is a song;
-// anything else is a command file. Its lines may be of any length up to 16 MiB; a line that is no text (a bank given
-// in its place), a longer one and a failed read end the commands with one line naming the file and the line. The exit
+// anything else is a command file. Its lines may be of any length up to 16 MiB (a terminal's, up to 4,094 bytes); a
+// line that is no text (a bank given in its place), a longer one, a failed read and a file "source" cannot run end the
+// commands with one line naming the input and the line. An unknown command and the library's warnings name them too.
+// Options that take a value take it once. The exit
 // status follows the scheme of all the project's programs (foundation/ExitStatus.h): 0 when every command succeeded, 1
 // when the run failed (some command failed, or the synthesizer, the SoundFont, the command or song file or the WAV
 // file could not be set up), 2 when the command line is wrong. Each failure is one line of the program's on standard

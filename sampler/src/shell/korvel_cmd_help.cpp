@@ -27,7 +27,9 @@ Rows tableRows(korvel_cmd_handler_t* table) {
   Rows rows;
   for (const korvel_cmd_t* row = korvel_commands; row->name != nullptr; row++) {
     void* value = nullptr;
-    if (korvel_hashtable_lookup(table, row->name, &value, nullptr)) rows.push_back(static_cast<const korvel_cmd_t*>(value));
+    if (korvel_hashtable_lookup(table, row->name, &value, nullptr)) {
+      rows.push_back(static_cast<const korvel_cmd_t*>(value));
+    }
   }
   Rows others;
   korvel_hashtable_foreach(table, addOther, &others);
@@ -48,7 +50,9 @@ int korvel_handle_help(void* data, int ac, char** av, korvel_ostream_t out) {
   if (std::strcmp(topic, "help") == 0) {
     korvel_ostream_printf(out, "*** Help topics:***\nhelp help (prints this list)\nhelp all (prints all topics)\n");
     for (auto row = rows.begin(); row != rows.end(); ++row) {
-      const auto sameTopic = [&](const korvel_cmd_t* earlier) { return std::strcmp(earlier->topic, (*row)->topic) == 0; };
+      const auto sameTopic = [&](const korvel_cmd_t* earlier) {
+        return std::strcmp(earlier->topic, (*row)->topic) == 0;
+      };
       if (std::none_of(rows.begin(), row, sameTopic)) korvel_ostream_printf(out, "help %s\n", (*row)->topic);
     }
     return 0;

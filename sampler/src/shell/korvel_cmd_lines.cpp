@@ -55,7 +55,9 @@ CommandLines::Read CommandLines::next(std::string& line) {
                 continue;
             }
             startSeen_ = true;
-            if (std::string_view(pending_).starts_with(kByteOrderMark)) start_ = scanned_ = checked_ = kByteOrderMark.size();
+            if (std::string_view(pending_).starts_with(kByteOrderMark)) {
+                start_ = scanned_ = checked_ = kByteOrderMark.size();
+            }
         }
         if (afterReturn_) {
             if (start_ == pending_.size() && !ended_) {
@@ -146,7 +148,8 @@ std::string CommandLines::refusal(std::string_view input) const {
                filewriter::printable(std::string_view(&faultValue_, 1)) + "): commands are read as lines of text";
     case Fault::tooLong:
         if (terminal_) {
-            return line + " of " + std::string(input) + " is longer than a terminal passes whole: a line typed holds at most " +
+            return line + " of " + std::string(input) +
+                   " is longer than a terminal passes whole: a line typed holds at most " +
                    std::to_string(kLongestTerminalLine) + " bytes; give longer lines in a command file";
         }
         return line + " of " + std::string(input) + " is longer than " + std::to_string(kLongestCommandLineMiB) +

@@ -37,7 +37,8 @@ std::string fileNamed(const char* filename) { return std::string("the file '") +
 std::string whyNotOpened(const char* filename, int error) {
   struct stat info {};
   if ((error == EINVAL || error == EISDIR) && ::stat(filename, &info) == 0) {
-    return std::string(", which is ") + filewriter::kind_of(info.st_mode) + ": commands are sourced from a regular file";
+    return std::string(", which is ") + filewriter::kind_of(info.st_mode) +
+           ": commands are sourced from a regular file";
   }
   return std::string(", which cannot be opened: ") + std::strerror(error);
 }

@@ -236,8 +236,8 @@ TEST(ShellSource, MissingFileIsSaidAndQuitEndsOnlyTheFile) {
   {
     korvel_test::LogCapture log;
     EXPECT_EQ(korvel_source(shell.handler, "/nonexistent/commands.txt"), -1);
-    EXPECT_EQ(log.texts(KORVEL_ERR),
-              std::vector<std::string>{"'/nonexistent/commands.txt', which cannot be opened: No such file or directory"});
+    const std::vector<std::string> said{"'/nonexistent/commands.txt', which cannot be opened: No such file or directory"};
+    EXPECT_EQ(log.texts(KORVEL_ERR), said);
   }
   korvel_test::Answer missing = shell.run("source /nonexistent/commands.txt");
   EXPECT_EQ(missing.result, -1);

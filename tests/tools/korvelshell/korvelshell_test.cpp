@@ -401,7 +401,8 @@ TEST(KorvelShellProgram, EveryAnswerEndsItsLine)
         const std::string typed = writeFile("typed.txt", c.input);
         const ProgramRun run = runCommand(program(bankPath() + " < " + typed));
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, "48000.000\nsynth is a node\nno\n" + c.place + ": unknown command: bogus (try help)\ncheers!\n");
+        EXPECT_EQ(run.output,
+                  "48000.000\nsynth is a node\nno\n" + c.place + ": unknown command: bogus (try help)\ncheers!\n");
     }
 }
 
