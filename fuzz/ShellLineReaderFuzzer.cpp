@@ -1,7 +1,7 @@
 // The command shell's line readers over a stream: the first byte sets the line buffer's size of the single-line
 // reader, the rest is what the stream holds. Every line read must be terminated inside the buffer and hold no line
-// end; every line the shells' reader gives must be text without a line end, and all of them together no longer than
-// the stream; or the harness aborts.
+// end; every line the shells' reader gives must be text without a line end and no longer than its limit, and all of
+// them together no longer than the stream; or the harness aborts.
 #include "fuzz/FuzzInput.h"
 #include "sampler/src/shell/korvel_cmd_lines.h"
 #include "sampler/src/shell/korvel_cmd_stream.h"
@@ -26,7 +26,9 @@ void readCommandLines(const char* path, std::size_t size) {
     korvel_cmd::CommandLines::Read read;
     while ((read = lines.next(line)) == korvel_cmd::CommandLines::Read::line) {
         std::size_t at = 0;
-        if (line.find_first_of("\r\n") != std::string::npos || !korvel_cmd::isCommandText(line, at)) std::abort();
+        if (line.find_first_of("\r\n") != std::string::npos || !korvel_cmd::isCommandText(line, at) ||
+            line.size() > korvel_cmd::kLongestCommandLine)
+            std::abort();
         given += line.size();
         if (given > size) std::abort();
     }

@@ -15,8 +15,10 @@
 // stream, and a song's whole file must fit in the free space where it goes; both are checked before any work. A run
 // that succeeds ends with a line on standard error saying how much sound it rendered and where it went. A second
 // argument that begins as a standard MIDI file does, or is named like one (.mid, .midi, .smf, .kar), is a song;
-// anything else is a command file. Its lines may be of any length up to 16 MiB; a line that is no text (a bank given
-// in its place), a longer one and a failed read end the commands with one line naming the file and the line. The exit
+// anything else is a command file. Its lines may be of any length up to 16 MiB (a terminal's, up to 4,094 bytes); a
+// line that is no text (a bank given in its place), a longer one, a failed read and a file "source" cannot run end the
+// commands with one line naming the input and the line. An unknown command and the library's warnings name them too.
+// Options that take a value take it once. The exit
 // status follows the scheme of all the project's programs (foundation/ExitStatus.h): 0 when every command succeeded, 1
 // when the run failed (some command failed, or the synthesizer, the SoundFont, the command or song file or the WAV
 // file could not be set up), 2 when the command line is wrong. Each failure is one line of the program's on standard
@@ -27,13 +29,14 @@
 #include "platform/foundation/ExitStatus.h"
 #include "platform/foundation/StandardOutput.h"
 #include "sampler/src/shell/korvel_cmd.h"
+#include "sampler/src/shell/korvel_cmd_loop.h"
 #include "sampler/src/sys/korvel_settings.h"
 #include "sampler/src/synth/korvel_synth.h"
 #include "sampler/src/voice/korvel_profile.h"
-#include "tools/korvelshell/AnswerShell.h"
 #include "tools/korvelshell/NoteOffCommand.h"
 #include "tools/korvelshell/OfflineRender.h"
 #include "tools/korvelshell/OutputChecks.h"
+#include "tools/korvelshell/PlacedLog.h"
 #include "tools/korvelshell/RenderCommand.h"
 #include "tools/korvelshell/SongRender.h"
 #include "tools/korvelshell/SoundFontLoad.h"
@@ -50,6 +53,7 @@
 #include <filesystem>
 #include <fstream>
 #include <getopt.h>
+#include <map>
 #include <sys/stat.h>
 #include <memory>
 #include <string>
@@ -70,7 +74,7 @@ struct Options {
 constexpr const char* kUsage =
     "usage: korvelshell [-o out.wav] [-r sample-rate] [--as-specified] [--] soundfont.sf2 [commands.txt | song.mid]\n"
     "       korvelshell -h | --help | --version\n"
-    "Commands: those of 'help all', and 'render msec' to render msec milliseconds.\n"
+    "Commands: those 'help all' lists; 'render msec' renders msec milliseconds.\n"
     "Standard output carries the answers alone; the synthesizer's messages go to standard error.\n"
     "Exit status: 0 when the run did what was asked, 1 when it failed (a command that failed, a file that cannot be\n"
     "read or written), 2 when the command line is wrong.\n";
@@ -98,8 +102,16 @@ bool parse(int argc, char** argv, Options& options, std::string& error)
                                          {"version", no_argument, nullptr, 'V'},
                                          {nullptr, 0, nullptr, 0}};
     opterr = 0; // the refusals below name the argument themselves
+    std::map<int, std::string> valuesGiven; // of the options that take a value
     int opt = 0;
     while ((opt = getopt_long(argc, argv, ":ho:r:", longOptions, nullptr)) != -1) {
+        if (opt == 'o' || opt == 'r') {
+            if (const auto [given, first] = valuesGiven.emplace(opt, optarg); !first) {
+                error = std::string("-") + static_cast<char>(opt) + " is given twice ('" + given->second + "', then '" +
+                        optarg + "'): it takes one value";
+                return false;
+            }
+        }
         if (opt == 'h') {
             options.help = true;
             return true;
@@ -184,16 +196,16 @@ bool isSong(const std::string& path)
     return file.read(magic, sizeof magic) && std::memcmp(magic, "MThd", sizeof magic) == 0;
 }
 
-// What became of the commands. A failure said already in its own line (a command file that did not open, or a line
-// refused as no text, too long or unreadable) is not summed up again.
+// What became of the commands. A failure said already in its own line (a command file that did not open, a line
+// refused as no text, too long or unreadable, or a file "source" could not run) is not summed up again.
 enum class ShellOutcome { succeeded, commandsFailed, said };
 
 // Runs the commands read from in (commandsNamed, as a line says them), answering into answers; a line the reader
-// refuses ends them and is said on standard error.
+// refuses, or a file "source" cannot run, ends them and is said on standard error.
 ShellOutcome runCommands(korvel_cmd_handler_t* handler, int in, const std::string& commandsNamed, int answers)
 {
     std::string refusal;
-    const int failed = korvelshell::runAnswerShell(handler, in, answers, commandsNamed, refusal);
+    const int failed = korvel_cmd::runCommandLines(handler, in, commandsNamed, answers, refusal);
     if (!refusal.empty()) {
         say(refusal);
         return ShellOutcome::said;
@@ -267,6 +279,7 @@ void reportSound(const Options& options, const korvelshell::OfflineRender& rende
 // song played, the WAV file completed. The answers go to the descriptor answers.
 int run(const Options& options, bool song, int answers)
 {
+    korvelshell::placeLibraryLog();
     Library library;
     if (library.settings == nullptr) {
         return foundation::kExitFailed;

@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "filewriter/printable.h"
+#include "sampler/src/shell/korvel_cmd_place.h"
+#include "sampler/src/shell/korvel_cmd_help.h"
 #include "sampler/src/shell/korvel_shell.h"
 #include "sampler/src/sys/korvel_sys.h"
 
@@ -55,7 +58,8 @@ korvel_cmd_handler_t* new_korvel_cmd_handler(void* synth) {
   if (synth != nullptr) {
     for (const korvel_cmd_t* cmd = korvel_commands; cmd->name != nullptr; cmd++) {
       korvel_cmd_t row = *cmd;
-      row.data = synth;
+      // help lists the rows the table holds when it runs.
+      row.data = cmd->handler == korvel_handle_help ? static_cast<void*>(handler) : synth;
       if (korvel_cmd_handler_register(handler, &row) != 0) {
         delete_korvel_cmd_handler(handler);
         return nullptr;
@@ -95,9 +99,9 @@ int korvel_cmd_handler_handle(korvel_cmd_handler_t* handler, int ac, char** av, 
     if (row->handler != nullptr) return row->handler(row->data, ac - 1, av + 1, out);
   }
   // The name comes from whatever was read as a command, so its foreign bytes are shown as the log shows them.
-  char name[4 * KORVEL_SHELL_LINE_SIZE];
-  filewriter::copy_printable(av[0], name, sizeof name);
-  korvel_ostream_printf(out, "unknown command: %s (try help)\n", name);
+  const std::string place = korvel_cmd::placeOfCommand();
+  korvel_ostream_printf(out, "%s%sunknown command: %s (try help)\n", place.c_str(), place.empty() ? "" : ": ",
+                        filewriter::printable(av[0]).c_str());
   return -1;
 }
 

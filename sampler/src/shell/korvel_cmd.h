@@ -35,8 +35,8 @@ enum {
 // The built-in commands, ended by a row without name. Their rows carry no data.
 extern const korvel_cmd_t korvel_commands[];
 
-// A handler table. With a synthesizer every built-in command is registered with it as data; in every case "source"
-// is registered with the table itself as data. None when out of memory.
+// A handler table. With a synthesizer every built-in command is registered with it as data, but "help", which has
+// the table itself; in every case "source" is registered with the table itself as data. None when out of memory.
 korvel_cmd_handler_t* new_korvel_cmd_handler(void* synth);
 // Releases the table and every row.
 void delete_korvel_cmd_handler(korvel_cmd_handler_t* handler);
@@ -46,7 +46,8 @@ int korvel_cmd_handler_register(korvel_cmd_handler_t* handler, const korvel_cmd_
 // Removes the row of that name: 1 when it existed, else 0.
 int korvel_cmd_handler_unregister(korvel_cmd_handler_t* handler, const char* name);
 // Runs av[0] with av[1..] as arguments and returns its result. -1 for an empty line, or for a name with no row or
-// no function (after printing an "unknown command" hint).
+// no function (after printing an "unknown command" hint, which begins with the command's place when a loop runs
+// it: "line 3 of standard input: unknown command: nosuch (try help)").
 int korvel_cmd_handler_handle(korvel_cmd_handler_t* handler, int ac, char** av, korvel_ostream_t out);
 
 // Runs one line (a tokenizer of its own): the command's result; 1 for a comment ("#" as first character) or a

@@ -1,9 +1,44 @@
 #include "sampler/src/shell/korvel_cmd_stream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
+
+namespace {
+
+// The text the format makes, of any length, into text: false when the format fails.
+bool formatted(std::string& text, const char* format, va_list args) {
+  char small[KORVEL_OSTREAM_BUFFER_SIZE];
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(small, sizeof small, format, args);
+  if (length >= 0 && static_cast<std::size_t>(length) < sizeof small) {
+    text.assign(small, static_cast<std::size_t>(length));
+  } else if (length > 0) {
+    text.resize(static_cast<std::size_t>(length));
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+  }
+  va_end(again);
+  return length >= 0;
+}
+
+// Writes all of text to out, through partial writes and interruptions: the bytes written, or -1 when a write fails.
+int writeWhole(korvel_ostream_t out, const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const ssize_t count = write(out, text.data() + at, text.size() - at);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return -1;
+    at += static_cast<std::size_t>(count);
+  }
+  return static_cast<int>(std::min<std::size_t>(at, INT_MAX));
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -41,19 +76,14 @@ int korvel_istream_readline(korvel_istream_t in, const char* /*prompt*/, char* b
 }
 
 int korvel_ostream_printf(korvel_ostream_t out, const char* format, ...) {
-  char buffer[KORVEL_OSTREAM_BUFFER_SIZE];
+  std::string answer;
   va_list args;
   va_start(args, format);
-  int length = vsnprintf(buffer, sizeof buffer - 1, format, args);
+  const bool made = formatted(answer, format, args);
   va_end(args);
-  if (length < 0) {
-    std::fputs("korvel_ostream_printf: buffer overflow", stdout);
-    std::fflush(stdout);
-    return -1;
-  }
-  if (length == 0) return 0;
-  if (length > KORVEL_OSTREAM_BUFFER_SIZE - 2) length = KORVEL_OSTREAM_BUFFER_SIZE - 2;
-  return static_cast<int>(write(out, buffer, static_cast<size_t>(length)));
+  if (!made) return -1;
+  if (answer.empty()) return 0;
+  return writeWhole(out, answer);
 }
 
 }  // extern "C"

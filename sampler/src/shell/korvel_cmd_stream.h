@@ -13,7 +13,7 @@ typedef int korvel_ostream_t;
 
 enum {
   KORVEL_SHELL_LINE_SIZE = 1024,    // bytes of a line buffer for korvel_istream_gets and of a path a command takes
-  KORVEL_OSTREAM_BUFFER_SIZE = 4096 // at most 4094 characters of one answer go out
+  KORVEL_OSTREAM_BUFFER_SIZE = 4096 // answers shorter than this are formatted without allocating
 };
 
 // Descriptor 0 and descriptor 1.
@@ -27,9 +27,8 @@ int korvel_istream_gets(korvel_istream_t in, char* buffer, int length);
 // The same; the prompt is not shown.
 int korvel_istream_readline(korvel_istream_t in, const char* prompt, char* buffer, int length);
 
-// Formats and writes the text in one write: that write's result. Longer answers are cut to 4094 characters. An
-// empty answer writes nothing and gives 0; a failed format prints "korvel_ostream_printf: buffer overflow" on
-// standard output and gives -1.
+// Formats the text and writes all of it, however long: the number of bytes written, or -1 when a write or the format
+// fails. An empty answer writes nothing and gives 0.
 int korvel_ostream_printf(korvel_ostream_t out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 #ifdef __cplusplus

@@ -1,13 +1,17 @@
 #include "sampler/src/shell/korvel_shell.h"
 
+#include "filewriter/printable.h"
 #include "filewriter/regular_file.h"
-#include "sampler/src/shell/korvel_cmd_lines.h"
-#include "sampler/src/sys/korvel_render_log.h"
+#include "sampler/src/shell/korvel_cmd_loop.h"
+#include "sampler/src/shell/korvel_cmd_place.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -19,52 +23,47 @@ thread_local int sourceDepth = 0;
 
 void runOnThread(void* shell) { korvel_shell_run(static_cast<korvel_shell_t*>(shell)); }
 
-// The loop of korvel_shell_run on input, which a refusal names so ("standard input", "the file 'a.txt'"): a line the
-// reader refuses is said in the log, counted as failed, and ends the loop.
-int runLines(korvel_shell_t* shell, const std::string& input) {
-  korvel_cmd::CommandLines lines(shell->in);
-  std::string line;
-  int errors = 0;
-  for (;;) {
-    const korvel_cmd::CommandLines::Read read = lines.next(line);
-    if (read == korvel_cmd::CommandLines::Read::end) break;
-    if (read == korvel_cmd::CommandLines::Read::refused) {
-      korvel_log(KORVEL_ERR, "%s", lines.refusal(input).c_str());
-      errors++;
-      break;
-    }
-    int result = korvel_command2(shell->tokenizer, shell->handler, line.data(), shell->out);
-    // What the command made the synthesizer say, or what a render running meanwhile said.
-    korvel_render_log_drain();
-    if (result == KORVEL_CMD_QUIT) break;
-    if (result == -1) errors++;
+// The loop on input, named so in what is said of it: a line the reader refuses is said in the log.
+int runLogged(korvel_cmd_handler_t* handler, int in, const std::string& input, korvel_ostream_t out) {
+  std::string refusal;
+  const int failed = korvel_cmd::runCommandLines(handler, in, input, out, refusal);
+  if (!refusal.empty()) korvel_log(KORVEL_ERR, "%s", refusal.c_str());
+  return failed;
+}
+
+std::string fileNamed(const char* filename) { return std::string("the file '") + filename + "'"; }
+
+// Why filename does not open for source (error as open_regular left it in errno), as the end of a sentence naming it.
+std::string whyNotOpened(const char* filename, int error) {
+  struct stat info {};
+  if ((error == EINVAL || error == EISDIR) && ::stat(filename, &info) == 0) {
+    return std::string(", which is ") + filewriter::kind_of(info.st_mode) +
+           ": commands are sourced from a regular file";
   }
-  return errors;
+  return std::string(", which cannot be opened: ") + std::strerror(error);
 }
 
 }  // namespace
 
 extern "C" {
 
-int korvel_shell_init(korvel_shell_t* shell, korvel_settings_t* settings, korvel_cmd_handler_t* handler,
-                      korvel_istream_t in, korvel_ostream_t out) {
+void korvel_shell_init(korvel_shell_t* shell, korvel_settings_t* settings, korvel_cmd_handler_t* handler,
+                       korvel_istream_t in, korvel_ostream_t out) {
   shell->settings = settings;
   shell->handler = handler;
   shell->thread = nullptr;
   shell->in = in;
   shell->out = out;
-  shell->tokenizer = new_korvel_strtok(nullptr, nullptr);
-  return shell->tokenizer != nullptr ? 0 : -1;
 }
 
 korvel_shell_t* new_korvel_shell(korvel_settings_t* settings, korvel_cmd_handler_t* handler, korvel_istream_t in,
                                  korvel_ostream_t out, int thread) {
   auto* shell = new (std::nothrow) korvel_shell_t{};
-  if (shell == nullptr || korvel_shell_init(shell, settings, handler, in, out) != 0) {
+  if (shell == nullptr) {
     korvel_log(KORVEL_PANIC, "Out of memory");
-    delete shell;
     return nullptr;
   }
+  korvel_shell_init(shell, settings, handler, in, out);
   if (thread == 0) {
     korvel_shell_run(shell);
     return shell;
@@ -83,35 +82,32 @@ void delete_korvel_shell(korvel_shell_t* shell) {
     korvel_thread_join(shell->thread);
     delete_korvel_thread(shell->thread);
   }
-  delete_korvel_strtok(shell->tokenizer);
   delete shell;
 }
 
 int korvel_shell_run(korvel_shell_t* shell) {
-  return runLines(shell, shell->in == korvel_get_stdin() ? std::string("standard input")
-                                                         : "the shell's input (descriptor " + std::to_string(shell->in) +
-                                                               ")");
+  return runLogged(shell->handler, shell->in,
+                   shell->in == korvel_get_stdin() ? std::string("standard input")
+                                                   : "the shell's input (descriptor " + std::to_string(shell->in) + ")",
+                   shell->out);
 }
 
 int korvel_usershell(korvel_settings_t* settings, korvel_cmd_handler_t* handler) {
   korvel_shell_t shell;
-  if (korvel_shell_init(&shell, settings, handler, korvel_get_stdin(), korvel_get_stdout()) != 0) return -1;
-  int errors = korvel_shell_run(&shell);
-  delete_korvel_strtok(shell.tokenizer);
-  return errors;
+  korvel_shell_init(&shell, settings, handler, korvel_get_stdin(), korvel_get_stdout());
+  return korvel_shell_run(&shell);
 }
 
 int korvel_source(korvel_cmd_handler_t* handler, const char* filename) {
-  int file = filewriter::open_regular(filename);
-  if (file < 0) return -1;
-  korvel_shell_t shell;
-  int errors = -1;
-  if (korvel_shell_init(&shell, nullptr, handler, file, korvel_get_stdout()) == 0) {
-    errors = runLines(&shell, std::string("the file '") + filename + "'");
+  const int file = filewriter::open_regular(filename);
+  if (file < 0) {
+    const std::string why = whyNotOpened(filename, errno);
+    korvel_log(KORVEL_ERR, "%s", ("'" + std::string(filename) + "'" + why).c_str());
+    return -1;
   }
-  delete_korvel_strtok(shell.tokenizer);
+  const int failed = runLogged(handler, file, fileNamed(filename), korvel_get_stdout());
   close(file);
-  return errors;
+  return failed;
 }
 
 int korvel_handle_source(void* data, int ac, char** av, korvel_ostream_t out) {
@@ -123,10 +119,31 @@ int korvel_handle_source(void* data, int ac, char** av, korvel_ostream_t out) {
     korvel_ostream_printf(out, "source: too deeply nested\n");
     return -1;
   }
+  korvel_cmd::CommandPlace* place = korvel_cmd::currentPlace();
+  const std::string where = place != nullptr ? place->named() : std::string();
+  // What ends the file's commands ends every loop it is run from, said once by the outermost; run by itself, the
+  // command says it as its answer.
+  const auto refuse = [&](const std::string& refusal) {
+    if (place != nullptr) {
+      place->refuse(refusal);
+    } else {
+      korvel_ostream_printf(out, "source: %s\n", filewriter::printable(refusal).c_str());
+    }
+    return -1;
+  };
+  const int file = filewriter::open_regular(av[0]);
+  if (file < 0) {
+    const std::string why = whyNotOpened(av[0], errno);
+    return refuse((where.empty() ? std::string() : where + " sources ") + "'" + av[0] + "'" + why);
+  }
+  std::string refusal;
   sourceDepth++;
-  int errors = korvel_source(static_cast<korvel_cmd_handler_t*>(data), av[0]);
+  const int failed = korvel_cmd::runCommandLines(static_cast<korvel_cmd_handler_t*>(data), file, fileNamed(av[0]),
+                                                 place != nullptr ? place->answers() : out, refusal);
   sourceDepth--;
-  return errors > 0 ? -1 : 0;
+  close(file);
+  if (!refusal.empty()) return refuse(refusal);
+  return failed != 0 ? -1 : 0;
 }
 
 }  // extern "C"

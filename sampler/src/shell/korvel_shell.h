@@ -20,7 +20,6 @@ typedef struct _korvel_shell_t {
   korvel_settings_t* settings; // borrowed, may be none
   korvel_cmd_handler_t* handler; // borrowed
   korvel_thread_t* thread; // none when the loop runs in the caller's thread
-  korvel_strtok_t* tokenizer;
   korvel_istream_t in;
   korvel_ostream_t out;
 } korvel_shell_t;
@@ -30,12 +29,13 @@ typedef struct _korvel_shell_t {
 // is returned. None with the panic "Out of memory".
 korvel_shell_t* new_korvel_shell(korvel_settings_t* settings, korvel_cmd_handler_t* handler, korvel_istream_t in,
                                  korvel_ostream_t out, int thread);
-// Sets up a caller-owned shell (it starts no thread) with its tokenizer. 0; -1 without memory.
-int korvel_shell_init(korvel_shell_t* shell, korvel_settings_t* settings, korvel_cmd_handler_t* handler,
-                      korvel_istream_t in, korvel_ostream_t out);
-// The loop: reads lines (korvel_cmd_lines.h: of any length up to its limit, each checked as text) until a quit or the
-// end of input. A line the reader refuses (no text, too long, a failed read) is said in the log at error level,
-// naming the input and the line, and ends the loop as a failed line. The number of failed lines.
+// Sets up a caller-owned shell; it starts no thread.
+void korvel_shell_init(korvel_shell_t* shell, korvel_settings_t* settings, korvel_cmd_handler_t* handler,
+                       korvel_istream_t in, korvel_ostream_t out);
+// The loop (korvel_cmd_loop.h: each answer whole and ending its line) until a quit, the end of input or a refusal: a
+// line the reader refuses (no text, too long, a failed read), or a file that "source" cannot open or read, is said in
+// the log at error level, naming the input and the line, and ends the loop as a failed line. The number of failed
+// lines.
 int korvel_shell_run(korvel_shell_t* shell);
 // Releases the shell. A shell with a thread is waited for first: end its input (or send "quit") before deleting it.
 void delete_korvel_shell(korvel_shell_t* shell);
@@ -44,10 +44,13 @@ void delete_korvel_shell(korvel_shell_t* shell);
 int korvel_usershell(korvel_settings_t* settings, korvel_cmd_handler_t* handler);
 
 // Executes filename line by line as korvel_shell_run does, replying on standard output, until its end or a quit.
-// Returns how many lines failed (-1 results and a refused line), or -1 if the file does not open.
+// Returns how many lines failed, or -1 when the file does not open (said in the log: only a regular file is run).
 int korvel_source(korvel_cmd_handler_t* handler, const char* filename);
-// The "source" command; data is the handler table. An unopenable file is skipped (0); otherwise -1 if a line
-// failed. More than 16 nested files print "source: too deeply nested\n" and give -1.
+// The "source" command; data is the handler table. The file's answers go where the answers of the loop running the
+// command go (out, when no loop runs it). A file that does not open, or one whose line is refused, ends every loop
+// the command runs in with one sentence naming the file and the line (korvel_cmd_place.h), and gives -1; run
+// outside a loop, the command answers that sentence. Otherwise -1 if a line failed, else 0. More than 16 nested
+// files print "source: too deeply nested\n" and give -1.
 int korvel_handle_source(void* data, int ac, char** av, korvel_ostream_t out);
 
 #ifdef __cplusplus

@@ -1,12 +1,14 @@
-// The shells' line reader on what users hand a shell: lines of every length up to megabytes, from a file and a pipe;
-// a sound bank, random bytes, foreign bytes late in a file and lines past the limit, refused in one sentence naming
-// the input and the line; a read that fails.
+// The shells' line reader on what users hand a shell: lines of every length up to megabytes, from a file, a pipe and a
+// terminal, with the line ends of every system; a sound bank, random bytes, foreign bytes late in a file and lines
+// past the limit, refused in one sentence naming the input and the line for the first fault met; a read that fails.
 #include "sampler/src/shell/korvel_cmd_lines.h"
 #include "tests/sampler/support/sf2_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -20,6 +22,7 @@ namespace {
 
 using korvel_cmd::CommandLines;
 using korvel_cmd::kLongestCommandLine;
+using korvel_cmd::kLongestTerminalLine;
 
 // A descriptor on text as one of the roads gives it: a file, or a pipe whose writer runs beside the reader.
 struct Input {
@@ -87,12 +90,45 @@ TEST(CommandLines, EveryLineIsReadWholeWhateverItsLength) {
       const Input input("noteon 0 60 100\r\n" + comment + "\nset\tsynth.gain 0.5 # Grüße\nrender 100", pipe);
       const Reading reading = readAll(input.fd);
       EXPECT_EQ(reading.refusal, "");
-      ASSERT_EQ(reading.lines.size(), 5u);
+      ASSERT_EQ(reading.lines.size(), 4u);
       EXPECT_EQ(reading.lines[0], "noteon 0 60 100");
-      EXPECT_EQ(reading.lines[1], "");
-      EXPECT_TRUE(reading.lines[2] == comment) << reading.lines[2].size() << " bytes";
-      EXPECT_EQ(reading.lines[3], "set\tsynth.gain 0.5 # Grüße");
-      EXPECT_EQ(reading.lines[4], "render 100");
+      EXPECT_TRUE(reading.lines[1] == comment) << reading.lines[1].size() << " bytes";
+      EXPECT_EQ(reading.lines[2], "set\tsynth.gain 0.5 # Grüße");
+      EXPECT_EQ(reading.lines[3], "render 100");
+    }
+  }
+}
+
+// Line ends as files from every system write them, a byte-order mark, and a line of exactly the longest length whose
+// end (or the input's end) comes in a later read than its last byte.
+TEST(CommandLines, LineEndsOfEverySystemAndALineAtTheLimitWhereverItsEndIs) {
+  constexpr std::size_t kBlock = 64 * 1024; // the reader's block: a file is read in reads of this size
+  const std::string atLimit(kLongestCommandLine, 'x');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"line feeds", "a\nb\n\nc", {"a", "b", "", "c"}},
+      {"carriage returns and line feeds", "a\r\nb\r\n\r\nc\r\n", {"a", "b", "", "c"}},
+      {"carriage returns", "a\rb\r\rc\r", {"a", "b", "", "c"}},
+      {"a mix", "a\r\n\nb\r\rc\n\r", {"a", "", "b", "", "c", ""}},
+      {"a carriage return ending one read, its line feed beginning the next",
+       std::string(kBlock - 1, 'a') + "\r\nb\r\n", {std::string(kBlock - 1, 'a'), "b"}},
+      {"a byte-order mark", "\xEF\xBB\xBF" "a\r\nb", {"a", "b"}},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", {}},
+      {"the longest line, its line end in the next read", atLimit + "\nb", {atLimit, "b"}},
+      {"the longest line, a carriage return and a line feed after it", atLimit + "\r\nb", {atLimit, "b"}},
+      {"the longest line at the input's end", atLimit, {atLimit}},
+  };
+  for (const bool pipe : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(pipe ? "a pipe, " : "a file, ") + c.name);
+      const Input input(c.text, pipe);
+      const Reading reading = readAll(input.fd);
+      EXPECT_EQ(reading.refusal, "");
+      EXPECT_TRUE(reading.lines == c.lines) << reading.lines.size() << " lines";
     }
   }
 }
@@ -137,6 +173,14 @@ TEST(CommandLines, WhatIsNoTextOrTooLongIsRefusedNamingTheLineAndTheByte) {
        "line 2 of the input is longer than 16 MiB: a command line holds at most 16 MiB"},
       {"the limit's length without a line end after it", "#" + std::string(kLongestCommandLine, 'x'), 0,
        "line 1 of the input is longer than 16 MiB: a command line holds at most 16 MiB"},
+      {"zeros past the limit without a line end", std::string(kLongestCommandLine + 2, '\0'), 0,
+       notText + "line 1, byte 0 is \\x00" + textOnly},
+      {"a zero late in a line past the limit",
+       "echo a\n" + std::string(kMiB, 'x') + '\0' + std::string(kLongestCommandLine, 'x'), 1, notText + "line 2, byte " + std::to_string(7 + kMiB) + " is \\x00" + textOnly},
+      {"a zero past the limit of a line", "#" + std::string(kLongestCommandLine, 'x') + '\0', 0,
+       "line 1 of the input is longer than 16 MiB"},
+      {"line numbers of carriage returns and line feeds", "echo a\r\necho b\r\n\x7f\r\n", 2,
+       notText + "line 3, byte 16 is \\x7f" + textOnly},
   };
   for (const bool pipe : {false, true}) {
     for (const Case& c : cases) {
@@ -155,6 +199,41 @@ TEST(CommandLines, WhatIsNoTextOrTooLongIsRefusedNamingTheLineAndTheByte) {
     const Reading reading = readAll(input.fd);
     EXPECT_EQ(reading.refusal.rfind(notText + "line " + std::to_string(reading.lines.size() + 1) + ", byte ", 0), 0u)
         << reading.refusal;
+  }
+}
+
+// A terminal in line mode passes at most 4,095 bytes of a line and drops what is typed past them: a line of that
+// length may be what is left of a longer one, so it is refused, never run cut.
+TEST(CommandLines, ATerminalsLineIsTakenWholeOrRefused) {
+  const std::string tooLong = "line 2 of the input is longer than a terminal passes whole: a line typed holds at most "
+                              "4094 bytes; give longer lines in a command file";
+  struct Case {
+    std::size_t length;
+    std::string refusal;
+  };
+  const Case cases[] = {{1, ""}, {kLongestTerminalLine, ""}, {4095, tooLong}, {4096, tooLong}, {5000, tooLong}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " bytes typed");
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    // Typed line by line, as a person types, then the end-of-file character.
+    std::thread typist([master, line = std::string(c.length, 'x')] {
+      for (const std::string& typed : {std::string("echo a\n"), line + "\n", std::string("\x04")}) {
+        EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+      }
+    });
+    const Reading reading = readAll(slave);
+    typist.join();
+    EXPECT_EQ(reading.refusal, c.refusal);
+    EXPECT_EQ(reading.lines.size(), c.refusal.empty() ? 2u : 1u);
+    if (c.refusal.empty() && reading.lines.size() == 2) EXPECT_EQ(reading.lines[1].size(), c.length);
+    ::close(slave);
+    ::close(master);
   }
 }
 

@@ -337,7 +337,8 @@ TEST(ShellCommands, HelpTopics) {
             "interpc chan num           Choose interpolation method for one channel\n"
             "gain value                 Set the master gain (0 < gain < 5)\n"
             "reset                      Send a system reset (all notes off, reset controllers)\n"
-            "echo arg                   Print arg\n");
+            "echo arg                   Print arg\n"
+            "source filename            Load a file and parse every line as a command\n");
   EXPECT_EQ(shell.run("help help").text,
             "\n*** Help topics:***\nhelp help (prints this list)\nhelp all (prints all topics)\n"
             "help general\nhelp event\nhelp reverb\nhelp chorus\nhelp tuning\nhelp settings\nhelp router\n");
@@ -353,9 +354,9 @@ TEST(ShellCommands, HelpTopics) {
   EXPECT_EQ(shell.run("help nonsense").text, "\nUnknown help topic. Try 'help help'.\n");
   Answer all = shell.run("help all");
   EXPECT_EQ(all.result, 0);
-  // 46 rows, the tuning row on two lines, after the leading line end; "source" is not among them.
-  EXPECT_EQ(std::count(all.text.begin(), all.text.end(), '\n'), 1 + 46 + 1);
-  EXPECT_EQ(all.text.find("source"), std::string::npos);
+  // 47 rows, the tuning row on two lines, after the leading line end; "source" last.
+  EXPECT_EQ(std::count(all.text.begin(), all.text.end(), '\n'), 1 + 47 + 1);
+  EXPECT_TRUE(all.text.ends_with("\nsource filename            Load a file and parse every line as a command\n"));
 }
 
 TEST(ShellCommands, SoundFontCommands) {

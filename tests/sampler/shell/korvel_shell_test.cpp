@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -53,9 +54,8 @@ std::pair<int, std::string> runShell(ShellFixture& shell, const std::string& inp
   int in = inputOf(input);
   std::FILE* answers = std::tmpfile();
   korvel_shell_t loop;
-  EXPECT_EQ(korvel_shell_init(&loop, shell.settings, shell.handler, in, fileno(answers)), 0);
+  korvel_shell_init(&loop, shell.settings, shell.handler, in, fileno(answers));
   int failed = korvel_shell_run(&loop);
-  delete_korvel_strtok(loop.tokenizer);
   close(in);
   lseek(fileno(answers), 0, SEEK_SET);
   std::string text = readAll(fileno(answers));
@@ -90,14 +90,20 @@ TEST(ShellStreams, GetsRefusesOverlongLinesAndTinyBuffers) {
   EXPECT_LT(korvel_istream_gets(-1, line, sizeof line), 0);
 }
 
-TEST(ShellStreams, PrintfCutsLongAnswersAndSkipsEmptyOnes) {
-  std::FILE* file = std::tmpfile();
-  std::string longText(5000, 'x');
-  EXPECT_EQ(korvel_ostream_printf(fileno(file), "%s", longText.c_str()), 4094);
-  EXPECT_EQ(korvel_ostream_printf(fileno(file), "%s", ""), 0);
-  lseek(fileno(file), 0, SEEK_SET);
-  EXPECT_EQ(readAll(fileno(file)), std::string(4094, 'x'));
-  std::fclose(file);
+// An answer of any length goes out whole, a character that straddles the old 4 KB buffer's end among them.
+TEST(ShellStreams, PrintfWritesAnswersOfAnyLengthWhole) {
+  std::string straddling(4093, 'x');
+  straddling += "\xc3\xa9 and on";
+  const std::string answers[] = {"", "a", std::string(4094, 'x'), std::string(4095, 'x'), std::string(4096, 'x'),
+                                 straddling, std::string(std::size_t{1} << 20, 'y')};
+  for (const std::string& answer : answers) {
+    SCOPED_TRACE(std::to_string(answer.size()) + " bytes");
+    std::FILE* file = std::tmpfile();
+    EXPECT_EQ(korvel_ostream_printf(fileno(file), "%s", answer.c_str()), static_cast<int>(answer.size()));
+    lseek(fileno(file), 0, SEEK_SET);
+    EXPECT_TRUE(readAll(fileno(file)) == answer);
+    std::fclose(file);
+  }
 }
 
 TEST(ShellText, Helpers) {
@@ -133,9 +139,13 @@ TEST(ShellText, Helpers) {
 
 TEST(ShellLoop, RunsLinesUntilQuitAndCountsFailures) {
   ShellFixture shell;
-  auto [failed, text] = runShell(shell, "echo a\r\nnoteon 1\n\n# note\nquit\necho never\n");
-  EXPECT_EQ(failed, 1);
-  EXPECT_EQ(text, "a\nnoteon: too few arguments\ncheers!\n");
+  auto [failed, text] = runShell(shell, "echo a\r\nnoteon 1\n\n# note\nnosuch\nquit\necho never\n");
+  EXPECT_EQ(failed, 2);
+  // An unknown name is said with where it was read.
+  const std::string unknown = "\nline 5 of the shell's input (descriptor ";
+  ASSERT_NE(text.find(unknown), std::string::npos) << text;
+  EXPECT_EQ(text.substr(0, 28), "a\nnoteon: too few arguments\n");
+  EXPECT_TRUE(text.ends_with("): unknown command: nosuch (try help)\ncheers!\n")) << text;
 }
 
 TEST(ShellLoop, LastLineWithoutLineEndRuns) {
@@ -206,7 +216,7 @@ TEST(ShellLoop, ThreadlessShellRunsBeforeItIsReturned) {
   std::fclose(answers);
 }
 
-TEST(ShellSource, RunsEveryLineOfAFileOnStandardOutput) {
+TEST(ShellSource, RunsEveryLineOfAFileWhereTheAnswersGo) {
   ShellFixture shell;
   std::string path = writeFile("commands.txt", "echo one\r\n# skipped\nnoteon 0\r\necho last");
   int failed = 0;
@@ -217,32 +227,86 @@ TEST(ShellSource, RunsEveryLineOfAFileOnStandardOutput) {
   korvel_test::Answer answer;
   text = captureStdout([&] { answer = shell.run("source " + path); });
   EXPECT_EQ(answer.result, -1);
-  EXPECT_EQ(text, "one\nnoteon: too few arguments\nlast\n");
+  EXPECT_EQ(answer.text, "one\nnoteon: too few arguments\nlast\n");
+  EXPECT_EQ(text, "");
 }
 
-TEST(ShellSource, MissingFileIsPassedOverAndQuitEndsOnlyTheFile) {
+TEST(ShellSource, MissingFileIsSaidAndQuitEndsOnlyTheFile) {
   ShellFixture shell;
-  EXPECT_EQ(korvel_source(shell.handler, "/nonexistent/commands.txt"), -1);
+  {
+    korvel_test::LogCapture log;
+    EXPECT_EQ(korvel_source(shell.handler, "/nonexistent/commands.txt"), -1);
+    const std::vector<std::string> said{"'/nonexistent/commands.txt', which cannot be opened: No such file or directory"};
+    EXPECT_EQ(log.texts(KORVEL_ERR), said);
+  }
   korvel_test::Answer missing = shell.run("source /nonexistent/commands.txt");
-  EXPECT_EQ(missing.result, 0);
-  EXPECT_EQ(missing.text, "");
+  EXPECT_EQ(missing.result, -1);
+  EXPECT_EQ(missing.text, "source: '/nonexistent/commands.txt', which cannot be opened: No such file or directory\n");
   EXPECT_EQ(shell.run("source").text, "source: too few arguments.\n");
 
   std::string path = writeFile("quits.txt", "echo in\nquit\necho after\n");
-  std::string text = captureStdout([&] { EXPECT_EQ(shell.run("source " + path).result, 0); });
-  EXPECT_EQ(text, "in\ncheers!\n");
+  korvel_test::Answer quits = shell.run("source " + path);
+  EXPECT_EQ(quits.result, 0);
+  EXPECT_EQ(quits.text, "in\ncheers!\n");
+}
+
+// A file that source cannot run (not there, a FIFO, a folder, a device that reads for ever, no text) ends every loop
+// it is run from, there, in one line of the log that names the file and the line, as a failed line; a file that
+// runs answers where the loop answers.
+TEST(ShellSource, AFileItCannotRunEndsTheLoopInOneLineNamingItAndTheLine) {
+  const std::string fifo = sf2::scratch_path("commands.fifo");
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = sf2::scratch_path("");
+  const std::string bank = writeFile("bank.txt", std::string("RIFF\0\0\0\0sfbk", 12));
+  const std::string good = writeFile("good.txt", "echo inner\nget synth.gain\n");
+  struct Case {
+    std::string sourced;
+    std::string error; // "" when the file runs
+  };
+  const std::string input = "line 2 of the shell's input (descriptor ";
+  const Case cases[] = {
+      {"/nonexistent/a.txt", "sources '/nonexistent/a.txt', which cannot be opened: No such file or directory"},
+      {fifo, "sources '" + fifo + "', which is a FIFO: commands are sourced from a regular file"},
+      {folder, "sources '" + folder + "', which is a folder: commands are sourced from a regular file"},
+      {"/dev/zero", "sources '/dev/zero', which is a device: commands are sourced from a regular file"},
+      {bank, "the file '" + bank + "' is not a text file (line 1, byte 4 is \\x00)"},
+      {good, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sourced);
+    ShellFixture shell;
+    korvel_test::LogCapture log;
+    const auto [failed, answers] = runShell(shell, "echo before\nsource " + c.sourced + "\necho after\n");
+    const std::vector<std::string> errors = log.texts(KORVEL_ERR);
+    if (c.error.empty()) {
+      EXPECT_EQ(failed, 0);
+      EXPECT_EQ(answers, "before\ninner\n0.500\nafter\n");
+      EXPECT_TRUE(errors.empty());
+      continue;
+    }
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(answers, "before\n");
+    ASSERT_EQ(errors.size(), 1u);
+    if (c.error.starts_with("sources")) {
+      EXPECT_EQ(errors[0].rfind(input, 0), 0u) << errors[0];
+      EXPECT_TRUE(errors[0].ends_with(") " + c.error)) << errors[0];
+    } else {
+      EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+    }
+  }
+  ::unlink(fifo.c_str());
 }
 
 TEST(ShellSource, FileThatSourcesItselfStopsAtTheNestingLimit) {
   ShellFixture shell;
   std::string path = sf2::scratch_path("self.txt");
   std::ofstream(path) << "echo x\nsource " << path << "\n";
-  korvel_test::Answer answer;
-  std::string text = captureStdout([&] { answer = shell.run("source " + path); });
+  korvel_test::Answer answer = shell.run("source " + path);
   EXPECT_EQ(answer.result, -1);
   std::string expected;
   for (int i = 0; i < 16; i++) expected += "x\n";
-  EXPECT_EQ(text, expected + "source: too deeply nested\n");
+  EXPECT_EQ(answer.text, expected + "source: too deeply nested\n");
 }
 
 TEST(ShellInstance, FinalisingAnInstanceDeletesItsCommandHandler) {

@@ -1,7 +1,8 @@
 // korvelshell's commands on every road they arrive by (a command file, a pipe on standard input, a file run by
-// "source", a terminal), fed what users hand the program: lines of every length up to megabytes, a real sound bank,
-// random bytes, a zero past the first 4 KB, a line past the limit, an input that cannot be read. Lines of any length
-// run; anything else ends the commands with one line naming the input and the line, and status 1.
+// "source", a terminal), fed what users hand the program: lines of every length up to megabytes, files from other
+// systems, a real sound bank, random bytes, a zero past the first 4 KB, a line past the limit, endless zeros, an
+// input that cannot be read, a file source cannot run. Lines of any length run and answer on standard output;
+// anything else ends the commands with one line naming the input and the line, and status 1.
 #include "tests/sampler/support/sf2_fixture.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/TestFolder.h"
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -144,40 +146,64 @@ constexpr const char* kRendered = "korvelshell: rendered 0.10 s of sound and kep
 // Each road a test of its own, so that each stays short.
 class KorvelShellCommandRoad : public ::testing::TestWithParam<Road> {};
 
-// A note, a comment line of length bytes (without its line end), and a render: the note is heard whatever the
-// length; an unknown command of that length instead fails as one line.
+// A note, a line of length bytes (without its line end), and a render. A comment of any length is passed over and
+// the note heard; an unknown command of that length fails as one answer naming where it was read; an echo's answer of
+// any length reaches standard output whole. A terminal passes a line whole up to 4,094 bytes: a longer line is
+// refused, never run cut.
 TEST_P(KorvelShellCommandRoad, LinesOfEveryLengthRun)
 {
     const Road road = GetParam();
     constexpr std::size_t kMiB = std::size_t{1} << 20;
-    // A terminal in line mode takes lines of at most 4095 bytes.
-    constexpr std::size_t kTerminalLine = 4095;
+    constexpr std::size_t kTerminalLine = 4094;
+    enum Kind { comment, unknownCommand, echo };
     struct Case {
         std::size_t length;
-        bool unknownCommand;
+        Kind kind;
     };
-    const Case cases[] = {{1022, false},  {1023, false},  {1024, false},  {1025, false},     {4095, false},
-                          {4096, false},  {4097, false},  {65536, false}, {kMiB, false},     {4 * kMiB, false},
-                          {1100, true}};
+    const Case cases[] = {{1022, comment},  {1023, comment},  {1024, comment},  {1025, comment},
+                          {4094, comment},  {4095, comment},  {4096, comment},  {4097, comment},
+                          {65536, comment}, {kMiB, comment},  {4 * kMiB, comment}, {1100, unknownCommand},
+                          {4094, echo},     {5001, echo},     {65535, echo}};
     const std::string bank = bankPath();
     for (const Case& c : cases) {
-        const std::string commands = sf2::scratch_path("long.txt");
-        const std::string line = c.unknownCommand ? std::string(c.length, 'x') : "#" + std::string(c.length - 1, 'c');
-        testsupport::writeFile(commands, "noteon 0 60 100\n" + line + "\nrender 100\n");
-        if (road == terminal && c.length > kTerminalLine) {
+        if (road == terminal && c.length > 65536) {
             continue;
         }
-        SCOPED_TRACE(std::string(roadName(road)) + ", a line of " + std::to_string(c.length) + " bytes" +
-                     (c.unknownCommand ? ", an unknown command" : ""));
+        const std::string commands = sf2::scratch_path("long.txt");
+        std::string line = "#" + std::string(c.length - 1, 'c');
+        std::string answer; // what the line answers
+        if (c.kind == unknownCommand) {
+            line = std::string(c.length, 'x');
+            answer = "line 2 of " + inputNamed(road, commands) + ": unknown command: " + line + " (try help)\n";
+        } else if (c.kind == echo) {
+            // Two-byte characters, so that a cut answer would end inside one.
+            std::string word = "e\xc3\xa9";
+            while (word.size() + 2 <= c.length - 5) {
+                word += "\xc3\xa9";
+            }
+            word.resize(c.length - 5, 'e');
+            line = "echo " + word;
+            answer = word + "\n";
+        }
+        ASSERT_EQ(line.size(), c.length);
+        testsupport::writeFile(commands, "noteon 0 60 100\n" + line + "\nrender 100\n");
+        SCOPED_TRACE(std::string(roadName(road)) + ", a line of " + std::to_string(c.length) + " bytes, " +
+                     (c.kind == comment ? "a comment" : c.kind == echo ? "an echo" : "an unknown command"));
         const ProgramRun run = runOn(road, bank, commands);
-        if (c.unknownCommand) {
+        if (road == terminal && c.length > kTerminalLine) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(programLines(run.err),
+                      "korvelshell: line 2 of standard input is longer than a terminal passes whole: a line typed "
+                      "holds at most 4094 bytes; give longer lines in a command file\n");
+            EXPECT_EQ(run.out, "");
+        } else if (c.kind == unknownCommand) {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(programLines(run.err), "korvelshell: some commands failed\n");
-            const std::string answer = "unknown command: " + line + " (try help)\n";
-            EXPECT_NE((road == sourced ? run.err : run.out).find(answer), std::string::npos);
+            EXPECT_TRUE(run.out == answer) << run.out.size() << " bytes answered";
         } else {
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(programLines(run.err), kRendered);
+            EXPECT_TRUE(run.out == answer) << run.out.size() << " bytes answered";
         }
     }
 }
@@ -193,9 +219,9 @@ std::string randomBytes(unsigned seed, std::size_t count)
     return bytes;
 }
 
-// What is no text or too long ends the commands on every road in one line that names the input and the line, with
-// status 1, and none of its bytes reaches the terminal. A file run by source is refused by the shell library's own
-// loop, whose line is its log's, and counts as a command that failed.
+// What is no text or too long ends the commands on every road in one line that names the input and the line for the
+// first fault met, with status 1, and none of its bytes reaches the terminal. Lines end as files from other systems
+// end them.
 TEST_P(KorvelShellCommandRoad, WhatIsNoTextIsRefusedInOneLineNamingTheInputAndTheLine)
 {
     const Road road = GetParam();
@@ -224,6 +250,10 @@ TEST_P(KorvelShellCommandRoad, WhatIsNoTextIsRefusedInOneLineNamingTheInputAndTh
         {"a line one byte past the limit", "noteon 0 60 100\n#" + std::string(std::size_t{16} << 20, 'c') + "\n",
          kEveryRoad & ~terminal,
          "line 2 of {input} is longer than 16 MiB: a command line holds at most 16 MiB\n"},
+        {"zeros without a line end past the limit", std::string((std::size_t{16} << 20) + 2, '\0'),
+         kEveryRoad & ~terminal, notText + "1, byte 0 is \\x00): commands are read as lines of text\n"},
+        {"carriage returns and line feeds", "noteon 0 60 100\r\nrender 100\r\n\x1b[2J\r\n", kEveryRoad & ~terminal,
+         notText + "3, byte 29 is \\x1b): commands are read as lines of text\n"},
     };
     const std::string bank = bankPath();
     const std::string commands = sf2::scratch_path("foreign.txt");
@@ -237,16 +267,78 @@ TEST_P(KorvelShellCommandRoad, WhatIsNoTextIsRefusedInOneLineNamingTheInputAndTh
         EXPECT_EQ(run.status, 1);
         std::string said = c.said;
         said.replace(said.find("{input}"), 7, inputNamed(road, commands));
-        said = (road == sourced ? "korvelsynth: error: " : "korvelshell: ") + said;
+        said = "korvelshell: " + said;
         const std::string lines = programLines(run.err);
         EXPECT_EQ(lines.rfind(said, 0), 0u) << lines;
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), road == sourced ? 2 : 1) << lines;
-        if (road == sourced) {
-            EXPECT_TRUE(lines.ends_with("\nkorvelshell: some commands failed\n")) << lines;
-        }
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
         EXPECT_EQ(run.out.find("unknown command"), std::string::npos) << run.out;
         EXPECT_FALSE(holdsRawBytes(run.out)) << run.out;
         EXPECT_FALSE(holdsRawBytes(lines)) << lines;
+    }
+}
+
+// A file that source cannot run (not there, a FIFO, a folder, a device that reads for ever) ends the commands there
+// in one line naming it and the line that sources it, with status 1: nothing after it runs.
+TEST_P(KorvelShellCommandRoad, AFileSourceCannotRunEndsTheCommandsThere)
+{
+    const Road road = GetParam();
+    const std::string fifo = sf2::scratch_path("commands.fifo");
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = sf2::scratch_path("");
+    struct Case {
+        std::string sourced;
+        std::string why;
+    };
+    const std::string regular = ": commands are sourced from a regular file";
+    const Case cases[] = {
+        {"/nonexistent/commands.txt", "cannot be opened: No such file or directory"},
+        {fifo, "is a FIFO" + regular},
+        {folder, "is a folder" + regular},
+        {"/dev/zero", "is a device" + regular},
+    };
+    const std::string bank = bankPath();
+    const std::string commands = sf2::scratch_path("sources.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(roadName(road)) + ", " + c.sourced);
+        testsupport::writeFile(commands, "echo before\nsource " + c.sourced + "\necho after\nrender 100\n");
+        const ProgramRun run = runOn(road, bank, commands);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(programLines(run.err), "korvelshell: line 2 of " + inputNamed(road, commands) + " sources '" +
+                                             c.sourced + "', which " + c.why + "\n");
+        EXPECT_EQ(run.out, "before\n");
+    }
+    ::unlink(fifo.c_str());
+}
+
+// A command file from another system runs as it means: a byte-order mark before its first line is passed over, and a
+// carriage return before a line feed ends one line, so what is said of a line names the line the file's editor
+// shows; a library's warning names it too.
+TEST_P(KorvelShellCommandRoad, AFileFromAnotherSystemRunsAsItMeans)
+{
+    const Road road = GetParam();
+    if (road == terminal) {
+        return; // a terminal gives neither: it makes a carriage return a line feed
+    }
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBF" "echo one\nsettuning 0 5 5\nrender 100\n"},
+        {"carriage returns and line feeds", "echo one\r\nsettuning 0 5 5\r\nrender 100\r\n"},
+        {"both", "\xEF\xBB\xBF" "echo one\r\nsettuning 0 5 5\r\nrender 100\r\n"},
+    };
+    const std::string bank = bankPath();
+    const std::string commands = sf2::scratch_path("foreign-system.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(roadName(road)) + ", " + c.name);
+        testsupport::writeFile(commands, c.content);
+        const ProgramRun run = runOn(road, bank, commands);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.rfind("one\n", 0), 0u) << run.out;
+        EXPECT_EQ(programLines(run.err), "korvelsynth: warning: No tuning at bank 5, prog 5 (line 2 of " +
+                                             inputNamed(road, commands) + ")\nkorvelshell: some commands failed\n");
     }
 }
 
@@ -264,12 +356,26 @@ std::string roadTestName(const ::testing::TestParamInfo<Road>& info)
 INSTANTIATE_TEST_SUITE_P(EveryRoad, KorvelShellCommandRoad,
                          ::testing::Values(commandFile, pipeOnStdin, sourced, terminal), roadTestName);
 
-// An input that cannot be read is an error, not the end of the commands.
-TEST(KorvelShellCommandInput, AnInputThatCannotBeReadIsAnError)
+// Standard input that is no list of commands is refused for the first fault met: a folder cannot be read, endless
+// zeros are no text (not a line too long).
+TEST(KorvelShellCommandInput, StandardInputIsRefusedForItsFirstFault)
 {
-    const ProgramRun run = runOn(commandFile, bankPath(), "< " + sf2::scratch_path(""));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(programLines(run.err), "korvelshell: cannot read line 1 of standard input: Is a directory\n");
+    struct Case {
+        std::string input;
+        std::string said;
+    };
+    const Case cases[] = {
+        {sf2::scratch_path(""), "korvelshell: cannot read line 1 of standard input: Is a directory\n"},
+        {"/dev/zero", "korvelshell: standard input is not a text file (line 1, byte 0 is \\x00): commands are read as "
+                      "lines of text\n"},
+    };
+    const std::string bank = bankPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const ProgramRun run = runOn(commandFile, bank, "< " + c.input);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(programLines(run.err), c.said);
+    }
 }
 
 } // namespace

@@ -385,15 +385,39 @@ TEST(KorvelShellProgram, ReadsACommandFileThatIsAPipeWhole)
     EXPECT_NE(run.output.find("one\ntwo\n"), std::string::npos) << run.output;
 }
 
+// Every answer ends its line and goes to standard output, whether typed or run by source.
 TEST(KorvelShellProgram, EveryAnswerEndsItsLine)
 {
-    const ProgramRun run =
-        runCommand("printf 'get synth.sample-rate\\nget synth\\nget synth.verbose\\nbogus\\nquit\\n' | " +
-                   program(bankPath()));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("48000.000\nsynth is a node\nno\nunknown command: bogus (try help)\ncheers!\n"),
-              std::string::npos)
-        << run.output;
+    const std::string commands = "get synth.sample-rate\nget synth\nget synth.verbose\nbogus\nquit\n";
+    const std::string sourced = writeFile("answers.txt", commands);
+    struct Case {
+        std::string input;
+        std::string place; // of the unknown command
+    };
+    const Case cases[] = {{commands, "line 4 of standard input"},
+                          {"source " + sourced + "\n", "line 4 of the file '" + sourced + "'"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        const std::string typed = writeFile("typed.txt", c.input);
+        const ProgramRun run = runCommand(program(bankPath() + " < " + typed));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output,
+                  "48000.000\nsynth is a node\nno\n" + c.place + ": unknown command: bogus (try help)\ncheers!\n");
+    }
+}
+
+// "help all" lists every command the program takes, its own and source among them, each once.
+TEST(KorvelShellProgram, HelpAllListsEveryCommand)
+{
+    const ProgramRun run = runCommand("echo 'help all' | " + program(bankPath()));
+    EXPECT_EQ(run.status, 0);
+    for (const char* row : {"\nsource filename ", "\nrender msec", "\nnoteoff chan key ", "\nnoteon chan key vel ",
+                            "\nrouter_end "}) {
+        SCOPED_TRACE(row);
+        const std::size_t at = run.output.find(row);
+        EXPECT_NE(at, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(row, at + 1), std::string::npos) << run.output;
+    }
 }
 
 TEST(KorvelShellProgram, ARateOutsideTheSynthesizersRangeIsUsedAtItsEdgeWithAWarning)
@@ -818,6 +842,8 @@ TEST(KorvelShellProgram, EachRefusalOfTheCommandLineNamesWhatWasGivenAndWhy)
         {bank + " " + commands + " more.txt",
          "too many arguments from 'more.txt' on: a SoundFont and one command file or song are taken"},
         {bank + " -o", "option -o needs a value"},
+        {"-o a.wav -o b.wav " + bank + " " + commands, "-o is given twice ('a.wav', then 'b.wav'): it takes one value"},
+        {"-r 44100 " + bank + " -r44100 " + commands, "-r is given twice ('44100', then '44100'): it takes one value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
