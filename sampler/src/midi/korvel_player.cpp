@@ -65,7 +65,7 @@ void free_tracks(korvel_player_t* player)
         delete_korvel_track(track);
     }
     player->track.clear();
-    player->due.rewind(player->track);
+    player->due = korvel_due_tracks_t{};
     player->ntracks = 0;
     player->channels_played = 0;
     player->events = nullptr;
