@@ -5,14 +5,13 @@
 
 #include "shared/events/MIDIBytes.h"
 #include "shared/midievents/MIDIConstants.h"
+#include "shared/musicsequence/TempoMarker.h"
 
 namespace {
 
 constexpr std::uint32_t kMarkerBytes = 9;
 // tempo × 500000 at 120 beats per minute: the product that stands for a factor of 1.
 constexpr double kProductAtFactorOne = 60000000.0;
-constexpr double kMinimumFactor = 0.1;
-constexpr double kMaximumFactor = 10.0;
 
 }  // namespace
 
@@ -23,5 +22,5 @@ std::optional<double> tempoFactorFromMarker(const AUMIDIEvent& record) noexcept 
     }
     const double product = static_cast<double>((std::uint32_t{bytes[6]} << 24) | (std::uint32_t{bytes[7]} << 16) |
                                                 (std::uint32_t{bytes[8]} << 8));
-    return std::clamp(product / kProductAtFactorOne, kMinimumFactor, kMaximumFactor);
+    return std::clamp(product / kProductAtFactorOne, kSlowestTempoFactor, kFastestTempoFactor);
 }

@@ -172,6 +172,14 @@ std::vector<std::shared_ptr<AUMIDIEventEx>> MIDISequence::getTempoEvents(const M
   const double samplesPerBeat = samplesPerBeatAt(samplerate);
   walkTempoTrack(track, [&](double bpm, MusicTimeStamp time) {
     safeprint("MIDISequence::Info: Extended Tempo Event: " + numberText(bpm) + ", Position = " + numberText(time));
+    if (!tempoMarkerCanCarry(bpm) && bpm > 0.0) {
+      // Too fast for the marker, and faster than the player plays: it plays at its fastest rather than not at all.
+      const double fastest = kFastestTempoFactor * kTempoAtFactorOne;
+      safeprint("MIDISequence::Warnung: Das Tempo " + numberText(bpm) +
+                " ist schneller als das schnellste Tempo des Players; es wird mit " + numberText(fastest) +
+                " gespielt.");
+      bpm = fastest;
+    }
     if (!tempoMarkerCanCarry(bpm)) {
       safeprint("MIDISequence::Fehler: Das Tempo " + numberText(bpm) + " kann nicht als Tempo Marke kodiert werden.");
       return false;

@@ -16,6 +16,11 @@
 
 // Tempo markers are numbered from this id on.
 inline constexpr std::int64_t kFirstTempoMarkerId = 1000000;
+// The file player's tempo factor, the tempo over 120 beats per minute, stays within these: 12 to 1200 beats per
+// minute. A song's tempo faster than a marker can carry plays at the fastest.
+inline constexpr double kSlowestTempoFactor = 0.1;
+inline constexpr double kFastestTempoFactor = 10.0;
+inline constexpr double kTempoAtFactorOne = 120.0;
 
 // True when tempo * 500000 fits an unsigned 32-bit integer (0 up to below 8589.934592 beats per minute).
 bool tempoMarkerCanCarry(double tempo);

@@ -7,6 +7,7 @@
 
 #include "platform/audiounit/MIDIMessageLength.h"
 #include "shared/events/MIDIBytes.h"
+#include "shared/musicsequence/TempoMarker.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr std::uint8_t kResetAllControllers = 121;
 constexpr std::uint8_t kTempoMarker = 0xFD;
 
 double clampFactor(double value) noexcept {
-    return std::clamp(value, 0.1, 10.0);
+    return std::clamp(value, kSlowestTempoFactor, kFastestTempoFactor);
 }
 
 // Bytes one list node of a message of length bytes takes.

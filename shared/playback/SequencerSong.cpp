@@ -5,12 +5,9 @@
 
 #include "platform/musicsequence/SongSchedule.h"
 #include "shared/midievents/MIDIConstants.h"
+#include "shared/musicsequence/TempoMarker.h"
 
 namespace {
-
-constexpr double kBeatsPerMinuteAtFactorOne = 120.0;
-constexpr double kMinimumFactor = 0.1;
-constexpr double kMaximumFactor = 10.0;
 
 // A tempo marker's record holds its tempo in beats per minute as its duration.
 bool isTempoMarker(const AUMIDIEventEx& event) noexcept {
@@ -35,7 +32,7 @@ void SequencerSong::prepare() {
             channels |= static_cast<std::uint16_t>(1U << (status & 0x0F));
         } else if (isTempoMarker(event)) {
             const double factor =
-                std::clamp(event.duration / kBeatsPerMinuteAtFactorOne, kMinimumFactor, kMaximumFactor);
+                std::clamp(event.duration / kTempoAtFactorOne, kSlowestTempoFactor, kFastestTempoFactor);
             tempoChanges.push_back({index, factor});
         }
     }

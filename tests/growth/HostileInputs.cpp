@@ -108,12 +108,22 @@ Bytes midiTwoByteEvents(std::size_t bytes) {
     return file;
 }
 
-Bytes midiManyTracks(std::size_t bytes) {
-    const Bytes end{0x00, 0xFF, 0x2F, 0x00};
-    const std::size_t tracks = std::min<std::size_t>(65535, (bytes - 14) / 12);
+namespace {
+
+// As many tracks of `events` as fit in the bytes, at most the 65,535 the header counts.
+Bytes manyTracksOf(const Bytes& events, std::size_t bytes) {
+    const std::size_t tracks = std::min<std::size_t>(65535, (bytes - 14) / (8 + events.size()));
     Bytes file = midiHeader(static_cast<std::uint16_t>(tracks));
-    for (std::size_t i = 0; i < tracks; ++i) appendTrack(file, end);
+    for (std::size_t i = 0; i < tracks; ++i) appendTrack(file, events);
     return file;
+}
+
+}  // namespace
+
+Bytes midiManyTracks(std::size_t bytes) { return manyTracksOf({0x00, 0xFF, 0x2F, 0x00}, bytes); }
+
+Bytes midiManyOneEventTracks(std::size_t bytes) {
+    return manyTracksOf({0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}, bytes);
 }
 
 namespace {

@@ -12,12 +12,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Standard MIDI files: one track of running-status notes three bytes an event, one of running-status program changes
 // two bytes an event, one of notes all held at once (every note-on before the first note-off, six bytes a note), one
-// of notes never ended (three bytes a note), or as many empty tracks as fit (at most the 65,535 the header counts).
+// of notes never ended (three bytes a note), as many empty tracks as fit (at most the 65,535 the header counts), or as
+// many tracks of one event each as fit (a note-on and the end of the track: sixteen bytes a track).
 Bytes midiTinyEvents(std::size_t bytes);
 Bytes midiTwoByteEvents(std::size_t bytes);
 Bytes midiHeldNotes(std::size_t bytes);
 Bytes midiNotesNeverEnded(std::size_t bytes);
 Bytes midiManyTracks(std::size_t bytes);
+Bytes midiManyOneEventTracks(std::size_t bytes);
 
 // SoundFont 2 banks: one instrument of many zones on one sample, one preset of many zones on one instrument,
 // or one zone of many modulators.

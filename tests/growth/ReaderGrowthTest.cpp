@@ -267,6 +267,7 @@ const std::vector<Row>& rows() {
         Row{"library file player", "notes never ended", growth::midiNotesNeverEnded, loadInLibraryPlayer},
         Row{"library file player", "notes all held at once", growth::midiHeldNotes, loadInLibraryPlayer},
         Row{"library file player", "many tracks", growth::midiManyTracks, loadInLibraryPlayer},
+        Row{"library file player", "many tracks of one event", growth::midiManyOneEventTracks, loadInLibraryPlayer},
         // The bank's zones lie in pages of their own (korvel_bank_memory), which the allocator's count does not see:
         // 9.5 bytes a byte there, 155 resident (under the address sanitizer).
         Row{"SoundFont 2 bank", "many zones", growth::sf2ManyZones, readSoundBank, {}, 165.0},

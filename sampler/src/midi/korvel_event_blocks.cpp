@@ -3,56 +3,68 @@
 #include "sampler/src/midi/korvel_midi_event.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
+
+struct _korvel_event_blocks_t::kept_event {
+    korvel_midi_event_t* evt;
+    kept_event* next;
+};
 
 namespace {
 
-constexpr std::size_t FIRST_BLOCK = std::size_t{1} << 10;
 constexpr std::size_t LARGEST_BLOCK = std::size_t{1} << 18;
 // Records follow each other in a block, each aligned as an event record is (not as malloc aligns, which would add a
 // third to a 40-byte record).
 constexpr std::size_t ALIGNMENT = alignof(korvel_midi_event_t);
+constexpr std::size_t HEADER = (sizeof(_korvel_event_blocks_t) + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
+
+std::byte* room_of(_korvel_event_blocks_t* block)
+{
+    return reinterpret_cast<std::byte*>(block) + HEADER;
+}
 
 } // namespace
 
-void* _korvel_event_blocks_t::take(std::size_t bytes)
+void* korvel_event_blocks_take(_korvel_event_blocks_t** newest, std::size_t bytes)
 {
     bytes = (bytes + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
-    if (blocks_.empty() || size_ - used_ < bytes) {
-        const std::size_t size = std::max(bytes, blocks_.empty() ? FIRST_BLOCK : std::min(2 * size_, LARGEST_BLOCK));
+    _korvel_event_blocks_t* block = *newest;
+    if (block == nullptr || block->size - block->used < bytes) {
+        const std::size_t size = std::max(bytes, block == nullptr ? 0 : std::min<std::size_t>(2 * block->size, LARGEST_BLOCK));
         // Left uninitialised: a block's pages are touched only as events fill them.
-        std::unique_ptr<std::byte[]> block(new (std::nothrow) std::byte[size]);
-        if (block == nullptr) {
+        void* memory = std::malloc(HEADER + size);
+        if (memory == nullptr) {
             return nullptr;
         }
-        try {
-            blocks_.push_back(std::move(block));
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        used_ = 0;
-        size_ = size;
+        block = new (memory) _korvel_event_blocks_t{*newest, nullptr, static_cast<std::uint32_t>(size), 0};
+        *newest = block;
     }
-    void* room = blocks_.back().get() + used_;
-    used_ += bytes;
+    void* room = room_of(block) + block->used;
+    block->used += static_cast<std::uint32_t>(bytes);
     return room;
 }
 
-bool _korvel_event_blocks_t::keep(korvel_midi_event_t* evt)
+bool korvel_event_blocks_keep(_korvel_event_blocks_t** newest, korvel_midi_event_t* evt)
 {
-    try {
-        kept_.push_back(evt);
-    } catch (const std::bad_alloc&) {
+    void* room = korvel_event_blocks_take(newest, sizeof(_korvel_event_blocks_t::kept_event));
+    if (room == nullptr) {
         return false;
     }
+    (*newest)->kept = new (room) _korvel_event_blocks_t::kept_event{evt, (*newest)->kept};
     return true;
 }
 
-_korvel_event_blocks_t::~_korvel_event_blocks_t()
+void korvel_event_blocks_free(_korvel_event_blocks_t* newest)
 {
-    for (korvel_midi_event_t* evt : kept_) {
-        // One at a time: the event's own link is the track's.
-        evt->next = nullptr;
-        delete_korvel_midi_event(evt);
+    while (newest != nullptr) {
+        for (_korvel_event_blocks_t::kept_event* kept = newest->kept; kept != nullptr; kept = kept->next) {
+            // One at a time: the event's own link is the track's.
+            kept->evt->next = nullptr;
+            delete_korvel_midi_event(kept->evt);
+        }
+        _korvel_event_blocks_t* older = newest->older;
+        std::free(newest);
+        newest = older;
     }
 }

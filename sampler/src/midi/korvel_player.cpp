@@ -65,6 +65,7 @@ void free_tracks(korvel_player_t* player)
         delete_korvel_track(track);
     }
     player->track.clear();
+    player->due = korvel_due_tracks_t{};
     player->ntracks = 0;
     player->channels_played = 0;
     player->events = nullptr;
@@ -76,6 +77,15 @@ void free_tracks(korvel_player_t* player)
 double samples_per_tick(const korvel_player_t* player)
 {
     return player->deltatime * (player->synth->sample_rate * 0.5) / player->division;
+}
+
+// Every track back to its start, and each that holds events in the order of play.
+void rewind_tracks(korvel_player_t* player)
+{
+    for (korvel_track_t* track : player->track) {
+        korvel_track_reset(track);
+    }
+    player->due.rewind(player->track);
 }
 
 // The value converted to T, limited to T's range (0 for not a number).
@@ -132,6 +142,7 @@ void build_event_list(korvel_player_t* player)
         mark_note_ends(player->track[i]);
     }
     player->event_count = static_cast<int>(n);
+    rewind_tracks(player);
 }
 
 constexpr uint64_t NOTHING_DUE = std::numeric_limits<uint64_t>::max();
@@ -139,11 +150,7 @@ constexpr uint64_t NOTHING_DUE = std::numeric_limits<uint64_t>::max();
 // The tick of the track's next event when it is due by ticks, else NOTHING_DUE.
 uint64_t next_due_tick(const korvel_track_t* track, uint32_t ticks)
 {
-    const korvel_midi_event_t* evt = track->cur;
-    if (evt == nullptr) {
-        return NOTHING_DUE;
-    }
-    const uint64_t tick = static_cast<uint64_t>(evt->dtime) + track->ticks;
+    const uint64_t tick = korvel_track_next_tick(track);
     return tick <= ticks ? tick : NOTHING_DUE;
 }
 
@@ -235,6 +242,10 @@ int korvel_player_add_track(korvel_player_t* player, korvel_track_t* track)
     } catch (const std::bad_alloc&) {
         return korvel_log(KORVEL_ERR, "Out of memory");
     }
+    if (!player->due.reserve(player->track.capacity())) {
+        player->track.pop_back();
+        return korvel_log(KORVEL_ERR, "Out of memory");
+    }
     player->ntracks = static_cast<int>(player->track.size());
     return 0;
 }
@@ -288,9 +299,7 @@ int korvel_player_load_next_file(korvel_player_t* player, unsigned int count)
         player->start_count = count;
         player->begin_ticks = 0;
         player->cur_ticks = 0;
-        for (int i = 0; i < player->ntracks; i++) {
-            korvel_track_reset(player->track[i]);
-        }
+        rewind_tracks(player);
         return 1;
     }
     return 0;
@@ -324,9 +333,7 @@ int korvel_player_reset(korvel_player_t* player)
 int korvel_player_seek(korvel_player_t* player, int ticks)
 {
     player->clock = clamped<uint64_t>(samples_per_tick(player) * ticks);
-    for (int i = 0; i < player->ntracks; i++) {
-        korvel_track_reset(player->track[i]);
-    }
+    rewind_tracks(player);
     return 0;
 }
 
@@ -399,34 +406,19 @@ int korvel_player_callback(korvel_player_t* player, unsigned int count)
     }
     player->cur_count = count;
     player->cur_ticks = player->begin_ticks + count - player->start_count;
-    int status = KORVEL_PLAYER_DONE;
-    for (int i = 0; i < player->ntracks; i++) {
-        if (player->track[i]->cur != nullptr) {
-            status = KORVEL_PLAYER_PLAYING;
-        }
-    }
+    korvel_due_tracks_t& due = player->due;
+    const int status = due.empty() ? KORVEL_PLAYER_DONE : KORVEL_PLAYER_PLAYING;
     // Tick by tick across the tracks, so that the note-offs of a tick go out before every other event of it.
-    for (;;) {
-        uint64_t tick = NOTHING_DUE;
-        for (int i = 0; i < player->ntracks; i++) {
-            tick = std::min(tick, next_due_tick(player->track[i], player->cur_ticks));
-        }
-        if (tick == NOTHING_DUE) {
-            break;
-        }
+    for (std::size_t count = due.take_earliest(player->cur_ticks); count > 0;
+         count = due.take_earliest(player->cur_ticks)) {
         for (const Share share : {Share::NOTE_OFFS, Share::THE_REST}) {
-            for (int i = 0; i < player->ntracks; i++) {
-                if (next_due_tick(player->track[i], player->cur_ticks) == tick) {
-                    send_tick(player->track[i], player->synth, player, player->cur_ticks, share);
-                }
+            for (std::size_t i = 0; i < count; i++) {
+                send_tick(player->track[due.taken(i)], player->synth, player, player->cur_ticks, share);
             }
         }
+        due.put_back(player->track);
     }
-    bool ended = true;
-    for (int i = 0; i < player->ntracks; i++) {
-        ended = ended && player->track[i]->cur == nullptr;
-    }
-    if (ended) {
+    if (due.empty()) {
         release_channels(player);
     }
     player->status = status;

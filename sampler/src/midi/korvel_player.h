@@ -14,6 +14,7 @@
 
 #include "sampler/src/sys/korvel_list.h"
 #include "sampler/src/synth/korvel_synth_midi.h"
+#include "sampler/src/midi/korvel_due_tracks.h"
 #include "sampler/src/midi/korvel_track.h"
 #include "sampler/src/sys/korvel_types.h"
 
@@ -31,6 +32,7 @@ struct _korvel_player_t {
     int loop;
     int ntracks;                       // track.size()
     std::vector<korvel_track_t*> track; // owned
+    korvel_due_tracks_t due;            // the tracks that hold events still to play, by their next event
     korvel_synth_t* synth;                    // borrowed
     korvel_list_t* playlist;                  // owned copies of file names
     char* current_file;                       // owned; none while no file plays
@@ -61,7 +63,8 @@ korvel_player_t* new_korvel_player(korvel_synth_t* synth);
 int delete_korvel_player(korvel_player_t* player);
 // Appends a copy of the path to the play list. 0, or -1 with "Out of memory".
 int korvel_player_add(korvel_player_t* player, const char* path);
-// Takes the track. 0; -1 with "Out of memory" (the caller keeps it).
+// Takes the track, with room for it in the order the player plays its tracks in. 0; -1 with "Out of memory" (the
+// caller keeps it).
 int korvel_player_add_track(korvel_player_t* player, korvel_track_t* track);
 int korvel_player_count_tracks(const korvel_player_t* player);
 // The track i, or none.

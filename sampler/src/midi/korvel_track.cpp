@@ -25,19 +25,11 @@ int set_text(char** field, const char* text)
     return 0;
 }
 
-// Whether the track may take one more event: within what the player holds, with its blocks made. false after the
-// refusal is logged.
-bool has_room(korvel_track_t* track)
+// Whether the track may take one more event, within what the player holds. false after the refusal is logged.
+bool has_room(const korvel_track_t* track)
 {
     if (korvel_midi_events_fit(track->count + 1) == 0) {
         korvel_log(KORVEL_ERR, "A track holds at most %ld events, the most the player holds", KORVEL_MIDI_EVENT_LIMIT);
-        return false;
-    }
-    if (track->blocks == nullptr) {
-        track->blocks = new (std::nothrow) korvel_event_blocks_t{};
-    }
-    if (track->blocks == nullptr) {
-        korvel_log(KORVEL_ERR, "Out of memory");
         return false;
     }
     return true;
@@ -80,7 +72,7 @@ int delete_korvel_track(korvel_track_t* track)
     std::free(track->copyright);
     std::free(track->instrument);
     // The events are plain records: freeing their blocks frees them, and the events the track was given.
-    delete track->blocks;
+    korvel_event_blocks_free(track->blocks);
     delete track;
     return 0;
 }
@@ -139,7 +131,7 @@ korvel_midi_event_t* korvel_track_new_event(korvel_track_t* track, uint32_t data
     if (!has_room(track)) {
         return nullptr;
     }
-    void* room = track->blocks->take(sizeof(korvel_midi_event_t) + data_len);
+    void* room = korvel_event_blocks_take(&track->blocks, sizeof(korvel_midi_event_t) + data_len);
     if (room == nullptr) {
         korvel_log(KORVEL_ERR, "Out of memory");
         return nullptr;
@@ -158,7 +150,7 @@ int korvel_track_add_event(korvel_track_t* track, korvel_midi_event_t* evt)
     if (!has_room(track)) {
         return -1;
     }
-    if (!track->blocks->keep(evt)) {
+    if (!korvel_event_blocks_keep(&track->blocks, evt)) {
         return korvel_log(KORVEL_ERR, "Out of memory");
     }
     append(track, evt);
@@ -184,6 +176,11 @@ int korvel_track_reset(korvel_track_t* track)
     track->cur = track->first;
     track->ticks = 0;
     return 0;
+}
+
+uint64_t korvel_track_next_tick(const korvel_track_t* track)
+{
+    return track->cur != nullptr ? static_cast<uint64_t>(track->ticks) + track->cur->dtime : UINT64_MAX;
 }
 
 } // extern "C"

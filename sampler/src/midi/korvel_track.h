@@ -21,7 +21,7 @@ typedef struct _korvel_track_t {
     korvel_midi_event_t* first;
     korvel_midi_event_t* cur;
     korvel_midi_event_t* last;
-    korvel_event_blocks_t* blocks; // owned: its events, those it made and those it was given
+    korvel_event_blocks_t* blocks; // owned, the newest: its events, those it made and those it was given
     long count;                    // of its events
     uint32_t ticks; // time of the last event sent
     int numerator;
@@ -60,6 +60,8 @@ korvel_midi_event_t* korvel_track_first_event(korvel_track_t* track);
 korvel_midi_event_t* korvel_track_next_event(korvel_track_t* track);
 // Rewinds: current event = first, ticks = 0. 0.
 int korvel_track_reset(korvel_track_t* track);
+// The tick of the current event (ticks plus its delta time); UINT64_MAX when none is left.
+uint64_t korvel_track_next_tick(const korvel_track_t* track);
 
 #ifdef __cplusplus
 }

@@ -51,6 +51,7 @@ TEST(LibraryEventLimit, AFileOfOneEventMoreThanThePlayerHoldsIsRefusedNamingTheL
     const OverTheLimit cases[] = {
         {"program changes", 0, {}},
         {"markers", 1000000, {0xFF, 0x06, 0x00}},
+        {"lyrics", 1000000, {0xFF, 0x05, 0x00}},
         {"system exclusive", 1000000, {0xF0, 0x01, 0xF7}},
     };
     for (const OverTheLimit& c : cases) {

@@ -105,4 +105,28 @@ TEST(Track, ThePlayerHolds23068672EventsAndNotOneMore)
     }
 }
 
+// A track filled to the most a player holds takes no event more, made or given: 23068672 events of 40 bytes, 880 MiB.
+TEST(Track, TakesAsManyEventsAsThePlayerHoldsAndRefusesOneMoreMadeOrGiven)
+{
+    constexpr long LIMIT = 23068672;
+    Track track = make_track();
+    long made = 0;
+    for (long i = 0; i < LIMIT; i++) {
+        made += korvel_track_new_event(track.get(), 0) != nullptr ? 1 : 0;
+    }
+    ASSERT_EQ(made, LIMIT);
+    korvel_midi_event_t* const last = track->last;
+    korvel_test::LogCapture log;
+    EXPECT_EQ(korvel_track_new_event(track.get(), 0), nullptr);
+    korvel_midi_event_t* given = new_korvel_midi_event();
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(korvel_track_add_event(track.get(), given), -1);
+    delete_korvel_midi_event(given);
+    EXPECT_EQ(log.texts(KORVEL_ERR), std::vector<std::string>(2, "A track holds at most 23068672 events, the most the "
+                                                                  "player holds"));
+    EXPECT_EQ(track->count, LIMIT);
+    EXPECT_EQ(track->last, last);
+    EXPECT_EQ(last->next, nullptr);
+}
+
 } // namespace

@@ -148,9 +148,10 @@ TEST(MIDISequenceTempo, EmptyTrackAndMissingSequenceGiveNoMarkers) {
   EXPECT_EQ(log.front(), "MIDISequence::Fehler: -50. \nDie Tempo Spur konnte nicht ermittelt werden.");
 }
 
-// A tempo whose product needs more than 32 bits, or a position whose sample time needs more than 64, cannot be
-// carried by a marker: it is refused, not wrapped, and the numbering goes on without it.
-TEST(MIDISequenceTempo, TemposAndPositionsAMarkerCannotCarryAreRefused) {
+// A tempo whose product needs more than 32 bits is faster than the player plays: its marker carries the fastest
+// tempo (1200 beats per minute), with a warning. A position whose sample time needs more than 64 bits cannot be
+// carried: it is refused, not wrapped, and the numbering goes on without it.
+TEST(MIDISequenceTempo, TemposAMarkerCannotCarryPlayAtTheFastestAndPositionsItCannotCarryAreRefused) {
   const auto sequence = MIDISequence::create();
   const MusicTrack track = tempoTrackOf(sequence);
   addTempo(track, 0.0, 9000.0);
@@ -158,13 +159,16 @@ TEST(MIDISequenceTempo, TemposAndPositionsAMarkerCannotCarryAreRefused) {
   addTempo(track, 1e300, 120.0);
   std::vector<std::shared_ptr<AUMIDIEventEx>> markers;
   const auto log = capturedLog([&] { markers = sequence->getTempoEvents(track, 48000.0); });
-  EXPECT_THAT(log, ::testing::Contains("MIDISequence::Fehler: Das Tempo 9000.0 kann nicht als Tempo Marke kodiert "
-                                       "werden."));
+  EXPECT_THAT(log, ::testing::Contains("MIDISequence::Warnung: Das Tempo 9000.0 ist schneller als das schnellste "
+                                       "Tempo des Players; es wird mit 1200.0 gespielt."));
   EXPECT_THAT(log, ::testing::Contains("MIDISequence::Fehler: Die Position 1e+300 ergibt keine gültige Sample Zeit."));
-  ASSERT_EQ(markers.size(), 1u);
+  ASSERT_EQ(markers.size(), 2u);
   EXPECT_EQ(markers[0]->id, 1000000);
-  EXPECT_EQ(markers[0]->array()[6], 0xFF);
-  EXPECT_EQ(markers[0]->array()[8], 0xBC);
+  EXPECT_EQ(markers[0]->duration, 1200.0);
+  EXPECT_EQ(markers[0]->array(), (std::vector<std::uint8_t>{0xFD, 0x51, 0x78, 0xFF, 0x51, 0x03, 0x23, 0xC3, 0x46}));
+  EXPECT_EQ(markers[1]->id, 1000001);
+  EXPECT_EQ(markers[1]->array()[6], 0xFF);
+  EXPECT_EQ(markers[1]->array()[8], 0xBC);
 }
 
 }  // namespace
