@@ -248,6 +248,8 @@ TEST(ExclusiveLock, WaitsThatRanOutLeaveAtMostOneThreadAndOneDescriptorForTheFol
         testsupport::StoppedLockHolder holder(folder.path());
         ASSERT_TRUE(holder.holds());
         if (c.atWork) holder.resume();
+        // Whatever a process starts along with its first thread (a sanitizer's helper) is there before the count.
+        std::thread([] {}).join();
         const std::size_t threads = entriesOf("/proc/self/task");
         const std::size_t descriptors = entriesOf("/proc/self/fd");
         for (int wait = 0; wait < kWaits; ++wait)
@@ -306,17 +308,25 @@ TEST(ExclusiveLock, ATerminationSignalEndsTheWait) {
     ASSERT_TRUE(holder.holds());
     // A bound against a wait the signal does not end, well inside the wait's own limit.
     constexpr std::chrono::seconds kEndsWithin{30};
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         foundation::takeProgramSignals();
         foundation::setTerminationHandler([] {});
+        const std::size_t threads = entriesOf("/proc/self/task");
+        if (::write(said[1], &threads, sizeof threads) != sizeof threads) ::_exit(2);
         const State state = foundation::lockFolder(folder.path(), testsupport::kWaitLimit).state();
         ::_exit(state == State::stopped ? 0 : 1);
     }
-    // In the wait: the child's own thread, the one that takes its signals and the one in the kernel's queue.
+    ::close(said[1]);
+    std::size_t threads = 0;
+    ASSERT_EQ(::read(said[0], &threads, sizeof threads), static_cast<ssize_t>(sizeof threads));
+    ::close(said[0]);
+    // In the wait: one more thread, the one in the kernel's queue.
     const std::string tasks = "/proc/" + std::to_string(child) + "/task";
-    EXPECT_TRUE(testsupport::waitUntil([&] { return entriesOf(tasks.c_str()) >= 3; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return entriesOf(tasks.c_str()) > threads; }));
     ASSERT_EQ(::kill(child, SIGTERM), 0);
     const std::optional<int> status = testsupport::waitForChildOrKill(child, kEndsWithin);
     ASSERT_TRUE(status) << "the wait went on after the signal";
