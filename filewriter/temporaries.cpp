@@ -153,10 +153,10 @@ int create_locked(const char* folder, const char* name, char* out, size_t size)
             return -1;
         }
         // Another writer's cleaner may take the file for a stale one between its creation and the lock. The lock is
-        // not waited for, as that cleaner may be stopped with it for good: the file is left to go (its name is
-        // removed here, in case the cleaner never does) and a fresh one is made, as it is for a file that has no name
-        // left once the lock is ours. Where the file system keeps no locks the file stays unlocked: no cleaner can
-        // lock, and so remove, it there either.
+        // not waited for, as that cleaner may be stopped while it holds it: the file is given up, its name removed
+        // here in case the cleaner never comes back to it, and a fresh one is made, as it is for a file that has no
+        // name left once the lock is ours. Where the file system keeps no locks the file stays unlocked: no cleaner
+        // can lock, and so remove, it there either.
         int locked;
         while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
         }
