@@ -139,6 +139,7 @@ bool temporary_name(const char* folder, const char* name, char* out, size_t size
 
 int create_locked(const char* folder, const char* name, char* out, size_t size)
 {
+    int cause = EEXIST;
     for (int attempt = 0; attempt < 100; attempt++) {
         if (!temporary_name(folder, name, out, size)) {
             errno = ENAMETOOLONG;
@@ -151,10 +152,19 @@ int create_locked(const char* folder, const char* name, char* out, size_t size)
             }
             return -1;
         }
-        // Another writer's cleaner may take the file for a stale one between its creation and the lock; such a
-        // file has no name left once the lock is ours, and a fresh one is made. Where the file system keeps no
-        // locks the file stays unlocked: no cleaner can lock, and so remove, it there either.
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        // Another writer's cleaner may take the file for a stale one between its creation and the lock. The lock is
+        // not waited for, as that cleaner may be stopped while it holds it: the file is given up, its name removed
+        // here in case the cleaner never comes back to it, and a fresh one is made, as it is for a file that has no
+        // name left once the lock is ours. Where the file system keeps no locks the file stays unlocked: no cleaner
+        // can lock, and so remove, it there either.
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0 && errno == EWOULDBLOCK) {
+            cause = EWOULDBLOCK;
+            ::unlink(out);
+            ::close(fd);
+            continue;
         }
         struct stat info {};
         if (::fstat(fd, &info) == 0 && info.st_nlink > 0) {
@@ -162,7 +172,7 @@ int create_locked(const char* folder, const char* name, char* out, size_t size)
         }
         ::close(fd);
     }
-    errno = EEXIST;
+    errno = cause;
     return -1;
 }
 

@@ -23,8 +23,8 @@ bool is_temporary_name(const char* file_name);
 // A fresh temporary name for name in folder into out, nothing made; false when it does not fit.
 bool temporary_name(const char* folder, const char* name, char* out, size_t size);
 
-// Creates a fresh temporary file for name in folder with mode 0666 less the umask, and locks it; its path goes to
-// out. The descriptor, or -1 with errno set.
+// Creates a fresh temporary file for name in folder with mode 0666 less the umask, and locks it, never waiting for
+// the lock; its path goes to out. The descriptor, or -1 with errno set.
 int create_locked(const char* folder, const char* name, char* out, size_t size);
 
 // An unnamed file in folder (O_TMPFILE) with mode 0666 less the umask, locked, that link_unnamed can name later: a

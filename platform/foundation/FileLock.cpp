@@ -6,15 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
+#include "platform/foundation/KernelLockWait.h"
 #include "platform/foundation/ProgramSignals.h"
 
 namespace foundation {
@@ -31,72 +27,6 @@ int tryLock(int fd) {
     }
     return 0;
 }
-
-// A wait in the kernel's queue of the lock, on a thread of its own, which the waiter may leave at any time. A lock let
-// go wakes the processes waiting there at once; tries between pauses instead let a process that takes it again as
-// soon as it has let it go keep it from the others for seconds. No signal ends a wait in the kernel, so one that is
-// left goes on, on a second descriptor of the same open file, until it ends: a lock it takes then it lets go at once.
-class KernelWait {
-public:
-    // Whether the thread's wait has ended, and how: 0 with the lock, else the error.
-    struct Outcome {
-        bool ended = false;
-        int error = 0;
-    };
-
-    // Started on a descriptor of fd's open file; nothing when none can be made (errno says why).
-    static std::shared_ptr<KernelWait> start(int fd) {
-        const int waiting = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (waiting < 0) return nullptr;
-        auto wait = std::make_shared<KernelWait>();
-        try {
-            std::thread([wait, waiting] { wait->run(waiting); }).detach();
-        } catch (const std::system_error& error) {
-            ::close(waiting);
-            errno = error.code().value();
-            return nullptr;
-        }
-        return wait;
-    }
-
-    // Waits for the thread's wait to end, until `until` or a stop request.
-    Outcome waitFor(std::chrono::steady_clock::time_point until, const std::stop_token& stop) {
-        std::unique_lock lock(mutex_);
-        ended_.wait_until(lock, stop, until, [this] { return outcome_.ended; });
-        return outcome_;
-    }
-
-    // The waiter goes: a lock the thread takes from now on is let go. Whether the thread had taken it already
-    // (which the waiter then holds).
-    bool leave() {
-        const std::lock_guard lock(mutex_);
-        left_ = true;
-        return outcome_.ended && outcome_.error == 0;
-    }
-
-private:
-    void run(int waiting) {
-        int error = 0;
-        while (::flock(waiting, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error = errno;
-                break;
-            }
-        }
-        {
-            const std::lock_guard lock(mutex_);
-            if (left_ && error == 0) ::flock(waiting, LOCK_UN);
-            outcome_ = {true, error};
-        }
-        ended_.notify_all();
-        ::close(waiting);
-    }
-
-    std::mutex mutex_;
-    std::condition_variable_any ended_;
-    Outcome outcome_;
-    bool left_ = false;
-};
 
 std::string secondsText(std::chrono::milliseconds wait) {
     char text[32];
@@ -132,9 +62,9 @@ ExclusiveLock::ExclusiveLock(int fd, std::chrono::milliseconds wait, std::stop_t
         state_ = State::busy;
         return;
     }
-    const std::shared_ptr<KernelWait> kernel = KernelWait::start(fd_);
-    if (!kernel) {
-        error_ = errno;
+    KernelLockWait kernel(fd_);
+    if (kernel.error() != 0) {
+        error_ = kernel.error();
         state_ = State::failed;
         return;
     }
@@ -148,21 +78,25 @@ ExclusiveLock::ExclusiveLock(int fd, std::chrono::milliseconds wait, std::stop_t
             state_ = State::busy;
             break;
         }
-        const KernelWait::Outcome outcome = kernel->waitFor(std::min(until, now + kSignalLook), stop);
-        if (outcome.ended) {
-            error_ = outcome.error;
-            state_ = error_ == 0 ? State::held : State::failed;
-            return;
-        }
+        if (kernel.waitFor(std::min(until, now + kSignalLook), stop)) break;
     }
-    // The thread may have taken the lock between the last look and now: then it is held after all.
-    if (kernel->leave()) {
-        error_ = 0;
-        state_ = State::held;
+    // The lock may have been handed over between the last look and now: then it is held after all.
+    const KernelLockWait::Outcome outcome = kernel.leave();
+    if (!outcome.ended) return;
+    error_ = outcome.error;
+    if (error_ != 0) {
+        state_ = State::failed;
+        return;
     }
+    ::close(fd_);
+    fd_ = outcome.descriptor;
+    state_ = State::held;
 }
 
 ExclusiveLock::~ExclusiveLock() {
+    // Let go in so many words: a descriptor handed over by the wait may share its open with one of a wait that ran
+    // out and still lives, which would keep the lock past the close.
+    if (state_ == State::held) ::flock(fd_, LOCK_UN);
     if (fd_ >= 0) ::close(fd_);
 }
 

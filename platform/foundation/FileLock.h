@@ -13,8 +13,9 @@ namespace foundation {
 std::chrono::milliseconds lockWaitLimit();
 
 // An exclusive advisory lock (flock) on an open file or folder: taken when it is made, let go when it goes, with the
-// descriptor, which it owns and closes. While another process holds it, it is waited for in the kernel's queue of
-// the lock, so that none of several processes that take it again and again is kept out while the others pass it
+// descriptor, which it owns and closes (or one of the same file the wait hands over in its place). While another
+// process holds it, it is waited for in the kernel's queue of the lock, by one thread of the process for all its
+// waits on the file (KernelLockWait), so that none of several processes that take it again and again is kept out while the others pass it
 // between them, until wait has passed: the wait ends sooner once stop is requested, and within a few milliseconds
 // once a termination signal has arrived (ProgramSignals). It takes no signal of its own, so no handler or mask
 // another part of the process sets can lengthen it. A lock not held says why (whyNot), for the caller to refuse what

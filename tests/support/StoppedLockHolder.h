@@ -1,7 +1,8 @@
 #pragma once
 // Another program that holds a lock and does not go on: a child process that takes the exclusive lock (flock) on a
 // file or folder and then stops itself, as one stopped with Ctrl-Z or in a debugger does. It holds the lock until
-// release() or its end, which kill it; so a wait for the lock that never ends on its own ends there too.
+// release() or its end, which kill it (also once resume() has let it go on); so a wait for the lock that never ends
+// on its own ends there too.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,7 +27,7 @@ public:
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
             ::raise(SIGSTOP);
-            ::_exit(0);
+            for (;;) ::pause();
         }
         stopped_ = pid_ > 0 && waitUntil([this] {
                        int status = 0;
@@ -41,6 +42,10 @@ public:
 
     // Whether the child holds the lock, stopped.
     bool holds() const { return stopped_; }
+    // The child goes on, still holding the lock: a holder at work rather than stopped.
+    void resume() {
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
+    }
     // Ends the child, and with it its hold.
     void release() {
         if (pid_ > 0) {

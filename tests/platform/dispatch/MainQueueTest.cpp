@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/HandoffRing.h"
 #include "tests/support/MainQueueWait.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -214,6 +216,50 @@ TEST(MainQueue, RunLoopSleepsUntilEachTimerTick) {
     });
     queue.run();
     EXPECT_EQ(ticks, 3);
+}
+
+// A signal the descriptor took while the wake was down (a raise whose write came after the lowering) ends the run
+// loop's poll at once; the loop then clears it, with what that poll found, before it sleeps again, rather than
+// going round on a readable descriptor until the next wake.
+TEST(MainQueue, RunLoopClearsASignalThatCameWhileTheWakeWasDown) {
+    MainQueue queue;
+    const std::uint64_t one = 1;
+    ASSERT_EQ(::write(queue.wakeDescriptor(), &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    std::thread loop([&] { queue.run(); });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !wakeReadable(queue); })) << "the loop left the signal readable";
+    queue.stop();
+    loop.join();
+}
+
+// Read system calls of the calling thread so far.
+long readCalls() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string field;
+    long count = -1;
+    while (io >> field >> count && field != "syscr:") {
+    }
+    return count;
+}
+
+// A run loop woken only by its timer's time reads nothing from the wake descriptor: its poll found it quiet, so
+// lowering the wake leaves it alone.
+TEST(MainQueue, RunLoopWokenByItsTimerReadsNothingFromTheWake) {
+    MainQueue queue;
+    constexpr int kTicks = 20;
+    int ticks = 0;
+    auto timer = queue.scheduleRepeatingTimer(0.001, [&](dispatch::Timer& t) {
+        if (++ticks == kTicks) {
+            t.invalidate();
+            queue.stop();
+        }
+    });
+    queue.drain();
+    const long before = readCalls();
+    queue.run();
+    const long reads = readCalls() - before;
+    ASSERT_GE(before, 0) << "no read count for the thread";
+    // The reads of the count itself, and none for each tick.
+    EXPECT_LT(reads, kTicks / 2);
 }
 
 }  // namespace

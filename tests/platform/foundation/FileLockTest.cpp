@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/ProgramSignals.h"
 #include "tests/support/ChildWait.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/StoppedLockHolder.h"
@@ -224,6 +226,112 @@ TEST(ExclusiveLock, AWaitThatRanOutTakesNothingWhenTheHolderLetsGoLater) {
     holder.release();
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return foundation::lockFolder(folder.path(), std::chrono::milliseconds(0)).held(); }));
+}
+
+// The threads or descriptors of this process, as /proc/self counts them.
+std::size_t entriesOf(const char* folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// Waits that run out leave nothing of their own behind: after 50 of them on a folder another process holds, stopped
+// or at work, the process has at most one thread and one descriptor more than before (the one wait in the kernel's
+// queue for that folder), and neither once the holder lets go.
+TEST(ExclusiveLock, WaitsThatRanOutLeaveAtMostOneThreadAndOneDescriptorForTheFolder) {
+    constexpr int kWaits = 50;
+    const struct {
+        const char* name;
+        bool atWork;
+    } cases[] = {{"held by a stopped process", false}, {"held by a process at work", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::TestFolder folder;
+        testsupport::StoppedLockHolder holder(folder.path());
+        ASSERT_TRUE(holder.holds());
+        if (c.atWork) holder.resume();
+        // Whatever a process starts along with its first thread (a sanitizer's helper) is there before the count.
+        std::thread([] {}).join();
+        const std::size_t threads = entriesOf("/proc/self/task");
+        const std::size_t descriptors = entriesOf("/proc/self/fd");
+        for (int wait = 0; wait < kWaits; ++wait)
+            ASSERT_EQ(foundation::lockFolder(folder.path(), std::chrono::milliseconds(2)).state(), State::busy);
+        EXPECT_LE(entriesOf("/proc/self/task"), threads + 1);
+        EXPECT_LE(entriesOf("/proc/self/fd"), descriptors + 1);
+        holder.release();
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return entriesOf("/proc/self/task") == threads && entriesOf("/proc/self/fd") == descriptors;
+        })) << entriesOf("/proc/self/task") << " threads, " << entriesOf("/proc/self/fd") << " descriptors";
+    }
+}
+
+// Several waits of this process on one folder, while a wait that ran out on it still lives, each get the lock in turn
+// once the holder lets go, and while one holds it no other wait and no try of another open has it.
+TEST(ExclusiveLock, WaitsOfThisProcessEachGetTheLockInTurnOnceTheHolderLetsGo) {
+    const testsupport::TestFolder folder;
+    testsupport::StoppedLockHolder holder(folder.path());
+    ASSERT_TRUE(holder.holds());
+    const ExclusiveLock ranOut = foundation::lockFolder(folder.path(), std::chrono::milliseconds(2));
+    ASSERT_EQ(ranOut.state(), State::busy);
+    constexpr int kWaits = 4;
+    std::atomic<int> waiting{0};
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> othersKeptOut{0};
+    std::vector<std::future<State>> waits;
+    for (int w = 0; w < kWaits; ++w) {
+        waits.push_back(std::async(std::launch::async, [&] {
+            ++waiting;
+            const ExclusiveLock lock = foundation::lockFolder(folder.path(), testsupport::kWaitLimit);
+            if (lock.held()) {
+                if (++inside > 1) ++overlaps;
+                if (foundation::lockFolder(folder.path(), std::chrono::milliseconds(0)).state() == State::busy)
+                    ++othersKeptOut;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                --inside;
+            }
+            return lock.state();
+        }));
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return waiting == kWaits; }));
+    // Time for the waits to pass their first try, so that the lock reaches them through the wait in the kernel.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    holder.release();
+    for (auto& wait : waits) EXPECT_EQ(wait.get(), State::held);
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(othersKeptOut, kWaits);
+}
+
+// Once the program has taken its signals, a termination signal ends a wait for a lock a stopped process holds long
+// before the wait's limit. The wait runs in a child, which says how it ended.
+TEST(ExclusiveLock, ATerminationSignalEndsTheWait) {
+    const testsupport::TestFolder folder;
+    testsupport::StoppedLockHolder holder(folder.path());
+    ASSERT_TRUE(holder.holds());
+    // A bound against a wait the signal does not end, well inside the wait's own limit.
+    constexpr std::chrono::seconds kEndsWithin{30};
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        foundation::takeProgramSignals();
+        foundation::setTerminationHandler([] {});
+        const std::size_t threads = entriesOf("/proc/self/task");
+        if (::write(said[1], &threads, sizeof threads) != sizeof threads) ::_exit(2);
+        const State state = foundation::lockFolder(folder.path(), testsupport::kWaitLimit).state();
+        ::_exit(state == State::stopped ? 0 : 1);
+    }
+    ::close(said[1]);
+    std::size_t threads = 0;
+    ASSERT_EQ(::read(said[0], &threads, sizeof threads), static_cast<ssize_t>(sizeof threads));
+    ::close(said[0]);
+    // In the wait: one more thread, the one in the kernel's queue.
+    const std::string tasks = "/proc/" + std::to_string(child) + "/task";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return entriesOf(tasks.c_str()) > threads; }));
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    const std::optional<int> status = testsupport::waitForChildOrKill(child, kEndsWithin);
+    ASSERT_TRUE(status) << "the wait went on after the signal";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << (WIFSIGNALED(*status) ? "ended by signal " + std::to_string(WTERMSIG(*status)) : "not told stopped");
 }
 
 // A lock taken stays held while it lives, also against a try of this process (each open has a lock of its own), and

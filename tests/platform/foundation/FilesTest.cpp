@@ -16,21 +16,39 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/OversizedFile.h"
+#include "tests/support/StoppedLockHolder.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/WaitUntil.h"
 
 // Locks this many more flock calls refuse, as a file system without a lock service (NFS without its lock daemon)
 // refuses them all; the others go to the system.
 static int locksRefused = 0;
+
+// When set, the next lock asked for on a temporary file of the writer is first taken by another process that then
+// stops, as another writer's cleaner stopped while it looks at the file would hold it.
+static bool stoppedCleanerTakesNext = false;
+static std::unique_ptr<testsupport::StoppedLockHolder> stoppedCleaner;
 
 extern "C" int flock(int fd, int operation) noexcept {
     if (locksRefused > 0) {
         --locksRefused;
         errno = ENOLCK;
         return -1;
+    }
+    if (stoppedCleanerTakesNext && (operation & LOCK_EX) != 0) {
+        stoppedCleanerTakesNext = false;
+        std::error_code error;
+        const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+        if (!error && filewriter::is_temporary_name(path.filename().c_str()))
+            stoppedCleaner = std::make_unique<testsupport::StoppedLockHolder>(path);
     }
     return static_cast<int>(::syscall(SYS_flock, fd, operation));
 }
@@ -159,6 +177,33 @@ TEST(Files, AWriteRemovesOnlyTheTemporaryFilesOfItsOwnDeadWriters) {
         EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(folder.path() / c.name)), !c.removed)
             << c.name;
     }
+}
+
+// A writer never waits for the lock on its new temporary file: where another process took it first and stopped,
+// the writer leaves that file, removing its name, and makes a fresh one that it holds.
+TEST(Files, ATemporaryFileWhoseLockAStoppedProcessTookIsLeftForAFreshOne) {
+    testsupport::TestFolder folder;
+    char path[filewriter::path_size];
+    stoppedCleanerTakesNext = true;
+    std::future<int> made = std::async(std::launch::async, [&] {
+        return filewriter::create_locked(folder.path().c_str(), "state.plist", path, sizeof path);
+    });
+    const bool waited = made.wait_for(testsupport::kWaitLimit) != std::future_status::ready;
+    const bool takenFirst = stoppedCleaner && stoppedCleaner->holds();
+    if (waited && stoppedCleaner) stoppedCleaner->release();  // only so that the test can end
+    const int fd = made.get();
+    ASSERT_TRUE(takenFirst) << "no process took the lock first";
+    EXPECT_FALSE(waited) << "the lock was waited for";
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{std::filesystem::path(path).filename().string()});
+    const int other = ::open(path, O_RDONLY | O_CLOEXEC);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the fresh file is not held";
+    ::close(other);
+    ::close(fd);
+    stoppedCleaner.reset();
 }
 
 TEST(Files, TemporaryNamesFitTheFileSystemAndAreRecognised) {
