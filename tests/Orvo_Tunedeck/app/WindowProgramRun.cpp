@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "tests/Orvo_Tunedeck/app/HostProgramSpawn.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FailingSoundOutput.h"
@@ -25,7 +27,8 @@ fs::path selectionResources(const fs::path& folder, const std::vector<std::pair<
     return resources;
 }
 
-pid_t start(const fs::path& run, const fs::path& resources, const std::vector<std::string>& files) {
+pid_t start(const fs::path& run, const fs::path& resources, const std::vector<std::string>& files,
+            std::vector<std::string> environment) {
     fs::create_directories(run);
     const fs::path log = run / "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -35,7 +38,8 @@ pid_t start(const fs::path& run, const fs::path& resources, const std::vector<st
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> arguments{"-v", "--device", testsupport::alsaFileDevice("/dev/null")};
     arguments.insert(arguments.end(), files.begin(), files.end());
-    const pid_t pid = spawnHostProgram(run, arguments, {"TUNEDECK_RESOURCES=" + resources.string()}, actions);
+    environment.push_back("TUNEDECK_RESOURCES=" + resources.string());
+    const pid_t pid = spawnHostProgram(run, arguments, std::move(environment), actions);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
