@@ -98,12 +98,7 @@ TEST(WindowClose, AClosedWindowEndsAtOnceAndNamesTheLastSoundSetThatWaitedForThe
         const pid_t pid = windowprogram::start(run, resources, {},
                                                {"XDG_CONFIG_HOME=" + (run / "config").string(), kEndlessLockWait});
         ASSERT_GT(pid, 0);
-        const auto playing = [&] {
-            return windowprogram::log(run).find("Reading 'song.mid'.") != std::string::npos && x11ShowsWindowOf(pid);
-        };
-        const bool shown = testsupport::waitUntil(playing, testsupport::kWaitLimit, 20ms);
-        if (!shown) testsupport::waitForChildOrKill(pid, 0ms);
-        ASSERT_TRUE(shown) << windowprogram::log(run).substr(0, 4000);
+        ASSERT_TRUE(windowprogram::waitUntilReading(run, pid, "song.mid")) << windowprogram::log(run).substr(0, 4000);
 
         // Set 3's bank is read before its write waits for the lock; sets 4 and 5 are chosen while it waits.
         const std::size_t loaded = countOf(windowprogram::log(run), kBankLoaded);

@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <utility>
 
 #include "tests/Orvo_Tunedeck/app/HostProgramSpawn.h"
+#include "tests/Orvo_Tunedeck/app/X11WindowClose.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/ChildWait.h"
 #include "tests/support/FailingSoundOutput.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace windowprogram {
 
@@ -45,6 +49,15 @@ pid_t start(const fs::path& run, const fs::path& resources, const std::vector<st
 }
 
 std::string log(const fs::path& run) { return testsupport::readFile(run / "stderr.txt"); }
+
+bool waitUntilReading(const fs::path& run, pid_t pid, const std::string& song) {
+    const std::string reading = "Reading '" + song + "'.";
+    const bool came = testsupport::waitUntil(
+        [&] { return log(run).find(reading) != std::string::npos && x11ShowsWindowOf(pid); }, testsupport::kWaitLimit,
+        std::chrono::milliseconds(20));
+    if (!came) testsupport::waitForChildOrKill(pid, std::chrono::milliseconds(0));
+    return came;
+}
 
 std::string describe(int status) {
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));

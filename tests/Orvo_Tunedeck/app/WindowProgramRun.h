@@ -26,6 +26,10 @@ pid_t start(const std::filesystem::path& run, const std::filesystem::path& resou
 // What the program of run wrote to standard error so far.
 std::string log(const std::filesystem::path& run);
 
+// Waits until the program pid, started in run, shows its window and its log says that it reads song; false, the
+// program killed and reaped, when that does not come within testsupport::kWaitLimit.
+bool waitUntilReading(const std::filesystem::path& run, pid_t pid, const std::string& song);
+
 // A wait status in words.
 std::string describe(int status);
 
