@@ -59,7 +59,7 @@ bool configurationShown(pid_t pid) {
            picture->pixels[static_cast<std::size_t>(kBlankY) * picture->width + kBlankX] == 0xFFFFFF;
 }
 
-// Clicks at (x, y) until shown(pid) is as wanted, again every kClickAgain.
+// Clicks at (x, y), again every kClickAgain, until the configuration screen is shown or not as wanted.
 bool clickUntil(pid_t pid, int x, int y, bool wanted) {
     for (auto until = std::chrono::steady_clock::now() + testsupport::kWaitLimit;
          std::chrono::steady_clock::now() < until;) {
@@ -101,11 +101,16 @@ TEST(WindowClose, AClosedWindowEndsAtOnceAndNamesTheLastSoundSetThatWaitedForThe
         ASSERT_TRUE(windowprogram::waitUntilReading(run, pid, "song.mid")) << windowprogram::log(run).substr(0, 4000);
 
         // Set 3's bank is read before its write waits for the lock; sets 4 and 5 are chosen while it waits.
-        const std::size_t loaded = countOf(windowprogram::log(run), kBankLoaded);
-        ASSERT_NO_FATAL_FAILURE(chooseSoundSet(pid, 3));
-        EXPECT_TRUE(testsupport::waitUntil(
-            [&] { return countOf(windowprogram::log(run), kBankLoaded) > loaded; }, testsupport::kWaitLimit, 20ms));
-        for (const int row : {4, 5}) ASSERT_NO_FATAL_FAILURE(chooseSoundSet(pid, row));
+        const auto choose = [&] {
+            const std::size_t loaded = countOf(windowprogram::log(run), kBankLoaded);
+            ASSERT_NO_FATAL_FAILURE(chooseSoundSet(pid, 3));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return countOf(windowprogram::log(run), kBankLoaded) > loaded; },
+                                               testsupport::kWaitLimit, 20ms));
+            for (const int row : {4, 5}) ASSERT_NO_FATAL_FAILURE(chooseSoundSet(pid, row));
+        };
+        choose();
+        if (HasFatalFailure()) testsupport::waitForChildOrKill(pid, 0ms);
+        ASSERT_FALSE(HasFatalFailure());
         std::this_thread::sleep_for(300ms);
 
         EXPECT_TRUE(x11CloseWindowsOf(pid)) << "no window to close";
