@@ -27,7 +27,7 @@ public:
     static GlobalQueue& shared();
 
     explicit GlobalQueue(std::size_t workerCount);
-    // finish().
+    // Does what finish() does, if it has not been done.
     ~GlobalQueue();
     GlobalQueue(const GlobalQueue&) = delete;
     GlobalQueue& operator=(const GlobalQueue&) = delete;
