@@ -1,6 +1,5 @@
 #include "Orvo_Tunedeck/app/WindowedHost.h"
 
-#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "Orvo_Tunedeck/app/MainViewController.h"
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/app/SceneDelegate.h"
+#include "Orvo_Tunedeck/app/SoundSetRecorder.h"
 #include "Orvo_Tunedeck/app/ViewController.h"
 #include "Orvo_Tunedeck/settings/SoundSetMemory.h"
 #include "platform/audioengine/AlsaOutput.h"
@@ -78,7 +78,8 @@ void fallBackToSetZero(ViewController& hub, const InputProblem& refused, bool ov
 
 }  // namespace
 
-void startWithSound(ViewController& hub, const SoundChoice& commandLine, PersistentAppData& store) {
+std::shared_ptr<SoundSetRecorder> startWithSound(ViewController& hub, const SoundChoice& commandLine,
+                                                 PersistentAppData& store) {
     if (commandLine.soundfont) {
         const std::filesystem::path& bank = *commandLine.soundfont;
         if (std::string error; !checkSoundBankFile(bank, error)) {
@@ -99,34 +100,11 @@ void startWithSound(ViewController& hub, const SoundChoice& commandLine, Persist
         // Set 0 is what the instrument loads by itself.
         report(hub, refusalProblems(std::nullopt, hub.loadedSoundsetRefusal()));
     }
-    // A choice made while another waits for the file worker goes there too, so that the last one made is kept; the
-    // worker writes only the last one, and a close calls off its wait for the lock.
-    hub.onSoundsetChosen = [&store, &hub, waiting = std::make_shared<std::size_t>(0),
-                            latest = std::make_shared<std::atomic<std::uint64_t>>(0)](int64_t row) {
-        const auto say = [row](ViewController& hub, const std::string& error) {
-            const std::string text =
-                "sound set " + std::to_string(row) + " plays, but the next start will not know it: " + error;
-            hub.reportFileProblem({text, text});
-        };
-        if (*waiting == 0) {
-            bool lockBusy = false;
-            std::string error;
-            if (rememberSoundSetWithoutWaiting(store, row, lockBusy, error)) return;
-            if (!lockBusy) return say(hub, error);
-        }
-        ++*waiting;
-        const std::uint64_t choice = ++*latest;
-        filework::worker().async([&store, row, waiting, latest, choice, stop = filework::stopToken(),
-                                  weak = hub.weak_from_this(), say] {
-            std::string error;
-            const bool remembered = latest->load() != choice || rememberSoundSet(store, row, error, stop);
-            // Only the last choice's fate is the user's concern: one overtaken is neither written nor said.
-            dispatch::MainQueue::shared().async([remembered, error, waiting, latest, choice, weak, say] {
-                --*waiting;
-                if (const auto hub = weak.lock(); hub && !remembered && latest->load() == choice) say(*hub, error);
-            });
-        });
-    };
+    auto recorder = std::make_shared<SoundSetRecorder>(store, [weak = hub.weak_from_this()](const std::string& said) {
+        if (const auto hub = weak.lock()) hub->reportFileProblem({said, said});
+    });
+    hub.onSoundsetChosen = [recorder](int64_t row) { recorder->remember(row); };
+    return recorder;
 }
 
 std::shared_ptr<ui::AlertController> showInputProblems(MainViewController& screen,
@@ -258,8 +236,9 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
     const auto screen = std::make_shared<MainViewController>(hub);
     window.setRootViewController(screen);
     // The screen shows the bank being read.
+    std::shared_ptr<SoundSetRecorder> soundSets;
     if (hub->player->instrument && hub->player->instrument->audioUnit0)
-        startWithSound(*hub, sound, PersistentAppData::sharedStore());
+        soundSets = startWithSound(*hub, sound, PersistentAppData::sharedStore());
     {
         ui::GtkWindowHost host(window.rootViewPointer(), "Orvo-Tunedeck2", mainQueue);
         installWindowServices(host);
@@ -279,15 +258,19 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
         showNoSoundOutput(*screen, device);
         const std::shared_ptr<SoundOutputWatch> outputWatch = watchSoundOutput(screen);
         host.runUntilClosed();
-        // Closed, or ended by a signal: a song still being read is heard by nobody. The worker is waited for here,
-        // not only as the program ends, so that what its work said reaches the log in the drain below.
-        filework::callOff();
-        filework::worker().sync([] {});
+        // Closed, or ended by a signal: a song still being read is heard by nobody, and a sound set waits for the
+        // settings' lock no longer. The worker is gone before the program tears down what its work reads, and what
+        // its work said reaches the log in the drain below.
+        if (soundSets) soundSets->close();
+        filework::end();
         outputWatch->invalidate();
     }
     hub->onFileProblem = nullptr;
     appDelegate.applicationWillTerminate();
     mainQueue.drain();
+    // After the drain, where the banks read for the last choices are given to the instrument: the set named is the
+    // one that plays.
+    if (soundSets) soundSets->finish();
     // Closed by its user the window did what was asked; ended by a signal it says which, as headless play does.
     if (const int signal = foundation::terminationSignal(); signal != 0) return foundation::exitStatusOfSignal(signal);
     return foundation::kExitSucceeded;

@@ -20,6 +20,7 @@ class Timer;
 }  // namespace dispatch
 class PersistentAppData;
 class SceneDelegate;
+class SoundSetRecorder;
 namespace ui {
 class AlertController;
 class GtkWindowHost;
@@ -36,15 +37,14 @@ int runWindowed(const std::string& device, const std::vector<std::filesystem::pa
 
 // Gives hub's instrument the sound the window starts with: the command line's choice, else the sound set chosen in
 // the window last time (remembered in store), asked for without waiting for its bank (ViewController::requestSoundset,
-// requestBankFile). From then on every sound set chosen is remembered there at once, or, while another program holds
-// the store's lock, by the file worker (store must outlive its work), as the main queue never waits for that lock:
-// of the choices made while one waits there only the last is written, and filework::callOff() ends its wait (the
-// window calls it as it closes). A choice that cannot be remembered, also for a wait called off, is a file problem of
-// hub. A choice the instrument refuses
-// leaves it with sound set 0, or without sound when set 0's bank cannot be loaded either; each refusal goes to hub's
-// file problems (reportFileProblem) once it is known, at once for a bank quick to read. A remembered choice stays
-// remembered until the user makes another.
-void startWithSound(ViewController& hub, const SoundChoice& commandLine, PersistentAppData& store);
+// requestBankFile). From then on every sound set that plays is remembered there by the returned recorder (store must
+// outlive its work), which the window closes as it ends (SoundSetRecorder::close, finish); a choice that cannot be
+// remembered, also for a wait called off by filework::callOff(), is a file problem of hub. A choice the instrument
+// refuses leaves it with sound set 0, or without sound when set 0's bank cannot be loaded either; each refusal goes to
+// hub's file problems (reportFileProblem) once it is known, at once for a bank quick to read. A remembered choice
+// stays remembered until the user makes another.
+std::shared_ptr<SoundSetRecorder> startWithSound(ViewController& hub, const SoundChoice& commandLine,
+                                                 PersistentAppData& store);
 
 // One warning line on standard error for each problem, and one alert from screen that names them all. Returns the
 // alert, or null when there are none.

@@ -22,7 +22,9 @@ GlobalQueue::GlobalQueue(std::size_t workerCount) {
     }
 }
 
-GlobalQueue::~GlobalQueue() {
+GlobalQueue::~GlobalQueue() { finish(); }
+
+void GlobalQueue::finish() {
     stop_.request_stop();
     {
         std::lock_guard lock(mutex_);
@@ -30,16 +32,20 @@ GlobalQueue::~GlobalQueue() {
     }
     wake_.notify_all();
     for (auto& worker : workers_) {
-        worker.join();
+        if (worker.joinable()) worker.join();
     }
 }
 
 void GlobalQueue::async(Task task) {
     {
         std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
+        if (!stopping_) {
+            tasks_.push_back(std::move(task));
+            wake_.notify_one();
+            return;
+        }
     }
-    wake_.notify_one();
+    task();
 }
 
 void GlobalQueue::work() {

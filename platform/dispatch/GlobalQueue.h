@@ -17,7 +17,8 @@ namespace dispatch {
 // may run at the same time and finish in any order.
 //
 // Threads: async() and sync() from any thread except the render thread. sync() from a worker of the same pool may
-// wait for ever when every worker is busy doing the same; do not.
+// wait for ever when every worker is busy doing the same; do not. finish() and the destructor not from a worker of the
+// same pool.
 class GlobalQueue {
 public:
     using Task = std::function<void()>;
@@ -26,11 +27,13 @@ public:
     static GlobalQueue& shared();
 
     explicit GlobalQueue(std::size_t workerCount);
-    // Requests stop (see stopToken), runs what is still queued, then joins the workers.
+    // Does what finish() does, if it has not been done.
     ~GlobalQueue();
     GlobalQueue(const GlobalQueue&) = delete;
     GlobalQueue& operator=(const GlobalQueue&) = delete;
 
+    // Queues task; once finish() has begun, runs it at once on the calling thread instead, so that no task is left
+    // for a worker that is gone.
     void async(Task task);
 
     // Runs work on a worker, waits for it and returns its result.
@@ -48,6 +51,10 @@ public:
     // workers are joined. A task that waits on something outside the process (the network) registers a
     // std::stop_callback on it that ends the wait, so that the end of the program never waits for a server. Any thread.
     std::stop_token stopToken() const { return stop_.get_token(); }
+
+    // Requests stop, lets the workers run what is still queued and joins them: for a program that ends, so that no
+    // work runs while what it reads is being torn down. Later calls do nothing.
+    void finish();
 
 private:
     void work();

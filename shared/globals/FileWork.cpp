@@ -19,10 +19,11 @@ dispatch::GlobalQueue& worker() {
 
 namespace {
 
-// The source of the tokens handed out now; replaced by callOff() after it was asked to stop.
+// The source of the tokens handed out now; replaced by callOff() after it was asked to stop, unless the program ends.
 struct Stops {
     std::mutex lock;
     std::stop_source source;
+    bool ended = false;
 };
 
 Stops& stops() {
@@ -42,7 +43,17 @@ void callOff() {
     Stops& all = stops();
     const std::scoped_lock hold(all.lock);
     all.source.request_stop();
-    all.source = std::stop_source();
+    if (!all.ended) all.source = std::stop_source();
+}
+
+void end() {
+    {
+        Stops& all = stops();
+        const std::scoped_lock hold(all.lock);
+        all.ended = true;
+    }
+    callOff();
+    worker().finish();
 }
 
 }  // namespace filework

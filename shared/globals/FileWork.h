@@ -33,6 +33,10 @@ std::stop_token stopToken();
 // Asks every piece of work that took stopToken() before to stop: for a program that is ending, so that the worker
 // is not kept busy with a song nobody will hear. Any thread.
 void callOff();
+// For a program that ends, on its main thread, before it tears down what the work reads: calls off every piece of
+// work, those asked for from now on too, and returns once the worker has run what was queued (each piece seeing its
+// stop) and is gone. Work given to the worker afterwards runs at once where it is given (GlobalQueue::finish).
+void end();
 
 // Main queue: done(work()) at once when quick; otherwise work() on the worker and done with its result in a task of
 // the main queue. done runs on the main queue either way.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Orvo_Tunedeck/app/SoundSetRecorder.h"
 #include "platform/audiounit/AUUnitProperties.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Label.h"
@@ -230,6 +231,40 @@ TEST_F(HeldSettingsLock, ACloseCallsOffTheWaitForTheSettingsLockAndSaysTheLastCh
     EXPECT_NE(problems[0].line.find("sound set 2 plays, but the next start will not know it"), std::string::npos)
         << problems[0].line;
     EXPECT_NE(problems[0].line.find("was ended by a stop request"), std::string::npos) << problems[0].line;
+}
+
+// The window closing while choices wait for the settings' lock: the close calls the waits off without a word, and
+// the choice that plays once the worker's work is back (set 5, whose bank was read behind the wait) is written if the
+// lock is free by then, else said not to be kept; no earlier choice is written or said.
+TEST_F(HeldSettingsLock, AClosingWindowKeepsOrNamesOnlyTheSetThatPlaysOnceTheWorkerIsDone) {
+    struct Case {
+        const char* name;
+        bool releasedBeforeTheEnd;
+        std::optional<int> remembered;
+        std::size_t said;  // sentences naming set 5, the only ones
+    };
+    const Case cases[] = {
+        {"the lock held to the end", false, 1, 1},
+        {"the lock let go before the end", true, 5, 0},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        if (!holder->holds()) holder.emplace(settings / (std::string(".") + kDomain + ".plist.lock"));
+        std::vector<std::string> said;
+        const auto recorder =
+            std::make_shared<SoundSetRecorder>(store, [&said](const std::string& line) { said.push_back(line); });
+        for (const int64_t row : {3, 4}) recorder->remember(row);
+        recorder->close();
+        filework::callOff();
+        ASSERT_TRUE(testsupport::finishFileWork());
+        recorder->remember(5);
+        if (one.releasedBeforeTheEnd) holder->release();
+        recorder->finish();
+        EXPECT_EQ(rememberedSoundSet(store), one.remembered);
+        EXPECT_EQ(said.size(), one.said);
+        for (const std::string& line : said)
+            EXPECT_TRUE(line.starts_with("sound set 5 plays, but the next start will not know it: ")) << line;
+    }
 }
 
 }  // namespace

@@ -5,10 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <utility>
+
 #include "tests/Orvo_Tunedeck/app/HostProgramSpawn.h"
+#include "tests/Orvo_Tunedeck/app/X11WindowClose.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/ChildWait.h"
 #include "tests/support/FailingSoundOutput.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace windowprogram {
 
@@ -25,7 +31,8 @@ fs::path selectionResources(const fs::path& folder, const std::vector<std::pair<
     return resources;
 }
 
-pid_t start(const fs::path& run, const fs::path& resources, const std::vector<std::string>& files) {
+pid_t start(const fs::path& run, const fs::path& resources, const std::vector<std::string>& files,
+            std::vector<std::string> environment) {
     fs::create_directories(run);
     const fs::path log = run / "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -35,12 +42,22 @@ pid_t start(const fs::path& run, const fs::path& resources, const std::vector<st
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> arguments{"-v", "--device", testsupport::alsaFileDevice("/dev/null")};
     arguments.insert(arguments.end(), files.begin(), files.end());
-    const pid_t pid = spawnHostProgram(run, arguments, {"TUNEDECK_RESOURCES=" + resources.string()}, actions);
+    environment.push_back("TUNEDECK_RESOURCES=" + resources.string());
+    const pid_t pid = spawnHostProgram(run, arguments, std::move(environment), actions);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
 
 std::string log(const fs::path& run) { return testsupport::readFile(run / "stderr.txt"); }
+
+bool waitUntilReading(const fs::path& run, pid_t pid, const std::string& song) {
+    const std::string reading = "Reading '" + song + "'.";
+    const bool came = testsupport::waitUntil(
+        [&] { return log(run).find(reading) != std::string::npos && x11ShowsWindowOf(pid); }, testsupport::kWaitLimit,
+        std::chrono::milliseconds(20));
+    if (!came) testsupport::waitForChildOrKill(pid, std::chrono::milliseconds(0));
+    return came;
+}
 
 std::string describe(int status) {
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));

@@ -18,12 +18,17 @@ std::filesystem::path selectionResources(const std::filesystem::path& folder,
                                          const std::vector<std::pair<std::string, std::string>>& songs);
 
 // The program started in run (made if need be) with resources, its documents there and standard error in
-// run / "stderr.txt", and files named after its options; its pid, or -1.
+// run / "stderr.txt", files named after its options, and environment ("NAME=value") ahead of the test's own; its pid,
+// or -1.
 pid_t start(const std::filesystem::path& run, const std::filesystem::path& resources,
-            const std::vector<std::string>& files = {});
+            const std::vector<std::string>& files = {}, std::vector<std::string> environment = {});
 
 // What the program of run wrote to standard error so far.
 std::string log(const std::filesystem::path& run);
+
+// Waits until the program pid, started in run, shows its window and its log says that it reads song; false, the
+// program killed and reaped, when that does not come within testsupport::kWaitLimit.
+bool waitUntilReading(const std::filesystem::path& run, pid_t pid, const std::string& song);
 
 // A wait status in words.
 std::string describe(int status);

@@ -59,12 +59,7 @@ TEST(WindowSleep, APausedWindowsMainThreadWakesAtMostTwiceASecond) {
         windowprogram::selectionResources(folder.path(), {{"song.mid", testsupport::longMidiFile(kSongNotes)}});
     const pid_t pid = windowprogram::start(run, resources);
     ASSERT_GT(pid, 0);
-    const auto playing = [&] {
-        return windowprogram::log(run).find("Reading 'song.mid'.") != std::string::npos && x11ShowsWindowOf(pid);
-    };
-    const bool shown = testsupport::waitUntil(playing, testsupport::kWaitLimit, 20ms);
-    if (!shown) testsupport::waitForChildOrKill(pid, 0ms);
-    ASSERT_TRUE(shown) << windowprogram::log(run).substr(0, 4000);
+    ASSERT_TRUE(windowprogram::waitUntilReading(run, pid, "song.mid")) << windowprogram::log(run).substr(0, 4000);
 
     // Wakes in each second after the press, until one second has few. A window shown under a busy display may not
     // take its first click yet: the press is made again every few seconds (a paused window stays paused).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
@@ -71,6 +72,27 @@ TEST(GlobalQueue, DestructionEndsAWaitThatListensForStopAndStillRunsLaterTasks) 
         EXPECT_FALSE(pool.stopToken().stop_requested());
     }
     EXPECT_EQ(done.load(), 2);
+}
+
+// A program that ends finishes its pool before it tears down what the tasks read: every task queued has run and the
+// workers are gone when finish() returns, and a task given after it (async or sync) runs at once on the giving thread.
+TEST(GlobalQueue, FinishRunsWhatIsQueuedJoinsTheWorkersAndLaterTasksRunWhereTheyAreGiven) {
+    dispatch::GlobalQueue pool(2);
+    std::atomic<int> done{0};
+    for (int i = 0; i < 50; ++i) {
+        pool.async([&done] {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            done.fetch_add(1);
+        });
+    }
+    pool.finish();
+    EXPECT_EQ(done.load(), 50);
+    EXPECT_TRUE(pool.stopToken().stop_requested());
+    std::thread::id ranOn;
+    pool.async([&ranOn] { ranOn = std::this_thread::get_id(); });
+    ASSERT_EQ(ranOn, std::this_thread::get_id()) << "queued for a worker that is gone";
+    EXPECT_EQ(pool.sync([] { return std::this_thread::get_id(); }), std::this_thread::get_id());
+    pool.finish();
 }
 
 }  // namespace
