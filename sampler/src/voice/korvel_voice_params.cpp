@@ -128,16 +128,19 @@ float attenuation_cb(const korvel_voice_t* voice)
     return value - (1.0f - voice->profile->attenuation_share) * static_cast<float>(g.val);
 }
 
+// The chorus takes the bank's own send on the profile's scale; an NRPN value that replaces the generator's is no
+// bank's.
 void update_sends(korvel_voice_t* voice, int gen, float g)
 {
-    const float gain = gen == GEN_CHORUSSEND ? voice->profile->chorus_send_gain : voice->profile->reverb_send_gain;
-    float send = std::clamp(g / 1000.0f, 0.0f, 1.0f) * gain;
+    const korvel_profile_t& profile = *voice->profile;
     if (gen == GEN_CHORUSSEND) {
-        voice->chorus_send = send;
-        voice->amp_chorus = send * voice->synth_gain;
+        const korvel_gen_t& own = voice->gen[GEN_CHORUSSEND];
+        const float bank = own.flags == GEN_ABS_NRPN ? 0.0f : static_cast<float>(own.val);
+        voice->chorus_send = korvel_profile_chorus_send(profile, bank, g - bank);
+        voice->amp_chorus = voice->chorus_send * voice->synth_gain;
     } else {
-        voice->reverb_send = send;
-        voice->amp_reverb = send * voice->synth_gain;
+        voice->reverb_send = std::clamp(g / 1000.0f, 0.0f, 1.0f) * profile.reverb_send_gain;
+        voice->amp_reverb = voice->reverb_send * voice->synth_gain;
     }
 }
 
