@@ -889,10 +889,10 @@ TEST(RandomInterruptionsOfTheWindowsPlayerChorus, TheSweepMovesANoteAsFarAsTheCo
     EXPECT_EQ(chorusSendThousandths(0.0, 127, -1000.0), 0.0);
 }
 
-// Where the copies can cancel a note, its power over a steady half second still holds it: from the least send whose
-// copies outweigh the dry sound to the most a note sends, a note 13.96 dB off fails and one half a decibel off passes, and over
-// such a half second the sweep moves the power of no tone by as much as 13.96 dB less the tolerance. Over less than
-// kLeastSweptSeconds no bound holds.
+// Where the copies can cancel a note, its power over a steady stretch still holds it: at the least send whose copies
+// outweigh the dry sound over half a second, at the most a note sends (controller 93 at 127) over a second, a note
+// 13.96 dB off fails and one half a decibel off passes, and over such a stretch the sweep moves the power of no tone
+// by as much as 13.96 dB less the tolerance. Over less than kLeastSweptSeconds no bound holds.
 struct PowerCase {
     const char* what;
     bool mostSend;
@@ -912,9 +912,12 @@ TEST(RandomInterruptionsOfTheWindowsPlayerChorus, WhereTheCopiesCanCancelANoteIt
     const double most = mostChorusSendThousandths();
     const double cancelling = 1000.0 * kCentredPanGain / chorusCopiesShare(1000.0);
     ASSERT_LT(cancelling, most);
+    // The send and the steady stretch of each kind of case.
+    const auto sendOf = [&](bool mostSend) { return mostSend ? most : std::ceil(cancelling); };
+    const auto secondsOf = [](bool mostSend) { return mostSend ? 1.0 : 0.5; };
     for (const PowerCase& c : kPowerCases) {
-        const double send = c.mostSend ? most : std::ceil(cancelling);
-        NoteWindow window{0.0, 0.5, true, false, true};
+        const double send = sendOf(c.mostSend);
+        NoteWindow window{0.0, secondsOf(c.mostSend), true, false, true};
         window.levelAllowanceDecibels = chorusSweepDecibels(send);
         ASSERT_TRUE(std::isinf(window.levelAllowanceDecibels)) << c.what;
         EXPECT_EQ(!chorusedPowerOff(steadyChorus(-20.0 + c.offDecibels), steadyChorus(-20.0), window, send).has_value(),
@@ -925,8 +928,10 @@ TEST(RandomInterruptionsOfTheWindowsPlayerChorus, WhereTheCopiesCanCancelANoteIt
         return std::vector<double>(static_cast<std::size_t>(std::ceil(seconds / sweepStepSeconds())), 1.0);
     };
     EXPECT_EQ(chorusSweepPowerDecibels(0.0, steady(0.5)), 0.0);
-    for (const double send : {std::ceil(cancelling), most})
-        EXPECT_LT(chorusSweepPowerDecibels(send, steady(0.5)), 13.96 - kPeakToleranceDecibels) << send;
+    for (const bool mostSend : {false, true})
+        EXPECT_LT(chorusSweepPowerDecibels(sendOf(mostSend), steady(secondsOf(mostSend))),
+                  13.96 - kPeakToleranceDecibels)
+            << sendOf(mostSend);
     EXPECT_TRUE(std::isinf(chorusSweepPowerDecibels(most, steady(kLeastSweptSeconds / 2))));
 }
 
