@@ -1,11 +1,11 @@
 // A steady note sent to the chorus, by the bank's own send or by controller 93, on the program's offline render beside
 // the peer. The bank holds one looped noise under presets whose chorus sends run from none to a full send, as banks
 // write them. The peer plays with its chorus on and its reverb off: it leaves a bank's send out, and adds a chorus
-// about as loud as the dry sound for controller 93 at 127. Ours takes both sends alike, the bank's and the
-// controller's added up, through one gain: a full send leaves the chorus some 4 dB below the dry sound, and
-// controller 93 at 127 (a fifth of a full send) some 18 dB below it. So each send raises the note over its dry level
-// (the first case) within kSendToleranceDecibels of what it raises the peer's: a full bank send about 1 dB more than
-// the peer's, controller 93 at 127 about 2.4 dB less.
+// about as loud as the dry sound for controller 93 at 127. Ours takes controller 93 as the peer does, and a bank's
+// send on the controller's scale, so that a full send gives the chorus of controller 93 at 127 and no more. So each
+// send raises the note over its dry level (the first case) within kSendToleranceDecibels of what it raises the
+// peer's: a full bank send about 2.5 dB more than the peer's, controller 93 about as much. The chorus's own signal
+// beside the peer's is held by ChorusLevelPeerTest.cpp.
 
 #include <gtest/gtest.h>
 

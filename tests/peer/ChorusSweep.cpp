@@ -87,19 +87,21 @@ const CopySums& copySums() {
 }  // namespace
 
 double chorusSendThousandths(double bankSend, int controller93, double nrpnOffset) {
-    return std::clamp(bankSend + default_chorus_mod.amount * controller93 / 127.0 + nrpnOffset, 0.0, 1000.0);
+    const double added = default_chorus_mod.amount * controller93 / 127.0 + nrpnOffset;
+    return 1000.0 * korvel_profile_chorus_send(korvel_product_profile, static_cast<float>(bankSend),
+                                               static_cast<float>(added));
 }
 
+double mostChorusSendThousandths() { return chorusSendThousandths(1000.0, 127, 1000.0); }
+
 double chorusCopiesShare(double send) {
-    return copiesAtFullSend() * kChorusReadGain * korvel_product_profile.chorus_send_gain *
-           std::clamp(send, 0.0, 1000.0) / 1000.0;
+    return copiesAtFullSend() * kChorusReadGain * std::clamp(send, 0.0, 1000.0) / 1000.0;
 }
 
 double sweepStepSeconds() { return 1.0 / chorusFigures().speedHz / kSweepPoints; }
 
 double chorusSweepPowerDecibels(double send, const std::vector<double>& envelope) {
-    const double copy = chorusFigures().level * kChorusToneGain * korvel_product_profile.chorus_send_gain *
-                        std::clamp(send, 0.0, 1000.0) / 1000.0;
+    const double copy = chorusFigures().level * kChorusToneGain * std::clamp(send, 0.0, 1000.0) / 1000.0;
     const std::size_t steps = std::min<std::size_t>(envelope.size(), kSweepPoints);
     if (copy <= 0.0) return 0.0;
     if (static_cast<double>(steps) * sweepStepSeconds() < kLeastSweptSeconds - 1e-9)

@@ -2,16 +2,19 @@
 // What the synthesizer's chorus can do to a note between two plays of one song. Its sweep runs on with the frames the
 // effects render, so after a move it stands at another point than on the straight play, and its delayed copies then
 // add to a note or take from it otherwise. The figures come from the synthesizer itself (the default modulator of
-// CC93, the product's chorus send gain, the chorus's voices, level, depth and speed), so that they follow any change
-// there.
+// CC93, the product's reading of the chorus send, the chorus's voices, level, depth and speed), so that they follow
+// any change there.
 
 #include <vector>
 
 namespace peertest {
 
-// A note's chorus send in thousandths of its voice: what the bank writes for it, CC93 through the default
-// modulator, and an NRPN offset of the send generator, within 0 to 1000.
+// What of a note reaches the chorus, in thousandths of its voice, as the product's profile reads the send generator:
+// what the bank writes for it on the profile's scale, with CC93 through the default modulator and an NRPN offset of
+// the generator added, up to the profile's most, at the profile's gain.
 double chorusSendThousandths(double bankSend, int controller93, double nrpnOffset);
+// The most that reaches the chorus of any note.
+double mostChorusSendThousandths();
 
 // The most the chorus's copies of a voice sent at `send` thousandths add up to, as a share of the voice's signal:
 // each voice of the chorus at its level, read through an interpolator whose taps add up to at most kChorusReadGain.

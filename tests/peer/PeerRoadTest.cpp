@@ -41,10 +41,13 @@ void expectLikePeer(const PeerCase& song, Road road, const SongSignal& ours, con
     EXPECT_TRUE(compared.differences.empty()) << song.name << " differs from the peer:" << differences;
 }
 
-std::string caseTestName(const ::testing::TestParamInfo<std::size_t>& info) {
+namespace {
+
+// The words of text joined, each capitalised.
+std::string joinedWords(const std::string& text) {
     std::string name;
     bool upper = true;
-    for (const char c : std::string(peerCases()[info.param].name)) {
+    for (const char c : text) {
         if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
             upper = true;
             continue;
@@ -54,5 +57,13 @@ std::string caseTestName(const ::testing::TestParamInfo<std::size_t>& info) {
     }
     return name;
 }
+
+}  // namespace
+
+std::string caseTestName(const ::testing::TestParamInfo<std::size_t>& info) {
+    return joinedWords(peerCases()[info.param].name);
+}
+
+std::string roadTestName(const ::testing::TestParamInfo<Road>& info) { return joinedWords(roadName(info.param)); }
 
 }  // namespace peertest

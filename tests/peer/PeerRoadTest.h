@@ -40,5 +40,7 @@ void expectLikePeer(const PeerCase& song, Road road, const SongSignal& ours, con
 
 // gtest's name for a case: its words joined.
 std::string caseTestName(const ::testing::TestParamInfo<std::size_t>& info);
+// gtest's name for a road: its words joined.
+std::string roadTestName(const ::testing::TestParamInfo<Road>& info);
 
 }  // namespace peertest

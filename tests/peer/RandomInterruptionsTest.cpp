@@ -879,38 +879,45 @@ TEST(RandomInterruptionsOfTheWindowsPlayerChorus, TheSweepMovesANoteAsFarAsTheCo
             before = sweep;
         }
     }
-    // CC93 through the default modulator: 127 sends a fifth of the voice; the bank's send and an NRPN offset add.
-    EXPECT_NEAR(chorusSendThousandths(0.0, 127, 0.0), 200.0, 1e-9);
-    EXPECT_NEAR(chorusSendThousandths(250.0, 127, 100.0), 550.0, 1e-9);
-    EXPECT_EQ(chorusSendThousandths(900.0, 127, 0.0), 1000.0);
+    // CC93 through the default modulator: 127 sends a fifth of the voice. The bank's send counts a fifth of what it
+    // says, an NRPN offset in full, and together they send no more than CC93 at 127.
+    EXPECT_NEAR(chorusSendThousandths(0.0, 127, 0.0), 200.0, 1e-4);
+    EXPECT_NEAR(chorusSendThousandths(250.0, 64, 25.0), 50.0 + 200.0 * 64 / 127 + 25.0, 1e-4);
+    EXPECT_NEAR(chorusSendThousandths(1000.0, 0, 0.0), 200.0, 1e-4);
+    EXPECT_NEAR(chorusSendThousandths(900.0, 127, 0.0), 200.0, 1e-4);
+    EXPECT_NEAR(mostChorusSendThousandths(), 200.0, 1e-4);
     EXPECT_EQ(chorusSendThousandths(0.0, 127, -1000.0), 0.0);
 }
 
-// Where the copies can cancel a note, its power over a steady half second still holds it: from the least send whose
-// copies outweigh the dry sound to a full one, a note 13.96 dB off fails and one half a decibel off passes, and over
-// such a half second the sweep moves the power of no tone by as much as 13.96 dB less the tolerance. Over less than
-// kLeastSweptSeconds no bound holds.
+// Where the copies can cancel a note, its power over a steady stretch still holds it: at the least send whose copies
+// outweigh the dry sound over half a second, at the most a note sends (controller 93 at 127) over a second, a note
+// 13.96 dB off fails and one half a decibel off passes, and over such a stretch the sweep moves the power of no tone
+// by as much as 13.96 dB less the tolerance. Over less than kLeastSweptSeconds no bound holds.
 struct PowerCase {
     const char* what;
-    bool fullSend;
+    bool mostSend;
     double offDecibels;
     bool passes;
 };
 
 constexpr std::array kPowerCases{
-    PowerCase{"a full send, 13.96 dB quieter", true, -13.96, false},
-    PowerCase{"a full send, 13.96 dB louder", true, 13.96, false},
-    PowerCase{"a full send, 0.5 dB quieter", true, -0.5, true},
+    PowerCase{"the most a note sends, 13.96 dB quieter", true, -13.96, false},
+    PowerCase{"the most a note sends, 13.96 dB louder", true, 13.96, false},
+    PowerCase{"the most a note sends, 0.5 dB quieter", true, -0.5, true},
     PowerCase{"the least send that can cancel, 13.96 dB quieter", false, -13.96, false},
     PowerCase{"the least send that can cancel, 0.5 dB louder", false, 0.5, true},
 };
 
 TEST(RandomInterruptionsOfTheWindowsPlayerChorus, WhereTheCopiesCanCancelANoteItsPowerOverTheSweepStillHoldsIt) {
+    const double most = mostChorusSendThousandths();
     const double cancelling = 1000.0 * kCentredPanGain / chorusCopiesShare(1000.0);
-    ASSERT_LT(cancelling, 1000.0);
+    ASSERT_LT(cancelling, most);
+    // The send and the steady stretch of each kind of case.
+    const auto sendOf = [&](bool mostSend) { return mostSend ? most : std::ceil(cancelling); };
+    const auto secondsOf = [](bool mostSend) { return mostSend ? 1.0 : 0.5; };
     for (const PowerCase& c : kPowerCases) {
-        const double send = c.fullSend ? 1000.0 : std::ceil(cancelling);
-        NoteWindow window{0.0, 0.5, true, false, true};
+        const double send = sendOf(c.mostSend);
+        NoteWindow window{0.0, secondsOf(c.mostSend), true, false, true};
         window.levelAllowanceDecibels = chorusSweepDecibels(send);
         ASSERT_TRUE(std::isinf(window.levelAllowanceDecibels)) << c.what;
         EXPECT_EQ(!chorusedPowerOff(steadyChorus(-20.0 + c.offDecibels), steadyChorus(-20.0), window, send).has_value(),
@@ -921,9 +928,11 @@ TEST(RandomInterruptionsOfTheWindowsPlayerChorus, WhereTheCopiesCanCancelANoteIt
         return std::vector<double>(static_cast<std::size_t>(std::ceil(seconds / sweepStepSeconds())), 1.0);
     };
     EXPECT_EQ(chorusSweepPowerDecibels(0.0, steady(0.5)), 0.0);
-    for (const double send : {std::ceil(cancelling), 1000.0})
-        EXPECT_LT(chorusSweepPowerDecibels(send, steady(0.5)), 13.96 - kPeakToleranceDecibels) << send;
-    EXPECT_TRUE(std::isinf(chorusSweepPowerDecibels(1000.0, steady(kLeastSweptSeconds / 2))));
+    for (const bool mostSend : {false, true})
+        EXPECT_LT(chorusSweepPowerDecibels(sendOf(mostSend), steady(secondsOf(mostSend))),
+                  13.96 - kPeakToleranceDecibels)
+            << sendOf(mostSend);
+    EXPECT_TRUE(std::isinf(chorusSweepPowerDecibels(most, steady(kLeastSweptSeconds / 2))));
 }
 
 // A chorused note's channel alone may lie off the straight play by what the sweep can do: the notes of other channels

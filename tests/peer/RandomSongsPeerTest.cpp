@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -229,16 +228,6 @@ TEST_P(RandomSongsBesideThePeer, EveryNoteHeardOnTimeAndInTuneAndAsLoudAsOnTheRe
     std::cout << tally.summary(std::string(roadName(GetParam())) + " beside the peer") << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(OurRoads, RandomSongsBesideThePeer, ::testing::ValuesIn(roadsOfThisProgram()),
-                         [](const ::testing::TestParamInfo<Road>& info) {
-                             // The road's words joined, each capitalised.
-                             std::string name;
-                             bool upper = true;
-                             for (const char c : std::string(roadName(info.param))) {
-                                 if (c != ' ') name += upper ? static_cast<char>(std::toupper(c)) : c;
-                                 upper = c == ' ';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(OurRoads, RandomSongsBesideThePeer, ::testing::ValuesIn(roadsOfThisProgram()), roadTestName);
 
 }  // namespace

@@ -51,6 +51,7 @@ double decibels(double magnitude) { return magnitude > 0.0 ? 20.0 * std::log10(m
 SongSignal::SongSignal(const std::vector<float>& stereo, double rateHz, std::size_t skipFrames) : rateHz_(rateHz) {
     for (std::size_t i = 2 * skipFrames; i + 1 < stereo.size(); i += 2) {
         mono_.push_back(0.5f * (stereo[i] + stereo[i + 1]));
+        side_.push_back(0.5f * (stereo[i] - stereo[i + 1]));
         level_.push_back(std::max(std::abs(stereo[i]), std::abs(stereo[i + 1])));
     }
 }
@@ -82,8 +83,22 @@ SongSignal SongSignal::after(double seconds) const {
     SongSignal later(rateHz_);
     const auto skip = static_cast<std::ptrdiff_t>(frame(seconds));
     later.mono_.assign(mono_.begin() + skip, mono_.end());
+    later.side_.assign(side_.begin() + skip, side_.end());
     later.level_.assign(level_.begin() + skip, level_.end());
     return later;
+}
+
+SongSignal SongSignal::minus(const SongSignal& other) const {
+    SongSignal apart(rateHz_);
+    for (std::size_t i = 0; i < mono_.size(); ++i) {
+        const bool both = i < other.mono_.size();
+        const float mono = mono_[i] - (both ? other.mono_[i] : 0.0f);
+        const float side = side_[i] - (both ? other.side_[i] : 0.0f);
+        apart.mono_.push_back(mono);
+        apart.side_.push_back(side);
+        apart.level_.push_back(std::max(std::abs(mono + side), std::abs(mono - side)));
+    }
+    return apart;
 }
 
 std::size_t SongSignal::frame(double seconds) const {

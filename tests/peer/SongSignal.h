@@ -26,6 +26,9 @@ public:
 
     // The signal from `seconds` on, its times counted from there.
     SongSignal after(double seconds) const;
+    // This signal less `other`, frame by frame on each side (what `other` lacks at the end counts as silence): what
+    // one play has that another of the same song has not.
+    SongSignal minus(const SongSignal& other) const;
 
     double rateHz() const { return rateHz_; }
     double seconds() const { return static_cast<double>(level_.size()) / rateHz_; }
@@ -49,6 +52,7 @@ private:
     std::size_t frame(double seconds) const;
 
     std::vector<float> mono_;   // (left + right) / 2
+    std::vector<float> side_;   // (left - right) / 2
     std::vector<float> level_;  // max(|left|, |right|)
     double rateHz_;
 };

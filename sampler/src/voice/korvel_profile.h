@@ -8,6 +8,8 @@
 
 #include "sampler/src/sys/korvel_types.h"
 
+#include <algorithm>
+
 struct korvel_profile_t {
     // Voices on the channel default interpolation read four points (cubic) instead of the nearest one.
     bool four_point_default = false;
@@ -27,6 +29,10 @@ struct korvel_profile_t {
     // send controllers give (controller 91 or 93 at 127 gives 0.2 through the default modulators).
     float reverb_send_gain = 1.0f;
     float chorus_send_gain = 1.0f;
+    // The most a voice sends to the chorus, in thousandths of its signal, before chorus_send_gain. The zone's own
+    // send (the bank's send generator) is read on this scale, so that a full send from the bank reaches it and no
+    // more; controllers, modulators and NRPN offsets add in full, and the sum stops here.
+    float chorus_send_most_per_mille = 1000.0f;
     // Depth in cB of the default velocity-to-attenuation modulator; 0 keeps the library's own (200 cB).
     float velocity_attenuation_cb = 0.0f;
     // A voice past its attack ends once the loudest it can still be made to sound falls below -100 dB of full scale,
@@ -51,13 +57,25 @@ struct korvel_profile_t {
 //   lead) 9 to 19 dB below the others.
 // - A full reverb send leaves the reverb about 4 dB below the dry sound, as players commonly have it: at send gain
 //   1 our reverb (with its wet level of 3) stands about 8 dB above the dry sound of a broadband tone, so the reverb
-//   send takes a quarter (-12 dB). At send gain 1 our chorus (three copies at level 2, one signal on both sides)
-//   stands 12 to 15 dB above the dry sound of a centred voice at a full send, so the chorus send takes an eighth
-//   (-18 dB): a full send, as banks write it for their chorused programs, leaves the chorus 3 to 6 dB below the
-//   dry sound, and controller 93 at 127 (a fifth of a full send) adds a light chorus about 20 dB below it. The
-//   bank's send and the controller's add up in tenths of a percent before this one gain.
+//   send takes a quarter (-12 dB).
+// - Controller 93 at 127 sends a fifth of the voice (the default modulator), and our chorus (three copies at level
+//   2, one signal on both sides) then stands about 1.5 dB below the dry sound of a centred voice, as the peer we
+//   compare against plays it; lower values scale it down in proportion. Players that read a bank's own chorus send
+//   commonly make a full one the chorus of controller 93 at 127, so a bank's send counts on that scale (a fifth),
+//   and the bank's send and the controller's together stop there too: read in full, a full bank send put the chorus
+//   some 13 dB above the dry sound.
 // - Velocity reaches the level through a 960 cB modulator, the depth the format itself gives: with the library's
 //   200 cB a note at velocity 40 is only about 3 dB below one at 100, so soft accompaniment sits too loud.
 // - A voice ends by the level it really has against the noise floor.
 // - Bank selects reach what songs and banks mean by them.
-constexpr korvel_profile_t korvel_product_profile{true, true, true, true, true, 0.4f, 0.25f, 0.125f, 960.0f, true, true};
+constexpr korvel_profile_t korvel_product_profile{true, true, true, true, true, 0.4f, 0.25f, 1.0f, 200.0f, 960.0f,
+                                                  true, true};
+
+// The share of a voice's signal that the profile sends to the chorus, from the parts of its send generator in
+// thousandths: the zone's own (the bank's send) and what controllers, modulators and NRPN offsets add to it.
+inline float korvel_profile_chorus_send(const korvel_profile_t& profile, float bank_per_mille, float added_per_mille)
+{
+    const float most = profile.chorus_send_most_per_mille;
+    const float per_mille = std::clamp(bank_per_mille * most / 1000.0f + added_per_mille, 0.0f, most);
+    return per_mille / 1000.0f * profile.chorus_send_gain;
+}

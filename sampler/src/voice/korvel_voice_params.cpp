@@ -116,7 +116,9 @@ void set_root(korvel_voice_t* voice)
     voice->osc->root_freq_hz = korvel_act2hz(root_pitch) * voice->output_rate / static_cast<float>(sample->rate);
 }
 
-// The attenuation in cB, of which the profile may take only a share of the zone's own value.
+// The attenuation in cB, of which the profile may take only a share of the zone's own value. A SoundFont zone's own
+// value (its preset's and its instrument's added up) has no range below 0: a sum under it gives no gain, where it
+// would otherwise take back what the modulators (velocity, volume) attenuate.
 float attenuation_cb(const korvel_voice_t* voice)
 {
     const korvel_gen_t& g = voice->gen[GEN_ATTENUATION];
@@ -125,19 +127,23 @@ float attenuation_cb(const korvel_voice_t* voice)
     if (g.flags == GEN_ABS_NRPN || (sample != nullptr && sample->attenuation_in_full != 0)) {
         return value;
     }
-    return value - (1.0f - voice->profile->attenuation_share) * static_cast<float>(g.val);
+    const float own = static_cast<float>(g.val);
+    return value - own + voice->profile->attenuation_share * std::max(own, 0.0f);
 }
 
+// The chorus takes the bank's own send on the profile's scale; an NRPN value that replaces the generator's is no
+// bank's.
 void update_sends(korvel_voice_t* voice, int gen, float g)
 {
-    const float gain = gen == GEN_CHORUSSEND ? voice->profile->chorus_send_gain : voice->profile->reverb_send_gain;
-    float send = std::clamp(g / 1000.0f, 0.0f, 1.0f) * gain;
+    const korvel_profile_t& profile = *voice->profile;
     if (gen == GEN_CHORUSSEND) {
-        voice->chorus_send = send;
-        voice->amp_chorus = send * voice->synth_gain;
+        const korvel_gen_t& own = voice->gen[GEN_CHORUSSEND];
+        const float bank = own.flags == GEN_ABS_NRPN ? 0.0f : static_cast<float>(own.val);
+        voice->chorus_send = korvel_profile_chorus_send(profile, bank, g - bank);
+        voice->amp_chorus = voice->chorus_send * voice->synth_gain;
     } else {
-        voice->reverb_send = send;
-        voice->amp_reverb = send * voice->synth_gain;
+        voice->reverb_send = std::clamp(g / 1000.0f, 0.0f, 1.0f) * profile.reverb_send_gain;
+        voice->amp_reverb = voice->reverb_send * voice->synth_gain;
     }
 }
 

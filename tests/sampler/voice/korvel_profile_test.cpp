@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <utility>
@@ -26,6 +27,10 @@ constexpr int PULL = KORVEL_BUFSIZE;
 
 // The attenuation of preset 0:2, in cB.
 constexpr int16_t ATTENUATED_CB = 250;
+// Programs of the noise: without a send, and with the bank's full and half chorus send.
+constexpr int NOISE = 3;
+constexpr int FULL_CHORUS_SEND = 4;
+constexpr int HALF_CHORUS_SEND = 5;
 
 // A second of white noise at a tenth of full scale, the same on every run.
 std::vector<int16_t> noise_points()
@@ -41,7 +46,8 @@ std::vector<int16_t> noise_points()
 
 // Preset 0:0 a looped half-scale sine sounding 440 Hz at key 69 (a 44 kHz sample, so that playback interpolates);
 // preset 0:1 the same behind a low-pass at about 185 Hz; preset 0:2 the same as 0:0 with ATTENUATED_CB; preset 0:3
-// looped white noise, a broadband tone for effect levels.
+// looped white noise, a broadband tone for effect levels; presets 0:4 and 0:5 the same noise with the bank's own
+// chorus send, full and half.
 sf2::Bank profile_bank()
 {
     sf2::Bank bank;
@@ -66,6 +72,12 @@ sf2::Bank profile_bank()
         zone.link = program;
         bank.presets.push_back(sf2::Preset{"Sine " + std::to_string(program), program, 0, {zone}});
     }
+    for (auto [program, send] : {std::pair<uint16_t, int16_t>{4, 1000}, {5, 500}}) {
+        sf2::Zone zone;
+        zone.link = 3;
+        zone.gen(GEN_CHORUSSEND, send);
+        bank.presets.push_back(sf2::Preset{"Chorused noise " + std::to_string(send), program, 0, {zone}});
+    }
     return bank;
 }
 
@@ -82,6 +94,20 @@ struct Signal {
         return p;
     }
 };
+
+// Power of the difference of two renders over [from, to), in dB relative to the power of the second.
+double difference_db(const Signal& a, const Signal& b, size_t from, size_t to)
+{
+    double difference = 0.0;
+    double reference = 0.0;
+    for (size_t i = from; i < to; i++) {
+        for (auto [x, y] : {std::pair{a.left[i], b.left[i]}, std::pair{a.right[i], b.right[i]}}) {
+            difference += (static_cast<double>(x) - y) * (static_cast<double>(x) - y);
+            reference += static_cast<double>(y) * y;
+        }
+    }
+    return 10.0 * std::log10(difference / reference);
+}
 
 class Profile : public ::testing::Test {
 protected:
@@ -151,6 +177,26 @@ protected:
         const Signal s = render(24000);
         korvel_synth_all_sounds_off_all(synth);
         return s.peak(4800, s.left.size());
+    }
+
+    // What the sends add to a held note, in dB against its dry sound: the note is played without sends on the dry
+    // program, then on `program` with the controllers set and the channel's NRPN offset of the chorus send.
+    double effect_of_sends(int dry_program, int program, std::initializer_list<std::pair<int, int>> controllers,
+                           float chorus_offset)
+    {
+        EXPECT_EQ(korvel_synth_program_change(synth, 0, dry_program), 0);
+        EXPECT_EQ(korvel_synth_noteon(synth, 0, 69, 127), 0);
+        const Signal dry = render(48000);
+        korvel_synth_all_sounds_off_all(synth);
+        render(10 * 48000);
+        EXPECT_EQ(korvel_synth_program_change(synth, 0, program), 0);
+        for (auto [number, value] : controllers) {
+            EXPECT_EQ(korvel_synth_cc(synth, 0, number, value), 0);
+        }
+        EXPECT_EQ(korvel_synth_set_gen(synth, 0, GEN_CHORUSSEND, chorus_offset), 0);
+        EXPECT_EQ(korvel_synth_noteon(synth, 0, 69, 127), 0);
+        const Signal wet = render(48000);
+        return difference_db(wet, dry, 24000, 48000);
     }
 
     std::string bank;
@@ -247,20 +293,6 @@ TEST_F(Profile, VoiceSendsReachTheOutputAndTheirTailsRingOut)
     }
 }
 
-// Power of the difference of two renders over [from, to), in dB relative to the power of the second.
-double difference_db(const Signal& a, const Signal& b, size_t from, size_t to)
-{
-    double difference = 0.0;
-    double reference = 0.0;
-    for (size_t i = from; i < to; i++) {
-        for (auto [x, y] : {std::pair{a.left[i], b.left[i]}, std::pair{a.right[i], b.right[i]}}) {
-            difference += (static_cast<double>(x) - y) * (static_cast<double>(x) - y);
-            reference += static_cast<double>(y) * y;
-        }
-    }
-    return 10.0 * std::log10(difference / reference);
-}
-
 // The profile bank's presets 0:0 and 0:2 as a DLS file: the same sine, the second with a gain of -ATTENUATED_CB.
 std::string profile_dls()
 {
@@ -316,47 +348,54 @@ TEST_F(Profile, VelocityLowersTheLevelByTheProfilesDepth)
     }
 }
 
-// With the product's send gains a full reverb send (controller 91 at 127) leaves the reverb of a broadband tone some
-// 4 dB below the dry sound, where common players have it; at gain 1 it stood above it. A full chorus send (a bank's
-// send of 100 %, here as the channel's offset of the send generator) leaves the chorus some 5 dB below the dry sound,
-// where at chorus send gain 1 it stood 13 dB above it; controller 93 at 127, a fifth of a full send through the
-// default modulator, adds its share in tenths of a percent before the same gain, about 19 dB below the dry sound.
-TEST_F(Profile, FullSendsLeaveTheEffectsBelowTheDrySound)
+// With the product's send gain a full reverb send (controller 91 at 127) leaves the reverb of a broadband tone some
+// 4 dB below the dry sound, where common players have it; at gain 1 it stood above it.
+TEST_F(Profile, AFullReverbSendLeavesTheReverbBelowTheDrySound)
 {
     korvel_profile_t full_reverb_gain = korvel_product_profile;
     full_reverb_gain.reverb_send_gain = 1.0f;
-    korvel_profile_t full_chorus_gain = korvel_product_profile;
-    full_chorus_gain.chorus_send_gain = 1.0f;
-    constexpr int NO_CC = -1;
     const struct {
         const char* name;
         korvel_profile_t profile;
-        int send_cc;
-        float chorus_offset;
         double lowest_db;
         double highest_db;
-    } cases[] = {{"product, reverb", korvel_product_profile, 91, 0.0f, -6.0, -2.0},
-                 {"reverb send gain 1", full_reverb_gain, 91, 0.0f, 4.0, 12.0},
-                 {"product, full chorus send", korvel_product_profile, NO_CC, 1000.0f, -7.0, -3.0},
-                 {"chorus send gain 1, full chorus send", full_chorus_gain, NO_CC, 1000.0f, 11.0, 15.0},
-                 {"product, chorus by controller 93", korvel_product_profile, 93, 0.0f, -21.0, -17.0}};
+    } cases[] = {{"product", korvel_product_profile, -6.0, -2.0}, {"reverb send gain 1", full_reverb_gain, 4.0, 12.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         open(48000.0, c.profile);
-        ASSERT_EQ(korvel_synth_program_change(synth, 0, 3), 0);
-        ASSERT_EQ(korvel_synth_noteon(synth, 0, 69, 127), 0);
-        const Signal dry = render(48000);
-        korvel_synth_all_sounds_off_all(synth);
-        render(10 * 48000);
-        if (c.send_cc != NO_CC) {
-            ASSERT_EQ(korvel_synth_cc(synth, 0, c.send_cc, 127), 0);
-        }
-        ASSERT_EQ(korvel_synth_set_gen(synth, 0, GEN_CHORUSSEND, c.chorus_offset), 0);
-        ASSERT_EQ(korvel_synth_noteon(synth, 0, 69, 127), 0);
-        const Signal wet = render(48000);
-        const double effect_db = difference_db(wet, dry, 24000, 48000);
+        const double effect_db = effect_of_sends(NOISE, NOISE, {{91, 127}}, 0.0f);
         EXPECT_GT(effect_db, c.lowest_db);
         EXPECT_LT(effect_db, c.highest_db);
+    }
+}
+
+// The chorus's own signal against the dry sound under the product's profile. Controller 93 at 127 leaves it about
+// 1.5 dB below the dry sound, as the peer plays it, and lower values in proportion. The bank's own send counts on
+// the scale of controller 93, so that a full one gives the chorus of controller 93 at 127, and no sum of the bank's
+// send, the controller and an NRPN offset gives more.
+TEST_F(Profile, ControllerNinetyThreeGivesTheChorusAndNoSendGivesMore)
+{
+    const struct {
+        const char* name;
+        int program;
+        int controller93;
+        float nrpn_offset;
+        double below_the_top_db;  // under the chorus of controller 93 at 127
+    } cases[] = {{"controller 93 at 64", NOISE, 64, 0.0f, 20.0 * std::log10(127.0 / 64.0)},
+                 {"a full bank send", FULL_CHORUS_SEND, 0, 0.0f, 0.0},
+                 {"a half bank send", HALF_CHORUS_SEND, 0, 0.0f, 20.0 * std::log10(2.0)},
+                 {"a full bank send and controller 93 at 127", FULL_CHORUS_SEND, 127, 0.0f, 0.0},
+                 {"a half bank send and controller 93 at 64", HALF_CHORUS_SEND, 64, 0.0f, 0.0},
+                 {"a full NRPN offset", NOISE, 0, 1000.0f, 0.0}};
+    open(48000.0, korvel_product_profile);
+    const double top_db = effect_of_sends(NOISE, NOISE, {{93, 127}}, 0.0f);
+    EXPECT_GT(top_db, -3.5);
+    EXPECT_LT(top_db, 0.5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(48000.0, korvel_product_profile);
+        const double effect_db = effect_of_sends(NOISE, c.program, {{93, c.controller93}}, c.nrpn_offset);
+        EXPECT_NEAR(top_db - effect_db, c.below_the_top_db, 0.5);
     }
 }
 
