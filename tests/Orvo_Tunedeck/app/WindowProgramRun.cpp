@@ -25,7 +25,8 @@ fs::path selectionResources(const fs::path& folder, const std::vector<std::pair<
     return resources;
 }
 
-pid_t start(const fs::path& run, const fs::path& resources, const std::vector<std::string>& files) {
+pid_t start(const fs::path& run, const fs::path& resources, const std::vector<std::string>& files,
+            const std::vector<std::string>& environment) {
     fs::create_directories(run);
     const fs::path log = run / "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -35,7 +36,9 @@ pid_t start(const fs::path& run, const fs::path& resources, const std::vector<st
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> arguments{"-v", "--device", testsupport::alsaFileDevice("/dev/null")};
     arguments.insert(arguments.end(), files.begin(), files.end());
-    const pid_t pid = spawnHostProgram(run, arguments, {"TUNEDECK_RESOURCES=" + resources.string()}, actions);
+    std::vector<std::string> variables{"TUNEDECK_RESOURCES=" + resources.string()};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    const pid_t pid = spawnHostProgram(run, arguments, variables, actions);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }

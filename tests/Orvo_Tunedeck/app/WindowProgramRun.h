@@ -18,9 +18,10 @@ std::filesystem::path selectionResources(const std::filesystem::path& folder,
                                          const std::vector<std::pair<std::string, std::string>>& songs);
 
 // The program started in run (made if need be) with resources, its documents there and standard error in
-// run / "stderr.txt", and files named after its options; its pid, or -1.
+// run / "stderr.txt", and files named after its options, environment ("NAME=value") ahead of the test's own; its
+// pid, or -1.
 pid_t start(const std::filesystem::path& run, const std::filesystem::path& resources,
-            const std::vector<std::string>& files = {});
+            const std::vector<std::string>& files = {}, const std::vector<std::string>& environment = {});
 
 // What the program of run wrote to standard error so far.
 std::string log(const std::filesystem::path& run);
