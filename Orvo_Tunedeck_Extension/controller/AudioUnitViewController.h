@@ -145,7 +145,9 @@ public:
     // meanwhile the song before plays on and the panel names the file as loading. Should that song end meanwhile and
     // the player be left so, the selection's turn waits for the read: a refused file is followed by the next song of
     // the selection. The file chosen last wins; one chosen before it and not yet loaded is dropped. A read the
-    // program calls off as it ends (filework::callOff) gives up and loads nothing.
+    // program calls off as it ends (filework::callOff) gives up and loads nothing. For tests,
+    // TUNEDECK_TEST_HOLD_SONG_READS_WHILE names a file: while it is there, the file worker's read waits once its
+    // "Reading" line is in the log, unless it is called off.
     void loadFile(const std::string& file);
     // Whether a file loadFile was given is still being read.
     bool isLoadingFile() const;

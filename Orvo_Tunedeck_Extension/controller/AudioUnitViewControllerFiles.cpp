@@ -9,12 +9,15 @@
 #include "shared/globals/Print.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 // What the reader found in a file loadFile was given: why it is refused, or the song read from it.
@@ -39,6 +42,16 @@ bool isSelectableFile(const std::filesystem::path& path) {
 std::nullptr_t calledOff(const std::string& name) {
     safeprint("AudioUnitViewController::loadFile() : The load of '" + name + "' was called off.");
     return nullptr;
+}
+
+// A point where tests hold a read open: with TUNEDECK_TEST_HOLD_SONG_READS_WHILE naming a file, a read of a file
+// that is not quick waits here while that file is there, or until it is called off.
+void holdReadForTest(const std::string& file, const std::stop_token& stop) {
+    const char* hold = std::getenv("TUNEDECK_TEST_HOLD_SONG_READS_WHILE");
+    if (hold == nullptr || *hold == '\0' || filework::isQuick(file)) return;
+    std::error_code error;
+    while (std::filesystem::exists(hold, error) && !stop.stop_requested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace
@@ -120,6 +133,7 @@ std::shared_ptr<AudioUnitViewController::FileRead> AudioUnitViewController::read
     auto read = std::make_shared<FileRead>();
     read->name = std::filesystem::path(file).filename().string();
     safeprint("AudioUnitViewController::loadFile() : Reading '" + read->name + "'.");
+    holdReadForTest(file, stop);
     // One read and one load: the song that plays is the one its check loaded, whatever happens to the file after.
     musicsequence::SongRead song = musicsequence::readSong(file, kMusicSequenceLoadSMF_ChannelsToTracks, stop);
     if (stop.stop_requested()) return calledOff(read->name);
