@@ -41,7 +41,7 @@ public:
     // 'aumu', 'qBvn', 'KWBL'.
     static constexpr AudioComponentDescription kComponentDescription{0x61756D75, 0x7142766E, 0x4B57424C, 0, 0};
     static constexpr const char* kSynthName = "Internal Synthesizer (MT)";
-    // The main volume and transposition a file starts with; the synthesizer plays at them from its creation on.
+    // The main volume and transposition a file starts with. Until then the synthesizer plays the tree's.
     static constexpr float kStartVolume = 0.79f;
     static constexpr float kStartTranspose = 0.0f;
     static constexpr const char* kMIDIOutputName = "Orvo Tunedeck MIDI OUT";
@@ -98,7 +98,8 @@ public:
     void setParameter(int64_t index, float value);
     // The stored value of a tree parameter; 0 (with a log line) for other addresses.
     float getParameter(int64_t index);
-    // Applies every parameter of the tree again, in tree order. Values sent again are no new changes.
+    // Applies every parameter of the tree again, in tree order, once the tree has taken the host automation already
+    // rendered (deliverRendered). Values sent again are no new changes.
     void updateParameters();
     // The start values of every channel and the global volume and transposition; all channels unmuted.
     void initializeParameters();
