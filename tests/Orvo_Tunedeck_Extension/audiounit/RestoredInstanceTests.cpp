@@ -92,8 +92,8 @@ protected:
     AUEventSampleTime time_ = kFrames;
 };
 
-// The host's actions, then one buffer more and the main queue: the state read then goes into a new instance, which
-// renders as many buffers as the original did before both get the same chord for a quarter second.
+// The host's actions, then one buffer more: the state read then, before the main queue has run, goes into a new
+// instance, which renders as many buffers as the original did before both get the same chord for a quarter second.
 TEST_F(RestoredInstance, PlaysAChordAsTheOriginalDoes) {
     using enum Step;
     const std::vector<std::vector<Step>> cases = {
@@ -119,7 +119,6 @@ TEST_F(RestoredInstance, PlaysAChordAsTheOriginalDoes) {
         time_ = kFrames;
         for (const Step step : steps) perform(step);
         perform(render);
-        dispatch::MainQueue::shared().drain();
 
         auto copy = std::make_shared<OrvoTunedeck_AudioUnit>();
         copy->setMaximumFramesToRender(kFrames);
