@@ -30,40 +30,48 @@ TEST_F(ViewControllerHostThread, TheWordWaitsForTheMainQueue) {
     EXPECT_TRUE(unit->hostPullsSound());
 }
 
-// The host's thread stops and starts the pull many times while the main queue ticks the display; the last word
-// stands once the queue has run, and the display follows it.
+// The host's thread stops the pull (after a burst of words) and waits until the display has stopped ticking, then
+// starts it again and waits until the display ticks, four times over, while the main queue renders and ticks the
+// display with the window drawn (so that the overlay's bars sink and the display can settle).
 TEST_F(ViewControllerHostThread, StopsAndStartsWhileTheDisplayTicks) {
-    for (const bool pullsLast : {true, false}) {
-        SCOPED_TRACE(pullsLast ? "the host pulls sound last" : "the host stops pulling last");
-        std::atomic<bool> done{false};
-        std::thread host([&] {
-            for (int word = 0; word < 400; ++word) {
+    constexpr int kRounds = 4;
+    std::atomic<int> stillTicks{0};  // ticks in a row that ran nothing on the main queue
+    std::atomic<bool> giveUp{false};
+    std::atomic<int> rounds{0};
+    std::thread host([&] {
+        const auto say = [&](float last) {
+            for (int word = 0; word < 100; ++word) {
                 unit->setOption(OrvoTunedeck_AudioUnit::kFilePlayerOption, static_cast<float>(word % 2));
             }
-            unit->setOption(OrvoTunedeck_AudioUnit::kFilePlayerOption, pullsLast ? 1.0f : 0.0f);
-            done.store(true);
-        });
-        while (!done.load()) {
-            render();
-            tick();
-        }
-        host.join();
-        queue().drain();
-        EXPECT_EQ(unit->hostPullsSound(), pullsLast);
-        // Ticks with the window drawn after each, so that the overlay's bars sink, until the panel has shown what
-        // came (five seconds at most) and then for half a second.
-        ui::HeadlessRenderer screen;
-        const auto shownTick = [&] {
-            const std::size_t ran = queue().advanceClock(AudioUnitViewController::kTimerInterval);
-            screen.render(window->rootView());
-            return ran;
+            unit->setOption(OrvoTunedeck_AudioUnit::kFilePlayerOption, last);
         };
-        for (int ticks = 0; !pullsLast && ticks < 300 && shownTick() != 0; ++ticks) {
+        for (int round = 0; round < kRounds && !giveUp.load(); ++round) {
+            say(0.0f);
+            while (stillTicks.load() < 3 && !giveUp.load()) std::this_thread::yield();
+            say(1.0f);
+            while (stillTicks.load() != 0 && !giveUp.load()) std::this_thread::yield();
+            rounds.fetch_add(1);
         }
-        const std::int64_t ticked = controller->counter;
-        for (int ticks = 0; ticks < 30; ++ticks) shownTick();
-        EXPECT_EQ(controller->counter, pullsLast ? ticked + 30 : ticked) << "the display runs while sound is pulled";
+    });
+    ui::HeadlessRenderer screen;
+    const auto shownTick = [&] {
+        const std::size_t ran = queue().advanceClock(AudioUnitViewController::kTimerInterval);
+        screen.render(window->rootView());
+        return ran;
+    };
+    // A liveness limit only: each round takes some hundred ticks.
+    for (int tick = 0; tick < 200000 && rounds.load() < kRounds; ++tick) {
+        render();
+        stillTicks.store(shownTick() == 0 ? stillTicks.load() + 1 : 0);
     }
+    giveUp.store(true);
+    host.join();
+    queue().drain();
+    EXPECT_EQ(rounds.load(), kRounds) << "the display stopped and ran again each round";
+    EXPECT_TRUE(unit->hostPullsSound());
+    const std::int64_t ticked = controller->counter;
+    for (int ticks = 0; ticks < 30; ++ticks) shownTick();
+    EXPECT_EQ(controller->counter, ticked + 30) << "the display runs while sound is pulled";
 }
 
 }  // namespace
