@@ -41,7 +41,7 @@ public:
     // 'aumu', 'qBvn', 'KWBL'.
     static constexpr AudioComponentDescription kComponentDescription{0x61756D75, 0x7142766E, 0x4B57424C, 0, 0};
     static constexpr const char* kSynthName = "Internal Synthesizer (MT)";
-    // The main volume and transposition a file starts with; the synthesizer plays at them from its creation on.
+    // The main volume and transposition a file starts with. Until then the synthesizer plays the tree's.
     static constexpr float kStartVolume = 0.79f;
     static constexpr float kStartTranspose = 0.0f;
     static constexpr const char* kMIDIOutputName = "Orvo Tunedeck MIDI OUT";
@@ -98,7 +98,8 @@ public:
     void setParameter(int64_t index, float value);
     // The stored value of a tree parameter; 0 (with a log line) for other addresses.
     float getParameter(int64_t index);
-    // Applies every parameter of the tree again, in tree order. Values sent again are no new changes.
+    // Applies every parameter of the tree again, in tree order, once the tree has taken the host automation already
+    // rendered (deliverRendered). Values sent again are no new changes.
     void updateParameters();
     // The start values of every channel and the global volume and transposition; all channels unmuted.
     void initializeParameters();
@@ -157,7 +158,9 @@ public:
     static constexpr int64_t kSoundSetOption = 1189;
     // kFilePlayerOption tells the instrument that its host stopped pulling sound (0) or pulls it again (1): a file
     // player playing at 0 is paused, and one paused so continues at 1, so that the view shows what is heard. It lies
-    // just above the view's own option addresses (1178 to 1192), which keep their meaning.
+    // just above the view's own option addresses (1178 to 1192), which keep their meaning. Any thread but the render
+    // thread: it takes effect on the main queue, at once when called on the queue's thread, else when the queue
+    // runs next (then hostPullChanged()).
     static constexpr int64_t kFilePlayerOption = 1193;
     bool setOption(int64_t address, float value) override;
     // False from a kFilePlayerOption 0 until the next 1: the host pulls no sound, so a song started would be heard by
@@ -275,7 +278,13 @@ public:
     // fails.
     bool ensureDirectoryExists(const std::filesystem::path& url);
 
+protected:
+    // The main queue has taken a kFilePlayerOption (hostPullsSound may have changed). Main queue.
+    virtual void hostPullChanged() {}
+
 private:
+    // kFilePlayerOption on the main queue: pulls tells whether the host pulls sound.
+    void takeHostPull(bool pulls);
     // The sound set of a code or a bank file, as loadSoundfontMode and loadSoundfontURL load them; then done (may be
     // empty) on the main queue with how the load ended. With away, the bank may be read away from the main queue
     // (AudioUnitMIDISynth); one overtaken there leaves the programs as they are.
@@ -343,6 +352,8 @@ private:
     // The player's transport serial when it was paused because the host stopped pulling sound (kFilePlayerOption).
     std::optional<std::uint64_t> pausedForHost_;
     bool hostStopped_ = false;
+    // Lives as long as the unit: what another thread queued for the main queue runs only while the unit does.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<AUAudioUnitPreset> presets_;
     std::vector<std::filesystem::path> presetFiles_;  // the file of each entry of presets_
     bool applyPreset(const OrvoPreset& document);

@@ -154,7 +154,10 @@ void OrvoTunedeck_AudioUnit::updateParameters() {
         debugprint("OrvoTunedeck_AudioUnit::updateParameters() : ERROR: The parameter tree is nil.");
         return;
     }
-    // The tree's values go out again; they are no newer than a host event made after them that still waits.
+    // The tree's values go out again; they are no newer than a host event made after them that still waits. An
+    // automated mute already rendered took effect in the mixer: the tree takes it first, so that the mute sent
+    // again is that one and not the value before it.
+    deliverRendered();
     const ParameterChangeOrder::Replay replay(*parameters_->changeOrder);
     for (const auto& parameter : tree->allParameters()) {
         setParameter(static_cast<int64_t>(parameter->address()), parameter->value());

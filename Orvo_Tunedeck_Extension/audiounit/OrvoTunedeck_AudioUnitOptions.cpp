@@ -4,18 +4,20 @@
 
 #include "Orvo_Tunedeck_Extension/audiounit/OrvoTunedeck_AudioUnit.h"
 #include "Orvo_Tunedeck_Extension/catalogue/SoundSet.h"
+#include "platform/dispatch/MainQueue.h"
 #include "shared/globals/Print.h"
 
 bool OrvoTunedeck_AudioUnit::setOption(int64_t address, float value) {
     if (address == kFilePlayerOption) {
-        hostStopped_ = value < 0.5f;
-        if (value < 0.5f && isSequencerPlaying()) {
-            pauseSequencer();
-            pausedForHost_ = sequencer_->transportSerial();
-        } else if (value >= 0.5f && pausedForHost_) {
-            // A player someone stopped, paused or started since stays as they left it.
-            if (*pausedForHost_ == sequencer_->transportSerial()) continueSequencer();
-            pausedForHost_.reset();
+        const bool pulls = value >= 0.5f;
+        dispatch::MainQueue& queue = dispatch::MainQueue::shared();
+        if (queue.isDrivingThread()) {
+            takeHostPull(pulls);
+        } else {
+            // A host may say so from a thread of its own: the player and the view belong to the main queue.
+            queue.async([this, alive = std::weak_ptr<bool>(alive_), pulls] {
+                if (alive.lock()) takeHostPull(pulls);
+            });
         }
         return true;
     }
@@ -30,4 +32,17 @@ bool OrvoTunedeck_AudioUnit::setOption(int64_t address, float value) {
     }
     loadSoundfontMode(std::string(*code));
     return true;
+}
+
+void OrvoTunedeck_AudioUnit::takeHostPull(bool pulls) {
+    hostStopped_ = !pulls;
+    if (!pulls && isSequencerPlaying()) {
+        pauseSequencer();
+        pausedForHost_ = sequencer_->transportSerial();
+    } else if (pulls && pausedForHost_) {
+        // A player someone stopped, paused or started since stays as they left it.
+        if (*pausedForHost_ == sequencer_->transportSerial()) continueSequencer();
+        pausedForHost_.reset();
+    }
+    hostPullChanged();
 }

@@ -21,12 +21,8 @@ public:
         : OrvoTunedeck_AudioUnit(description), controller_(std::move(controller)) {}
 
     // The host's word on pulling sound reaches the view, whose display timer stops while no sound is pulled.
-    bool setOption(int64_t address, float value) override {
-        const bool taken = OrvoTunedeck_AudioUnit::setOption(address, value);
-        if (address == kFilePlayerOption) {
-            if (const auto controller = controller_.lock()) controller->hostPullChanged();
-        }
-        return taken;
+    void hostPullChanged() override {
+        if (const auto controller = controller_.lock()) controller->hostPullChanged();
     }
 
     void requestViewController(AUViewControllerCompletion completion) override {

@@ -92,6 +92,7 @@ std::chrono::nanoseconds MainQueue::earliestTimer() const {
 }
 
 std::size_t MainQueue::drain() {
+    driver_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     std::size_t total = 0;
     for (;;) {
         const std::size_t ran = runTasks() + runRings() + fireTimers(now());

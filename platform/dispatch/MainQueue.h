@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/dispatch/HandoffRing.h"
@@ -41,6 +43,10 @@ public:
     // busy for ever. Leaves the wake as it is: only a loop about to sleep lowers it (run(), idleTime()), so a program
     // that only drains (the offline render) is not woken by each hand-off.
     std::size_t drain();
+
+    // Whether the calling thread is the one that drives the queue (the last to drain it, directly or through run()
+    // or advanceClock()): work for the queue's thread may then be done at once rather than queued. Any thread.
+    bool isDrivingThread() const noexcept { return driver_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     // Run loop for programs: drains, then sleeps until a task is queued, a timer is due, a hand-off source was
     // handed something or stop() is called. Returns after stop(), having drained what was queued before it.
@@ -89,6 +95,7 @@ private:
     // idleTime() without the tasks, on the queue's thread; lowers the wake as idleTime() does.
     std::chrono::nanoseconds timeUntilWork(bool polledReadable);
 
+    std::atomic<std::thread::id> driver_{};
     mutable std::mutex mutex_;
     QueueWake wake_;
     std::deque<Task> tasks_;

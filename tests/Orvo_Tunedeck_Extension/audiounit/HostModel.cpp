@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -10,6 +12,7 @@
 #include "Orvo_Tunedeck_Extension/audiounit/OrvoTunedeck_AudioUnit.h"
 #include "Orvo_Tunedeck_Extension/audiounit/ParameterDataByte.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Folders.h"
 #include "tests/Orvo_Tunedeck_Extension/audiounit/SynthChannelModel.h"
 #include "tests/shared/events/EventListBuilder.h"
 #include "tests/support/AllocationCounter.h"
@@ -58,6 +61,7 @@ std::string HostAction::describe() const {
         case Kind::songPause: out << "song pause"; break;
         case Kind::songContinue: out << "song continue"; break;
         case Kind::muteEverything: out << "mute every channel by " << (count == 1 ? "automation" : "writes"); break;
+        case Kind::songLoad: out << "song loaded from a file"; break;
     }
     return out.str();
 }
@@ -118,6 +122,33 @@ std::vector<HostAction> hostActions(std::uint64_t seed, int count) {
     return actions;
 }
 
+std::vector<HostAction> stateActions(std::uint64_t seed, int count) {
+    std::mt19937_64 random(seed);
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<std::uint64_t>(n)); };
+    std::vector<HostAction> actions;
+    for (int i = 0; i < count; ++i) {
+        HostAction action;
+        const int pick = below(100);
+        action.channel = below(4) == 0 ? below(16) : below(3);
+        action.group = below(3) == 0 ? below(5) : kMuteGroup;
+        action.value = action.group == kMuteGroup ? static_cast<float>(below(2)) : static_cast<float>(below(128)) / 127.0f;
+        if (pick < 25) action.kind = Kind::write;
+        else if (pick < 50) action.kind = Kind::automate;
+        else if (pick < 70) {
+            action.kind = Kind::render;
+            action.count = 1 + below(3);
+            action.frames = 1 + static_cast<std::uint32_t>(below(1024));
+        } else if (pick < 76) action.kind = Kind::drain;
+        else if (pick < 84) action.kind = Kind::songLoad;
+        else if (pick < 86) { action.kind = Kind::savePreset; action.count = below(2); }
+        else if (pick < 88) { action.kind = Kind::loadPreset; action.count = below(2); }
+        else if (pick < 90) action.kind = Kind::fullState;
+        else action.kind = Kind::restoreCopy;
+        actions.push_back(action);
+    }
+    return actions;
+}
+
 namespace {
 
 constexpr double kSongSeconds = 1.0;
@@ -127,23 +158,83 @@ constexpr double kQuietSeconds = 2.0;
 // where the synthesizer renders at a lower rate (at 24,000 Hz, the lowest, 3.7 s, within the unit's tail time).
 constexpr double kReverbTunedRateHz = 44100.0;
 
-// A short song of settings and notes on the first channels, kSongSeconds long.
+struct SongMessage {
+    double seconds;
+    std::vector<std::uint8_t> bytes;
+};
+
+// A short song of settings and notes on the first channels, kSongSeconds long, in time order.
+std::vector<SongMessage> songMessages() {
+    std::vector<SongMessage> messages;
+    for (const double seconds : {0.0, 0.1, 0.9}) {
+        for (std::uint8_t channel = 0; channel < 3; ++channel) {
+            const auto status = [&](int kind) { return static_cast<std::uint8_t>(kind | channel); };
+            const auto key = static_cast<std::uint8_t>(60 + channel);
+            if (seconds == 0.0) {
+                messages.push_back({seconds, {status(0xB0), 7, 120}});
+                messages.push_back({seconds, {status(0xB0), 10, 20}});
+                messages.push_back({seconds, {status(0xC0), static_cast<std::uint8_t>(10 + channel)}});
+            } else {
+                messages.push_back({seconds, {status(seconds < 0.5 ? 0x90 : 0x80), key, seconds < 0.5 ? std::uint8_t{90} : std::uint8_t{0}}});
+            }
+        }
+    }
+    messages.push_back({kSongSeconds, {0xB0, 7, 127}});
+    return messages;
+}
+
 AUMIDISequencer::Events song(double rateHz) {
     AUMIDISequencer::Events events;
-    const auto add = [&](double seconds, std::vector<std::uint8_t> bytes) {
-        const auto length = static_cast<std::uint32_t>(bytes.size());
-        events.push_back(std::make_shared<AUMIDIEventEx>(AURenderEventMIDI, bytes, length,
-                                                         static_cast<AUEventSampleTime>(seconds * rateHz)));
-    };
-    for (std::uint8_t channel = 0; channel < 3; ++channel) {
-        add(0.0, {static_cast<std::uint8_t>(0xB0 | channel), 7, 120});
-        add(0.0, {static_cast<std::uint8_t>(0xB0 | channel), 10, 20});
-        add(0.0, {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(10 + channel)});
-        add(0.1, {static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(60 + channel), 90});
-        add(0.9, {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(60 + channel), 0});
+    for (const SongMessage& message : songMessages()) {
+        const auto length = static_cast<std::uint32_t>(message.bytes.size());
+        events.push_back(std::make_shared<AUMIDIEventEx>(AURenderEventMIDI, message.bytes, length,
+                                                         static_cast<AUEventSampleTime>(message.seconds * rateHz)));
     }
-    add(kSongSeconds, {0xB0, 7, 127});
     return events;
+}
+
+// The song as a standard MIDI file in the documents folder: one track at the default 120 beats a minute, 480 ticks
+// a beat, so 960 ticks a second.
+std::filesystem::path songFile() {
+    std::vector<std::uint8_t> track;
+    double last = 0.0;
+    for (const SongMessage& message : songMessages()) {
+        auto delta = static_cast<std::uint32_t>(std::lround((message.seconds - last) * 960.0));
+        last = message.seconds;
+        std::uint8_t quantity[4];
+        int length = 0;
+        do {
+            quantity[length++] = static_cast<std::uint8_t>(delta & 0x7F);
+            delta >>= 7;
+        } while (delta != 0);
+        for (int i = length - 1; i >= 0; --i) track.push_back(static_cast<std::uint8_t>(quantity[i] | (i > 0 ? 0x80 : 0)));
+        track.insert(track.end(), message.bytes.begin(), message.bytes.end());
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    for (const int shift : {24, 16, 8, 0}) file.push_back(static_cast<std::uint8_t>(track.size() >> shift));
+    file.insert(file.end(), track.begin(), track.end());
+    const std::filesystem::path folder = foundation::documentsFolder(foundation::kExtensionDeliverable).value();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "model song.mid";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    return path;
+}
+
+// What the full state leaves out, which a restored unit therefore cannot hold.
+bool holdsApart(Kind kind) {
+    switch (kind) {
+        case Kind::hostMIDI:
+        case Kind::note:
+        case Kind::pedal:
+        case Kind::panic:
+        case Kind::songStart:
+        case Kind::songContinue:
+        case Kind::soundSet:
+        case Kind::reallocate: return true;
+        default: return false;
+    }
 }
 
 // The unit under test with the state the model keeps of it.
@@ -183,6 +274,7 @@ public:
 
     std::optional<std::string> perform(const HostAction& action) {
         ++figures_.actions;
+        heldApart_ = heldApart_ || holdsApart(action.kind);
         switch (action.kind) {
             case Kind::write: {
                 const int64_t address = addressOf(action.group, action.channel);
@@ -280,6 +372,14 @@ public:
                 if (auto broken = muteEverything(action.count == 1, 1.0f)) return broken;
                 if (auto broken = silenceAfter("the mute of every channel", ringOutSeconds())) return broken;
                 if (auto broken = muteEverything(action.count == 1, 0.0f)) return broken;
+                break;
+            case Kind::songLoad:
+                // The load stops the player and sends the tree again, once the tree has what was rendered.
+                unit_->loadMIDIFile(songFile());
+                deliver();
+                songLoaded_ = true;
+                songStopped();
+                for (const auto& entry : applied_) dispatched(entry.first);
                 break;
             case Kind::songStop:
                 unit_->stopSequencer();
@@ -621,7 +721,9 @@ private:
         return std::nullopt;
     }
 
-    // Two units restored from this unit's full state: their trees are this one's, and they render the same samples.
+    // Two units restored from this unit's full state: their trees are this one's, and they render a chord on every
+    // channel as each other, and as this unit does while it holds nothing the state leaves out. Each unit's first
+    // buffer takes what was queued before (the restore's messages), the chord comes with the second.
     std::optional<std::string> restoreIntoNewUnits() {
         const auto state = unit_->fullState();
         auto first = makeUnit(rateHz_, maximumFrames_);
@@ -634,36 +736,57 @@ private:
                 return "a restored unit holds another value at " + std::to_string(address);
             }
         }
+        constexpr int kBuffers = 8;
+        const auto chord = [](OrvoTunedeck_AudioUnit& unit) {
+            for (std::uint8_t channel = 0; channel < 16; ++channel) unit.sendNoteOn(channel, 60, 100, 0);
+        };
         const std::uint32_t frames = std::min<std::uint32_t>(maximumFrames_, 256);
-        std::vector<float> samples[2][2];
-        AUEventSampleTime time = frames;
-        for (int cycle = 0; cycle < 8; ++cycle) {
-            for (int which = 0; which < 2; ++which) {
-                auto& unit = which == 0 ? first : second;
-                if (cycle == 1) {
-                    for (std::uint8_t channel = 0; channel < 16; ++channel) unit->sendNoteOn(channel, 60, 100, 0);
-                }
+        std::vector<float> samples[3][2];
+        for (int which = 0; which < 2; ++which) {
+            auto& unit = which == 0 ? first : second;
+            for (int cycle = 0; cycle < kBuffers; ++cycle) {
+                if (cycle == 1) chord(*unit);
                 std::vector<float> left(frames), right(frames);
                 AudioBufferList buffers = stereoBufferList(left.data(), right.data(), frames);
                 AudioTimeStamp timestamp;
-                timestamp.mSampleTime = static_cast<double>(time);
+                timestamp.mSampleTime = static_cast<double>(time_ + cycle * frames);
                 AudioUnitRenderActionFlags flags = 0;
                 unit->renderBlock()(&flags, &timestamp, frames, 0, &buffers, nullptr, nullptr);
                 samples[which][0].insert(samples[which][0].end(), left.begin(), left.end());
                 samples[which][1].insert(samples[which][1].end(), right.begin(), right.end());
             }
-            time += frames;
+        }
+        // Automation on its way to the next render is no part of the state yet.
+        const bool original = !heldApart_ && automation_.empty();
+        for (int cycle = 0; original && cycle < kBuffers; ++cycle) {
+            if (cycle == 1) chord(*unit_);
+            if (auto broken = renderOne(frames)) return broken;
+            samples[2][0].insert(samples[2][0].end(), left_.begin(), left_.end());
+            samples[2][1].insert(samples[2][1].end(), right_.begin(), right_.end());
         }
         dispatch::MainQueue::shared().drain();
-        ++figures_.checks;
-        for (int side = 0; side < 2; ++side) {
-            for (std::size_t i = 0; i < samples[0][side].size(); ++i) {
-                if (std::abs(samples[0][side][i] - samples[1][side][i]) > 1e-6f) {
-                    return "two units restored from one state render different samples at frame " + std::to_string(i);
+        const auto difference = [&](int a, int b, float tolerance) -> std::optional<std::size_t> {
+            ++figures_.checks;
+            for (int side = 0; side < 2; ++side) {
+                for (std::size_t i = 0; i < samples[a][side].size(); ++i) {
+                    if (std::abs(samples[a][side][i] - samples[b][side][i]) > tolerance) return i;
                 }
             }
+            return std::nullopt;
+        };
+        if (const auto frame = difference(0, 1, 1e-6f)) {
+            return "two units restored from one state render different samples at frame " + std::to_string(*frame);
         }
-        return std::nullopt;
+        if (!original) return std::nullopt;
+        // The unit may still ring below the silence's limit from what it played before.
+        if (const auto frame = difference(0, 2, 5e-3f)) {
+            std::ostringstream out;
+            out << "a unit restored from the state renders other samples than the unit at frame " << *frame << ": "
+                << samples[0][0][*frame] << " and " << samples[2][0][*frame];
+            return out.str();
+        }
+        for (std::uint8_t channel = 0; channel < 16; ++channel) unit_->sendNoteOff(channel, 60, 0, 0);
+        return silenceAfter("the chord's release", ringOutSeconds());
     }
 
     ModelFigures& figures_;
@@ -679,6 +802,8 @@ private:
     std::vector<Message> hostMIDI_;
     std::map<int, std::map<int64_t, float>> presets_;
     std::array<std::array<bool, 5>, 16> touched_{};
+    // Whether the unit holds something its full state leaves out (holdsApart) since the run began.
+    bool heldApart_ = false;
     // Whether each channel is muted for the next render's notes.
     std::array<bool, 16> muted_{};
     SynthChannelModel synth_;

@@ -16,7 +16,8 @@
 // - a song ends within its length, whatever rates the unit was allocated at since it was loaded;
 // - the recorder holds every note the render sent while it recorded;
 // - a full state restored into a new unit holds the same tree, and two units restored from it render the same
-//   samples;
+//   samples; so does the unit itself while it holds nothing the state leaves out (host MIDI, notes, a song played,
+//   another sound set or rate);
 // - no render call allocates once warmed up.
 
 #include <cstdint>
@@ -50,6 +51,7 @@ struct HostAction {
         songPause,
         songContinue,
         muteEverything,  // every channel muted (count 1: by automation), checked, and unmuted the same way
+        songLoad,        // the song read from a file, which sends the tree again
     };
     Kind kind = Kind::render;
     int channel = 0;
@@ -72,6 +74,9 @@ struct ModelFigures {
 
 // count actions of seed.
 std::vector<HostAction> hostActions(std::uint64_t seed, int count);
+// count actions of seed among those the full state carries: mutes and other writes and automation, renders, song
+// loads, presets and restores.
+std::vector<HostAction> stateActions(std::uint64_t seed, int count);
 
 // Runs the actions on a new unit; the first broken promise, naming the action, or none.
 std::optional<std::string> runHostActions(const std::vector<HostAction>& actions, ModelFigures& figures);

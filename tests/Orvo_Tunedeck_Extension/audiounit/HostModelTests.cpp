@@ -22,7 +22,8 @@ std::uint64_t setting(const char* name, std::uint64_t fallback) {
     return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-TEST(HostModel, RandomHostActionsKeepThePromises) {
+// Runs the seeds' sequences of generate; a failing one is shrunk and printed.
+void checkSeeds(std::vector<HostAction> (*generate)(std::uint64_t seed, int count)) {
     testsupport::TestFolder folder;
     testsupport::ScopedEnvironment environment;
     environment.set("TUNEDECK_DOCUMENTS", (folder.path() / "Documents").string());
@@ -31,7 +32,7 @@ TEST(HostModel, RandomHostActionsKeepThePromises) {
     const std::uint64_t firstSeed = setting("TUNEDECK_MODEL_FIRST_SEED", 1);
     ModelFigures figures;
     for (std::uint64_t seed = firstSeed; seed < firstSeed + seeds; ++seed) {
-        const auto sequence = hostActions(seed, actions);
+        const auto sequence = generate(seed, actions);
         const auto broken = runHostActions(sequence, figures);
         if (!broken) continue;
         const auto shortest = shrinkHostActions(sequence);
@@ -48,6 +49,11 @@ TEST(HostModel, RandomHostActionsKeepThePromises) {
     // Every silence the model asks for is met by a unit that finds no sound bank: the run must have heard sound.
     EXPECT_GT(figures.soundingCycles, 0U) << "no render made a sound: the sound banks were not found";
 }
+
+TEST(HostModel, RandomHostActionsKeepThePromises) { checkSeeds(hostActions); }
+
+// Mutes by automation and by writes, renders, song loads, presets and restores: the restored units play as the unit.
+TEST(HostModel, RandomActionsOfTheStateKeepThePromises) { checkSeeds(stateActions); }
 
 HostAction action(HostAction::Kind kind, int group = 0, float value = 0.0f, int channel = 0) {
     HostAction made;

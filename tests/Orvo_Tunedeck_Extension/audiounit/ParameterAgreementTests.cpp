@@ -76,7 +76,8 @@ float gainDecibels(AUValue volume) { return volume * 108.0f - 96.0f; }
 TEST_F(ParameterAgreement, TheNewerOfAutomationAndAMainQueueWriteStands) {
     constexpr AUValue kAutomated = 0.25f;
     constexpr AUValue kWritten = 0.75f;
-    const float startGain = gainDecibels(OrvoTunedeck_AudioUnit::kStartVolume);
+    // A new unit's synthesizer plays the tree's volume.
+    const float startGain = gainDecibels(unit->getParameter(1001));
     struct Case {
         const char* name;
         bool writeFirst;
