@@ -1,8 +1,11 @@
 #include "sampler/src/shell/korvel_cmd_stream.h"
 
+#include "filewriter/shown_output.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 #include <unistd.h>
 
 extern "C" {
@@ -47,13 +50,13 @@ int korvel_ostream_printf(korvel_ostream_t out, const char* format, ...) {
   int length = vsnprintf(buffer, sizeof buffer - 1, format, args);
   va_end(args);
   if (length < 0) {
-    std::fputs("korvel_ostream_printf: buffer overflow", stdout);
+    filewriter::put(stdout, "korvel_ostream_printf: buffer overflow");
     std::fflush(stdout);
     return -1;
   }
   if (length == 0) return 0;
   if (length > KORVEL_OSTREAM_BUFFER_SIZE - 2) length = KORVEL_OSTREAM_BUFFER_SIZE - 2;
-  return static_cast<int>(write(out, buffer, static_cast<size_t>(length)));
+  return filewriter::put(out, std::string_view(buffer, static_cast<size_t>(length))) ? length : -1;
 }
 
 }  // extern "C"
