@@ -1,6 +1,7 @@
 #include "filewriter/printable.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace filewriter {
 namespace {
@@ -46,22 +47,51 @@ std::size_t sequence_length(std::string_view text)
 }
 
 // Characters that act on the line rather than show on it: the C1 controls (a terminal may take U+009B for an escape);
-// the marks, embeddings, overrides and isolates of a writing direction, which turn what follows them around where the
-// line is drawn (a name "a\u202Egpj.exe" reads "aexe.jpg"); the line and paragraph separators, which break a line
-// where the window draws it.
+// the line and paragraph separators, which break a line where the window draws it; and every format character
+// (general category Cf), which is invisible where it stands: the marks, embeddings, overrides and isolates of a
+// writing direction turn what follows them around (a name "a\u202Egpj.exe" reads "aexe.jpg"), and the zero-width
+// ones, the byte-order mark, the soft hyphen and the tags make two names that differ look the same.
 struct CodePoints {
     char32_t first;
     char32_t last;
 };
 
 constexpr CodePoints acting_on_the_line[] = {
-    {0x0080, 0x009F}, // C1 controls
-    {0x061C, 0x061C}, // Arabic letter mark
-    {0x200E, 0x200F}, // left-to-right and right-to-left marks
-    {0x2028, 0x2029}, // line and paragraph separators
-    {0x202A, 0x202E}, // embeddings, their end and overrides
-    {0x2066, 0x2069}, // isolates and their end
+    {0x0080, 0x009F},   // C1 controls
+    {0x00AD, 0x00AD},   // soft hyphen
+    {0x0600, 0x0605},   // Arabic number signs
+    {0x061C, 0x061C},   // Arabic letter mark
+    {0x06DD, 0x06DD},   // Arabic end of ayah
+    {0x070F, 0x070F},   // Syriac abbreviation mark
+    {0x0890, 0x0891},   // Arabic pound and piastre marks above
+    {0x08E2, 0x08E2},   // Arabic disputed end of ayah
+    {0x180E, 0x180E},   // Mongolian vowel separator
+    {0x200B, 0x200F},   // zero-width space, non-joiner and joiner; left-to-right and right-to-left marks
+    {0x2028, 0x2029},   // line and paragraph separators
+    {0x202A, 0x202E},   // embeddings, their end and overrides
+    {0x2060, 0x2064},   // word joiner and the invisible operators
+    {0x2066, 0x206F},   // isolates and their end, and the deprecated shaping controls
+    {0xFEFF, 0xFEFF},   // zero-width no-break space, the byte-order mark
+    {0xFFF9, 0xFFFB},   // interlinear annotation
+    {0x110BD, 0x110BD}, // Kaithi number sign
+    {0x110CD, 0x110CD}, // Kaithi number sign above
+    {0x13430, 0x1343F}, // Egyptian hieroglyph format controls
+    {0x1BCA0, 0x1BCA3}, // shorthand format controls
+    {0x1D173, 0x1D17A}, // musical symbol beams, ties and phrases
+    {0xE0001, 0xE0001}, // language tag
+    {0xE0020, 0xE007F}, // tag characters
 };
+
+constexpr bool ascending(const CodePoints* ranges, std::size_t count)
+{
+    for (std::size_t at = 0; at < count; ++at) {
+        if (ranges[at].first > ranges[at].last || (at > 0 && ranges[at - 1].last >= ranges[at].first)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(ascending(acting_on_the_line, std::size(acting_on_the_line)), "ranges ascend and do not overlap");
 
 // The code point of the well-formed sequence of length bytes that begins text.
 char32_t code_point(std::string_view text, std::size_t length)

@@ -3,9 +3,11 @@
 // and a newline or an escape sequence in it must neither split a message nor reach the terminal as a command, nor a
 // byte that is no character be drawn as a box, nor a direction mark turn the name around. Shown as themselves are
 // the printable ASCII characters and the well-formed UTF-8 sequences of other characters; every other byte shows as
-// \xHH, and so does each byte of a character that acts on the line: a tab, the C0 and C1 controls and DEL, the line
-// and paragraph separators (U+2028, U+2029) and the marks, embeddings, overrides and isolates of a writing direction
-// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+// \xHH, and so does each byte of a character that acts on the line or hides on it: a tab, the C0 and C1 controls and
+// DEL, the line and paragraph separators (U+2028, U+2029), and the format characters of Unicode's general category Cf
+// (the marks, embeddings, overrides and isolates of a writing direction; the byte-order mark U+FEFF; the zero-width
+// space, non-joiner and joiner U+200B to U+200D; the word joiner and invisible operators U+2060 to U+2064; the soft
+// hyphen U+00AD; the tags), each shown as \xHH per byte.
 //
 // Thread contract: any thread but a render thread.
 #pragma once

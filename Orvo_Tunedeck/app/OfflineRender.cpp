@@ -16,6 +16,7 @@
 #include "Orvo_Tunedeck/app/ProgressLine.h"
 #include "Orvo_Tunedeck/app/RenderTargetChecks.h"
 #include "Orvo_Tunedeck/app/ViewController.h"
+#include "filewriter/shown_output.h"
 #include "platform/audioengine/WavFileOutput.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/FileTarget.h"
@@ -43,7 +44,7 @@ public:
         if (holdFrame_ < 0 || frame < holdFrame_) return;
         holdFrame_ = -1;
         wav.flush();
-        std::fprintf(stderr, "%s: render held at frame %lld\n", kProgramName, static_cast<long long>(frame));
+        filewriter::print(stderr, "%s: render held at frame %lld\n", kProgramName, static_cast<long long>(frame));
         std::fflush(stderr);
         char ignored[256];
         while (::read(STDIN_FILENO, ignored, sizeof ignored) > 0) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "filewriter/shown_output.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/StandardOutput.h"
 
@@ -48,13 +49,13 @@ long repeatsHeld = 0;
 
 void writeErrorLine(std::string_view line) {
     const std::string shown = foundation::shownLogLine(line);
-    std::fwrite(shown.data(), 1, shown.size(), stderr);
-    std::fputc('\n', stderr);
+    filewriter::put(stderr, shown);
+    filewriter::put(stderr, "\n");
 }
 
 void writeRepeats() {
     if (repeatsHeld > 0)
-        std::fprintf(stderr, "(the line above came %ld more time%s)\n", repeatsHeld, repeatsHeld == 1 ? "" : "s");
+        filewriter::print(stderr, "(the line above came %ld more time%s)\n", repeatsHeld, repeatsHeld == 1 ? "" : "s");
     repeatsHeld = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Orvo_Tunedeck/app/ProgramLog.h"
 #include "filewriter/printable.h"
+#include "filewriter/shown_output.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/ExitStatus.h"
 
@@ -13,7 +14,7 @@ void writeLine(const char* kind, const std::string& text) {
     // Log lines queued before the message are printed first, so that the message closes what the log shows.
     dispatch::MainQueue::shared().drain();
     endRepeatedLogLines();
-    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, kind, filewriter::printable(text).c_str());
+    filewriter::print(stderr, "%s: %s: %s\n", kProgramName, kind, filewriter::printable(text).c_str());
     std::fflush(stderr);
 }
 
@@ -29,6 +30,6 @@ void reportWarning(const std::string& text) { writeLine("warning", text); }
 void reportStatus(const std::string& text) {
     dispatch::MainQueue::shared().drain();
     endRepeatedLogLines();
-    std::fprintf(programOutput(), "%s: %s\n", kProgramName, filewriter::printable(text).c_str());
+    filewriter::print(programOutput(), "%s: %s\n", kProgramName, filewriter::printable(text).c_str());
     std::fflush(programOutput());
 }

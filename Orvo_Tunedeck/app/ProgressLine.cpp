@@ -2,13 +2,12 @@
 
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "filewriter/printable.h"
+#include "filewriter/shown_output.h"
 
 namespace {
 
 constexpr std::chrono::seconds kQuietTime{1};
 constexpr std::chrono::milliseconds kRewriteInterval{100};
-// Carriage return, then the terminal's "erase to the end of the line".
-constexpr const char* kWipe = "\r\033[K";
 
 }  // namespace
 
@@ -22,8 +21,9 @@ void ProgressLine::update(double doneSeconds, double totalSeconds) {
     const auto now = clock_();
     if (now - started_ <= kQuietTime || (written_ && now - lastWritten_ < kRewriteInterval)) return;
     const int percent = static_cast<int>(100.0 * doneSeconds / totalSeconds);
-    std::fprintf(out_, "%s%s: %s %d%% (%.1f of %.1f s)", kWipe, kProgramName, label_.c_str(), percent, doneSeconds,
-                 totalSeconds);
+    filewriter::rewrite_line(out_, "");
+    filewriter::print(out_, "%s: %s %d%% (%.1f of %.1f s)", kProgramName, label_.c_str(), percent, doneSeconds,
+                      totalSeconds);
     std::fflush(out_);
     lastWritten_ = now;
     written_ = true;
@@ -31,7 +31,7 @@ void ProgressLine::update(double doneSeconds, double totalSeconds) {
 
 void ProgressLine::clear() {
     if (!written_) return;
-    std::fputs(kWipe, out_);
+    filewriter::rewrite_line(out_, "");
     std::fflush(out_);
     written_ = false;
 }

@@ -15,6 +15,7 @@
 #include "Orvo_Tunedeck/app/RenderTargetChecks.h"
 #include "Orvo_Tunedeck/app/SoundChoice.h"
 #include "filewriter/printable.h"
+#include "filewriter/shown_output.h"
 #include "platform/foundation/ExitStatus.h"
 #include "platform/foundation/ProgramSignals.h"
 #if TUNEDECK_WITH_WINDOW
@@ -41,13 +42,13 @@ int main(int argc, char** argv) {
     const CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (command.action) {
         case CommandLine::Action::help:
-            std::fputs(helpText().c_str(), stdout);
+            filewriter::put(stdout, helpText());
             return foundation::kExitSucceeded;
         case CommandLine::Action::version:
-            std::fputs(versionText().c_str(), stdout);
+            filewriter::put(stdout, versionText());
             return foundation::kExitSucceeded;
         case CommandLine::Action::error:
-            std::fprintf(stderr, "%s: %s\n", kProgramName, filewriter::printable(command.error).c_str());
+            filewriter::print(stderr, "%s: %s\n", kProgramName, filewriter::printable(command.error).c_str());
             return foundation::kExitUsage;
         case CommandLine::Action::run:
             break;

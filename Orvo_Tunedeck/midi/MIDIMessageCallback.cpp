@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "filewriter/shown_output.h"
 #include "shared/globals/Print.h"
 
 namespace {
@@ -34,7 +36,7 @@ void printBytes(std::span<const std::uint8_t> bytes) {
     line[used++] = '[';
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (used > sizeof line - 8) {
-            std::fwrite(line, 1, used, stdout);
+            filewriter::put(stdout, std::string_view(line, used));
             used = 0;
         }
         used += static_cast<std::size_t>(
@@ -42,7 +44,7 @@ void printBytes(std::span<const std::uint8_t> bytes) {
     }
     line[used++] = ']';
     line[used++] = '\n';
-    std::fwrite(line, 1, used, stdout);
+    filewriter::put(stdout, std::string_view(line, used));
     std::fflush(stdout);
     ::funlockfile(stdout);
 }

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <cstdio>
 #include <sstream>
 #include <utility>
 
 #include "Orvo_Tunedeck/identity/ApplicationIdentity.h"
 #include "Orvo_Tunedeck/text/PlistValueText.h"
+#include "filewriter/shown_output.h"
 #include "platform/foundation/Folders.h"
 #include "shared/globals/Print.h"
 
@@ -182,5 +183,6 @@ void PersistentAppData::dumpout() const {
     section("PersistentAppData::dumpout() : UserDefaults.standard : ", defaults_);
     section("PersistentAppData::dumpout() : UserDefaults.shared : ", newShared);
     section("PersistentAppData::dumpout() : UserDefaults.combined : ", defaults_);
-    std::cout << text.str() << std::flush;
+    filewriter::put(stdout, text.str());
+    std::fflush(stdout);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "filewriter/printable.h"
+#include "filewriter/shown_output.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace foundation {
@@ -21,8 +22,8 @@ LogSink& currentSink() {
 
 void writeToStandardOutput(std::string_view line) {
     const std::string shown = shownLogLine(line);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
-    std::fputc('\n', stdout);
+    filewriter::put(stdout, shown);
+    filewriter::put(stdout, "\n");
     std::fflush(stdout);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/foundation/StandardOutput.h"
 
+#include "filewriter/shown_output.h"
+
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <unistd.h>
@@ -22,7 +24,7 @@ std::FILE* divertStandardOutput(int to) {
 
 void endDivertedLine() {
     // Written line by line, stdout holds nothing but the part of a line not yet ended.
-    if (::__fpending(stdout) > 0) std::fputc('\n', stdout);
+    if (::__fpending(stdout) > 0) filewriter::put(stdout, "\n");
     std::fflush(stdout);
 }
 

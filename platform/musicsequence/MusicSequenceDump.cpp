@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "filewriter/shown_output.h"
 #include "platform/musicsequence/SequenceData.h"
 
 namespace {
@@ -92,6 +93,6 @@ std::string MusicSequenceDescription(const MusicSequence& sequence) {
 
 OSStatus CAShow(const MusicSequence& sequence) {
   if (!sequence) return kAudio_ParamError;
-  std::fputs(MusicSequenceDescription(sequence).c_str(), stdout);
+  filewriter::put(stdout, MusicSequenceDescription(sequence));
   return noErr;
 }

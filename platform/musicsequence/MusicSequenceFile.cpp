@@ -60,8 +60,15 @@ std::optional<std::vector<std::uint8_t>> readMidiFile(const fs::path& file, OSSt
   fault.clear();
   std::error_code error;
   if (!fs::exists(file, error)) {
-    fault = "is missing";
-    status = kAudio_FileNotFoundError;
+    // Only a name that leads nowhere is missing; one the system cannot even look up is said as what it is.
+    if (!error) {
+      fault = "is missing";
+      status = kAudio_FileNotFoundError;
+    } else {
+      fault = error == std::errc::filename_too_long ? "has a name too long for the file system"
+                                                    : "cannot be looked at (" + error.message() + ")";
+      status = ioErr;
+    }
     return std::nullopt;
   }
   if (fs::is_directory(file, error)) {

@@ -1,5 +1,6 @@
 #include "platform/ui/GraphicsContext.h"
 
+#include "filewriter/printable.h"
 #include "platform/ui/CairoPath.h"
 #include "platform/ui/Image.h"
 
@@ -70,7 +71,9 @@ LayoutPtr makeLayout(cairo_t* cr, std::string_view text, const Font& font) {
     pango_layout_set_font_description(layout.get(), description);
     pango_font_description_free(description);
     pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    // Every text the window shows is laid out here, so each is shown by the one rule of printable names.
+    const std::string shown = filewriter::printable(text);
+    pango_layout_set_text(layout.get(), shown.data(), static_cast<int>(shown.size()));
     return layout;
 }
 
@@ -169,8 +172,8 @@ Size GraphicsContext::textSize(std::string_view text, const Font& font) const {
 
 void GraphicsContext::drawText(std::string_view text, Rect rect, const TextStyle& style, bool alignToBottom) {
     if (log_) {
-        record("text \"" + std::string(text) + "\"" + formatNumbers("", {rect.x, rect.y, rect.width, rect.height}) +
-               " " + formatColor(style.color));
+        record("text \"" + filewriter::printable(text) + "\"" +
+               formatNumbers("", {rect.x, rect.y, rect.width, rect.height}) + " " + formatColor(style.color));
     }
     if (!cr_) return;
     const Rect r = rect.standardized();

@@ -59,6 +59,8 @@ public:
     void fill(const Path& path, Color color);
     void stroke(const Path& path, Color color, const StrokeStyle& style);
 
+    // Text is measured and drawn as filewriter/printable.h shows it: what the window draws of a file's name can neither
+    // break its line nor turn it around nor hide in it.
     // Size of text set as one line (its line height, not just the ink).
     Size textSize(std::string_view text, const Font& font) const;
     // Draws text as one line into rect, aligned horizontally by the style, vertically centred (or at the bottom

@@ -1,5 +1,6 @@
 #include "sampler/src/korvelsynth.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/formats/korvel_aiff_export.h"
 #include "sampler/src/sys/korvel_log_limit.h"
 #include "sampler/src/synth/korvel_synth_midi.h"
@@ -36,7 +37,7 @@ korvelsynth_instance_t* assigned(unsigned int id)
     korvel_render_log_drain();
     korvelsynth_instance_t* instance = find(id);
     if (instance == nullptr) {
-        std::printf("Soundfont Synthesizer: Instance assignment failed.\n");
+        filewriter::print(stdout, "Soundfont Synthesizer: Instance assignment failed.\n");
     }
     return instance;
 }
@@ -85,18 +86,18 @@ int create_with_xml(unsigned int id, const char* xml, int (*create)(unsigned int
 {
     const int uid = create(id);
     if (uid <= 0) {
-        std::printf("FEHLER: %s (XML) konnte nicht erstellt werden.", what);
+        filewriter::print(stdout, "FEHLER: %s (XML) konnte nicht erstellt werden.", what);
         return 0;
     }
     if (set(id, static_cast<unsigned int>(uid), xml) != 0) {
-        std::printf("FEHLER: %s (XML) konnte nicht gesetzt werden.", what);
+        filewriter::print(stdout, "FEHLER: %s (XML) konnte nicht gesetzt werden.", what);
     }
     return uid;
 }
 
 void say(const char* text)
 {
-    std::printf("Soundfont Synthesizer: %s\n", text);
+    filewriter::print(stdout, "Soundfont Synthesizer: %s\n", text);
 }
 
 void delete_player(korvelsynth_instance_t* instance, const char* line)
@@ -111,7 +112,7 @@ korvel_player_t* make_player(korvelsynth_instance_t* instance)
 {
     korvel_player_t* player = new_korvel_player(instance->synth);
     if (player == nullptr) {
-        std::fprintf(stderr, "FEHLER: Ein Sequenzer konnte nicht erzeugt werden.\n");
+        filewriter::print(stderr, "FEHLER: Ein Sequenzer konnte nicht erzeugt werden.\n");
     }
     return player;
 }
@@ -171,7 +172,7 @@ int korvelsynth_main_initialize(int argc, char** argv, unsigned int id)
     say("Der Synthesizer wird initialisiert...");
     say("Folgende Argumente wurden übergeben: ");
     for (int i = 0; i < argc; i++) {
-        std::printf("- %s\n", argv[i]);
+        filewriter::print(stdout, "- %s\n", argv[i]);
     }
     resource_location = argv[0];
     have_resource_location = true;
@@ -179,7 +180,7 @@ int korvelsynth_main_initialize(int argc, char** argv, unsigned int id)
     instance->settings = new_korvel_settings();
     instance->synth = instance->settings != nullptr ? new_korvel_synth(instance->settings) : nullptr;
     if (instance->synth == nullptr) {
-        std::fprintf(stderr, "FEHLER: Der Synthesizer konnte nicht erzeugt werden.\n");
+        filewriter::print(stderr, "FEHLER: Der Synthesizer konnte nicht erzeugt werden.\n");
         return -1;
     }
     sharedInstance = instance->synth;
@@ -189,14 +190,14 @@ int korvelsynth_main_initialize(int argc, char** argv, unsigned int id)
 
     say("Die Soundfonts werden geladen... ");
     if (korvel_synth_sfload(instance->synth, argv[1], 1) < 0) {
-        std::fprintf(stderr, "FEHLER: Der Soundfont '%s' konnte nicht geladen werden.\n", argv[1]);
+        filewriter::print(stderr, "FEHLER: Der Soundfont '%s' konnte nicht geladen werden.\n", argv[1]);
     }
     say("Die Soundfonts wurden geladen. ");
 
     say("Der Audio Treiber wird initialisiert... ");
     instance->adriver = new_korvel_audio_driver(instance->settings, instance->synth);
     if (instance->adriver == nullptr) {
-        std::fprintf(stderr, "FEHLER: Der Audio Treiber konnte nicht erzeugt werden.\n");
+        filewriter::print(stderr, "FEHLER: Der Audio Treiber konnte nicht erzeugt werden.\n");
         say("Der Synthesizer wurde erfolgreich initialisiert. ");
         return 0;
     }
@@ -454,11 +455,11 @@ int korvelsynth_create_soundbank_xml(unsigned int id, const char* xml)
                              ? static_cast<int>(korvel_defsfont_create_soundbank(instance->synth))
                              : 0;
     if (sfont_id <= 0) {
-        std::printf("FEHLER: Die Soundbank (XML) konnte nicht erstellt werden.");
+        filewriter::print(stdout, "FEHLER: Die Soundbank (XML) konnte nicht erstellt werden.");
         return 0;
     }
     if (korvel_defsfont_set_soundbank(instance->synth, 0, xml) <= 0) {
-        std::printf("FEHLER: Die Soundbank (XML) konnte nicht gesetzt werden.");
+        filewriter::print(stdout, "FEHLER: Die Soundbank (XML) konnte nicht gesetzt werden.");
     }
     return sfont_id;
 }

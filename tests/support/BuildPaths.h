@@ -10,6 +10,7 @@ const char* audioModules();        // the folder the instrument module is built 
 const char* resources();           // the generated banks, songs and pictures
 const char* hostProgram();         // Orvo-Tunedeck2
 const char* korvelshellProgram();  // korvelshell
+const char* bankgenProgram();      // bankgen
 const char* productBank();         // the generated bank the product plays (soundfont6.sf2)
 const char* testData();            // the test program's own data folder in the source tree
 const char* testModules();         // the loadable modules the registry tests find

@@ -1,7 +1,8 @@
 #pragma once
 // Names as users hand them to the programs (a file's name may hold any byte but a slash and a zero), one of each kind
 // of character, with how every line the programs print and every alert the window shows gives them: well-formed
-// printable UTF-8 as it is, every other byte and each byte of a character that acts on the line as \xHH.
+// printable UTF-8 as it is, every other byte and each byte of a character that acts on the line or hides on it as
+// \xHH. All of them joined by spaces, with an extension, still fit the 255 bytes of one file's name.
 
 #include <string>
 
@@ -34,6 +35,12 @@ inline const ForeignName kForeignNames[] = {
     {"a left-to-right isolate", "iso\xe2\x81\xa6late", "iso\\xe2\\x81\\xa6late"},
     {"a right-to-left mark", "mark\xe2\x80\x8f", "mark\\xe2\\x80\\x8f"},
     {"an Arabic letter mark", "alm\xd8\x9c", "alm\\xd8\\x9c"},
+    {"a byte-order mark", "\xef\xbb\xbf" "bom", "\\xef\\xbb\\xbfbom"},
+    {"a zero-width space", "zw\xe2\x80\x8bsp", "zw\\xe2\\x80\\x8bsp"},
+    {"a zero-width joiner", "zw\xe2\x80\x8dj", "zw\\xe2\\x80\\x8dj"},
+    {"a word joiner", "w\xe2\x81\xa0j", "w\\xe2\\x81\\xa0j"},
+    {"a soft hyphen", "soft\xc2\xad", "soft\\xc2\\xad"},
+    {"a tag character", "tag\xf3\xa0\x81\x81", "tag\\xf3\\xa0\\x81\\x81"},
     {"well-formed Latin", "M\xc3\xbcller", "M\xc3\xbcller"},
     {"CJK", "\xe6\x9b\xb2\xe7\x9b\xae", "\xe6\x9b\xb2\xe7\x9b\xae"},
     {"an emoji", "keys \xf0\x9f\x8e\xb9", "keys \xf0\x9f\x8e\xb9"},

@@ -3,6 +3,8 @@
 //   bankgen <output folder>
 //   bankgen --common-layout <output folder>
 
+#include "filewriter/printable.h"
+#include "filewriter/shown_output.h"
 #include "tools/bankgen/BankFiles.h"
 #include "tools/bankgen/BankLayout.h"
 #include "tools/bankgen/ProgramSet.h"
@@ -17,14 +19,15 @@ int main(int argc, char** argv)
 {
     const bool commonLayout = argc == 3 && std::strcmp(argv[1], "--common-layout") == 0;
     if (argc != 2 && !commonLayout) {
-        std::fprintf(stderr, "usage: bankgen [--common-layout] <output folder>\n");
+        filewriter::print(stderr, "usage: bankgen [--common-layout] <output folder>\n");
         return 2;
     }
     std::filesystem::path folder(argv[argc - 1]);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        std::fprintf(stderr, "bankgen: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+        filewriter::print(stderr, "bankgen: cannot create %s: %s\n",
+                          filewriter::printable(folder.string()).c_str(), error.message().c_str());
         return 1;
     }
     const std::span<const bankgen::BankFile> files =
@@ -33,7 +36,8 @@ int main(int argc, char** argv)
     for (const bankgen::BankFile& file : files) {
         bankgen::ProgramSet set = bankgen::buildProgramSet(file);
         if (!bankgen::writeBankFile(set, file, folder)) {
-            std::fprintf(stderr, "bankgen: cannot write %s\n", (folder / file.fileName).c_str());
+            filewriter::print(stderr, "bankgen: cannot write %s\n",
+                              filewriter::printable((folder / file.fileName).string()).c_str());
             return 1;
         }
     }

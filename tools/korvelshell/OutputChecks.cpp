@@ -1,5 +1,7 @@
 #include "tools/korvelshell/OutputChecks.h"
 
+#include "filewriter/printable.h"
+#include "filewriter/shown_output.h"
 #include "platform/foundation/WriteTargetChecks.h"
 #include "tools/korvelshell/OfflineRender.h"
 #include "tools/korvelshell/SongRender.h"
@@ -33,7 +35,7 @@ bool checkSongSize(int descriptor, const std::string& wav, const std::string& so
                           warning)
                           .has_value();
     if (!warning.empty()) {
-        std::fprintf(stderr, "korvelshell: warning: %s\n", warning.c_str());
+        filewriter::print(stderr, "korvelshell: warning: %s\n", filewriter::printable(warning).c_str());
     }
     return fits;
 }

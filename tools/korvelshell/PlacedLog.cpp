@@ -1,5 +1,6 @@
 #include "tools/korvelshell/PlacedLog.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/shell/korvel_cmd_place.h"
 #include "sampler/src/sys/korvel_sys.h"
 
@@ -16,7 +17,7 @@ void writePlacedLine(int level, const char* message, void*)
         return;
     }
     const std::string place = korvel_cmd::placeOfCommand();
-    std::fprintf(stderr, "%s%s\n", line, place.empty() ? "" : (" (" + place + ")").c_str());
+    filewriter::put(stderr, std::string(line) + (place.empty() ? "" : " (" + place + ")") + "\n");
     std::fflush(stderr);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/korvelshell/SongRender.h"
 
 #include "filewriter/printable.h"
+#include "filewriter/shown_output.h"
 
 #include "sampler/src/synth/korvel_synth_midi.h"
 #include "sampler/src/voice/korvel_voice.h"
@@ -58,8 +59,8 @@ bool load(const std::string& path, MusicSequence& sequence, std::string& error)
         return false;
     }
     if (!fault.empty()) {
-        std::fprintf(stderr, "korvelshell: warning: the MIDI file '%s' %s; it plays as far as it is whole\n",
-                     filewriter::printable(path).c_str(), fault.c_str());
+        filewriter::print(stderr, "korvelshell: warning: the MIDI file '%s' %s; it plays as far as it is whole\n",
+                          filewriter::printable(path).c_str(), fault.c_str());
     }
     return true;
 }

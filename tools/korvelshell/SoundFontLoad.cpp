@@ -1,6 +1,7 @@
 #include "tools/korvelshell/SoundFontLoad.h"
 
 #include "filewriter/printable.h"
+#include "filewriter/shown_output.h"
 
 #include "sampler/src/sys/korvel_sys.h"
 
@@ -90,8 +91,8 @@ bool loadSoundFont(korvel_synth_t* synth, const std::string& path, std::string& 
     korvel_set_log_function(KORVEL_WARN, held.show, nullptr);
     korvel_set_log_function(KORVEL_ERR, previous, nullptr);
     if (held.count > SHOWN_WARNINGS) {
-        std::fprintf(stderr, "korvelshell: warning: the SoundFont '%s' gave %d more warnings like these\n",
-                     filewriter::printable(path).c_str(), held.count - SHOWN_WARNINGS);
+        filewriter::print(stderr, "korvelshell: warning: the SoundFont '%s' gave %d more warnings like these\n",
+                          filewriter::printable(path).c_str(), held.count - SHOWN_WARNINGS);
     }
     if (!loaded) {
         error = "its content is damaged or of a kind this program does not read";

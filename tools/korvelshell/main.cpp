@@ -26,6 +26,7 @@
 #include "filewriter/printable.h"
 #include "filewriter/regular_file.h"
 #include "filewriter/run_inputs.h"
+#include "filewriter/shown_output.h"
 #include "platform/foundation/ExitStatus.h"
 #include "platform/foundation/StandardOutput.h"
 #include "sampler/src/shell/korvel_cmd.h"
@@ -83,14 +84,14 @@ constexpr const char* kUsage =
 // as \xHH, so that the line stays one.
 void say(const std::string& text)
 {
-    std::fprintf(stderr, "korvelshell: %s\n", filewriter::printable(text).c_str());
+    filewriter::print(stderr, "korvelshell: %s\n", filewriter::printable(text).c_str());
 }
 
 // A refusal of the command line: what was wrong, then the usage.
 int usage(const std::string& error)
 {
     say(error);
-    std::fputs(kUsage, stderr);
+    filewriter::put(stderr, kUsage);
     return foundation::kExitUsage;
 }
 
@@ -256,9 +257,10 @@ void setSampleRate(korvel_settings_t* settings, double rate)
         double lowest = 0.0;
         double highest = 0.0;
         korvel_settings_getnum_range(settings, "synth.sample-rate", &lowest, &highest);
-        std::fprintf(stderr, "korvelshell: warning: the synthesizer takes sample rates from %g to %g Hz; using %g Hz "
-                             "instead of %g Hz\n",
-                     lowest, highest, used, rate);
+        filewriter::print(stderr,
+                          "korvelshell: warning: the synthesizer takes sample rates from %g to %g Hz; using %g Hz "
+                          "instead of %g Hz\n",
+                          lowest, highest, used, rate);
     }
 }
 
@@ -266,12 +268,13 @@ void setSampleRate(korvel_settings_t* settings, double rate)
 void reportSound(const Options& options, const korvelshell::OfflineRender& render)
 {
     if (!options.wav.empty()) {
-        std::fprintf(stderr, "korvelshell: wrote %.2f s of sound (%ld frames at %g Hz) into '%s'\n",
-                     static_cast<double>(render.framesWritten()) / render.sampleRate(), render.framesWritten(),
-                     render.sampleRate(), filewriter::printable(options.wav).c_str());
+        filewriter::print(stderr, "korvelshell: wrote %.2f s of sound (%ld frames at %g Hz) into '%s'\n",
+                          static_cast<double>(render.framesWritten()) / render.sampleRate(), render.framesWritten(),
+                          render.sampleRate(), filewriter::printable(options.wav).c_str());
     } else if (render.framesRendered() > 0) {
-        std::fprintf(stderr, "korvelshell: rendered %.2f s of sound and kept none of it: no -o out.wav was given\n",
-                     static_cast<double>(render.framesRendered()) / render.sampleRate());
+        filewriter::print(stderr,
+                          "korvelshell: rendered %.2f s of sound and kept none of it: no -o out.wav was given\n",
+                          static_cast<double>(render.framesRendered()) / render.sampleRate());
     }
 }
 
@@ -289,7 +292,7 @@ int run(const Options& options, bool song, int answers)
     }
     library.synth = new_korvel_synth(library.settings);
     if (library.synth == nullptr) {
-        std::fprintf(stderr, "korvelshell: the synthesizer could not be created\n");
+        filewriter::print(stderr, "korvelshell: the synthesizer could not be created\n");
         return foundation::kExitFailed;
     }
     if (std::string cause; !korvelshell::loadSoundFont(library.synth, options.soundfont, cause)) {
@@ -370,11 +373,11 @@ int main(int argc, char** argv)
         return usage(error);
     }
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        filewriter::put(stdout, kUsage);
         return foundation::kExitSucceeded;
     }
     if (options.version) {
-        std::printf("korvelshell %s\n", TUNEDECK_VERSION);
+        filewriter::print(stdout, "korvelshell %s\n", TUNEDECK_VERSION);
         return foundation::kExitSucceeded;
     }
     const bool song = !options.commands.empty() && isSong(options.commands);
@@ -386,7 +389,8 @@ int main(int argc, char** argv)
     // From here on the library prints; what it prints goes to standard error, and standard output keeps the answers.
     std::FILE* answers = foundation::divertStandardOutput(STDERR_FILENO);
     if (answers == nullptr) {
-        std::fprintf(stderr, "korvelshell: cannot keep standard output for the answers: %s\n", std::strerror(errno));
+        filewriter::print(stderr,
+                          "korvelshell: cannot keep standard output for the answers: %s\n", std::strerror(errno));
         return foundation::kExitFailed;
     }
     const int status = run(options, song, fileno(answers));

@@ -1,5 +1,6 @@
 #include "sampler/src/bank/korvel_defsfont.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/bank/korvel_bank_memory.h"
 #include "sampler/src/bank/korvel_defsfont_index.h"
 #include "sampler/src/bank/korvel_sample.h"
@@ -345,7 +346,7 @@ void print_samples(korvel_defsfont_t* sfont)
 {
     for (korvel_list_t* cell = sfont->sample; cell != nullptr; cell = cell->next) {
         auto* sample = static_cast<korvel_sample_t*>(cell->data);
-        std::printf("%s, ", sample->name_buf);
+        filewriter::print(stdout, "%s, ", sample->name_buf);
     }
 }
 
@@ -353,14 +354,14 @@ void print_instruments(korvel_defsfont_t* sfont)
 {
     for (korvel_list_t* cell = sfont->inst; cell != nullptr; cell = cell->next) {
         auto* inst = static_cast<korvel_inst_t*>(cell->data);
-        std::printf("%s, ", inst->name_buf);
+        filewriter::print(stdout, "%s, ", inst->name_buf);
     }
 }
 
 void print_presets(korvel_defsfont_t* sfont)
 {
     for (korvel_defpreset_t* preset = sfont->preset; preset != nullptr; preset = preset->next) {
-        std::printf("%s, ", preset->name_buf);
+        filewriter::print(stdout, "%s, ", preset->name_buf);
     }
 }
 

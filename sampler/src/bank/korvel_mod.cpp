@@ -1,5 +1,6 @@
 #include "sampler/src/bank/korvel_mod.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/bank/korvel_gen.h"
 #include "sampler/src/sys/korvel_sys.h"
 
@@ -179,25 +180,26 @@ int korvel_mod_test_identity(const korvel_mod_t* a, const korvel_mod_t* b)
 
 void korvel_dump_modulator(const korvel_mod_t* mod)
 {
-    std::printf("Quelle: ");
+    filewriter::print(stdout, "Quelle: ");
     const char* src = source_name(mod->src1, mod->flags1);
     if (src == nullptr) {
-        std::printf("'MIDI Controller #%i'", mod->src1);
+        filewriter::print(stdout, "'MIDI Controller #%i'", mod->src1);
     } else if (*src == '\0') {
-        std::printf("(Unknown: %i)", mod->src1);
+        filewriter::print(stdout, "(Unknown: %i)", mod->src1);
     } else {
-        std::printf("%s", src);
+        filewriter::print(stdout, "%s", src);
     }
-    std::printf("%s", (mod->flags1 & KORVEL_MOD_NEGATIVE) ? " negativ " : " positiv ");
-    std::printf("%s", (mod->flags1 & KORVEL_MOD_BIPOLAR) ? " bipolar " : " unipolar ");
-    std::printf("-> ");
+    filewriter::print(stdout, "%s", (mod->flags1 & KORVEL_MOD_NEGATIVE) ? " negativ " : " positiv ");
+    filewriter::print(stdout, "%s", (mod->flags1 & KORVEL_MOD_BIPOLAR) ? " bipolar " : " unipolar ");
+    filewriter::print(stdout, "-> ");
     const char* dest = dest_name(mod->dest);
     if (dest == nullptr) {
-        std::printf("Ziel %i", mod->dest);
+        filewriter::print(stdout, "Ziel %i", mod->dest);
     } else {
-        std::printf("%s", dest);
+        filewriter::print(stdout, "%s", dest);
     }
-    std::printf(", Wert: %f flags: %i src2: %i flags2: %i\n", mod->amount, mod->flags1, mod->src2, mod->flags2);
+    filewriter::print(stdout,
+                      ", Wert: %f flags: %i src2: %i flags2: %i\n", mod->amount, mod->flags1, mod->src2, mod->flags2);
 }
 
 const char* mod_verbose(int src)

@@ -1,6 +1,7 @@
 #include "sampler/src/bank/korvel_sf2_import.h"
 
 #include "filewriter/regular_file.h"
+#include "filewriter/shown_output.h"
 #include "sampler/src/bank/korvel_bank_memory.h"
 #include "sampler/src/bank/korvel_sample.h"
 #include "sampler/src/bank/korvel_sfload.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -60,7 +62,7 @@ bool load_sampledata(korvel_defsfont_t* sfont)
     }
     bool ok = false;
     if (std::fseek(f, static_cast<long>(sfont->samplepos), SEEK_SET) != 0) {
-        std::perror("error");
+        filewriter::print(stderr, "error: %s\n", std::strerror(errno));
         korvel_log(KORVEL_ERR, "Failed to seek position in data file");
     } else if ((sfont->sampledata = korvel_sample_data_new(sfont->samplesize)) == nullptr) {
         korvel_log(KORVEL_ERR, "Out of memory");
@@ -349,7 +351,8 @@ int load(korvel_defsfont_t* sfont, const char* file)
         !import_instruments(sfont, *sf, made) || !import_presets(sfont, *sf, made)) {
         return -1;
     }
-    std::printf("Soundfont Synthesizer: Die Datenstrukturen für einen Soundfont wurden initialisiert. \n");
+    filewriter::print(stdout,
+                      "Soundfont Synthesizer: Die Datenstrukturen für einen Soundfont wurden initialisiert. \n");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "sampler/src/bank/korvel_sfload.h"
 
 #include "filewriter/regular_file.h"
+#include "filewriter/shown_output.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
 #include "sampler/src/sys/korvel_sys.h"
@@ -81,9 +82,9 @@ void report(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stdout, format, args);
+    filewriter::vprint(stdout, format, args);
     va_end(args);
-    std::fputc('\n', stdout);
+    filewriter::put(stdout, "\n");
 }
 
 struct chunk_t {

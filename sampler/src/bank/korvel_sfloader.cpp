@@ -1,5 +1,6 @@
 #include "sampler/src/bank/korvel_sfloader.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/bank/korvel_defsfont.h"
 #include "sampler/src/bank/korvel_sf2_import.h"
 #include "sampler/src/sys/korvel_sys.h"
@@ -43,7 +44,7 @@ korvel_sfont_t* korvel_defsfloader_load(korvel_sfloader_t*, const char* filename
         delete_korvel_defsfont(bank);
         return nullptr;
     }
-    std::printf("Soundfont Synthesizer: Die Soundfontstrukturen wurden erstellt. \n");
+    filewriter::print(stdout, "Soundfont Synthesizer: Die Soundfontstrukturen wurden erstellt. \n");
     return sfont;
 }
 

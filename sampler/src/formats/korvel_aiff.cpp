@@ -2,6 +2,7 @@
 
 #include "filewriter/file_writer.h"
 #include "filewriter/regular_file.h"
+#include "filewriter/shown_output.h"
 #include "sampler/src/sys/korvel_sys.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
@@ -1023,7 +1024,7 @@ char* AIFF_GetAttribute(AIFF_Handle* h, int id)
 
 void AIFF_AssertionFailed(const char* what, const char* file, int line)
 {
-    std::fprintf(stderr, "%s: assertion at %s:%d failed\n", what, file, line);
+    filewriter::print(stderr, "%s: assertion at %s:%d failed\n", what, file, line);
     std::fflush(stderr);
     std::abort();
 }

@@ -1,6 +1,7 @@
 #include "sampler/src/formats/korvel_aiff_export.h"
 
 #include "filewriter/file_writer.h"
+#include "filewriter/shown_output.h"
 #include "filewriter/temporaries.h"
 #include "sampler/src/formats/korvel_export_file.h"
 #include "sampler/src/sys/korvel_sys.h"
@@ -44,13 +45,13 @@ AIFF_Handle* open_and_examine(const char* path, uint64_t* frames, int* channels,
     marker1 = marker2 = sampleLen = 0;
     AIFF_Handle* file = AIFF_OpenFile(path, F_RDONLY);
     if (file == nullptr) {
-        std::printf("ERROR: File '%s' could not be opened.\n", path != nullptr ? path : "");
+        filewriter::print(stdout, "ERROR: File '%s' could not be opened.\n", path != nullptr ? path : "");
         return nullptr;
     }
     double rate = 0;
     int bytes = 0;
     if (AIFF_GetAudioFormat(file, frames, channels, &rate, bits, &bytes) < 1) {
-        std::printf("ERROR: The audio format could not be read.");
+        filewriter::print(stdout, "ERROR: The audio format could not be read.");
         AIFF_CloseFile(file);
         return nullptr;
     }
@@ -62,7 +63,7 @@ AIFF_Handle* open_and_examine(const char* path, uint64_t* frames, int* channels,
         if (AIFF_ReadMarker(file, &id, &position, nullptr) == 1) {
             marker2 = static_cast<int>(position);
             if (warn_extra) {
-                std::printf("WARNING: Unsupported additional markers in audio file. Ignoring.");
+                filewriter::print(stdout, "WARNING: Unsupported additional markers in audio file. Ignoring.");
             }
         }
     }
@@ -101,7 +102,7 @@ template <typename In, typename Out, typename Convert>
 int split(const char* left_path, const char* right_path, const In* data, size_t frames, Convert convert)
 {
     if (!write_channel<In, Out>(left_path, data, frames, 0, convert)) {
-        std::printf("ERROR: The file for left channel could not be opened.");
+        filewriter::print(stdout, "ERROR: The file for left channel could not be opened.");
         return -1;
     }
     return write_channel<In, Out>(right_path, data, frames, 1, convert) ? 0 : -1;
@@ -160,7 +161,7 @@ int write_aiff(filewriter::file& temp, const void* samples, int count, int chann
         ok = ok && AIFF_WriteMarker(file, static_cast<uint64_t>(loop_end), "loop end") == 1 &&
              AIFF_EndWritingMarkers(file) == 1;
         if (!ok) {
-            std::printf("ERROR: Could not set loop markers!.");
+            filewriter::print(stdout, "ERROR: Could not set loop markers!.");
         }
     }
     return AIFF_CloseFile(file) == 1 ? 0 : failed();
@@ -176,7 +177,7 @@ uint64_t aiff_bytes(long long points)
 // written, 0 when there is nothing to write, -1 with an error logged.
 int export_sample(korvel_sample_t* sample, const char* folder)
 {
-    std::printf("%s\n", export_folder);
+    filewriter::print(stdout, "%s\n", export_folder);
     if (sample == nullptr || sample->data == nullptr) {
         return 0;
     }
@@ -217,7 +218,7 @@ int export_sample(korvel_sample_t* sample, const char* folder)
     while (true) {
         std::snprintf(sampleName, sizeof sampleName, "%d", sampleNumber);
         sampleNumber++;
-        std::printf("%s/%s\n", export_folder, sampleName);
+        filewriter::print(stdout, "%s/%s\n", export_folder, sampleName);
         char name[sizeof sampleName + 4];
         std::snprintf(name, sizeof name, "%s.aif", sampleName);
         const int error = filewriter::commit_new(temp, name);
@@ -338,13 +339,13 @@ int convertToMonoFiles(const char* aiff_path, const char* folder, const char* na
     char left_path[NAME_SIZE];
     char right_path[NAME_SIZE];
     if (channels != 2) {
-        std::printf("ERROR: The channel count of the file is not supported.");
+        filewriter::print(stdout, "ERROR: The channel count of the file is not supported.");
         AIFF_CloseFile(file);
         return -1;
     }
     if (folder == nullptr || name == nullptr || !join(left_path, folder, name, " (L).pcm") ||
         !join(right_path, folder, name, " (R).pcm")) {
-        std::printf("ERROR: The file for left channel could not be opened.");
+        filewriter::print(stdout, "ERROR: The file for left channel could not be opened.");
         AIFF_CloseFile(file);
         return -1;
     }
@@ -353,10 +354,10 @@ int convertToMonoFiles(const char* aiff_path, const char* folder, const char* na
     if (sample_bits == 32) {
         auto* data = new (std::nothrow) float[count + 1];
         if (data == nullptr) {
-            std::printf("ERROR: Could not allocate sample buffer.");
+            filewriter::print(stdout, "ERROR: Could not allocate sample buffer.");
             result = -1;
         } else if (static_cast<size_t>(AIFF_ReadSamplesFloat(file, data, static_cast<int>(count))) != count) {
-            std::printf("ERROR: The file could not be read completely.");
+            filewriter::print(stdout, "ERROR: The file could not be read completely.");
             result = -1;
         } else if (bits == 32) {
             result = split<float, float>(left_path, right_path, data, frames, [](float v) { return v; });
@@ -367,10 +368,10 @@ int convertToMonoFiles(const char* aiff_path, const char* folder, const char* na
     } else if (sample_bits == 16) {
         auto* data = new (std::nothrow) int16_t[count + 1];
         if (data == nullptr) {
-            std::printf("ERROR: Could not allocate sample buffer.");
+            filewriter::print(stdout, "ERROR: Could not allocate sample buffer.");
             result = -1;
         } else if (static_cast<size_t>(AIFF_ReadSamples(file, data, count * 2)) != count * 2) {
-            std::printf("ERROR: The file could not be read completely.");
+            filewriter::print(stdout, "ERROR: The file could not be read completely.");
             result = -1;
         } else if (bits == 16) {
             result = split<int16_t, int16_t>(left_path, right_path, data, frames, [](int16_t v) { return v; });
@@ -427,7 +428,8 @@ int loadAiffFile(const char* path)
     if (channels == 2 && (bits == 32 || bits == 16)) {
         auto* data = new (std::nothrow) float[2 * n + 1];
         if (data == nullptr) {
-            std::printf(bits == 32 ? "ERROR: TCould not allocate sample buffer." : "ERROR: Could not allocate sample buffer.");
+            filewriter::print(stdout, bits == 32 ? "ERROR: TCould not allocate sample buffer."
+                                                 : "ERROR: Could not allocate sample buffer.");
             ok = false;
         } else {
             int got = 0;
@@ -442,14 +444,14 @@ int loadAiffFile(const char* path)
                 delete[] shorts;
             }
             if (got < 0 || static_cast<size_t>(got) != 2 * n) {
-                std::printf("ERROR: The file could not be read completely.");
+                filewriter::print(stdout, "ERROR: The file could not be read completely.");
                 ok = false;
             } else {
                 left = new (std::nothrow) float[n + 1];
                 right = new (std::nothrow) float[n + 1];
                 if (left == nullptr || right == nullptr) {
-                    std::printf(left == nullptr ? "ERROR: Could not allocate left buffer."
-                                                : "ERROR: Could not allocate right buffer.");
+                    filewriter::print(stdout, left == nullptr ? "ERROR: Could not allocate left buffer."
+                                                              : "ERROR: Could not allocate right buffer.");
                     ok = false;
                 } else {
                     for (size_t i = 0; i < n; i++) {
@@ -465,10 +467,10 @@ int loadAiffFile(const char* path)
         auto* shorts = new (std::nothrow) int16_t[n + 1];
         left = new (std::nothrow) float[n + 1];
         if (shorts == nullptr || left == nullptr) {
-            std::printf("ERROR: Could not allocate sample buffer.");
+            filewriter::print(stdout, "ERROR: Could not allocate sample buffer.");
             ok = false;
         } else if (static_cast<size_t>(AIFF_ReadSamples(file, shorts, 2 * n)) != 2 * n) {
-            std::printf("ERROR: The file could not be read completely.");
+            filewriter::print(stdout, "ERROR: The file could not be read completely.");
             ok = false;
         } else {
             for (size_t i = 0; i < n; i++) {

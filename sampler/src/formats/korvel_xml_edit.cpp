@@ -1,5 +1,6 @@
 #include "sampler/src/formats/korvel_xml_edit.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/bank/korvel_defsfont.h"
 #include "sampler/src/bank/korvel_sample.h"
 #include "sampler/src/sys/korvel_sys.h"
@@ -28,7 +29,7 @@ constexpr size_t EDIT_NAME_MAX = 20;
 
 void unknown(const char* element)
 {
-    std::printf("WARNUNG: Unbekannter XML Tag '%s'.\n", element);
+    filewriter::print(stdout, "WARNUNG: Unbekannter XML Tag '%s'.\n", element);
 }
 
 korvel_defsfont_t* first_bank(korvel_synth_t* synth)
@@ -42,8 +43,8 @@ korvel_defsfont_t* first_bank(korvel_synth_t* synth)
 template <typename Zone> void edit_global(Zone* zone, const XML_Char** atts)
 {
     if (zone == nullptr) {
-        std::printf("WARNUNG: Es wird versucht Parameter der globalen Zone zu setzen, eine globale Zone ist jedoch "
-                    "nicht definiert.");
+        filewriter::print(stdout, "WARNUNG: Es wird versucht Parameter der globalen Zone zu setzen, eine globale Zone "
+                                  "ist jedoch nicht definiert.");
         return;
     }
     global_zone_attributes(zone, atts, nullptr);
@@ -60,7 +61,7 @@ void edit_zone(Owner* owner, const XML_Char** atts, int& current, Find find_zone
     }
     auto* zone = find_zone(owner, current);
     if (zone == nullptr) {
-        std::printf("FEHLER: Zone darf nicht NULL sein.");
+        filewriter::print(stdout, "FEHLER: Zone darf nicht NULL sein.");
         return;
     }
     for (int i = 0; atts[i] != nullptr; i += 2) {
@@ -68,7 +69,7 @@ void edit_zone(Owner* owner, const XML_Char** atts, int& current, Find find_zone
             zone->id = to_int(atts[i + 1]);
         } else if (is(atts[i], "name")) {
             if (!korvel_xml::set_zone_name(zone, atts[i + 1])) {
-                std::printf("FEHLER: Nicht genügend Speicher zum Setzen eines Namens.\n");
+                filewriter::print(stdout, "FEHLER: Nicht genügend Speicher zum Setzen eines Namens.\n");
             }
         } else {
             zone_range_attribute(zone, atts[i], atts[i + 1]);
@@ -85,8 +86,8 @@ template <typename Zone, typename Find> void edit_modulator(Zone* zone, const XM
     }
     korvel_mod_t* mod = find_mod(zone, current);
     if (mod == nullptr) {
-        std::printf("WARNUNG: Es wird versucht die Parameter eines Modulators zu setzen, welcher jedoch vorher nicht "
-                    "definiert worden ist.");
+        filewriter::print(stdout, "WARNUNG: Es wird versucht die Parameter eines Modulators zu setzen, welcher jedoch "
+                                  "vorher nicht definiert worden ist.");
         return;
     }
     for (int i = 0; atts[i] != nullptr; i += 2) {
@@ -100,7 +101,7 @@ void XMLCALL soundbank_edit(void* data, const XML_Char* element, const XML_Char*
         return;
     }
     if (is(element, "soundbank")) {
-        std::printf("<soundbank>");
+        filewriter::print(stdout, "<soundbank>");
     } else if (!is(element, "meta")) {
         unknown(element);
     }
@@ -167,7 +168,7 @@ template <typename Kind> void XMLCALL owner_edit(void* data, const XML_Char* ele
         },
         [sfont](typename Kind::zone_t* zone, const XML_Char** a) {
             if (Kind::target(zone) == nullptr) {
-                std::printf("%s", Kind::missing_target);
+                filewriter::print(stdout, "%s", Kind::missing_target);
             } else {
                 korvel_xml::link_attributes<Kind>(sfont, zone, a, true);
             }
@@ -181,14 +182,14 @@ void XMLCALL sample_edit(void* data, const XML_Char* element, const XML_Char** a
         return;
     }
     if (is(element, "samples")) {
-        std::printf("<samples>");
+        filewriter::print(stdout, "<samples>");
         return;
     }
     if (!is(element, "sample")) {
         unknown(element);
         return;
     }
-    std::printf("<sample>");
+    filewriter::print(stdout, "<sample>");
     for (int i = 0; atts[i] != nullptr; i += 2) {
         if (is(atts[i], "uid")) {
             current_sample_id = to_int(atts[i + 1]);
@@ -196,13 +197,13 @@ void XMLCALL sample_edit(void* data, const XML_Char* element, const XML_Char** a
     }
     korvel_sample_t* sample = korvel_defsfont_get_sample_by_id(sfont, static_cast<unsigned int>(current_sample_id));
     if (sample == nullptr) {
-        std::printf("FEHLER: Sample darf nicht NULL sein.");
+        filewriter::print(stdout, "FEHLER: Sample darf nicht NULL sein.");
         return;
     }
     for (int i = 0; atts[i] != nullptr; i += 2) {
         const char* key = atts[i];
         const char* value = atts[i + 1];
-        std::printf("%s='%s' ", key, value);
+        filewriter::print(stdout, "%s='%s' ", key, value);
         if (is(key, "uid")) {
             sample->uid = static_cast<unsigned int>(to_int(value));
         } else if (is(key, "name")) {
@@ -215,7 +216,7 @@ void XMLCALL sample_edit(void* data, const XML_Char* element, const XML_Char** a
             }
         } else if (is(key, "subpath")) {
             if (!korvel_xml::safe_subpath(value)) {
-                std::printf("ERROR: The sample path '%s' leaves the resources folder.", value);
+                filewriter::print(stdout, "ERROR: The sample path '%s' leaves the resources folder.", value);
                 continue;
             }
             char* copy = strdup(value);
@@ -252,7 +253,7 @@ int edit(korvel_synth_t* synth, int& current, unsigned int uid, const char* text
 {
     korvel_defsfont_t* sfont = first_bank(synth);
     if (sfont == nullptr || !exists(sfont, uid)) {
-        std::printf(missing, static_cast<int>(uid));
+        filewriter::print(stdout, missing, static_cast<int>(uid));
         return 0;
     }
     current = static_cast<int>(uid);

@@ -1,6 +1,7 @@
 #include "sampler/src/formats/korvel_xml_parse.h"
 
 #include "filewriter/regular_file.h"
+#include "filewriter/shown_output.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
 #include <sys/stat.h>
@@ -30,8 +31,8 @@ void XMLCALL nested_start(void* user, const XML_Char* element, const XML_Char** 
 {
     auto* run = static_cast<parse_run*>(user);
     if (++run->depth > KORVEL_XML_DEPTH_LIMIT) {
-        std::printf("The sound bank nests its elements more than %d deep; the rest of it is not read.\n",
-                    KORVEL_XML_DEPTH_LIMIT);
+        filewriter::print(stdout, "The sound bank nests its elements more than %d deep; the rest of it is not read.\n",
+                          KORVEL_XML_DEPTH_LIMIT);
         XML_StopParser(run->parser, XML_FALSE);
         return;
     }
@@ -59,7 +60,8 @@ XML_Parser make_parser(parse_run& run, void* data, XML_StartElementHandler start
 
 void print_error(XML_Parser parser, const char* format)
 {
-    std::printf(format, static_cast<int>(XML_GetCurrentLineNumber(parser)), XML_ErrorString(XML_GetErrorCode(parser)));
+    filewriter::print(stdout, format, static_cast<int>(XML_GetCurrentLineNumber(parser)),
+                      XML_ErrorString(XML_GetErrorCode(parser)));
 }
 
 } // namespace
@@ -194,12 +196,12 @@ int parse_file(const char* path, void* data, XML_StartElementHandler start, cons
     struct stat info {};
     if (file != nullptr && (::fstat(fileno(file), &info) != 0 || info.st_size > KORVEL_XML_FILE_LIMIT)) {
         std::fclose(file);
-        std::printf("File '%s' is larger than %ld bytes.\n", path, KORVEL_XML_FILE_LIMIT);
+        filewriter::print(stdout, "File '%s' is larger than %ld bytes.\n", path, KORVEL_XML_FILE_LIMIT);
         XML_ParserFree(parser);
         return 0;
     }
     if (file == nullptr) {
-        std::printf(missing, path != nullptr ? path : "");
+        filewriter::print(stdout, missing, path != nullptr ? path : "");
         XML_ParserFree(parser);
         return 0;
     }
@@ -210,7 +212,7 @@ int parse_file(const char* path, void* data, XML_StartElementHandler start, cons
         const size_t n = std::fread(block, 1, sizeof block, file);
         if (n == 0) {
             if (std::ferror(file) || parsed == 0) {
-                std::printf("%s", empty);
+                filewriter::print(stdout, "%s", empty);
             } else if (XML_Parse(parser, block, 0, 1) == XML_STATUS_ERROR) {
                 print_error(parser, "FEHLER: XML Parser %d:\n%s\n");
             }
@@ -255,7 +257,7 @@ korvel_defsfont_t* bank_of(void* data)
 {
     auto* sfont = static_cast<korvel_defsfont_t*>(data);
     if (sfont == nullptr) {
-        std::printf("FEHLER: Soundfont darf nicht NULL sein.");
+        filewriter::print(stdout, "FEHLER: Soundfont darf nicht NULL sein.");
     }
     return sfont;
 }

@@ -4,6 +4,7 @@
 // Thread contract: control thread only; the handlers work on the process-wide current numbers.
 #pragma once
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/bank/korvel_defsfont.h"
 #include "sampler/src/bank/korvel_gen.h"
 #include "sampler/src/bank/korvel_mod.h"
@@ -178,7 +179,7 @@ template <typename Kind> typename Kind::owner_t* current_owner(korvel_defsfont_t
 {
     auto* owner = Kind::find(sfont, Kind::current_owner());
     if (owner == nullptr) {
-        std::printf("%s", Kind::missing_owner);
+        filewriter::print(stdout, "%s", Kind::missing_owner);
     }
     return owner;
 }
@@ -190,7 +191,7 @@ void zone_child(typename Kind::zone_t* zone, const char* element, const XML_Char
                 Link link)
 {
     if (zone == nullptr) {
-        std::printf("FEHLER: Zone darf nicht NULL sein.");
+        filewriter::print(stdout, "FEHLER: Zone darf nicht NULL sein.");
         return;
     }
     if (is(element, Kind::generator)) {
@@ -217,7 +218,7 @@ void link_attributes(korvel_defsfont_t* sfont, typename Kind::zone_t* zone, cons
         }
         auto* target = Kind::find_target(sfont, uid);
         if (target == nullptr) {
-            std::printf("%s", Kind::target_not_in_pool);
+            filewriter::print(stdout, "%s", Kind::target_not_in_pool);
         } else {
             Kind::target(zone) = target;
         }

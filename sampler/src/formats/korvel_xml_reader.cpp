@@ -1,6 +1,7 @@
 #include "sampler/src/formats/korvel_xml_reader.h"
 
 #include "filewriter/regular_file.h"
+#include "filewriter/shown_output.h"
 #include "sampler/src/bank/korvel_bank_memory.h"
 #include "sampler/src/sys/korvel_file_limits.h"
 
@@ -59,7 +60,8 @@ int run_pass(const char* file, korvel_defsfont_t* sfont, XML_StartElementHandler
 bool take(int& count, int limit, const char* kind)
 {
     if (count >= limit) {
-        std::printf("WARNING: The sound bank holds more than %d %s; the rest of them is not read.\n", limit, kind);
+        filewriter::print(stdout, "WARNING: The sound bank holds more than %d %s; the rest of them is not read.\n",
+                          limit, kind);
         korvel_xml::stop_pass();
         return false;
     }
@@ -71,7 +73,7 @@ void print_pool_names(korvel_list_t* pool, const char* (*name_of)(void*))
 {
     for (korvel_list_t* p = pool; p != nullptr; p = p->next) {
         const char* name = name_of(p->data);
-        std::printf("%s, ", name != nullptr ? name : "");
+        filewriter::print(stdout, "%s, ", name != nullptr ? name : "");
     }
 }
 
@@ -79,16 +81,16 @@ void print_pool_names(korvel_list_t* pool, const char* (*name_of)(void*))
 bool sample_path(const char* subpath, char (&path)[KORVEL_PATH_SIZE])
 {
     if (sharedInstance == nullptr) {
-        std::printf("ERROR: The shared synthesizer instance is undefined.");
+        filewriter::print(stdout, "ERROR: The shared synthesizer instance is undefined.");
         return false;
     }
     if (!korvel_xml::safe_subpath(subpath)) {
-        std::printf("ERROR: The sample path '%s' leaves the resources folder.", subpath);
+        filewriter::print(stdout, "ERROR: The sample path '%s' leaves the resources folder.", subpath);
         return false;
     }
     const int n = std::snprintf(path, sizeof path, "%s%s", sharedInstance->resource_path, subpath);
     if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
-        std::printf("ERROR: The sample path '%s' is too long.", subpath);
+        filewriter::print(stdout, "ERROR: The sample path '%s' is too long.", subpath);
         return false;
     }
     return true;
@@ -135,7 +137,7 @@ void XMLCALL sample_start(void* data, const XML_Char* element, const XML_Char** 
                 break;
             }
             if (korvel_load_sample(sample, path) == 0) {
-                std::printf("\nERROR: While loading sample file.");
+                filewriter::print(stdout, "\nERROR: While loading sample file.");
                 sample->valid = 0;
                 break;
             }
@@ -177,7 +179,7 @@ template <typename Zone> void new_modulator(Zone* zone, const XML_Char** atts, i
     }
     korvel_mod_t* mod = korvel_mod_new();
     if (mod == nullptr) {
-        std::printf("FEHLER: Modulator darf nicht NULL sein.");
+        filewriter::print(stdout, "FEHLER: Modulator darf nicht NULL sein.");
         return;
     }
     places.append(zone, mod);
@@ -219,7 +221,7 @@ void new_owner(preset_kind, korvel_defsfont_t* sfont, const XML_Char** atts)
         return;
     }
     if (atts[0] == nullptr) {
-        std::printf("FEHLER: Attribute für 'preset' dürfen nicht leer sein.");
+        filewriter::print(stdout, "FEHLER: Attribute für 'preset' dürfen nicht leer sein.");
     }
     owner_attributes<preset_kind>(preset, atts);
     if (korvel_defsfont_add_preset(sfont, preset) != 0) {
@@ -237,7 +239,7 @@ void new_owner(instrument_kind, korvel_defsfont_t* sfont, const XML_Char** atts)
     korvel_inst_t* inst = new_korvel_inst();
     if (inst == nullptr || korvel_defsfont_add_instrument(sfont, inst) != 0) {
         delete_korvel_inst(inst);
-        std::printf("%s", instrument_kind::missing_owner);
+        filewriter::print(stdout, "%s", instrument_kind::missing_owner);
         return;
     }
     places.owner_made(inst);
@@ -265,11 +267,11 @@ constexpr zone_names names_of(instrument_kind)
 void read_link(preset_kind, korvel_defsfont_t* sfont, korvel_preset_zone_t* zone, const XML_Char** atts)
 {
     if (atts[0] == nullptr) {
-        std::printf("FEHLER: Attribute für 'linstrument' dürfen nicht leer sein.");
+        filewriter::print(stdout, "FEHLER: Attribute für 'linstrument' dürfen nicht leer sein.");
     }
     korvel_xml::link_attributes<preset_kind>(sfont, zone, atts, false);
     if (zone->inst == nullptr) {
-        std::printf("%s", preset_kind::missing_target);
+        filewriter::print(stdout, "%s", preset_kind::missing_target);
     }
 }
 
@@ -310,7 +312,7 @@ template <typename Kind> void XMLCALL owner_start(void* data, const XML_Char* el
         }
         typename Kind::zone_t* zone = Kind::new_zone(names.global);
         if (zone == nullptr) {
-            std::printf("FEHLER: Zone darf nicht NULL sein.");
+            filewriter::print(stdout, "FEHLER: Zone darf nicht NULL sein.");
             return;
         }
         korvel_zones::set_global(owner, zone);
@@ -324,7 +326,7 @@ template <typename Kind> void XMLCALL owner_start(void* data, const XML_Char* el
         }
         typename Kind::zone_t* zone = Kind::new_zone(names.zone);
         if (zone == nullptr) {
-            std::printf("FEHLER: Zone darf nicht NULL sein.");
+            filewriter::print(stdout, "FEHLER: Zone darf nicht NULL sein.");
             return;
         }
         korvel_zones::add(owner, zone);
@@ -347,7 +349,9 @@ unsigned int korvel_load_sample(korvel_sample_t* sample, const char* path)
     // Only a regular file holds points: a folder (a subpath naming only "/Sounds/") is as good as missing.
     FILE* file = filewriter::fopen_regular(path);
     if (file == nullptr) {
-        std::printf("Soundfont Synthesizer: A wave file could not be imported, because it cannot be found:%s", path);
+        filewriter::print(stdout,
+                          "Soundfont Synthesizer: A wave file could not be imported, because it cannot be found:%s",
+                          path);
         return 0;
     }
     long bytes = -1;
@@ -369,12 +373,12 @@ unsigned int korvel_load_sample(korvel_sample_t* sample, const char* path)
     // One zero point past the end: the oscillator may read the play end itself.
     auto* data = static_cast<short*>(std::calloc(static_cast<size_t>(points) + 1, sizeof(short)));
     if (data == nullptr) {
-        std::printf("\nERROR: Could not allocate sample memory.");
+        filewriter::print(stdout, "\nERROR: Could not allocate sample memory.");
         std::fclose(file);
         return 0;
     }
     if (std::fread(data, sizeof(short), static_cast<size_t>(points), file) != static_cast<size_t>(points)) {
-        std::printf("\nERROR: While reading sample file.");
+        filewriter::print(stdout, "\nERROR: While reading sample file.");
         std::free(data);
         std::fclose(file);
         return 0;
@@ -449,7 +453,7 @@ int korvel_defsfont_load_xml(korvel_defsfont_t* sfont, const char* file)
     print_pool_names(sfont->inst, [](void* p) -> const char* { return static_cast<korvel_inst_t*>(p)->name; });
     korvel_defsfont_load_presets_from_file(sfont, file);
     for (korvel_defpreset_t* p = sfont->preset; p != nullptr; p = p->next) {
-        std::printf("%s, ", p->name != nullptr ? p->name : "");
+        filewriter::print(stdout, "%s, ", p->name != nullptr ? p->name : "");
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "sampler/src/formats/korvel_xml_writer.h"
 
 #include "filewriter/file_writer.h"
+#include "filewriter/shown_output.h"
 #include "sampler/src/bank/korvel_mod.h"
 #include "sampler/src/formats/korvel_export_file.h"
 #include "sampler/src/formats/korvelsynth_channel_setup.h"
@@ -137,7 +138,7 @@ public:
     const char* finish(size_t limit)
     {
         if (overflow_ || length_ >= limit) {
-            std::printf("FEHLER: Die Größe des Formatierungsbuffers wird überschritten.");
+            filewriter::print(stdout, "FEHLER: Die Größe des Formatierungsbuffers wird überschritten.");
             return nullptr;
         }
         return xml_buffer;
@@ -510,7 +511,7 @@ int korvel_defsfont_export_xml(korvel_defsfont_t* sfont, const char* path)
     filewriter::file temp;
     // begin refuses a null path itself.
     if (sfont == nullptr || !filewriter::begin(path, temp)) {
-        std::printf("Soundfont Synthesizer: Das Exportdateiformat konnte nicht erzeugt werden.");
+        filewriter::print(stdout, "Soundfont Synthesizer: Das Exportdateiformat konnte nicht erzeugt werden.");
         korvel_log(KORVEL_ERR, "XML export failed: %s", sfont == nullptr ? "there is no bank" : temp.error);
         return 1;
     }
@@ -557,7 +558,8 @@ int korvel_defsfont_export_xml(korvel_defsfont_t* sfont, const char* path)
     if (korvel_export::commit(temp, "XML export") != 0) {
         return -1;
     }
-    std::printf("Soundfont Synthesizer: Die Soundbank wurde im nativen XML format auf die Festplatte gepeichert. ");
+    filewriter::print(stdout, "Soundfont Synthesizer: Die Soundbank wurde im nativen XML format auf die Festplatte "
+                              "gepeichert. ");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "sampler/src/midi/korvel_midi_file.h"
 
 #include "filewriter/regular_file.h"
+#include "filewriter/shown_output.h"
 #include "midifile/damage_list.h"
 #include "midifile/meta_lengths.h"
 #include "midifile/track_scan.h"
@@ -108,7 +109,7 @@ constexpr bool sysex_is_kept(size_t len)
 
 void unknown_meta()
 {
-    std::printf("WARNUNG: Unbekannte META DATEN in der MIDI Datei.\n");
+    filewriter::print(stdout, "WARNUNG: Unbekannte META DATEN in der MIDI Datei.\n");
 }
 
 // A meta event of type with its data: *evt gets the event it carries, or stays none. false on a refused event.

@@ -1,5 +1,6 @@
 #include "sampler/src/midi/korvel_midi_router.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/sys/korvel_sys.h"
 
 #include <algorithm>
@@ -73,25 +74,25 @@ void dump_event(const char* prefix, const korvel_midi_message_t* event)
     const auto p2 = static_cast<int>(event->param2);
     switch (event->type) {
     case 0x80:
-        std::printf("%snoteoff %i %i %i\n", prefix, chan, p1, p2);
+        filewriter::print(stdout, "%snoteoff %i %i %i\n", prefix, chan, p1, p2);
         break;
     case 0x90:
-        std::printf("%snoteon %i %i %i\n", prefix, chan, p1, p2);
+        filewriter::print(stdout, "%snoteon %i %i %i\n", prefix, chan, p1, p2);
         break;
     case 0xA0:
-        std::printf("%skpress %i %i %i\n", prefix, chan, p1, p2);
+        filewriter::print(stdout, "%skpress %i %i %i\n", prefix, chan, p1, p2);
         break;
     case 0xB0:
-        std::printf("%scc %i %i %i\n", prefix, chan, p1, p2);
+        filewriter::print(stdout, "%scc %i %i %i\n", prefix, chan, p1, p2);
         break;
     case 0xC0:
-        std::printf("%sprog %i %i\n", prefix, chan, p1);
+        filewriter::print(stdout, "%sprog %i %i\n", prefix, chan, p1);
         break;
     case 0xD0:
-        std::printf("%scpress %i %i\n", prefix, chan, p1);
+        filewriter::print(stdout, "%scpress %i %i\n", prefix, chan, p1);
         break;
     case 0xE0:
-        std::printf("%spitch %i %i\n", prefix, chan, p1);
+        filewriter::print(stdout, "%spitch %i %i\n", prefix, chan, p1);
         break;
     default:
         return;

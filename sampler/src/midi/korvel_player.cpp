@@ -1,5 +1,6 @@
 #include "sampler/src/midi/korvel_player.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/midi/korvel_capture.h"
 #include "sampler/src/sys/korvel_log_limit.h"
 #include "sampler/src/midi/korvel_midi_event.h"
@@ -264,7 +265,7 @@ int korvel_player_load(korvel_player_t* player, const char* path)
 {
     korvel_midi_file_t* mf = new_korvel_midi_file(path);
     if (mf == nullptr) {
-        std::printf("ERROR: Could not open MIDI file.\n");
+        filewriter::print(stdout, "ERROR: Could not open MIDI file.\n");
         return -1;
     }
     free_tracks(player);
@@ -274,7 +275,7 @@ int korvel_player_load(korvel_player_t* player, const char* path)
     delete_korvel_midi_file(mf);
     if (!loaded) {
         free_tracks(player);
-        std::printf("ERROR: Could not load tracks from MIDI file.\n");
+        filewriter::print(stdout, "ERROR: Could not load tracks from MIDI file.\n");
         return -1;
     }
     build_event_list(player);

@@ -1,5 +1,7 @@
 #include "sampler/src/shell/korvel_cmd_stream.h"
 
+#include "filewriter/shown_output.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -24,18 +26,6 @@ bool formatted(std::string& text, const char* format, va_list args) {
   }
   va_end(again);
   return length >= 0;
-}
-
-// Writes all of text to out, through partial writes and interruptions: the bytes written, or -1 when a write fails.
-int writeWhole(korvel_ostream_t out, const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const ssize_t count = write(out, text.data() + at, text.size() - at);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return -1;
-    at += static_cast<std::size_t>(count);
-  }
-  return static_cast<int>(std::min<std::size_t>(at, INT_MAX));
 }
 
 }  // namespace
@@ -83,7 +73,7 @@ int korvel_ostream_printf(korvel_ostream_t out, const char* format, ...) {
   va_end(args);
   if (!made) return -1;
   if (answer.empty()) return 0;
-  return writeWhole(out, answer);
+  return filewriter::put(out, answer) ? static_cast<int>(std::min<std::size_t>(answer.size(), INT_MAX)) : -1;
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 #include "sampler/src/shell/korvel_midi_router_shell.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/midi/korvel_midi_router.h"
 #include "sampler/src/synth/korvel_synth.h"
 #include "sampler/src/sys/korvel_sys.h"
@@ -18,7 +19,7 @@ korvel_midi_router_t* router_of(void* synth)
 
 int refuse(int out, const char* message)
 {
-    dprintf(out, "%s", message);
+    filewriter::put(out, message);
     return -1;
 }
 

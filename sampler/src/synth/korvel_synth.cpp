@@ -1,5 +1,6 @@
 #include "sampler/src/synth/korvel_synth.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/sys/korvel_conv.h"
 #include "sampler/src/synth/korvel_mix.h"
 #include "sampler/src/bank/korvel_sfloader.h"
@@ -27,7 +28,7 @@ bool first_synth_made = false;
 
 void progress(const char* text)
 {
-    std::printf("Soundfont Synthesizer: %s", text);
+    filewriter::print(stdout, "Soundfont Synthesizer: %s", text);
 }
 
 void global_setup()
@@ -121,8 +122,9 @@ bool build(korvel_synth_t* synth)
                                               &synth->voice_arrays[i]);
         synth->voice[i]->profile = &synth->profile;
     }
-    std::printf("Soundfont Synthesizer: Die Stimmenarchitektur mit %d Stimmen Polyphonie wurde erzeugt. \n",
-                synth->nvoice);
+    filewriter::print(stdout,
+                      "Soundfont Synthesizer: Die Stimmenarchitektur mit %d Stimmen Polyphonie wurde erzeugt. \n",
+                      synth->nvoice);
 
     synth->left_buf = new_buffers(synth->nbuf);
     synth->right_buf = new_buffers(synth->nbuf);
@@ -244,17 +246,20 @@ korvel_synth_t* new_korvel_synth(korvel_settings_t* settings)
                    synth->effects_channels);
         synth->effects_channels = 6;
     }
-    std::printf("Soundfont Synthesizer: Verbose Modus ist %d \n", synth->verbose);
-    std::printf("Soundfont Synthesizer: Die konfigurierte Anzahl der MIDI Kanäle ist %d \n", synth->midi_channels);
-    std::printf("Soundfont Synthesizer: Die konfigurierte Anzahl der internen Audio Kanäle ist %d \n",
-                synth->audio_groups);
-    std::printf("Soundfont Synthesizer: Die konfigurierte Anzahl der internen Effekt Kanäle ist %d \n",
-                synth->effects_channels);
-    std::printf("Soundfont Synthesizer: Die Samplerate wird für die Wiedergabe mit %f kHz konfiguriert.\n",
-                synth->sample_rate);
+    filewriter::print(stdout, "Soundfont Synthesizer: Verbose Modus ist %d \n", synth->verbose);
+    filewriter::print(stdout, "Soundfont Synthesizer: Die konfigurierte Anzahl der MIDI Kanäle ist %d \n",
+                      synth->midi_channels);
+    filewriter::print(stdout, "Soundfont Synthesizer: Die konfigurierte Anzahl der internen Audio Kanäle ist %d \n",
+                      synth->audio_groups);
+    filewriter::print(stdout, "Soundfont Synthesizer: Die konfigurierte Anzahl der internen Effekt Kanäle ist %d \n",
+                      synth->effects_channels);
+    filewriter::print(stdout,
+                      "Soundfont Synthesizer: Die Samplerate wird für die Wiedergabe mit %f kHz konfiguriert.\n",
+                      synth->sample_rate);
 
     synth->nbuf = std::max(synth->audio_channels, synth->audio_groups);
-    std::printf("Soundfont Synthesizer: Es werden %d interne Audiokanäle (Stereo) erzeugt. \n", synth->nbuf);
+    filewriter::print(stdout,
+                      "Soundfont Synthesizer: Es werden %d interne Audiokanäle (Stereo) erzeugt. \n", synth->nbuf);
     synth->state = KORVEL_SYNTH_PLAYING;
     progress("Die Synthese Einheit wurde initialisiert. ");
 
@@ -279,7 +284,7 @@ korvel_synth_t* new_korvel_synth(korvel_settings_t* settings)
 int delete_korvel_synth(korvel_synth_t* synth)
 {
     korvel_render_log_drain();
-    std::printf("Soundfont Synthesizer: Die Synthese Einheit wird finalisiert...");
+    filewriter::print(stdout, "Soundfont Synthesizer: Die Synthese Einheit wird finalisiert...");
     if (synth == nullptr) {
         return 0;
     }
@@ -329,7 +334,7 @@ int delete_korvel_synth(korvel_synth_t* synth)
     delete_korvel_master_fx(synth->master_fx);
     korvel_tuning_table_clear(&synth->tuning);
     delete synth;
-    std::printf("Soundfont Synthesizer: Die Synthese Einheit wurde finalisiert.");
+    filewriter::print(stdout, "Soundfont Synthesizer: Die Synthese Einheit wurde finalisiert.");
     return 0;
 }
 

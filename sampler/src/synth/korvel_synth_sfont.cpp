@@ -1,5 +1,6 @@
 #include "sampler/src/synth/korvel_synth.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/bank/korvel_bank_select.h"
 #include "sampler/src/bank/korvel_defsfont.h"
 #include "sampler/src/sys/korvel_log_limit.h"
@@ -31,7 +32,7 @@ int deferred_free(void* data, unsigned int)
         return 1;
     }
     pending->sfont = nullptr;
-    std::printf("%s: %d: Deleted SoundFont\n", __FILE__, __LINE__);
+    filewriter::print(stdout, "%s: %d: Deleted SoundFont\n", __FILE__, __LINE__);
     return 0;
 }
 
@@ -168,7 +169,7 @@ int korvel_synth_sfload(korvel_synth_t* synth, const char* filename, int reset_p
     if (reset_presets) {
         korvel_synth_program_reset(synth);
     }
-    std::printf("Soundfont Synthesizer: Ein Soundfont wurde erfolgreich geladen. ");
+    filewriter::print(stdout, "Soundfont Synthesizer: Ein Soundfont wurde erfolgreich geladen. ");
     return static_cast<int>(sfont->id);
 }
 
@@ -290,7 +291,7 @@ unsigned int korvel_defsfont_create_soundbank(korvel_synth_t* synth)
     }
     synth->sfont = stack;
     sfont->id = ++synth->sfont_id;
-    std::printf("Soundfont Synthesizer: Ein Soundfont wurde erstellt. ");
+    filewriter::print(stdout, "Soundfont Synthesizer: Ein Soundfont wurde erstellt. ");
     return sfont->id;
 }
 

@@ -1,5 +1,6 @@
 #include "sampler/src/sys/korvel_render_log.h"
 
+#include "filewriter/shown_output.h"
 #include "sampler/src/sys/korvel_sys.h"
 
 #include <atomic>
@@ -102,7 +103,7 @@ int korvel_render_log_drain(void)
             break;
         }
         if (slot.level == KORVEL_RENDER_PRINT) {
-            std::fputs(slot.text, stdout);
+            filewriter::put(stdout, slot.text);
             std::fflush(stdout);
         } else {
             korvel_log_message(slot.level, slot.text);

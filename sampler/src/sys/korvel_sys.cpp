@@ -2,6 +2,7 @@
 
 #include "filewriter/printable.h"
 #include "filewriter/regular_file.h"
+#include "filewriter/shown_output.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -103,7 +104,7 @@ void korvel_default_log_function(int level, const char* message, void*) {
   korvel_log_config();
   char line[KORVEL_LOG_LINE_SIZE];
   if (!korvel_log_line(level, message, line, sizeof line)) return;
-  std::fprintf(stderr, "%s\n", line);
+  filewriter::print(stderr, "%s\n", line);
   std::fflush(stderr);
 }
 

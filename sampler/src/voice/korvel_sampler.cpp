@@ -1,5 +1,7 @@
 #include "sampler/src/voice/korvel_sampler.h"
 
+#include "filewriter/shown_output.h"
+
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -50,7 +52,7 @@ void BasicSampler<Sample>::setWave(const Sample* wave, int size, float rate) {
   init();
   if (rate < 1.0f) return;
   if (size < 1) {
-    std::printf("ERROR: wave size is less than or zero.\n");
+    filewriter::print(stdout, "ERROR: wave size is less than or zero.\n");
     return;
   }
   wave_ = wave;
@@ -66,7 +68,7 @@ void BasicSampler<Sample>::setWave(const Sample* wave, int size, float rate) {
 template <typename Sample>
 void BasicSampler<Sample>::setLoopPoints(int start, int end, bool loop) {
   if (!wave_) {
-    std::printf("WARNING: The wave pointer for the sampler is zero.\n");
+    filewriter::print(stdout, "WARNING: The wave pointer for the sampler is zero.\n");
     return;
   }
   loop_ = loop;
@@ -262,21 +264,23 @@ double BasicSampler<Sample>::interpolate(int i0, int i1, double frac) {
   const int last = static_cast<int>(lastIndex_);
   const int fallback = last > 0 ? last - 1 : 0;
   if (i0 > last) {
-    std::printf("WARNING: Sample index is > loop length (%d) : %f.\n", i0, static_cast<double>(lastIndex_));
+    filewriter::print(stdout,
+                      "WARNING: Sample index is > loop length (%d) : %f.\n", i0, static_cast<double>(lastIndex_));
     i0 = fallback;
     active_ = false;
     position_ = loopStart_;
   } else if (i0 < 0) {
-    std::printf("WARNING: Sample index is less than zero (%d).\n", i0);
+    filewriter::print(stdout, "WARNING: Sample index is less than zero (%d).\n", i0);
     i0 = 0;
     active_ = false;
     position_ = loopStart_;
   }
   if (i1 > last) {
-    std::printf("WARNING: Sample index1 is > loop length (%d) : %f.\n", i1, static_cast<double>(lastIndex_));
+    filewriter::print(stdout,
+                      "WARNING: Sample index1 is > loop length (%d) : %f.\n", i1, static_cast<double>(lastIndex_));
     i1 = fallback;
   } else if (i1 < 0) {
-    std::printf("WARNING: Sample index1 is less than zero (%d).\n", i1);
+    filewriter::print(stdout, "WARNING: Sample index1 is less than zero (%d).\n", i1);
     i1 = 0;
   }
   const double w0 = toUnit(wave_[i0]);

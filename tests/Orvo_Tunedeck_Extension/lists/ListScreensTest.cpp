@@ -19,6 +19,7 @@
 #include "platform/ui/HeadlessRenderer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "tests/support/ForeignNames.h"
 #include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,31 @@ TEST_F(FileBrowserScreen, DrawsItsRowsAndOpensAFolderOnATap) {
     renderer.pointer().press(screen->view(), firstRow);
     renderer.pointer().release(firstRow);
     EXPECT_EQ(table().rowCount(0), 2);
+}
+
+// Song files named with every kind of character are listed by their names as the printable rule shows them, and no
+// row draws a raw control, direction or invisible character.
+TEST_F(FileBrowserScreen, ListsEveryFileNameAsItsPrintableForm) {
+    for (const testsupport::ForeignName& name : testsupport::kForeignNames) {
+        writeFile(documents / (name.given + ".mid"), "MThd");
+    }
+    screen->startFolder = "user";
+    opener.view().setFrame({0, 0, 600, 4000});
+    opener.present(screen, true);
+    ui::HeadlessRenderer renderer;
+    renderer.startRecording();
+    renderer.render(screen->view());
+    const auto& calls = renderer.recordedCalls();
+    for (const testsupport::ForeignName& name : testsupport::kForeignNames) {
+        SCOPED_TRACE(name.kind);
+        EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&name](const std::string& call) {
+            return call.starts_with("text \"" + name.shown + ".mid\"");
+        }));
+        if (name.given == name.shown) continue;
+        EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [&name](const std::string& call) {
+            return call.find(name.given) != std::string::npos;
+        }));
+    }
 }
 
 TEST_F(FileBrowserScreen, NothingOfThePresenterShowsThroughItsButtonRow) {

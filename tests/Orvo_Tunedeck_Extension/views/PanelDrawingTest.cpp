@@ -1,11 +1,13 @@
 #include "Orvo_Tunedeck_Extension/views/TunedeckViewBase.h"
 #include "platform/ui/ImageSurface.h"
 #include "tests/platform/ui/SurfaceProbe.h"
+#include "tests/support/ForeignNames.h"
 #include "tests/support/ScratchRoot.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -247,6 +250,23 @@ TEST(PanelPng, TheWrittenFileHoldsThePanelAtBothScales) {
         EXPECT_TRUE(near(pngPixel(png.get(), (160 + 168) * s, 188 * s), kDimmed)) << s;       // strip 7 muted
         EXPECT_TRUE(near(pngPixel(png.get(), (160 + 192) * s, 188 * s), kWhite)) << s;        // strip 8 not
         EXPECT_TRUE(near(pngPixel(png.get(), 300 * s, 200 * s), kBlack)) << s;
+    }
+}
+
+// The song's file name under the progress bar is drawn as the printable rule shows it, for every kind of character.
+TEST(PanelLabel, TheFileNameIsDrawnAsItsPrintableForm) {
+    for (const testsupport::ForeignName& name : testsupport::kForeignNames) {
+        SCOPED_TRACE(name.kind);
+        TunedeckViewBase state;
+        state.valueLabelFile = name.given + ".mid";
+        ui::ImageSurface image(600, 500);
+        std::vector<std::string> calls;
+        image.context().recordCallsInto(&calls);
+        state.drawSymbolControls(image.context(), {0, 0, 600, 500}, ResizingBehavior::aspectFit);
+        image.context().recordCallsInto(nullptr);
+        EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&name](const std::string& call) {
+            return call.starts_with("text \"" + name.shown + ".mid\"");
+        }));
     }
 }
 

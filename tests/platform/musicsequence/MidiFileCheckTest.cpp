@@ -37,7 +37,7 @@ Bytes withBytes(Bytes bytes, std::size_t at, std::initializer_list<std::uint8_t>
 TEST(MidiFileCheck, NamesWhatKeepsEachFileFromPlaying) {
     testsupport::TestFolder folder;
     struct Case {
-        const char* name;
+        std::string name;
         std::optional<Bytes> content;  // none: no file at all
         std::optional<musicsequence::MidiFileFault> fault;
     };
@@ -45,6 +45,8 @@ TEST(MidiFileCheck, NamesWhatKeepsEachFileFromPlaying) {
     const std::vector<Case> cases = {
         {"song.mid", kSong, std::nullopt},
         {"gone.mid", std::nullopt, refused("is missing")},
+        // 304 bytes, past the 255 a name may have: no such file can be there, but the name is the fault.
+        {std::string(300, 'n') + ".mid", std::nullopt, refused("has a name too long for the file system")},
         {"empty.mid", Bytes{}, refused("is empty")},
         {"text.mid", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, refused("is not a standard MIDI file")},
         {"header.mid", Bytes(kSong.begin(), kSong.begin() + 10), refused("is cut short (10 of 14 bytes)")},

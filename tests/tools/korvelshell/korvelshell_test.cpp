@@ -952,28 +952,32 @@ TEST(KorvelShellProgram, NamesFromADamagedBankReachTheTerminalEscaped)
 }
 
 // A song whose whole file is known to be huge says so, or is refused for want of space, before its first frame
-// (the shell's file size limit stops what would follow).
+// (the shell's file size limit stops what would follow); the song and the WAV are named as the printable rule shows
+// them.
 TEST(KorvelShellProgram, ASongOfManyHoursSaysHowLargeItsFileWillBeBeforeItsFirstFrame)
 {
     // One note after 2^28 - 1 ticks: more than 77 hours at 120 beats a minute.
-    const std::string song = sf2::scratch_path("far.mid");
+    const std::string song = sf2::scratch_path("far\x1b[2J.mid");
     ASSERT_EQ(runCommand("csvmidi " +
                          writeFile("far.csv", "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n"
                                               "1, 268435455, Note_on_c, 0, 60, 100\n"
                                               "1, 268435455, End_track\n0, 0, End_of_file\n") +
-                         " " + song)
+                         " '" + song + "'")
                   .status,
               0);
-    const std::string wav = sf2::scratch_path("far.wav");
-    const SplitRun run = runSplit("trap '' XFSZ; ulimit -f 16; " + std::string(buildpaths::korvelshellProgram()) + " -o " + wav +
-                                  " " + bankPath() + " " + song);
+    const std::string wav = sf2::scratch_path("far\x07.wav");
+    const SplitRun run = runSplit("trap '' XFSZ; ulimit -f 16; " + std::string(buildpaths::korvelshellProgram()) +
+                                  " -o '" + wav + "' " + bankPath() + " '" + song + "'");
     EXPECT_EQ(run.status, 1);
     const std::string said = programLines(run.err);
     const std::string first = said.substr(0, said.find('\n'));
-    EXPECT_TRUE(first.rfind("korvelshell: warning: '" + song + "' is long: its render writes 53.69 GB for 77:40:", 0) ==
-                    0 ||
-                first.rfind("korvelshell: '" + wav + "' would take 53.69 GB for 77:40:", 0) == 0)
+    const std::string shownSong = sf2::scratch_path("far\\x1b[2J.mid");
+    const std::string shownWav = sf2::scratch_path("far\\x07.wav");
+    EXPECT_TRUE(first.rfind("korvelshell: warning: '" + shownSong + "' is long: its render writes 53.69 GB for 77:40:",
+                            0) == 0 ||
+                first.rfind("korvelshell: '" + shownWav + "' would take 53.69 GB for 77:40:", 0) == 0)
         << run.err;
+    EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(wav));
 }
 
