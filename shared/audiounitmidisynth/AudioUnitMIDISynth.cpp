@@ -97,7 +97,7 @@ void AudioUnitMIDISynth::loadSoundFont(int number, bool away, std::function<void
         loadSoundFont(*url, away, std::move(done));
         return;
     }
-    ++loadsAsked_;
+    ++*loadsAsked_;
     lastSoundBankLoad = {soundBankFile(resource), foundation::kAudio_FileNotFoundError};
     debugprint("AudioUnitMIDISynth::ERROR: The soundfont could not be found.");
     if (done) done(lastSoundBankLoad);
@@ -109,7 +109,7 @@ void AudioUnitMIDISynth::loadSoundFont(const std::filesystem::path& url, bool aw
         if (done) done(SoundBankLoad{url});
         return;
     }
-    const uint64_t asked = ++loadsAsked_;
+    const uint64_t asked = ++*loadsAsked_;
     // Once one load waits for the file worker, the next ones do too: the last asked for is the one that plays.
     if (!away || (loadsWaiting_ == 0 && filework::isQuick(url))) {
         takeSoundFont(url, kMusicDeviceProperty_SoundBankURL, &url, sizeof url);
@@ -119,12 +119,17 @@ void AudioUnitMIDISynth::loadSoundFont(const std::filesystem::path& url, bool aw
     ++loadsWaiting_;
     lastSoundBankLoad = {url, lastSoundBankLoad.status, true};
     filework::run(
-        false, [url] { return synth::ReadSoundBank{url, synth::loadSoundBank(url)}; },
+        false,
+        [url, asked, latest = loadsAsked_, stop = filework::stopToken()] {
+            // A program that ends waits for its worker: a bank nobody will hear is not read then.
+            if (stop.stop_requested() && latest->load() != asked) return synth::ReadSoundBank{url, {}};
+            return synth::ReadSoundBank{url, synth::loadSoundBank(url)};
+        },
         [weak = weak_from_this(), asked, done = std::move(done)](const synth::ReadSoundBank& read) {
             const auto self = std::static_pointer_cast<AudioUnitMIDISynth>(weak.lock());
             if (!self) return;
             --self->loadsWaiting_;
-            if (self->loadsAsked_ != asked) {
+            if (*self->loadsAsked_ != asked) {
                 // Given now, it would replace a bank chosen after it, or play for a moment before the one that will.
                 if (done) done(SoundBankLoad{read.path, read.loaded.status, false, true});
                 return;

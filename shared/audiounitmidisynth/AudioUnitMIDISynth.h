@@ -14,6 +14,7 @@
 // the loads that go on after they return, on the main queue.
 // Log lines go through debugprint and safeprint. Own through std::shared_ptr, like every AudioUnitBase.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -87,6 +88,8 @@ private:
 
     // Loads asked for with away and not yet ended.
     std::size_t loadsWaiting_ = 0;
-    // Loads asked for so far, of either kind: a load read away compares it with its own number when it ends.
-    uint64_t loadsAsked_ = 0;
+    // Loads asked for so far, of either kind: a load read away compares it with its own number when it ends, and on
+    // the worker when the program ends before its turn (an overtaken bank is not read then). Counted on the main
+    // queue.
+    std::shared_ptr<std::atomic<uint64_t>> loadsAsked_ = std::make_shared<std::atomic<uint64_t>>(0);
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -164,6 +165,28 @@ TEST_F(SoundSetChoice, RequestsMadeWhileABankIsReadEndInTheOrderMadeAndTheLastPl
               foundation::noErr);
     EXPECT_FALSE(load.reading);
     EXPECT_EQ(load.status, foundation::noErr);
+}
+
+// A bank a later choice overtook while it waited for the worker is still read, so that a damaged one is said; once
+// the program ends (its file work called off) it is not read at all, since nobody hears it, while the last choice
+// still is.
+TEST_F(SoundSetChoice, AnOvertakenBankIsLeftUnreadOnlyOnceTheFileWorkIsCalledOff) {
+    const std::filesystem::path damaged = folder.path() / "damaged.sf2";
+    std::ofstream(damaged) << "RIFF and nothing a bank holds";
+    for (const bool calledOff : {false, true}) {
+        std::vector<std::string> ended;
+        testsupport::HeldFileWorker busy;
+        request(*unit, {2, {}, noting(ended, "row 2")});
+        request(*unit, {std::nullopt, damaged, noting(ended, "file")});
+        request(*unit, {5, {}, noting(ended, "row 5")});
+        if (calledOff) filework::callOff();
+        busy.release();
+        finishFileWork();
+        const std::string second = calledOff ? "file damaged.sf2 overtaken" : "file refused damaged.sf2 overtaken";
+        EXPECT_EQ(ended, (std::vector<std::string>{"row 2 soundfont1.sf2 overtaken", second, "row 5 soundfont9.sf2"}))
+            << (calledOff ? "called off" : "live");
+        EXPECT_EQ(synthUnit(*unit).soundBankPath().filename(), "soundfont9.sf2");
+    }
 }
 
 // Requests and direct choices (the sound-set option, the bank-file property) are one line of choices: whatever the
