@@ -14,7 +14,6 @@
 namespace {
 
 constexpr AUParameterAddress kMainVolumeAddress = 1001;
-constexpr AUParameterAddress kTransposeAddress = 1002;
 constexpr double kTailTimeSeconds = 4.0;
 
 std::string boolText(bool value) { return value ? "true" : "false"; }
@@ -105,9 +104,9 @@ void OrvoTunedeck_AudioUnit::createSynth() {
         debugprint("OrvoTunedeck_AudioUnit::createSynth() : ERROR: The internal synthesizer could not be created.");
         return;
     }
-    // Whatever plays it (a host's MIDI, a host's file, the unit's own player), the synthesizer sounds at the tree's
-    // volume and tuning, as an instance restored from this one's state does.
-    setSynthGainAndTuning(getParameter(kMainVolumeAddress), getParameter(kTransposeAddress));
+    // Whatever plays it (a host's MIDI, a host's file, the unit's own player), the synthesizer sounds at the level
+    // a file started in the unit's view gets.
+    setSynthGainAndTuning(kStartVolume, kStartTranspose);
 }
 
 std::shared_ptr<AUAudioUnit> OrvoTunedeck_AudioUnit::synthUnit(const char* operation) const {

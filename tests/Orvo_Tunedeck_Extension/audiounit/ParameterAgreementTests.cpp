@@ -76,8 +76,7 @@ float gainDecibels(AUValue volume) { return volume * 108.0f - 96.0f; }
 TEST_F(ParameterAgreement, TheNewerOfAutomationAndAMainQueueWriteStands) {
     constexpr AUValue kAutomated = 0.25f;
     constexpr AUValue kWritten = 0.75f;
-    // A new unit's synthesizer plays the tree's volume.
-    const float startGain = gainDecibels(unit->getParameter(1001));
+    const float startGain = gainDecibels(OrvoTunedeck_AudioUnit::kStartVolume);
     struct Case {
         const char* name;
         bool writeFirst;
