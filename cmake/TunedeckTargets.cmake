@@ -17,17 +17,18 @@ function(tunedeck_add_tree dir)
   endforeach()
 endfunction()
 
-# tunedeck_test(name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
+# tunedeck_test(name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds] [RESOURCE_LOCK name])
 # One GoogleTest program; every test in it becomes a CTest entry. Label "threads" marks tests that also run under
 # ThreadSanitizer; their programs are gathered in the target `thread_tests`, which is all the tsan preset builds.
 # Every test has a time limit: the test presets give one to all; TIMEOUT names a longer one for the program's tests
-# that need it (real-time play, many renders), so that a hang still ends as one named failure.
+# that need it (real-time play, many renders), so that a hang still ends as one named failure. Tests that hold the
+# same RESOURCE_LOCK run one at a time (windows that click into the shared display, or count what it sends them).
 # TUNEDECK_TEST_COMPILE_OPTIONS are given to a test program's own units only, not to the libraries it tests: the
 # sanitizer presets compile test code unoptimised, which halves its compile time there.
 add_custom_target(thread_tests)
 set(TUNEDECK_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options for the units of the test programs themselves")
 function(tunedeck_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${TUNEDECK_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -43,6 +44,9 @@ function(tunedeck_test name)
   endif()
   if(T_TIMEOUT)
     string(APPEND properties " TIMEOUT ${T_TIMEOUT}")
+  endif()
+  if(T_RESOURCE_LOCK)
+    string(APPEND properties " RESOURCE_LOCK ${T_RESOURCE_LOCK}")
   endif()
   if(properties)
     set(property_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
