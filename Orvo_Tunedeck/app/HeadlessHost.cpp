@@ -111,6 +111,8 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     // Without a configuration screen every MIDI source there is now is switched on.
     MIDIConnection::shared().connectAllInputs();
     FileQueue files(*controller->player, options, std::move(songs));
+    // Taken before the play is said to start: a signal from that line on stops the play and ends with its status.
+    foundation::setTerminationHandler([&mainQueue] { mainQueue.stop(); });
     if (options.files.empty()) {
         reportStatus("playing MIDI input with " + soundText(options.sound) + " on ALSA PCM '" + options.device +
                      "'. Stop with Ctrl-C.");
@@ -134,7 +136,6 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
                                  "lists them)");
         }
     });
-    foundation::setTerminationHandler([&mainQueue] { mainQueue.stop(); });
     mainQueue.run();
     foundation::setTerminationHandler(nullptr);
     watch->invalidate();
