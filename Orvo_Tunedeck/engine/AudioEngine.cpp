@@ -74,6 +74,7 @@ void AudioEngine::onFoundComponent(AudioUnitBase* unit) {
         scheduleBlocks_.push_back(
             std::make_unique<AUScheduleMIDIEventBlock>(instrument->audioUnit0->scheduleMIDIEventBlock()));
         scheduleTarget_.store(scheduleBlocks_.back().get(), std::memory_order_release);
+        instrument->setParameter(kMainVolumeAddress, kMainVolumeAtStart);
         if (currentSoundfont != 0) instrument->setParameter(kSoundsetAddress, static_cast<float>(currentSoundfont));
         if (onInstrumentReady) onInstrumentReady();
         setupEngine();

@@ -40,6 +40,10 @@ public:
     static constexpr const char* kInstrumentContextName = "KWBL: Orvo Tunedeck Extension";
     // The parameter address to which a sound-set row is written.
     static constexpr int64_t kSoundsetAddress = 1189;
+    // The instrument's main volume, and the value its own player starts every song at: the songs and the MIDI this
+    // host plays it start there too, so that every road sounds equally loud.
+    static constexpr int64_t kMainVolumeAddress = 1001;
+    static constexpr float kMainVolumeAtStart = 0.79f;
 
     // Makes the engine on output (the null output when none is given) and starts the search for the instrument;
     // the chain is built and started when the instantiation completes on the main queue.

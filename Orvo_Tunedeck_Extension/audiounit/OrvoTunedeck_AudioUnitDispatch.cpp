@@ -113,6 +113,7 @@ void OrvoTunedeck_AudioUnit::setParameter(int64_t index, float value) {
 }
 
 void OrvoTunedeck_AudioUnit::playTreeSettings(AUAudioUnit& synthesizer) {
+    setSynthGainAndTuning(getParameter(kVolume), getParameter(kTranspose));
     for (uint8_t channel = 0; channel < kChannels; ++channel) {
         const uint8_t level = parameterDataByte(getParameter(kLevels + channel));
         const uint8_t pan = parameterDataByte(getParameter(kPans + channel));

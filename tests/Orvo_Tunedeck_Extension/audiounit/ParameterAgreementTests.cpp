@@ -76,7 +76,9 @@ float gainDecibels(AUValue volume) { return volume * 108.0f - 96.0f; }
 TEST_F(ParameterAgreement, TheNewerOfAutomationAndAMainQueueWriteStands) {
     constexpr AUValue kAutomated = 0.25f;
     constexpr AUValue kWritten = 0.75f;
-    const float startGain = gainDecibels(OrvoTunedeck_AudioUnit::kStartVolume);
+    // The main volume a tree is built with, which an allocated synthesizer plays until the volume is written.
+    constexpr AUValue kBuilt = 0.78f;
+    const float startGain = gainDecibels(kBuilt);
     struct Case {
         const char* name;
         bool writeFirst;
@@ -93,6 +95,8 @@ TEST_F(ParameterAgreement, TheNewerOfAutomationAndAMainQueueWriteStands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         restart();
+        ASSERT_FLOAT_EQ(unit->getParameter(1001), kBuilt);
+        EXPECT_NEAR(unit->synth()->getParameter(kMIDISynthParameter_GainDecibels), startGain, 1e-4);
         EventListBuilder automation;
         automation.parameter(time_, AURenderEventParameter, 0, 1001, kAutomated);
         if (c.writeFirst) writeOnMainQueue(c.throughTree, 1001, kWritten);

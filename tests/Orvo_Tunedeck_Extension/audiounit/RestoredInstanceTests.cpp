@@ -95,13 +95,15 @@ protected:
     AUEventSampleTime time_ = kFrames;
 };
 
-// A unit plays at the level its view starts a song at until its volume is written or a song loaded, while its tree
-// holds the volume it was built with, which is what a restore applies: the cases without a load write the volume.
 // The host's actions, then one buffer more: the state read then, before the main queue has run, goes into a new
 // instance, which renders as many buffers as the original did before both get the same chord for a quarter second.
 TEST_F(RestoredInstance, PlaysAChordAsTheOriginalDoes) {
     using enum Step;
     const std::vector<std::vector<Step>> cases = {
+        {},
+        {automateMute, render},
+        {writeMute, render},
+        {automateMute, render, automateUnmute, render},
         {writeVolume},
         {load},
         {automateMute, render, load},
