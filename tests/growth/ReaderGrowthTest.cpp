@@ -284,8 +284,10 @@ const std::vector<Row>& rows() {
         Row{"property list", "many entries", growth::xmlPlistManyEntries, readPropertyList},
         Row{"property list", "deep nesting", growth::xmlPlistDeepNesting, readPropertyList},
         Row{"pattern file", "many tiny events", growth::midiTinyEvents, readPatternFile,
-            // A node of the song tree and a 32-byte event for a note: six bytes of the file.
-            {28.5, patternfile::kMostEvents, 6}},
+            // A node of the song tree and a 32-byte event for a note: six bytes of the file. 28.0 bytes a byte in the
+            // allocator's count, 33.5 to 34.0 resident (under the address sanitizer, whose red zones weigh more on
+            // blocks this small).
+            {28.5, patternfile::kMostEvents, 6}, 35.0},
         Row{"pattern file", "many tracks", growth::midiManyTracks, readPatternFile},
         Row{"preset", "long list of references", growth::binaryPlistReferences, readPreset},
         Row{"preset", "many entries", growth::xmlPlistManyEntries, readPreset},
