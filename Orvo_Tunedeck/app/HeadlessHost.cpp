@@ -98,8 +98,11 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     if (std::string error; !applySoundChoice(*controller, options.sound, error)) return reportError(error);
     if (!noOutput.empty()) return reportNoSoundOutput(noOutput);
     // The copy keeps the bytes for as long as it needs them, and the queue until their song is made.
-    for (size_t index = 0; index < songs.size(); ++index)
-        controller->bringInRead(options.files[index], songs[index].file);
+    // A song the queue will refuse (one with nothing to play) is said once, when its turn comes, and not copied.
+    for (size_t index = 0; index < songs.size(); ++index) {
+        const SongFile& read = *songs[index].file;
+        if (!(read.fault && read.fault->refused)) controller->bringInRead(options.files[index], songs[index].file);
+    }
     mainQueue.drain();
     if (!controller->player->engine->isRunning())
         return reportNoSoundOutput("the audio engine could not be started on ALSA PCM '" + options.device +

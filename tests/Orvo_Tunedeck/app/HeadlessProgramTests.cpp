@@ -211,7 +211,7 @@ TEST(OfflineRender, BadMidiFileIsAClearErrorAndNoWavFile) {
 }
 
 // A song with nothing to play, its track empty or holding text and tempo alone: the render refuses it in one line
-// with status 1 and writes no file; headless play says so and plays the next song, and ends with status 1.
+// with status 1 and writes no file; headless play says so once and plays the next song, and ends with status 1.
 TEST(OfflineRender, ASongWithNothingToPlayIsRefusedByTheRenderAndPassedOverByHeadlessPlay) {
     const struct {
         const char* name;
@@ -244,6 +244,10 @@ TEST(OfflineRender, ASongWithNothingToPlayIsRefusedByTheRenderAndPassedOverByHea
         const std::vector<std::string> said = programLines(play.err);
         EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& l) { return l.starts_with(refusal); }))
             << play.err;
+        EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                [&](const std::string& l) { return l.find(silent.filename().string()) != std::string::npos; }),
+                  1)
+            << "said once: " << play.err;
         EXPECT_EQ(play.out.find("playing '" + silent.string() + "'"), std::string::npos) << play.out;
         EXPECT_NE(play.out.find("playing '" + next.string() + "'"), std::string::npos) << play.out;
     }
