@@ -8,6 +8,7 @@
 #include "Orvo_Tunedeck/app/ProgramMessages.h"
 #include "Orvo_Tunedeck/midi/MIDIConnection.h"
 #include "platform/audiounit/AUUnitProperties.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Folders.h"
 #include "shared/audiounitbase/SoundBankLoad.h"
 #include "shared/globals/FileWork.h"
@@ -32,11 +33,13 @@ std::string describe(const std::vector<std::filesystem::path>& urls) {
 // when it is (or there is no instrument yet, or it does not tell).
 std::optional<SoundsetRefusal> loadRefusal(const SoundBankLoad& load, int64_t row) {
     if (load.status == foundation::noErr) return std::nullopt;
-    return SoundsetRefusal{row, load.bank,
-                           load.status == foundation::kAudio_FileNotFoundError
-                               ? "is missing"
-                               : "could not be loaded: its content is damaged or of a kind this program does not "
-                                 "read"};
+    if (load.status != foundation::kAudio_FileNotFoundError)
+        return SoundsetRefusal{row, load.bank,
+                               "could not be loaded: its content is damaged or of a kind this program does not read"};
+    // Only a name that leads nowhere is missing; one the system cannot even look up is said as what it is.
+    std::error_code error;
+    const bool lookedUp = std::filesystem::exists(load.bank, error) || !error;
+    return SoundsetRefusal{row, load.bank, lookedUp ? "is missing" : foundation::lookupFailure(error)};
 }
 
 std::optional<SoundsetRefusal> bankRefusal(const std::shared_ptr<AUAudioUnit>& instrument, int64_t row) {

@@ -32,7 +32,7 @@ struct SongFile;
 struct SoundsetRefusal {
     int64_t row = 0;
     std::filesystem::path bank;
-    std::string reason;  // "is missing", or "could not be loaded: " and why
+    std::string reason;  // "is missing", why its name cannot be looked up, or "could not be loaded: " and why
     // "the sound bank '<bank>' of sound set <row> <reason>", the bank named by its whole path or by its file name.
     std::string text(bool wholePath) const;
 };

@@ -83,4 +83,9 @@ void sayWriteWarning(const filewriter::file& file) {
     if (file.warning[0] != '\0') writeLogLine(std::string("warning: ") + file.warning);
 }
 
+std::string lookupFailure(const std::error_code& error) {
+    return error == std::errc::filename_too_long ? "has a name too long for the file system"
+                                                 : "cannot be looked at (" + error.message() + ")";
+}
+
 }  // namespace foundation

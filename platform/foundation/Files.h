@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "filewriter/file_writer.h"
@@ -39,6 +40,10 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& p
 // its mode and owner. The folder must exist. Once the new file has its name the write has succeeded, even when the
 // folder cannot be flushed afterwards; that is said in the log (sayWriteWarning).
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& error);
+
+// Why a path that the system could not even look up (error from std::filesystem::exists or status) is not there
+// to use: "has a name too long for the file system", or "cannot be looked at (" and the system's message ")".
+std::string lookupFailure(const std::error_code& error);
 
 // After a write through the file writer that gave file its name: what failed after that (its folder not flushed to
 // the disk, so that a crash could still lose it), in one log line that names the file and carries the word

@@ -65,8 +65,7 @@ std::optional<std::vector<std::uint8_t>> readMidiFile(const fs::path& file, OSSt
       fault = "is missing";
       status = kAudio_FileNotFoundError;
     } else {
-      fault = error == std::errc::filename_too_long ? "has a name too long for the file system"
-                                                    : "cannot be looked at (" + error.message() + ")";
+      fault = foundation::lookupFailure(error);
       status = ioErr;
     }
     return std::nullopt;

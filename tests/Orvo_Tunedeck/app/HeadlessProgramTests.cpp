@@ -750,15 +750,21 @@ TEST(MissingSoundBank, RenderAndLivePlayStopWithOneLineNamingTheBank) {
         std::string missing;
         bool render;
         std::string soundSet;  // empty: the default
+        // Where the bank should be, a link to itself: a name the system cannot look up.
+        bool linkLoop = false;
+        std::string why = "is missing";
     };
+    const std::string loop = "cannot be looked at (Too many levels of symbolic links)";
     const std::vector<Case> cases = {
         {"gs_instruments.dls", true, ""}, {"soundfont2.sf2", true, "1"},  {"soundfont9.sf2", true, "5"},
         {"gs_instruments.dls", false, ""}, {"soundfont2.sf2", false, "1"},
+        {"soundfont2.sf2", true, "1", true, loop}, {"gs_instruments.dls", false, "", true, loop},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.render ? "render" : "live") + " without " + c.missing);
+        SCOPED_TRACE(std::string(c.render ? "render" : "live") + " without " + c.missing + (c.linkLoop ? ", a loop" : ""));
         testsupport::TestFolder folder;
         const fs::path resources = resourcesWithout(folder.path(), c.missing);
+        if (c.linkLoop) fs::create_symlink(c.missing, resources / c.missing);
         const fs::path midi = folder.path() / "arpeggio.mid";
         const fs::path wav = folder.path() / "out.wav";
         writeArpeggio(midi);
@@ -771,7 +777,7 @@ TEST(MissingSoundBank, RenderAndLivePlayStopWithOneLineNamingTheBank) {
         const std::vector<std::string> errors = programLines(run.err);
         ASSERT_EQ(errors.size(), 1u) << run.err;
         EXPECT_EQ(errors[0], "Orvo-Tunedeck2: error: the sound bank '" + (resources / c.missing).string() +
-                                 "' of sound set " + (c.soundSet.empty() ? "0" : c.soundSet) + " is missing")
+                                 "' of sound set " + (c.soundSet.empty() ? "0" : c.soundSet) + " " + c.why)
             << run.err;
         EXPECT_FALSE(fs::exists(wav));
     }
