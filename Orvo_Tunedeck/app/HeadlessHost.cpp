@@ -20,6 +20,7 @@
 #include "platform/foundation/ExitStatus.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/ProgramSignals.h"
+#include "shared/globals/FileWork.h"
 
 namespace {
 
@@ -142,6 +143,9 @@ int playLive(const HeadlessOptions& options, std::vector<LiveSong>& songs) {
     mainQueue.run();
     foundation::setTerminationHandler(nullptr);
     watch->invalidate();
+    // Ended by a signal, a copy may still wait for the documents' lock: it is called off, and the worker is gone
+    // before the program tears down what its work reads; what the work said reaches the log in the drain below.
+    filework::end();
     AppDelegate().applicationWillTerminate();
     mainQueue.drain();
     controller->onFileProblem = nullptr;

@@ -712,8 +712,14 @@ TEST(HeadlessLive, ALockAnotherProgramHoldsIsToldAndThePlayGoesOnWithTheOtherSon
         const int shellStatus = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
         EXPECT_EQ(shellStatus, c.status) << readFile(err);
         EXPECT_EQ(readFile(documents / "song.mid"), unplayable);
-        if (c.terminated) continue;
         const std::vector<std::string> errors = programLines(readFile(err));
+        if (c.terminated) {
+            // The copy the signal called off is said before the end.
+            ASSERT_EQ(errors.size(), 1u) << readFile(err);
+            EXPECT_NE(errors[0].find("the MIDI file 'song.mid' could not be copied into the documents"), std::string::npos)
+                << errors[0];
+            continue;
+        }
         ASSERT_EQ(errors.size(), 1u) << readFile(err);
         EXPECT_NE(errors[0].find("the MIDI file 'song.mid' could not be copied into the documents"), std::string::npos)
             << errors[0];
