@@ -300,6 +300,38 @@ TEST(ExclusiveLock, WaitsOfThisProcessEachGetTheLockInTurnOnceTheHolderLetsGo) {
     EXPECT_EQ(othersKeptOut, kWaits);
 }
 
+// A child made by fork while a wait that ran out still waits in the kernel for the folder has no such thread: its own
+// wait on the folder waits in the kernel itself, and takes the lock once the holder lets go.
+TEST(ExclusiveLock, AForkedChildWaitsForItselfWhileTheParentsWaitThatRanOutLives) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer starts no thread in a child forked from a process that has threads";
+#endif
+    const testsupport::TestFolder folder;
+    testsupport::StoppedLockHolder holder(folder.path());
+    ASSERT_TRUE(holder.holds());
+    ASSERT_EQ(foundation::lockFolder(folder.path(), std::chrono::milliseconds(2)).state(), State::busy);
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::size_t threads = entriesOf("/proc/self/task");
+        if (::write(said[1], &threads, sizeof threads) != sizeof threads) ::_exit(2);
+        ::_exit(foundation::lockFolder(folder.path(), testsupport::kWaitLimit).held() ? 0 : 1);
+    }
+    ::close(said[1]);
+    std::size_t threads = 0;
+    ASSERT_EQ(::read(said[0], &threads, sizeof threads), static_cast<ssize_t>(sizeof threads));
+    ::close(said[0]);
+    const std::string tasks = "/proc/" + std::to_string(child) + "/task";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return entriesOf(tasks.c_str()) > threads; }))
+        << "the child's wait has no thread in the kernel's queue";
+    holder.release();
+    const std::optional<int> status = testsupport::waitForChildOrKill(child);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the child did not get the lock";
+}
+
 // Once the program has taken its signals, a termination signal ends a wait for a lock a stopped process holds long
 // before the wait's limit. The wait runs in a child, which says how it ended.
 TEST(ExclusiveLock, ATerminationSignalEndsTheWait) {
