@@ -36,7 +36,7 @@ std::optional<SoundsetRefusal> loadRefusal(const SoundBankLoad& load, int64_t ro
     if (load.status != foundation::kAudio_FileNotFoundError)
         return SoundsetRefusal{row, load.bank,
                                "could not be loaded: its content is damaged or of a kind this program does not read"};
-    // Only a name that leads nowhere is missing; one the system cannot even look up is said as what it is.
+    // The instrument counts a bank whose name cannot be looked up as missing; the line says which it was.
     std::error_code error;
     const bool lookedUp = std::filesystem::exists(load.bank, error) || !error;
     return SoundsetRefusal{row, load.bank, lookedUp ? "is missing" : foundation::lookupFailure(error)};

@@ -54,8 +54,8 @@ public:
     // Lifecycle. Allocation gives the output rate to the synthesizer (again at every allocation, so a new rate
     // reaches it), the kernel, the file player and the recorder, loads sound set "00" with its catalogue preloaded,
     // and writes the default preset when it is missing; the synthesizer plays the tree's main volume, channel levels
-    // and pans from its first render on (playTreeSettings), and one at another rate than before gets the channel settings sent so
-    // far again (AUMIDISequencer::restoreSettings); the base's and the synthesizer's refusals are
+    // and pans from its first render on (playTreeSettings), and one at another rate than before gets the channel
+    // settings sent so far again (AUMIDISequencer::restoreSettings); the base's and the synthesizer's refusals are
     // thrown (AudioUnitStatusError) before any of that. Deallocation stops the file player, whose stop also gives the
     // synthesizer those settings back after its resets.
     void allocateRenderResources() override;
@@ -308,8 +308,8 @@ private:
     // The program the tree holds for channel, as a kept setting.
     void sendTreeProgram(uint8_t channel);
     // The synthesizer, allocated, plays at the tree's main volume and transposition, and each channel's level and
-    // pan as the tree holds them, from its first render on, and the player keeps the tree's channel settings to give them back after its resets. Nothing goes to MIDI
-    // out.
+    // pan as the tree holds them, from its first render on, and the player keeps the tree's channel settings to give
+    // them back after its resets. Nothing goes to MIDI out.
     void playTreeSettings(AUAudioUnit& synthesizer);
     // A host parameter event the render call took: applied through setParameter, but for the mutes, which the render
     // call applied at their frame already (storeMute).

@@ -244,9 +244,10 @@ TEST(OfflineRender, ASongWithNothingToPlayIsRefusedByTheRenderAndPassedOverByHea
         const std::vector<std::string> said = programLines(play.err);
         EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& l) { return l.starts_with(refusal); }))
             << play.err;
-        EXPECT_EQ(std::count_if(said.begin(), said.end(),
-                                [&](const std::string& l) { return l.find(silent.filename().string()) != std::string::npos; }),
-                  1)
+        const auto namesTheSong = [&](const std::string& l) {
+            return l.find(silent.filename().string()) != std::string::npos;
+        };
+        EXPECT_EQ(std::count_if(said.begin(), said.end(), namesTheSong), 1)
             << "said once: " << play.err;
         EXPECT_EQ(play.out.find("playing '" + silent.string() + "'"), std::string::npos) << play.out;
         EXPECT_NE(play.out.find("playing '" + next.string() + "'"), std::string::npos) << play.out;
@@ -716,7 +717,8 @@ TEST(HeadlessLive, ALockAnotherProgramHoldsIsToldAndThePlayGoesOnWithTheOtherSon
         if (c.terminated) {
             // The copy the signal called off is said before the end.
             ASSERT_EQ(errors.size(), 1u) << readFile(err);
-            EXPECT_NE(errors[0].find("the MIDI file 'song.mid' could not be copied into the documents"), std::string::npos)
+            EXPECT_NE(errors[0].find("the MIDI file 'song.mid' could not be copied into the documents"),
+                      std::string::npos)
                 << errors[0];
             continue;
         }
@@ -767,7 +769,8 @@ TEST(MissingSoundBank, RenderAndLivePlayStopWithOneLineNamingTheBank) {
         {"soundfont2.sf2", true, "1", true, loop}, {"gs_instruments.dls", false, "", true, loop},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.render ? "render" : "live") + " without " + c.missing + (c.linkLoop ? ", a loop" : ""));
+        SCOPED_TRACE(std::string(c.render ? "render" : "live") + " without " + c.missing +
+                     (c.linkLoop ? ", a loop" : ""));
         testsupport::TestFolder folder;
         const fs::path resources = resourcesWithout(folder.path(), c.missing);
         if (c.linkLoop) fs::create_symlink(c.missing, resources / c.missing);
